@@ -1,0 +1,23 @@
+# The two set-up commands: `make run` and `make test` (plus `make bench`).
+BUILD_DIR ?= build
+WERROR := $(if $(CI),ON,OFF)
+
+.PHONY: run test bench build configure bootstrap
+
+bootstrap:
+	@scripts/bootstrap
+
+configure: bootstrap
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -G Ninja -DVARNEL_WERROR=$(WERROR) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR)
+
+run: build
+	@scripts/run $(BUILD_DIR)
+
+test: build
+	@scripts/test $(BUILD_DIR)
+
+bench: build
+	@scripts/bench $(BUILD_DIR)

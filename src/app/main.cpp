@@ -1,0 +1,48 @@
+#include "app/LaunchSwitches.h"
+#include "app/StartupTheme.h"
+#include "platform/QuitSignals.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QTimer>
+
+using namespace varnel;
+
+namespace {
+
+// Tests learn that the window is up through this file; nothing else uses it.
+void reportReadyForTests()
+{
+    const QByteArray path = qgetenv("VARNEL_TEST_READY_FILE");
+    if (path.isEmpty())
+        return;
+    QFile file(QString::fromLocal8Bit(path));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("ready\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const LaunchSwitches switches(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Olvex Varnel Media Player"));
+    QApplication::setOrganizationName(QStringLiteral("Olvex Works"));
+    QApplication::setDesktopFileName(QStringLiteral("olvex-varnel"));
+    applyStartupTheme(app);
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QApplication::quit(); });
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Olvex Varnel Media Player"));
+    window.setMinimumSize(980, 640);
+    window.resize(1200, 780);
+    window.show();
+    QTimer::singleShot(0, &window, reportReadyForTests);
+
+    return app.exec();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace varnel {
+
+// Writes whole files so that a reader sees either the old content or the new, never a mix:
+// the data goes to a temporary name in the same folder, is flushed to disk, and is renamed
+// over the target. The parent folder is created first. On failure the old file is untouched
+// and the temporary file is removed. Safe from any thread (distinct targets).
+class AtomicFile {
+public:
+    static bool write(const QString& path, const QByteArray& data, QString* error = nullptr);
+};
+
+// Moves a file or folder without ever replacing what already lies at the destination.
+enum class MoveOutcome {
+    Moved,
+    DestinationExists,
+    Failed,
+};
+
+struct MoveResult {
+    MoveOutcome outcome = MoveOutcome::Failed;
+    QString error; // user-readable when outcome != Moved
+    bool ok() const { return outcome == MoveOutcome::Moved; }
+};
+
+class FileMove {
+public:
+    // renameat2(RENAME_NOREPLACE) where the file system has it, else link + unlink; across
+    // file systems the file is copied to a temporary name beside the destination, renamed
+    // into place without replacing, and the source deleted. Folders cannot be moved across
+    // file systems. The parent of `to` must exist.
+    static MoveResult moveNoReplace(const QString& from, const QString& to);
+};
+
+} // namespace varnel

@@ -1,0 +1,117 @@
+#include "platform/AtomicFile.h"
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace varnel;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(AtomicFileTest, CreatesParentsAndReplacesContentLeavingNoTemporaries)
+{
+    test::TempDir dir;
+    const QString path = dir.file("a/b/c/settings.json");
+    ASSERT_TRUE(AtomicFile::write(path, "first"));
+    ASSERT_TRUE(AtomicFile::write(path, "second"));
+    EXPECT_EQ(readAll(path), "second");
+    EXPECT_EQ(QDir(dir.file("a/b/c")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(AtomicFileTest, KeepsThePermissionsOfTheFileItReplaces)
+{
+    test::TempDir dir;
+    const QString path = dir.write("secret.json", "old");
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    ASSERT_TRUE(AtomicFile::write(path, "new"));
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFileTest, FailureLeavesTheOldFile)
+{
+    test::TempDir dir;
+    // The target is a folder: the rename must fail and the folder must survive untouched.
+    QDir().mkpath(dir.file("taken/inner"));
+    QString error;
+    EXPECT_FALSE(AtomicFile::write(dir.file("taken"), "data", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.file("taken/inner")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+
+    // A parent that is a file can't be created.
+    dir.write("plain", "x");
+    EXPECT_FALSE(AtomicFile::write(dir.file("plain/child.json"), "data", &error));
+    EXPECT_EQ(readAll(dir.file("plain")), "x");
+}
+
+TEST(FileMoveTest, MovesAndNeverReplaces)
+{
+    test::TempDir dir;
+    const QString source = dir.write("source.txt", "source");
+    const QString taken = dir.write("taken.txt", "taken");
+
+    const MoveResult refused = FileMove::moveNoReplace(source, taken);
+    EXPECT_EQ(refused.outcome, MoveOutcome::DestinationExists);
+    EXPECT_EQ(readAll(taken), "taken");
+    EXPECT_EQ(readAll(source), "source");
+
+    const MoveResult moved = FileMove::moveNoReplace(source, dir.file("moved.txt"));
+    EXPECT_TRUE(moved.ok());
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(readAll(dir.file("moved.txt")), "source");
+
+    EXPECT_EQ(FileMove::moveNoReplace(dir.file("missing"), dir.file("x")).outcome, MoveOutcome::Failed);
+}
+
+TEST(FileMoveTest, MovesFolders)
+{
+    test::TempDir dir;
+    dir.write("folder/inside.txt", "in");
+    QDir().mkpath(dir.file("existing"));
+    EXPECT_EQ(FileMove::moveNoReplace(dir.file("folder"), dir.file("existing")).outcome, MoveOutcome::DestinationExists);
+    EXPECT_TRUE(FileMove::moveNoReplace(dir.file("folder"), dir.file("renamed")).ok());
+    EXPECT_EQ(readAll(dir.file("renamed/inside.txt")), "in");
+}
+
+TEST(FileMoveTest, CrossesFileSystemsByCopying)
+{
+    // /dev/shm is a tmpfs on Linux; skip where it is missing or on the same device.
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        GTEST_SKIP() << "no /dev/shm";
+    QTemporaryDir shm(QStringLiteral("/dev/shm/varnel-test-XXXXXX"));
+    test::TempDir dir;
+    struct stat a {}, b {};
+    ::stat(QFile::encodeName(shm.path()).constData(), &a);
+    ::stat(QFile::encodeName(dir.path()).constData(), &b);
+    if (a.st_dev == b.st_dev)
+        GTEST_SKIP() << "temporary folder and /dev/shm share a file system";
+
+    const QString source = shm.filePath("song.flac");
+    {
+        QFile out(source);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("audio bytes");
+    }
+    dir.write("taken.flac", "other");
+    EXPECT_EQ(FileMove::moveNoReplace(source, dir.file("taken.flac")).outcome, MoveOutcome::DestinationExists);
+    EXPECT_TRUE(QFile::exists(source));
+
+    ASSERT_TRUE(FileMove::moveNoReplace(source, dir.file("song.flac")).ok());
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(readAll(dir.file("song.flac")), "audio bytes");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
