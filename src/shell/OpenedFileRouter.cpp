@@ -1,5 +1,7 @@
 #include "shell/OpenedFileRouter.h"
 
+#include "library/AudioDecodeTier.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -44,21 +46,20 @@ void OpenedFileRouter::setAccepted(bool accepted)
 
 void OpenedFileRouter::openFile(const QString& path)
 {
-    const QFileInfo info(path);
-    const OpenedMediaKind kind = m_library.kindForExtension(info.suffix());
-    if (kind == OpenedMediaKind::Unsupported)
+    const AudioDecodeTier tier = decode_tier::forPath(path);
+    if (tier == AudioDecodeTier::unsupported)
         return;
-    const OpenedTrack track = m_library.trackAtPath(path).value_or(standaloneTrack(path, m_clock()));
-    if (kind == OpenedMediaKind::Music)
+    const Track track = m_library.trackAtPath(path).value_or(standaloneTrack(path, m_clock()));
+    if (decode_tier::isAudio(tier))
         m_player.playOnly(track);
     else
         m_video.open(track);
     m_window.showMainWindow();
 }
 
-OpenedTrack OpenedFileRouter::standaloneTrack(const QString& path, const QDateTime& now)
+Track OpenedFileRouter::standaloneTrack(const QString& path, const QDateTime& now)
 {
-    OpenedTrack track;
+    Track track;
     track.id = path;
     track.title = QFileInfo(path).completeBaseName();
     track.artist = QStringLiteral("Unknown Artist");

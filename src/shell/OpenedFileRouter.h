@@ -10,8 +10,10 @@
 namespace varnel {
 
 // Plays files handed to the application (the command line, the file manager, a second
-// instance): audio as a one-track music queue, video in the video session, then the main
-// window comes forward; unsupported files are ignored without a word.
+// instance) by the decode tier of their extension: audio as a one-track music queue, video in
+// the video session, then the main window comes forward; unsupported files are ignored
+// without a word. A file in the library plays as its library track, any other as a
+// stand-alone track.
 //
 // Until the current legal documents are accepted, files are only held, in arrival order and
 // not de-duplicated, in memory; accepting opens them one after another in that order.
@@ -39,7 +41,7 @@ public:
 
     // The track for a file outside the library: titled with the file name without its last
     // extension, "Unknown Artist", "Unknown Album", added `now`. Never added to the library.
-    static OpenedTrack standaloneTrack(const QString& path, const QDateTime& now);
+    static Track standaloneTrack(const QString& path, const QDateTime& now);
 
     // For tests: the time stand-alone tracks are stamped with.
     void setClock(Clock clock) { m_clock = std::move(clock); }

@@ -13,45 +13,31 @@ struct OpenedFileLog {
     QStringList events;
 };
 
-// The library's decode tiers for a handful of extensions, and a list of library tracks.
+// A list of library tracks.
 class FakeOpenedFileLibrary : public OpenedFileLibrary {
 public:
-    explicit FakeOpenedFileLibrary(OpenedFileLog& log) : m_log(log) {}
 
-    OpenedMediaKind kindForExtension(const QString& extension) const override
+    std::optional<Track> trackAtPath(const QString& path) const override
     {
-        const QString lower = extension.toLower();
-        if (QStringList{"mp3", "flac", "m4a", "opus", "ogg"}.contains(lower))
-            return OpenedMediaKind::Music;
-        if (QStringList{"mp4", "mov", "mkv", "avi", "webm"}.contains(lower))
-            return OpenedMediaKind::Video;
-        return OpenedMediaKind::Unsupported;
-    }
-
-    std::optional<OpenedTrack> trackAtPath(const QString& path) const override
-    {
-        for (const OpenedTrack& track : tracks) {
+        for (const Track& track : tracks) {
             if (track.id == path)
                 return track;
         }
         return std::nullopt;
     }
 
-    QList<OpenedTrack> tracks;
-
-private:
-    OpenedFileLog& m_log;
+    QList<Track> tracks;
 };
 
 class FakePlayer : public OpenedFilePlayer {
 public:
     explicit FakePlayer(OpenedFileLog& log) : m_log(log) {}
-    void playOnly(const OpenedTrack& track) override
+    void playOnly(const Track& track) override
     {
         played.append(track);
         m_log.events.append(QStringLiteral("play ") + track.id);
     }
-    QList<OpenedTrack> played;
+    QList<Track> played;
 
 private:
     OpenedFileLog& m_log;
@@ -60,12 +46,12 @@ private:
 class FakeVideoSession : public OpenedFileVideoSession {
 public:
     explicit FakeVideoSession(OpenedFileLog& log) : m_log(log) {}
-    void open(const OpenedTrack& track) override
+    void open(const Track& track) override
     {
         opened.append(track);
         m_log.events.append(QStringLiteral("video ") + track.id);
     }
-    QList<OpenedTrack> opened;
+    QList<Track> opened;
 
 private:
     OpenedFileLog& m_log;

@@ -10,7 +10,7 @@ namespace {
 class OpenedFileRouterTest : public ::testing::Test {
 protected:
     test::OpenedFileLog m_log;
-    test::FakeOpenedFileLibrary m_library{m_log};
+    test::FakeOpenedFileLibrary m_library;
     test::FakePlayer m_player{m_log};
     test::FakeVideoSession m_video{m_log};
     test::FakeMainWindow m_window{m_log};
@@ -25,6 +25,7 @@ struct RouteCase {
     const char* name;
     const char* path;
     QStringList expected;
+    friend void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OpenedFileRouteTest : public OpenedFileRouterTest, public ::testing::WithParamInterface<RouteCase> {};
@@ -74,7 +75,7 @@ TEST_F(OpenedFileRouterTest, HeldFilesOpenOneByOneInArrivalOrderWithDuplicates)
 
 TEST_F(OpenedFileRouterTest, ALibraryFilePlaysWithItsTagsAndAnOutsideFileAsAStandaloneTrack)
 {
-    OpenedTrack known;
+    Track known;
     known.id = QStringLiteral("/music/known.flac");
     known.title = QStringLiteral("Known Title");
     known.artist = QStringLiteral("Band");
@@ -92,7 +93,7 @@ TEST_F(OpenedFileRouterTest, ALibraryFilePlaysWithItsTagsAndAnOutsideFileAsAStan
 
     ASSERT_EQ(m_player.played.size(), 3);
     EXPECT_EQ(m_player.played[0], known);
-    const OpenedTrack& outside = m_player.played[1];
+    const Track& outside = m_player.played[1];
     EXPECT_EQ(outside.id, QStringLiteral("/elsewhere/Some Song.live.mp3"));
     EXPECT_EQ(outside.title, QStringLiteral("Some Song.live"));
     EXPECT_EQ(outside.artist, QStringLiteral("Unknown Artist"));
@@ -108,7 +109,7 @@ TEST_F(OpenedFileRouterTest, ALibraryFilePlaysWithItsTagsAndAnOutsideFileAsAStan
 
 TEST_F(OpenedFileRouterTest, AVideoInTheLibraryOpensWithItsLibraryTrack)
 {
-    OpenedTrack film;
+    Track film;
     film.id = QStringLiteral("/films/film.avi");
     film.title = QStringLiteral("The Film");
     m_library.tracks.append(film);
@@ -123,6 +124,7 @@ struct ArgumentsCase {
     const char* name;
     QStringList arguments;
     QStringList expected;
+    friend void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OpenedFilePathsTest : public ::testing::TestWithParam<ArgumentsCase> {};

@@ -39,7 +39,7 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirstWhichRoutesThemAft
     SingleInstance first(socketPath());
     ASSERT_TRUE(first.listen());
     test::OpenedFileLog log;
-    test::FakeOpenedFileLibrary library(log);
+    test::FakeOpenedFileLibrary library;
     test::FakePlayer player(log);
     test::FakeVideoSession video(log);
     test::FakeMainWindow window(log);

@@ -69,6 +69,7 @@ struct SelfTestCase {
     QStringList arguments;
     bool accepted;
     bool runs;
+    friend void PrintTo(const SelfTestCase& c, std::ostream* os) { *os << c.arguments.join(u' ').toStdString(); }
 };
 
 class StartupSelfTestTest : public ::testing::TestWithParam<SelfTestCase> {};

@@ -12,6 +12,7 @@ namespace {
 struct StartCase {
     QStringList arguments;
     const char* expectedWorkspace;
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.arguments.join(u' ').toStdString(); }
 };
 
 class WorkspaceRouterStartTest : public ::testing::TestWithParam<StartCase> {};
@@ -99,6 +100,7 @@ struct NotificationCase {
     QVariantMap userInfo;
     const char* expectedWorkspace;
     const char* expectedNowPlayingSegment;
+    friend void PrintTo(const NotificationCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WorkspaceRouterNotificationTest : public ::testing::TestWithParam<NotificationCase> {};
