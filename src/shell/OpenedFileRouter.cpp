@@ -16,7 +16,7 @@ OpenedFileRouter::OpenedFileRouter(OpenedFileLibrary& library, OpenedFilePlayer&
     , m_video(video)
     , m_window(window)
     , m_accepted(accepted)
-    , m_clock([] { return QDateTime::currentDateTime(); })
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
 }
 

@@ -71,6 +71,15 @@ QString SingleInstance::defaultSocketPath()
     return QDir(folder).filePath(QLatin1String(kSocketName));
 }
 
+bool SingleInstance::isPlainFileLaunch(const QStringList& arguments)
+{
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        if (arguments[index].startsWith(u'-'))
+            return false;
+    }
+    return true;
+}
+
 bool SingleInstance::handOff(const QStringList& paths, int timeoutMs) const
 {
     if (m_socketPath.isEmpty())

@@ -33,6 +33,11 @@ public:
     static QString defaultSocketPath();
     QString socketPath() const { return m_socketPath; }
 
+    // True when a start with these arguments (the program's own first) should hand its files
+    // to a running instance: none of them is a switch. Console modes ("-serve", "-prepare
+    // FOLDER", "-toolsetup-test", the editor's switches) run on their own.
+    static bool isPlainFileLaunch(const QStringList& arguments);
+
     // Sends `paths` to a running instance. True when it took them (this process should exit);
     // false when no instance answers.
     bool handOff(const QStringList& paths, int timeoutMs = 3000) const;

@@ -119,6 +119,15 @@ TEST_F(SingleInstanceTest, MalformedMessagesAreDroppedAndTheListenerKeepsServing
     EXPECT_EQ(received.size(), 1);
 }
 
+TEST(SingleInstanceLaunchTest, OnlyPlainFileLaunchesHandOff)
+{
+    EXPECT_TRUE(SingleInstance::isPlainFileLaunch({"varnel"}));
+    EXPECT_TRUE(SingleInstance::isPlainFileLaunch({"varnel", "song.mp3", "/films/a.mkv"}));
+    EXPECT_TRUE(SingleInstance::isPlainFileLaunch({"-weird-program-name", "song.mp3"}));
+    EXPECT_FALSE(SingleInstance::isPlainFileLaunch({"varnel", "-prepare", "/films"}));
+    EXPECT_FALSE(SingleInstance::isPlainFileLaunch({"varnel", "song.mp3", "-toolsetup-test"}));
+}
+
 TEST_F(SingleInstanceTest, TheDefaultSocketLivesInTheUserRuntimeFolder)
 {
     test::ScopedEnv env("XDG_RUNTIME_DIR", m_dir.path());
