@@ -37,9 +37,18 @@ TrackMetadata readTags(const QString& path)
         }
         return *probed;
     }
-    if (auto tagged = TrackMetadata::readIfSupported(path))
-        return *tagged;
-    return TagReader::readBlocking(path).value_or(TrackMetadata{});
+    auto tagged = TrackMetadata::readIfSupported(path);
+    if (!tagged)
+        return TagReader::readBlocking(path).value_or(TrackMetadata{});
+    // QuickTime files keep their tags in user-data atoms that TagLib doesn't read.
+    if (hasNoTags(*tagged) && path.endsWith(QLatin1String(".mov"), Qt::CaseInsensitive)) {
+        if (auto probed = TagReader::readBlocking(path)) {
+            if (probed->durationSeconds == 0)
+                probed->durationSeconds = tagged->durationSeconds;
+            return *probed;
+        }
+    }
+    return *tagged;
 }
 
 Track buildRow(const QString& path, const TrackMetadata& metadata, const QDateTime& addedAt)

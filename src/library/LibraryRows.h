@@ -17,7 +17,8 @@ constexpr const char* kUnknownAlbum = "Unknown Album";
 // The tags of one file: ffprobe for the ffmpeg and videoPending tiers (TagLib when ffprobe
 // gives nothing), TagLib for the others (ffprobe when TagLib can't open the format). When
 // ffprobe reads a file but reports no tag at all, the tags come from TagLib: ffprobe lists
-// Ogg and Opus comments under the stream, not the format. Blocking: worker threads only.
+// Ogg and Opus comments under the stream, not the format; likewise ffprobe reads the tags of
+// a .mov that TagLib finds untagged (QuickTime user data). Blocking: worker threads only.
 TrackMetadata readTags(const QString& path);
 
 // The row of a new file: trimmed tags, or the file name without its extension as title,

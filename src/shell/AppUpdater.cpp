@@ -37,8 +37,10 @@ AppUpdater::AppUpdater(Config config, UserDefaults& defaults, QObject* parent)
 
 AppUpdater::~AppUpdater()
 {
-    if (m_reply)
+    if (m_reply) {
+        m_reply->disconnect(this); // no result handling while being destroyed
         m_reply->abort();
+    }
 }
 
 AppUpdater& AppUpdater::shared()

@@ -1,6 +1,6 @@
 #include "shell/WorkspaceMenuCommands.h"
 
-#include "shell/WorkspaceNotifications.h"
+#include "shell/AppNotifications.h"
 
 namespace varnel {
 
@@ -31,13 +31,13 @@ void WorkspaceMenuCommands::trigger(const WorkspaceMenuTarget& target)
 {
     QVariantMap userInfo;
     if (target.segmentID)
-        userInfo.insert(QString::fromLatin1(WorkspaceNotifications::kSegmentIDKey), *target.segmentID);
-    WorkspaceNotifications::postOpenWorkspace(QVariant(target.workspaceID), userInfo);
+        userInfo.insert(QString::fromLatin1(AppNotifications::kSegmentIDKey), *target.segmentID);
+    AppNotifications::postOpenWorkspace(QVariant(target.workspaceID), userInfo);
 }
 
 void WorkspaceMenuCommands::triggerPalette()
 {
-    WorkspaceNotifications::postTogglePalette();
+    AppNotifications::postTogglePalette();
 }
 
 } // namespace varnel

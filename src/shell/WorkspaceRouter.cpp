@@ -1,6 +1,6 @@
 #include "shell/WorkspaceRouter.h"
 
-#include "shell/WorkspaceNotifications.h"
+#include "shell/AppNotifications.h"
 
 namespace varnel {
 
@@ -58,7 +58,7 @@ void WorkspaceRouter::openFromNotification(const QVariant& object, const QVarian
 {
     if (object.typeId() != QMetaType::QString)
         return;
-    const QVariant segment = userInfo.value(QString::fromLatin1(WorkspaceNotifications::kSegmentIDKey));
+    const QVariant segment = userInfo.value(QString::fromLatin1(AppNotifications::kSegmentIDKey));
     std::optional<QString> segmentID;
     if (segment.typeId() == QMetaType::QString)
         segmentID = segment.toString();
@@ -67,9 +67,9 @@ void WorkspaceRouter::openFromNotification(const QVariant& object, const QVarian
 
 void WorkspaceRouter::followNotifications()
 {
-    WorkspaceNotifications& notifications = WorkspaceNotifications::shared();
-    connect(&notifications, &WorkspaceNotifications::openWorkspace, this, &WorkspaceRouter::openFromNotification);
-    connect(&notifications, &WorkspaceNotifications::togglePalette, this, &WorkspaceRouter::togglePalette);
+    AppNotifications& notifications = AppNotifications::shared();
+    connect(&notifications, &AppNotifications::openWorkspace, this, &WorkspaceRouter::openFromNotification);
+    connect(&notifications, &AppNotifications::togglePalette, this, &WorkspaceRouter::togglePalette);
 }
 
 } // namespace varnel

@@ -15,7 +15,7 @@ namespace varnel {
 // The main window's navigation state: which workspace is shown, the segment last chosen in
 // each workspace and whether the command palette is open. Nothing of it is stored; every
 // launch starts afresh. The workspace shell owns the one instance; code elsewhere steers it
-// through WorkspaceNotifications. Main thread only.
+// through AppNotifications. Main thread only.
 class WorkspaceRouter : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString selectedWorkspaceID READ selectedWorkspaceID NOTIFY selectedWorkspaceIDChanged)
@@ -44,7 +44,7 @@ public:
     // The answer to "varnel.openWorkspace": `object` must be a string (else ignored); the
     // user info's "segmentID" counts only when it is a string.
     void openFromNotification(const QVariant& object, const QVariantMap& userInfo);
-    // Answers the two workspace notifications of WorkspaceNotifications::shared() from now on.
+    // Answers the two workspace notifications of AppNotifications::shared() from now on.
     void followNotifications();
 
 signals:

@@ -99,6 +99,7 @@ struct FailureCase {
     int status;
     QByteArray body;
     const char* detailStart;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AppUpdaterFailureTest : public AppUpdaterTest, public ::testing::WithParamInterface<FailureCase> {};

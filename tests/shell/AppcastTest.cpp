@@ -9,6 +9,7 @@ namespace {
 struct VersionCase {
     const char* older;
     const char* newer;
+    friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.older << " < " << c.newer; }
 };
 
 class CompareVersionsTest : public ::testing::TestWithParam<VersionCase> {};
@@ -85,6 +86,7 @@ TEST(AppcastTest, AcceptsHttpsAnywhereAndPlainHttpOnlyOnLoopback)
 struct RelativeCase {
     qint64 secondsAgo;
     const char* text;
+    friend void PrintTo(const RelativeCase& c, std::ostream* os) { *os << c.secondsAgo << " s"; }
 };
 
 class RelativeTimeTextTest : public ::testing::TestWithParam<RelativeCase> {};

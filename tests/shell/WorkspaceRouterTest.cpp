@@ -1,5 +1,5 @@
 #include "shell/WorkspaceMenuCommands.h"
-#include "shell/WorkspaceNotifications.h"
+#include "shell/AppNotifications.h"
 #include "shell/WorkspaceRouter.h"
 
 #include <QSignalSpy>
@@ -12,6 +12,7 @@ namespace {
 struct StartCase {
     QStringList arguments;
     const char* expectedWorkspace;
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.arguments.join(u' ').toStdString(); }
 };
 
 class WorkspaceRouterStartTest : public ::testing::TestWithParam<StartCase> {};
@@ -99,6 +100,7 @@ struct NotificationCase {
     QVariantMap userInfo;
     const char* expectedWorkspace;
     const char* expectedNowPlayingSegment;
+    friend void PrintTo(const NotificationCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WorkspaceRouterNotificationTest : public ::testing::TestWithParam<NotificationCase> {};
@@ -108,7 +110,7 @@ TEST_P(WorkspaceRouterNotificationTest, AnswersOpenWorkspace)
     WorkspaceRouter router({});
     router.followNotifications();
     router.setPaletteOpen(true);
-    WorkspaceNotifications::postOpenWorkspace(GetParam().object, GetParam().userInfo);
+    AppNotifications::postOpenWorkspace(GetParam().object, GetParam().userInfo);
     EXPECT_EQ(router.selectedWorkspaceID(), QString::fromLatin1(GetParam().expectedWorkspace));
     EXPECT_EQ(router.selectedSegment(workspaceForID(QStringLiteral("now-playing"))),
         QString::fromLatin1(GetParam().expectedNowPlayingSegment));
@@ -147,7 +149,7 @@ TEST(WorkspaceMenuCommandsTest, HistoryIsRememberedForTheNextNowPlayingAndThePal
 {
     WorkspaceRouter router({});
     router.followNotifications();
-    QSignalSpy posted(&WorkspaceNotifications::shared(), &WorkspaceNotifications::openWorkspace);
+    QSignalSpy posted(&AppNotifications::shared(), &AppNotifications::openWorkspace);
     const QList<WorkspaceMenuTarget>& targets = WorkspaceMenuCommands::targets();
 
     WorkspaceMenuCommands::trigger(targets[5]); // History

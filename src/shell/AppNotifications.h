@@ -5,30 +5,34 @@
 
 namespace varnel {
 
-// The two process-wide notices that steer the main window's workspace without holding its
-// router: "varnel.openWorkspace" (object: the workspace id as a string; user info: the segment
-// id under "segmentID", or no user info) and "varnel.togglePalette". Menus, the video session
-// and pages post them; the workspace shell's router answers. Main thread only.
-class WorkspaceNotifications : public QObject {
+// The process-wide notices through which menus, pages and the video session steer windows they
+// do not hold: "varnel.openWorkspace" (object: the workspace id as a string; user info: the
+// segment id under "segmentID", or no user info) and "varnel.togglePalette", answered by the
+// workspace shell's router, and "varnel.openVideoWindow", answered by the window registry.
+// Main thread only.
+class AppNotifications : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kOpenWorkspaceName = "varnel.openWorkspace";
     static constexpr const char* kTogglePaletteName = "varnel.togglePalette";
+    static constexpr const char* kOpenVideoWindowName = "varnel.openVideoWindow";
     static constexpr const char* kSegmentIDKey = "segmentID";
 
-    static WorkspaceNotifications& shared();
+    static AppNotifications& shared();
 
     static void postOpenWorkspace(const QVariant& object, const QVariantMap& userInfo = {});
     // The usual form: a workspace id and, when given, a segment id.
     static void postOpenWorkspace(const QString& workspaceID, const QString& segmentID);
     static void postTogglePalette();
+    static void postOpenVideoWindow();
 
 signals:
     void openWorkspace(const QVariant& object, const QVariantMap& userInfo);
     void togglePalette();
+    void openVideoWindow();
 
 private:
-    WorkspaceNotifications() = default;
+    AppNotifications() = default;
 };
 
 } // namespace varnel
