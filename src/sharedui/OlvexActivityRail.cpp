@@ -5,12 +5,12 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexMetrics.h"
 #include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QAbstractButton>
 #include <QPainter>
 #include <QShortcut>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,22 +33,6 @@ QColor mix(const QColor& from, const QColor& to, double amount)
     const auto lerp = [amount](float a, float b) { return a + (b - a) * float(amount); };
     return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
                             lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
-QStringList wrap(const QString& text, const QFont& font, double width)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
 }
 
 // One rail item: symbol over title, the selection fill and leading indicator.
@@ -252,7 +236,7 @@ QStringList OlvexActivityRail::titleLines(const QString& title, QFont* usedFont)
     QFont font = OlvexType::eyebrow();
     for (const double scale : {1.0, kTitleShrink}) {
         font = olvexFont(OlvexType::eyebrowSize * scale, QFont::DemiBold);
-        const QStringList lines = wrap(title, font, width);
+        const QStringList lines = wrapLines(title, font, width);
         const QFontMetricsF metrics(font);
         const bool fits = lines.size() <= kMaxTitleLines
                           && std::all_of(lines.begin(), lines.end(), [&](const QString& line) {
@@ -264,13 +248,8 @@ QStringList OlvexActivityRail::titleLines(const QString& title, QFont* usedFont)
             return lines;
         }
     }
-    // Still too long at 90 %: keep the first line and elide the rest into the second.
-    QStringList lines = wrap(title, font, width);
-    const QString rest = QStringList(lines.mid(1)).join(QLatin1Char(' '));
-    const QFontMetricsF metrics(font);
-    lines = {metrics.elidedText(lines.value(0), Qt::ElideRight, width)};
-    if (!rest.isEmpty())
-        lines << metrics.elidedText(rest, Qt::ElideRight, width);
+    // Still too long at 90 %: the second line ends with an ellipsis.
+    const QStringList lines = elideToLines(title, font, width, kMaxTitleLines);
     if (usedFont)
         *usedFont = font;
     return lines;

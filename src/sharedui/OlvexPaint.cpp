@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace olvex {
 
@@ -64,6 +65,70 @@ QPen flatPen(const QColor& color, double width)
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(10);
     return pen;
+}
+
+} // namespace olvex
+
+namespace olvex {
+
+namespace {
+
+// One box pass along rows (horizontal) or columns, over all four premultiplied channels.
+void boxPass(QImage& image, int radius, bool horizontal)
+{
+    const int width = image.width();
+    const int height = image.height();
+    const int lines = horizontal ? height : width;
+    const int length = horizontal ? width : height;
+    const int window = 2 * radius + 1;
+    std::vector<quint32> source(static_cast<size_t>(length));
+    for (int line = 0; line < lines; ++line) {
+        auto pixel = [&](int i) -> QRgb& {
+            return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(line))[i]
+                              : reinterpret_cast<QRgb*>(image.scanLine(i))[line];
+        };
+        for (int i = 0; i < length; ++i)
+            source[size_t(i)] = pixel(i);
+        int sum[4] = {0, 0, 0, 0};
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= length)
+                return;
+            const QRgb value = source[size_t(i)];
+            sum[0] += sign * qAlpha(value);
+            sum[1] += sign * qRed(value);
+            sum[2] += sign * qGreen(value);
+            sum[3] += sign * qBlue(value);
+        };
+        for (int i = -radius; i <= radius; ++i)
+            add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            pixel(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+            add(i - radius, -1);
+            add(i + radius + 1, 1);
+        }
+    }
+}
+
+} // namespace
+
+QImage blurred(const QImage& image, double radius)
+{
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Three box passes of this size approximate a Gaussian whose sigma is radius / 2.
+    const int box = std::max(1, int(std::lround(radius / 2)));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(result, box, true);
+        boxPass(result, box, false);
+    }
+    return result;
+}
+
+QColor composite(const QColor& over, const QColor& under)
+{
+    const double a = over.alphaF();
+    const auto mixChannel = [a](double top, double bottom) { return top * a + bottom * (1 - a); };
+    return QColor::fromRgbF(float(mixChannel(over.redF(), under.redF())), float(mixChannel(over.greenF(), under.greenF())),
+                            float(mixChannel(over.blueF(), under.blueF())));
 }
 
 } // namespace olvex

@@ -26,3 +26,13 @@ void paintSoftShadow(QPainter& painter, const QRectF& shape, double radius, doub
 QPen flatPen(const QColor& color, double width);
 
 } // namespace olvex
+
+#include <QImage>
+
+namespace olvex {
+// `image` (premultiplied ARGB) blurred by three box passes approximating a Gaussian of
+// `radius` pixels.
+QImage blurred(const QImage& image, double radius);
+// The colour a pixel shows when `over` is laid on opaque `under`.
+QColor composite(const QColor& over, const QColor& under);
+} // namespace olvex

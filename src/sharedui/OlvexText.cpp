@@ -1,0 +1,35 @@
+#include "sharedui/OlvexText.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+namespace olvex {
+
+QStringList wrapLines(const QString& text, const QFont& font, double width)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList elideToLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QStringList lines = wrapLines(text, font, width);
+    if (lines.size() <= maxLines)
+        return lines;
+    const QString rest = QStringList(lines.mid(maxLines - 1)).join(QLatin1Char(' '));
+    lines = lines.mid(0, maxLines - 1);
+    lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+    return lines;
+}
+
+} // namespace olvex

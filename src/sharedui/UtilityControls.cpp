@@ -1,0 +1,88 @@
+#include "sharedui/UtilityControls.h"
+
+#include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexTheme.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace olvex {
+
+namespace {
+
+std::optional<QColor> g_olvexAccent;
+
+constexpr double kCardRadius = 12;
+constexpr double kCardFillOpacity = 0.5;
+constexpr double kCardBorderOpacity = 0.2;
+
+} // namespace
+
+namespace OlvexAssetColor {
+QColor olvexAccent(const QWidget* drawnIn) { return g_olvexAccent.value_or(OlvexTheme::accent(drawnIn)); }
+void setOlvexAccent(const QColor& color) { g_olvexAccent = color; }
+} // namespace OlvexAssetColor
+
+UtilityControlsCard::UtilityControlsCard(QWidget* parent)
+    : QWidget(parent)
+    , m_content(new QVBoxLayout(this))
+{
+    m_content->setContentsMargins(14, 14, 14, 14);
+    m_content->setSpacing(12);
+    m_content->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+}
+
+void UtilityControlsCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    fillRoundedRect(painter, box, kCardRadius, withOpacity(OlvexTheme::chrome(this), kCardFillOpacity));
+    strokeRoundedRect(painter, box, kCardRadius,
+                      QPen(withOpacity(OlvexAssetColor::olvexAccent(this), kCardBorderOpacity), 1));
+}
+
+CopyButton::CopyButton(const QString& text, const QString& label, QWidget* parent)
+    : OlvexButton(label, OlvexButtonStyle::secondary, parent)
+    , m_label(label)
+{
+    setCopyText(text);
+    connect(this, &QAbstractButton::clicked, this, &CopyButton::copy);
+}
+
+void CopyButton::setCopyText(const QString& text)
+{
+    m_text = text;
+    setEnabled(!text.isEmpty());
+}
+
+void CopyButton::copy()
+{
+    if (m_text.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(m_text);
+    setDidCopy(true);
+    // Each press starts its own reset; the first to fire ends the confirmation.
+    QTimer::singleShot(kConfirmMs, this, [this] { setDidCopy(false); });
+}
+
+void CopyButton::setDidCopy(bool didCopy)
+{
+    m_didCopy = didCopy;
+    setText(didCopy ? QStringLiteral("Copied") : m_label);
+    updateGeometry();
+}
+
+OlvexUtilityPage::OlvexUtilityPage(QWidget* content, QWidget* parent)
+    : OlvexScrollPage(content, kMaxColumnWidth, parent, 16, 16)
+{
+    OlvexCardStyle::applyTo(this);
+    applyAccentTint(this, OlvexAssetColor::olvexAccent(this));
+}
+
+} // namespace olvex

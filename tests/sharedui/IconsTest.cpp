@@ -1,0 +1,65 @@
+// The symbol registry: every registered name has its SVG and draws in the tint.
+
+#include "KitTestSupport.h"
+
+#include "sharedui/OlvexIcons.h"
+
+#include <QFile>
+#include <QSvgRenderer>
+
+namespace olvex {
+namespace {
+
+// Counts pixels close to `tint` and any pixel of another colour.
+std::pair<int, int> tintedCoverage(const QImage& image, const QColor& tint)
+{
+    int tinted = 0;
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() < 200)
+                continue;
+            if (test::colorNear(colour, tint, 2))
+                ++tinted;
+            else
+                ++other;
+        }
+    }
+    return {tinted, other};
+}
+
+TEST(OlvexIconsTest, EveryRegisteredSymbolHasADrawableSvg)
+{
+    const QColor tint(0x3e, 0xa0, 0xff);
+    for (const QString& symbol : OlvexIcons::symbolNames()) {
+        SCOPED_TRACE(symbol.toStdString());
+        const QString path = OlvexIcons::resourcePath(symbol);
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_TRUE(QSvgRenderer(path).isValid());
+        const auto [tinted, other] = tintedCoverage(OlvexIcons::render(symbol, QSizeF(24, 24), tint), tint);
+        EXPECT_GT(tinted, 8);
+        EXPECT_EQ(other, 0);
+    }
+}
+
+TEST(OlvexIconsTest, UnknownSymbolDrawsTheQuestionMark)
+{
+    EXPECT_FALSE(OlvexIcons::contains(QStringLiteral("no.such.symbol")));
+    EXPECT_TRUE(OlvexIcons::resourcePath(QStringLiteral("no.such.symbol")).isEmpty());
+    const QImage unknown = OlvexIcons::render(QStringLiteral("no.such.symbol"), QSizeF(20, 20), Qt::white);
+    const QImage question = OlvexIcons::render(QStringLiteral("questionmark"), QSizeF(20, 20), Qt::white);
+    EXPECT_EQ(unknown, question);
+}
+
+TEST(OlvexIconsTest, RendersAtTheDevicePixelRatio)
+{
+    const QImage image = OlvexIcons::render(QStringLiteral("play.fill"), QSizeF(18, 18), Qt::white, 2);
+    EXPECT_EQ(image.size(), QSize(36, 36));
+    EXPECT_EQ(image.devicePixelRatio(), 2);
+}
+
+static_assert(isKnownSymbol("gearshape") && !isKnownSymbol("gear.shape"));
+
+} // namespace
+} // namespace olvex
