@@ -230,6 +230,8 @@ void OlvexActivityRail::setBottomWidget(QWidget* bottom)
 
 QList<QWidget*> OlvexActivityRail::itemButtons() const { return m_buttons; }
 
+QWidget* OlvexActivityRail::badgeView() const { return m_badgeView; }
+
 QStringList OlvexActivityRail::titleLines(const QString& title, QFont* usedFont)
 {
     const double width = OlvexShellMetrics::railItemWidth;

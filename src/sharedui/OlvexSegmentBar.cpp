@@ -38,6 +38,7 @@ public:
         , m_selected(this)
     {
         setText(segment.title);
+        setShortcut(QKeySequence()); // the text is plain: no "&" mnemonic
         setToolTip(segment.title);
         setAccessibleName(segment.title);
         setCursor(Qt::PointingHandCursor);

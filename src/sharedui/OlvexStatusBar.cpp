@@ -67,6 +67,7 @@ OlvexStatusChip::OlvexStatusChip(const QString& text, const std::optional<QStrin
 void OlvexStatusChip::setChipText(const QString& text)
 {
     setText(text);
+    setShortcut(QKeySequence()); // the text is plain: no "&" mnemonic
     setAccessibleName(text);
     updateGeometry();
     update();
