@@ -9,19 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
-QString sheetPath()
-{
-    QString root = qEnvironmentVariable("VARNEL_BINARY_DIR");
-    if (root.isEmpty())
-        root = QDir::tempPath();
-    return root + QStringLiteral("/screens/kit-sheet.png");
-}
+// Fixed at configure time: the build folder, never the source tree.
+QString sheetPath() { return QStringLiteral(OLVEX_KIT_SHEET_OUTPUT); }
 
 TEST(KitSheetTest, RendersEveryComponentOntoOneSheet)
 {
     const QString path = sheetPath();
+    RecordProperty("sheet", path.toStdString());
+    std::printf("kit sheet: %s\n", qPrintable(path));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile::remove(path);
 
