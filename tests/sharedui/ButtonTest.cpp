@@ -90,6 +90,23 @@ TEST_F(OlvexButtonTest, PressShrinksTheButtonUnlessMotionIsReduced)
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(20, button.height() / 2));
 }
 
+TEST_F(OlvexButtonTest, HoverEasesInUnlessMotionIsReduced)
+{
+    OlvexMotion::setReduceMotion(false);
+    OlvexButton button(QStringLiteral("Play"), OlvexButtonStyle::primary);
+    button.show();
+    const QColor fill = buttonPalette(OlvexButtonStyle::primary).fill;
+    const QColor hovered = composite(withOpacity(Qt::white, 0.14), fill);
+    test::hover(&button);
+    EXPECT_FALSE(colorNear(test::renderOn(button, bg()).pixelColor(fillPoint(button)), hovered, 1));
+    QTest::qWait(250);
+    EXPECT_TRUE(colorNear(test::renderOn(button, bg()).pixelColor(fillPoint(button)), hovered));
+
+    OlvexMotion::setReduceMotion(true);
+    test::unhover(&button);
+    EXPECT_TRUE(colorNear(test::renderOn(button, bg()).pixelColor(fillPoint(button)), fill));
+}
+
 TEST_F(OlvexButtonTest, DisabledButtonIsGreyWithoutWashOrShade)
 {
     OlvexButton button(QStringLiteral("Delete"), OlvexButtonStyle::danger);
