@@ -3,6 +3,7 @@
 #include "sharedui/OlvexEasedValue.h"
 #include "sharedui/OlvexMetrics.h"
 #include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QAbstractButton>
@@ -39,7 +40,7 @@ public:
     {
         setText(segment.title);
         setShortcut(QKeySequence()); // the text is plain: no "&" mnemonic
-        setToolTip(segment.title);
+        setToolTip(plainToolTip(segment.title));
         setAccessibleName(segment.title);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

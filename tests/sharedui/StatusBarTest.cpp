@@ -72,5 +72,13 @@ TEST_F(OlvexStatusBarTest, ChipWithActionIsAButtonAndWithoutIgnoresClicks)
     EXPECT_FALSE(label.hasAction());
 }
 
+TEST_F(OlvexStatusBarTest, TooltipsShowOutsideTextLiterally)
+{
+    OlvexStatusChip chip(QStringLiteral("Now playing"), std::nullopt, OlvexTheme::accent(),
+                         QStringLiteral("<b>Song</b> & <i>Artist</i>"));
+    EXPECT_TRUE(chip.toolTip().contains(QStringLiteral("&lt;b&gt;Song&lt;/b&gt; &amp; &lt;i&gt;Artist&lt;/i&gt;")));
+    EXPECT_FALSE(chip.toolTip().contains(QStringLiteral("<b>")));
+}
+
 } // namespace
 } // namespace olvex
