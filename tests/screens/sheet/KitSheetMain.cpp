@@ -297,6 +297,7 @@ QImage sampleArt()
 {
     QImage art(640, 360, QImage::Format_RGB32);
     QPainter painter(&art);
+    painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 640, 360);
     sky.setColorAt(0, QColor(0x2a, 0x4d, 0x8f));
     sky.setColorAt(1, QColor(0xe0, 0x8a, 0x3c));
