@@ -7,7 +7,9 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPageHeader.h"
 #include "sharedui/OlvexResultSummary.h"
-#include "sharedui/UtilityControls.h"
+#include "sharedui/CopyButton.h"
+#include "sharedui/OlvexUtilityPage.h"
+#include "sharedui/UtilityControlsCard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

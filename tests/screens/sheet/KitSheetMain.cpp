@@ -24,7 +24,9 @@
 #include "sharedui/OlvexStatusPill.h"
 #include "sharedui/OlvexTheme.h"
 #include "sharedui/OlvexThickProgress.h"
-#include "sharedui/UtilityControls.h"
+#include "sharedui/CopyButton.h"
+#include "sharedui/OlvexUtilityPage.h"
+#include "sharedui/UtilityControlsCard.h"
 
 #include <QApplication>
 #include <QCheckBox>
