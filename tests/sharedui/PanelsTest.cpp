@@ -197,5 +197,22 @@ TEST_F(OlvexPanelsTest, UtilityPageKeepsAColumnAtTheLeadingSide)
     EXPECT_EQ(content->parentWidget()->width(), 900);
 }
 
+TEST_F(OlvexPanelsTest, FixedPageCentresContentInAMinimumBoxAtTheTopLeading)
+{
+    auto* content = new QLabel(QStringLiteral("content"));
+    OlvexFixedPage page(content, 400, 300);
+    page.resize(1000, 800);
+    page.show();
+    QApplication::processEvents();
+    QWidget* box = content->parentWidget();
+    EXPECT_EQ(box->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_GE(box->width(), 400);
+    EXPECT_GE(box->height(), 300);
+    EXPECT_LT(box->width(), 1000);
+    const QPoint centre = content->geometry().center();
+    EXPECT_NEAR(centre.x(), box->width() / 2, 1);
+    EXPECT_NEAR(centre.y(), box->height() / 2, 1);
+}
+
 } // namespace
 } // namespace olvex
