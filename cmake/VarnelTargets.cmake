@@ -27,11 +27,11 @@ function(varnel_library name)
   varnel_warnings(varnel_${name})
 endfunction()
 
-# varnel_test(<name> [SOURCES ...] [DEPS ...] [LABELS ...])
+# varnel_test(<name> [SOURCES ...] [DEPS ...] [TIMEOUT seconds])
 # One GoogleTest executable test_<name> from every .cpp in the calling folder plus SOURCES,
 # with a main() that owns a QApplication on the offscreen platform.
 function(varnel_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT files AND NOT ARG_SOURCES)
     return()
@@ -42,10 +42,10 @@ function(varnel_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # gtest_discover_tests flattens list-valued properties, so each property holds one value.
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${name};${ARG_LABELS}"
-    ENVIRONMENT "VARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};VARNEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name} ENVIRONMENT "VARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # varnel_bench(<name> [SOURCES ...] [DEPS ...]): a Google Benchmark executable bench_<name>.

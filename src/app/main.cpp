@@ -1,6 +1,7 @@
 #include "app/LaunchSwitches.h"
-#include "app/StartupTheme.h"
 #include "platform/QuitSignals.h"
+#include "sharedui/OlvexBackdrop.h"
+#include "sharedui/OlvexTheme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,7 +33,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Olvex Varnel Media Player"));
     QApplication::setOrganizationName(QStringLiteral("Olvex Works"));
     QApplication::setDesktopFileName(QStringLiteral("olvex-varnel"));
-    applyStartupTheme(app);
+    olvex::OlvexAppearance::setPolicy(olvex::OlvexAppearancePolicy::darkOnly);
+    olvex::OlvexTheme::setSignature(olvex::OlvexSignature::gold);
+    olvex::OlvexTheme::apply(app);
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QApplication::quit(); });
@@ -41,6 +44,7 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Olvex Varnel Media Player"));
     window.setMinimumSize(980, 640);
     window.resize(1200, 780);
+    olvex::OlvexWindowBackground::install(&window);
     window.show();
     QTimer::singleShot(0, &window, reportReadyForTests);
 
