@@ -18,6 +18,7 @@ void ensureInitialised()
 }
 
 constexpr GstClockTime kTimeout = GstClockTime(FrameGrabber::kTimeoutMs) * GST_MSECOND;
+constexpr double kEndMarginSeconds = 0.1;
 constexpr int kPlayFlagVideo = 1 << 0; // playbin: render video only, no audio, no subtitles
 
 // Waits for the pipeline to settle after a state change or seek. False with *error on an
@@ -150,7 +151,11 @@ QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
 {
     if (!m_pipeline)
         return {};
-    const auto position = gint64(std::max(0.0, seconds) * double(GST_SECOND));
+    // A position at or past the end gives (about) the last frame, not nothing.
+    double target = std::max(0.0, seconds);
+    if (const auto duration = durationSeconds(); duration && target > *duration - kEndMarginSeconds)
+        target = std::max(0.0, *duration - kEndMarginSeconds);
+    const auto position = gint64(target * double(GST_SECOND));
     if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME,
                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
         return {};

@@ -30,6 +30,7 @@ public:
     std::optional<double> durationSeconds() const;
     // The frame at (or just before) `seconds`, as RGBA, scaled to fit `maxSize` keeping its
     // aspect ratio (never enlarged); a null image on failure. An empty maxSize keeps the size.
+    // A position at or past the end gives a frame 0.1 s before the end.
     QImage frameAt(double seconds, const QSize& maxSize = {});
 
 private:
