@@ -1,0 +1,220 @@
+#include "library/FolderNode.h"
+
+#include "library/PathOrder.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <algorithm>
+
+namespace varnel {
+namespace {
+
+QString standardised(const QString& folder)
+{
+    QString path = QDir::cleanPath(folder);
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// Index of the last '/', or -1. A plain loop: this runs for every track on every rebuild.
+qsizetype lastSlash(QStringView path)
+{
+    const char16_t* data = path.utf16();
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (data[i] == u'/')
+            return i;
+    }
+    return -1;
+}
+
+QStringView lastComponent(QStringView path)
+{
+    return path.mid(lastSlash(path) + 1);
+}
+
+QStringView parentOf(QStringView path)
+{
+    const qsizetype slash = lastSlash(path);
+    return slash < 0 ? QStringView() : path.left(slash);
+}
+
+// A folder path, a view into a track's id (the tracks outlive the build). Hashed by its
+// length and last characters, where sibling folders differ: cheaper than hashing it whole.
+struct FolderKey {
+    QStringView path;
+    friend bool operator==(FolderKey a, FolderKey b) { return a.path == b.path; }
+};
+
+size_t qHash(FolderKey key, size_t seed = 0)
+{
+    constexpr qsizetype kTail = 24;
+    const qsizetype from = std::max<qsizetype>(0, key.path.size() - kTail);
+    size_t hash = 1469598103934665603ULL ^ size_t(key.path.size()) ^ seed;
+    const char16_t* data = key.path.utf16();
+    for (qsizetype i = from; i < key.path.size(); ++i) {
+        hash ^= data[i];
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+struct FolderEntry {
+    QList<qsizetype> trackIndexes;  // tracks directly in the folder, in input order
+    QList<QStringView> childNames;  // each child folder once
+};
+
+// Every folder holding tracks under one root, with every folder between it and the root.
+struct Grouping {
+    const QList<Track>& tracks;
+    QHash<FolderKey, FolderEntry> folders;
+};
+
+// Stable sort in the Files order by each entry's name. Folders are small, so short lists take
+// an insertion sort, which needs no buffer.
+template <class Entry, class NameOf>
+void sortByName(QList<Entry>& entries, NameOf nameOf)
+{
+    const auto less = [&](const Entry& a, const Entry& b) { return path_order::finderLess(nameOf(a), nameOf(b)); };
+    if (entries.size() > 24) {
+        std::stable_sort(entries.begin(), entries.end(), less);
+        return;
+    }
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        Entry moving = std::move(entries[i]);
+        qsizetype j = i;
+        for (; j > 0 && less(moving, entries[j - 1]); --j)
+            entries[j] = std::move(entries[j - 1]);
+        entries[j] = std::move(moving);
+    }
+}
+
+QString joined(const QString& path, QStringView name)
+{
+    QString out = path;
+    if (path != QLatin1String("/"))
+        out += u'/';
+    out.append(name);
+    return out;
+}
+
+FolderNode buildNode(const QString& path, QStringView name, const Grouping& grouping)
+{
+    FolderNode node;
+    node.id = path;
+    node.name = name.toString();
+    const auto entry = grouping.folders.constFind(FolderKey{path});
+    if (entry == grouping.folders.constEnd())
+        return node;
+
+    QList<QStringView> names = entry->childNames;
+    std::sort(names.begin(), names.end()); // a fixed start, so equal names keep one order
+    sortByName(names, [](QStringView child) { return child; });
+    node.subfolders.reserve(names.size());
+    for (const QStringView child : names) {
+        FolderNode sub = buildNode(joined(path, child), child, grouping);
+        node.totalTrackCount += sub.totalTrackCount;
+        node.subfolders.append(std::move(sub));
+    }
+
+    const QList<Track>& tracks = grouping.tracks;
+    QList<std::pair<QStringView, qsizetype>> order; // (file name, track index)
+    order.reserve(entry->trackIndexes.size());
+    for (const qsizetype index : entry->trackIndexes)
+        order.append({lastComponent(tracks[index].id), index});
+    sortByName(order, [](const std::pair<QStringView, qsizetype>& file) { return file.first; });
+    node.tracks.reserve(order.size());
+    for (const auto& file : order)
+        node.tracks.append(tracks[file.second]);
+    node.totalTrackCount += node.tracks.size();
+    return node;
+}
+
+} // namespace
+
+QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QList<Track>& tracks)
+{
+    QStringList rootPaths;
+    for (const QString& folder : watchedFolders)
+        rootPaths.append(standardised(folder));
+    std::stable_sort(rootPaths.begin(), rootPaths.end(),
+                     [](const QString& a, const QString& b) { return path_order::finderLess(a, b); });
+
+    QList<FolderNode> result;
+    for (const QString& root : rootPaths) {
+        const QString prefix = root == QLatin1String("/") ? root : root + u'/';
+        Grouping grouping{tracks, {}};
+        grouping.folders.reserve(tracks.size() / 4 + 16);
+        QStringView lastFolder;
+        FolderEntry* lastEntry = nullptr; // neighbours in walk order share a folder
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            const QString& id = tracks[i].id;
+            if (!id.startsWith(prefix))
+                continue;
+            const QStringView folder = parentOf(id);
+            if (lastEntry && folder == lastFolder) {
+                lastEntry->trackIndexes.append(i);
+                continue;
+            }
+            auto slot = grouping.folders.find(FolderKey{folder});
+            if (slot == grouping.folders.end()) {
+                slot = grouping.folders.insert(FolderKey{folder}, {});
+                // A new folder: name it in its parent, and add the parents up to the root
+                // (or to the first one already known).
+                QStringView child = folder;
+                while (child.size() > root.size()) {
+                    QStringView parent = parentOf(child);
+                    if (parent.isEmpty())
+                        parent = QStringView(root); // the file-system root
+                    auto parentSlot = grouping.folders.find(FolderKey{parent});
+                    const bool known = parentSlot != grouping.folders.end();
+                    if (!known)
+                        parentSlot = grouping.folders.insert(FolderKey{parent}, {});
+                    parentSlot->childNames.append(lastComponent(child));
+                    if (known)
+                        break;
+                    child = parent;
+                }
+                slot = grouping.folders.find(FolderKey{folder}); // inserts may have moved it
+            }
+            slot->trackIndexes.append(i);
+            lastFolder = folder;
+            lastEntry = &*slot;
+        }
+        if (grouping.folders.isEmpty())
+            continue;
+        result.append(buildNode(root, lastComponent(root), grouping));
+    }
+    return result;
+}
+
+QList<Track> FolderNode::allTracks(const FolderNode& node)
+{
+    QList<Track> out = node.tracks;
+    for (const FolderNode& sub : node.subfolders)
+        out.append(allTracks(sub));
+    return out;
+}
+
+QStringList FolderNode::ancestorPaths(const QString& filePath, const QStringList& watchedFolders)
+{
+    for (const QString& folder : watchedFolders) {
+        const QString root = standardised(folder);
+        const QString prefix = root == QLatin1String("/") ? root : root + u'/';
+        if (!filePath.startsWith(prefix))
+            continue;
+        QStringList collected;
+        QStringView path = parentOf(filePath);
+        while (path.size() >= root.size() && !path.isEmpty()) {
+            collected.prepend(path.toString());
+            if (path == root)
+                break;
+            path = parentOf(path);
+        }
+        return collected;
+    }
+    return {};
+}
+
+} // namespace varnel
