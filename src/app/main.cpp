@@ -1,4 +1,5 @@
 #include "app/LaunchSwitches.h"
+#include "mediatools/ToolSelfTest.h"
 #include "platform/QuitSignals.h"
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexTheme.h"
@@ -47,6 +48,10 @@ int main(int argc, char** argv)
     olvex::OlvexWindowBackground::install(&window);
     window.show();
     QTimer::singleShot(0, &window, reportReadyForTests);
+
+    // The tool self-test runs with the window on screen and decides the exit status.
+    if (switches.has(QStringLiteral("-toolsetup-test")))
+        return runToolSelfTest();
 
     return app.exec();
 }
