@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace varnel::audio {
+
+// Layout of float samples: interleaved, `channelCount` per frame, `sampleRate` frames a second.
+struct AudioFormat {
+    double sampleRate = 44100.0;
+    int channelCount = 2;
+
+    bool operator==(const AudioFormat&) const = default;
+};
+
+// The largest block the graph renders in one go; outputs asking for more are served in pieces.
+inline constexpr int kMaxRenderFrames = 1024;
+
+// An error of the audio layer, with the text the user is shown.
+struct AudioError {
+    QString message;
+};
+
+// Writes `error` when the caller asked for it.
+inline void setError(AudioError* error, QString message)
+{
+    if (error)
+        error->message = std::move(message);
+}
+
+} // namespace varnel::audio

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace varnel::audio {
+
+// Ten-band parametric equaliser of RBJ peaking biquads (bandwidth in octaves), with a
+// bypass per band and one for the whole unit. Stereo.
+//
+// Threads: setters and getters on the main thread; process() on the render thread only.
+// Parameters cross as atomics and the render thread recomputes its coefficients when their
+// version changes; nothing locks or allocates there. A bypassed unit leaves samples untouched.
+class Equalizer {
+public:
+    static constexpr int kBandCount = 10;
+
+    explicit Equalizer(double sampleRate = 44100.0);
+
+    int bandCount() const { return kBandCount; }
+    void setBand(int band, float frequencyHz, float bandwidthOctaves, float gainDb, bool bypassed);
+    void setGainDb(int band, float gainDb);
+    void setBandBypassed(int band, bool bypassed);
+    void setBypassed(bool bypassed);
+
+    float frequencyHz(int band) const { return m_bands[band].frequencyHz.load(); }
+    float bandwidthOctaves(int band) const { return m_bands[band].bandwidthOctaves.load(); }
+    float gainDb(int band) const { return m_bands[band].gainDb.load(); }
+    bool isBandBypassed(int band) const { return m_bands[band].bypassed.load(); }
+    bool isBypassed() const { return m_bypassed.load(); }
+
+    // Render thread: filters `frames` stereo frames in place.
+    void process(float* interleaved, int frames);
+    // Render thread: forgets filter history (after a flush of the stream).
+    void reset();
+
+private:
+    struct BandParameters {
+        std::atomic<float> frequencyHz{1000.0f};
+        std::atomic<float> bandwidthOctaves{1.0f};
+        std::atomic<float> gainDb{0.0f};
+        std::atomic<bool> bypassed{false};
+    };
+    struct Biquad {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        bool active = false;
+        std::array<double, 2> x1{}, x2{}, y1{}, y2{};
+    };
+    void updateCoefficients();
+
+    double m_sampleRate;
+    std::array<BandParameters, kBandCount> m_bands;
+    std::atomic<bool> m_bypassed{false};
+    std::atomic<std::uint32_t> m_version{1};
+    // Render thread only:
+    std::uint32_t m_appliedVersion = 0;
+    std::array<Biquad, kBandCount> m_filters;
+};
+
+} // namespace varnel::audio

@@ -1,0 +1,206 @@
+#include "platform/audio/GstAudioFile.h"
+
+#include <QFileInfo>
+
+#include <gst/app/gstappsink.h>
+#include <gst/audio/audio.h>
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace varnel::audio {
+
+namespace {
+
+constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
+constexpr GstClockTime kPullTimeout = 5 * GST_SECOND;
+
+void ensureGstInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+// Links decodebin's audio pad to the converter; other streams (cover art) are left unlinked.
+void onPadAdded(GstElement*, GstPad* pad, gpointer converter)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const bool isAudio = caps && gst_caps_get_size(caps) > 0
+        && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
+    if (caps)
+        gst_caps_unref(caps);
+    if (!isAudio)
+        return;
+    GstPad* sinkPad = gst_element_get_static_pad(static_cast<GstElement*>(converter), "sink");
+    if (!gst_pad_is_linked(sinkPad))
+        gst_pad_link(pad, sinkPad);
+    gst_object_unref(sinkPad);
+}
+
+QString busErrorText(GstElement* pipeline)
+{
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    gst_object_unref(bus);
+    if (!message)
+        return {};
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    const QString text = error ? QString::fromUtf8(error->message) : QString();
+    if (error)
+        g_error_free(error);
+    gst_message_unref(message);
+    return text;
+}
+
+} // namespace
+
+struct GstAudioFile::Pipeline {
+    GstElement* pipeline = nullptr;
+    GstAppSink* sink = nullptr;
+    GstSample* sample = nullptr;     // the buffer being read
+    GstMapInfo map{};
+    std::int64_t sampleFrames = 0;   // frames in the mapped buffer
+    std::int64_t sampleOffset = 0;   // next frame to take from it
+    std::int64_t position = 0;       // file frame of the next frame read returns
+    bool ended = false;
+
+    ~Pipeline()
+    {
+        releaseSample();
+        if (pipeline) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+    }
+    void releaseSample()
+    {
+        if (sample) {
+            gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+            gst_sample_unref(sample);
+            sample = nullptr;
+        }
+        sampleFrames = sampleOffset = 0;
+    }
+};
+
+std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* error)
+{
+    ensureGstInitialised();
+    const QString name = QFileInfo(path).fileName();
+    auto failure = [&](const QString& detail) {
+        setError(error, QStringLiteral("The file “%1” couldn’t be opened because it isn’t in the correct format%2.")
+                            .arg(name, detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
+        return nullptr;
+    };
+
+    auto state = std::make_unique<Pipeline>();
+    state->pipeline = gst_pipeline_new("audio-file");
+    GstElement* source = gst_element_factory_make("filesrc", nullptr);
+    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+    GstElement* converter = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (!state->pipeline || !source || !decoder || !converter || !sink)
+        return failure(QStringLiteral("GStreamer elements are missing"));
+    gst_bin_add_many(GST_BIN(state->pipeline), source, decoder, converter, sink, nullptr);
+    g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
+    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING, "interleaved", nullptr);
+    g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 8u, "drop", FALSE, nullptr);
+    gst_caps_unref(caps);
+    if (!gst_element_link(source, decoder) || !gst_element_link(converter, sink))
+        return failure(QStringLiteral("the decoder could not be built"));
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), converter);
+    state->sink = GST_APP_SINK(sink);
+
+    gst_element_set_state(state->pipeline, GST_STATE_PAUSED);
+    if (gst_element_get_state(state->pipeline, nullptr, nullptr, kOpenTimeout) != GST_STATE_CHANGE_SUCCESS)
+        return failure(busErrorText(state->pipeline));
+
+    GstSample* preroll = gst_app_sink_try_pull_preroll(state->sink, kPullTimeout);
+    if (!preroll)
+        return failure(QStringLiteral("no audio stream"));
+    GstAudioInfo info;
+    const bool parsed = gst_audio_info_from_caps(&info, gst_sample_get_caps(preroll));
+    gst_sample_unref(preroll);
+    if (!parsed || GST_AUDIO_INFO_RATE(&info) < 1 || GST_AUDIO_INFO_CHANNELS(&info) < 1)
+        return failure(QStringLiteral("no audio stream"));
+    const AudioFormat format{static_cast<double>(GST_AUDIO_INFO_RATE(&info)), GST_AUDIO_INFO_CHANNELS(&info)};
+
+    gint64 durationNs = 0;
+    if (!gst_element_query_duration(state->pipeline, GST_FORMAT_TIME, &durationNs) || durationNs < 0)
+        return failure(QStringLiteral("unknown length"));
+    const auto lengthFrames = static_cast<std::int64_t>(gst_util_uint64_scale_round(static_cast<guint64>(durationNs), GST_AUDIO_INFO_RATE(&info), GST_SECOND));
+
+    if (gst_element_set_state(state->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return failure(busErrorText(state->pipeline));
+    return std::unique_ptr<AudioFile>(new GstAudioFile(path, format, lengthFrames, std::move(state)));
+}
+
+GstAudioFile::GstAudioFile(QString path, AudioFormat format, std::int64_t lengthFrames, std::unique_ptr<Pipeline> pipeline)
+    : AudioFile(std::move(path), format, lengthFrames), m_pipeline(std::move(pipeline))
+{
+}
+
+GstAudioFile::~GstAudioFile() = default;
+
+bool GstAudioFile::seekToFrame(std::int64_t frame)
+{
+    Pipeline& state = *m_pipeline;
+    frame = std::clamp<std::int64_t>(frame, 0, lengthFrames());
+    state.releaseSample();
+    const auto rate = static_cast<guint64>(processingFormat().sampleRate);
+    const GstClockTime target = gst_util_uint64_scale(static_cast<guint64>(frame), GST_SECOND, rate);
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(state.pipeline, GST_FORMAT_TIME, flags, static_cast<gint64>(target)))
+        return false;
+    state.position = frame;
+    state.ended = false;
+    return true;
+}
+
+std::int64_t GstAudioFile::readFrames(float* interleaved, std::int64_t frames)
+{
+    Pipeline& state = *m_pipeline;
+    const int channels = processingFormat().channelCount;
+    const auto rate = static_cast<guint64>(processingFormat().sampleRate);
+    frames = std::min(frames, lengthFrames() - state.position);
+    std::int64_t done = 0;
+    while (done < frames && !state.ended) {
+        if (state.sampleOffset >= state.sampleFrames) {
+            state.releaseSample();
+            GstSample* sample = gst_app_sink_try_pull_sample(state.sink, kPullTimeout);
+            if (!sample) {
+                state.ended = true;
+                break;
+            }
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            if (!buffer || !gst_buffer_map(buffer, &state.map, GST_MAP_READ)) {
+                gst_sample_unref(sample);
+                continue;
+            }
+            state.sample = sample;
+            state.sampleFrames = static_cast<std::int64_t>(state.map.size / (sizeof(float) * static_cast<std::size_t>(channels)));
+            // The buffer's time says which frame it starts at; frames before the read position
+            // (what an accurate seek still delivers) are skipped.
+            if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+                const auto first = static_cast<std::int64_t>(gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), rate, GST_SECOND));
+                if (first < state.position)
+                    state.sampleOffset = std::min(state.sampleFrames, state.position - first);
+            }
+            continue;
+        }
+        const std::int64_t run = std::min(frames - done, state.sampleFrames - state.sampleOffset);
+        const auto* from = reinterpret_cast<const float*>(state.map.data) + state.sampleOffset * channels;
+        std::memcpy(interleaved + done * channels, from, static_cast<std::size_t>(run * channels) * sizeof(float));
+        state.sampleOffset += run;
+        done += run;
+        state.position += run;
+    }
+    return done;
+}
+
+} // namespace varnel::audio

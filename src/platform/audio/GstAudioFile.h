@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/audio/AudioFile.h"
+
+#include <memory>
+
+namespace varnel::audio {
+
+// AudioFile on GStreamer (m4a, m4b, aac): filesrc → decodebin → audioconvert → appsink, with
+// interleaved 32-bit float out. The appsink holds a few buffers only, so the decoder runs just
+// ahead of the reader. Seeks are accurate seeks trimmed to the exact frame by buffer time.
+class GstAudioFile : public AudioFile {
+public:
+    static std::unique_ptr<AudioFile> open(const QString& path, AudioError* error);
+    ~GstAudioFile() override;
+
+    bool seekToFrame(std::int64_t frame) override;
+    std::int64_t readFrames(float* interleaved, std::int64_t frames) override;
+
+private:
+    struct Pipeline;
+    GstAudioFile(QString path, AudioFormat format, std::int64_t lengthFrames, std::unique_ptr<Pipeline> pipeline);
+    std::unique_ptr<Pipeline> m_pipeline;
+};
+
+} // namespace varnel::audio

@@ -1,0 +1,266 @@
+#include "playback/AudioPlayerEngine.h"
+
+#include "platform/audio/AudioFile.h"
+#include "platform/audio/Graph.h"
+#include "platform/audio/Output.h"
+#include "playback/CrossfadeCurve.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace varnel {
+
+namespace {
+constexpr int kMediumHallPreset = 3;
+}
+
+AudioPlayerEngine::AudioPlayerEngine(QObject* parent) : AudioPlayerEngine(audio::Output::makeSystemOutput(), parent)
+{
+}
+
+AudioPlayerEngine::AudioPlayerEngine(std::unique_ptr<audio::Output> output, QObject* parent)
+    : QObject(parent)
+{
+    // The output calls this on its own thread; the queued call runs on ours and is dropped
+    // with the engine.
+    output->setConfigurationChangedHandler([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_onConfigurationChanged)
+                    m_onConfigurationChanged();
+            },
+            Qt::QueuedConnection);
+    });
+    m_graph = std::make_unique<audio::Graph>(std::move(output));
+    configureEQBands(m_graph->equalizer());
+    m_graph->equalizer().setBypassed(true);
+    m_graph->reverb().loadFactoryPreset(kMediumHallPreset);
+    m_graph->reverb().setWetDryMix(0.0f);
+    m_fadeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_fadeTimer, &QTimer::timeout, this, &AudioPlayerEngine::fadeStep);
+}
+
+AudioPlayerEngine::~AudioPlayerEngine()
+{
+    // Joins the render and decode threads before anything they call back into goes away.
+    m_graph.reset();
+}
+
+void AudioPlayerEngine::applyEffects(const EffectsSettings& settings)
+{
+    audio::Equalizer& equalizer = m_graph->equalizer();
+    equalizer.setBypassed(!settings.eqEnabled);
+    for (int band = 0; band < equalizer.bandCount() && band < static_cast<int>(settings.eqGains.size()); ++band)
+        equalizer.setGainDb(band, static_cast<float>(settings.eqGains[static_cast<std::size_t>(band)]));
+    m_graph->timePitch().setRate(static_cast<float>(settings.speed));
+    m_graph->timePitch().setPitchCents(static_cast<float>(settings.pitchCents));
+    if (!settings.reverbEnabled) {
+        m_graph->reverb().setWetDryMix(0.0f);
+        return;
+    }
+    const auto& spaces = EffectsSettings::reverbSpaces();
+    const auto index = static_cast<std::size_t>(std::clamp<std::int64_t>(settings.reverbSpaceIndex, 0, static_cast<std::int64_t>(spaces.size()) - 1));
+    m_graph->reverb().loadFactoryPreset(spaces[index].factoryPreset);
+    m_graph->reverb().setWetDryMix(static_cast<float>(settings.reverbMix));
+}
+
+void AudioPlayerEngine::setVolume(float volume)
+{
+    m_graph->setMainVolume(volume);
+}
+
+float AudioPlayerEngine::volume() const
+{
+    return m_graph->mainVolume();
+}
+
+double AudioPlayerEngine::currentTime() const
+{
+    if (!m_activeFile)
+        return 0.0;
+    const double sampleRate = m_activeFile->processingFormat().sampleRate;
+    const std::optional<std::int64_t> playerTime = m_graph->player(activeIndex()).playerSampleTime();
+    if (!playerTime)
+        return static_cast<double>(m_startFrame) / sampleRate;
+    const double seconds = static_cast<double>(*playerTime + m_startFrame) / sampleRate;
+    if (!std::isfinite(seconds))
+        return 0.0;
+    const double duration = m_activeFile->durationSeconds();
+    if (!(duration > 0.0) || !std::isfinite(duration))
+        return 0.0;
+    return std::clamp(seconds, 0.0, duration);
+}
+
+std::optional<double> AudioPlayerEngine::load(const QString& filePath, audio::AudioError* error)
+{
+    std::shared_ptr<audio::AudioFile> file = audio::AudioFile::open(filePath, error);
+    if (!file)
+        return std::nullopt;
+    ++m_generation;
+    m_fadeTimer.stop();
+    m_graph->player(0).stop();
+    m_graph->player(1).stop();
+    m_activeFile = std::move(file);
+    m_startFrame = 0;
+    m_graph->setGain(activeIndex(), 1.0f);
+    m_graph->setGain(inactiveIndex(), 0.0f);
+    if (!start(error))
+        return std::nullopt;
+    if (m_activeFile->lengthFrames() < 1)
+        reportFinished();
+    else
+        scheduleActive(0);
+    return m_activeFile ? m_activeFile->durationSeconds() : 0.0;
+}
+
+bool AudioPlayerEngine::start(audio::AudioError* error)
+{
+    return m_graph->isRunning() || m_graph->start(error);
+}
+
+void AudioPlayerEngine::play()
+{
+    start();
+    m_graph->player(activeIndex()).play();
+}
+
+void AudioPlayerEngine::pause()
+{
+    m_graph->player(activeIndex()).pause();
+}
+
+bool AudioPlayerEngine::isPlaying() const
+{
+    return m_graph->player(activeIndex()).isPlaying();
+}
+
+void AudioPlayerEngine::seek(double seconds)
+{
+    if (!m_activeFile)
+        return;
+    const std::int64_t length = m_activeFile->lengthFrames();
+    const double sampleRate = m_activeFile->processingFormat().sampleRate;
+    const double duration = static_cast<double>(length) / sampleRate;
+    double target = 0.0;
+    if (std::isfinite(seconds) && std::isfinite(duration) && duration > 0.0 && seconds > 0.0)
+        target = std::min(seconds, duration);
+    const auto frame = static_cast<std::int64_t>(target * sampleRate);
+    audio::PlayerNode& player = m_graph->player(activeIndex());
+    const bool wasPlaying = player.isPlaying();
+    ++m_generation;
+    player.stop();
+    m_startFrame = frame;
+    if (length - frame < 1) {
+        reportFinished();
+        if (wasPlaying && m_activeFile)
+            m_graph->player(activeIndex()).play();
+        return;
+    }
+    scheduleActive(frame);
+    if (wasPlaying)
+        player.play();
+}
+
+std::optional<double> AudioPlayerEngine::crossfade(const QString& filePath, double seconds, audio::AudioError* error)
+{
+    std::shared_ptr<audio::AudioFile> file = audio::AudioFile::open(filePath, error);
+    if (!file)
+        return std::nullopt;
+    ++m_generation;
+    m_fadeTimer.stop();
+    const int outgoing = activeIndex();
+    m_activeIsA = !m_activeIsA;
+    const int incoming = activeIndex();
+    m_graph->player(incoming).stop();
+    m_activeFile = std::move(file);
+    m_startFrame = 0;
+    m_graph->setGain(incoming, 0.0f);
+    if (!start(error))
+        return std::nullopt;
+    const double duration = m_activeFile->durationSeconds();
+    if (m_activeFile->lengthFrames() < 1)
+        reportFinished();
+    else
+        scheduleActive(0);
+    m_graph->player(incoming).play();
+    if (const std::optional<CrossfadePlan> plan = crossfadePlan(seconds)) {
+        m_fade = FadeContext{0, plan->steps, outgoing};
+        const auto interval = std::chrono::milliseconds(std::max<long long>(1, std::llround(plan->intervalSeconds * 1000.0)));
+        m_fadeTimer.start(interval);
+    } else {
+        m_graph->player(outgoing).stop();
+        m_graph->setGain(outgoing, 0.0f);
+        m_graph->setGain(incoming, 1.0f);
+    }
+    return duration;
+}
+
+void AudioPlayerEngine::stop()
+{
+    ++m_generation;
+    m_fadeTimer.stop();
+    m_graph->player(0).stop();
+    m_graph->player(1).stop();
+    m_activeFile.reset();
+    m_startFrame = 0;
+}
+
+bool AudioPlayerEngine::isRunning() const
+{
+    return m_graph->isRunning();
+}
+
+float AudioPlayerEngine::gainA() const
+{
+    return m_graph->gain(0);
+}
+
+float AudioPlayerEngine::gainB() const
+{
+    return m_graph->gain(1);
+}
+
+audio::AudioFormat AudioPlayerEngine::outputFormat() const
+{
+    return m_graph->format();
+}
+
+void AudioPlayerEngine::scheduleActive(std::int64_t fromFrame)
+{
+    const std::int64_t generation = m_generation;
+    // The completion runs on the node's decode thread; the queued call brings it here and is
+    // dropped when the engine is gone or the schedule was replaced meanwhile.
+    m_graph->player(activeIndex()).scheduleSegment(m_activeFile, fromFrame, m_activeFile->lengthFrames() - fromFrame, [this, generation] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_generation)
+                    reportFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AudioPlayerEngine::reportFinished()
+{
+    if (m_onTrackFinished)
+        m_onTrackFinished();
+}
+
+void AudioPlayerEngine::fadeStep()
+{
+    m_fade.step += 1;
+    const CrossfadeGains gains = equalPowerGains(m_fade.step, m_fade.steps);
+    const int outgoing = m_fade.outgoingPlayer;
+    m_graph->setGain(outgoing, gains.outgoing);
+    m_graph->setGain(1 - outgoing, gains.incoming);
+    if (m_fade.step >= m_fade.steps) {
+        m_fadeTimer.stop();
+        m_graph->player(outgoing).stop();
+        m_graph->setGain(outgoing, 0.0f);
+    }
+}
+
+} // namespace varnel
