@@ -1,0 +1,74 @@
+#pragma once
+
+#include "library/SqliteConnection.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+namespace varnel {
+
+// The serial database queue: one thread that owns the SQLite connection and runs submitted
+// functions one at a time, in submission order. `read` and `write` block the calling thread
+// until their function has run on the queue (the library model calls them from the main
+// thread) and pass its result, or its DatabaseError, back. Never call them from inside a
+// function running on the queue.
+class DatabaseQueue {
+public:
+    // Opens the file on the queue's thread; throws DatabaseError.
+    explicit DatabaseQueue(const QString& path);
+    ~DatabaseQueue();
+    DatabaseQueue(const DatabaseQueue&) = delete;
+    DatabaseQueue& operator=(const DatabaseQueue&) = delete;
+
+    // Runs `fn(connection)` inside one write transaction and commits; when `fn` throws, the
+    // transaction is rolled back and the error passed on.
+    template <class F>
+    auto write(F&& fn) -> std::invoke_result_t<F, SqliteConnection&>
+    {
+        return inTransaction("BEGIN IMMEDIATE", std::forward<F>(fn));
+    }
+
+    // Runs `fn(connection)` with read access (one consistent snapshot) and returns its result.
+    template <class F>
+    auto read(F&& fn) -> std::invoke_result_t<F, SqliteConnection&>
+    {
+        return inTransaction("BEGIN DEFERRED", std::forward<F>(fn));
+    }
+
+private:
+    template <class F>
+    auto inTransaction(const char* begin, F&& fn) -> std::invoke_result_t<F, SqliteConnection&>
+    {
+        using Result = std::invoke_result_t<F, SqliteConnection&>;
+        if constexpr (std::is_void_v<Result>) {
+            perform([&](SqliteConnection& connection) { runTransaction(connection, begin, [&] { fn(connection); }); });
+        } else {
+            std::optional<Result> result;
+            perform([&](SqliteConnection& connection) {
+                runTransaction(connection, begin, [&] { result.emplace(fn(connection)); });
+            });
+            return std::move(*result);
+        }
+    }
+
+    static void runTransaction(SqliteConnection& connection, const char* begin, const std::function<void()>& body);
+    // Runs `job` on the queue's thread and waits for it; rethrows what it threw.
+    void perform(const std::function<void(SqliteConnection&)>& job);
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::unique_ptr<SqliteConnection> m_connection; // touched only on m_thread
+    std::thread m_thread;
+};
+
+} // namespace varnel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace varnel {
+
+// The tags both tag readers fill: `TrackMetadata::read` (TagLib, for the native and
+// videoNative tiers and as the fallback) and the ffprobe reader `TagReader` (ffmpeg and
+// videoPending tiers). Values are kept exactly as read; turning absent or blank values into
+// row values is the row builder's work. A plain value.
+struct TrackMetadata {
+    std::optional<QString> title;
+    std::optional<QString> artist;
+    std::optional<QString> album;
+    std::optional<QString> genre;
+    double durationSeconds = 0; // 0 when reading it failed
+
+    friend bool operator==(const TrackMetadata&, const TrackMetadata&) = default;
+
+    // Reads tags and duration through TagLib. Blocking file I/O: call it from a worker thread
+    // (any thread is safe). Never fails: what can't be read stays absent, or 0 for the
+    // duration. TagLib reports a missing tag as empty text, so empty tags read as absent.
+    static TrackMetadata read(const QString& path);
+};
+
+// `text` trimmed of white space and line breaks at both ends; nothing when nothing is left.
+std::optional<QString> nonEmptyTrimmed(const QString& text);
+std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text);
+
+} // namespace varnel

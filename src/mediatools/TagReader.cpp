@@ -1,0 +1,109 @@
+#include "mediatools/TagReader.h"
+
+#include "mediatools/ToolInstaller.h"
+#include "mediatools/ToolProcess.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <charconv>
+
+namespace varnel {
+namespace {
+
+// The whole text reads as a number: nothing before or after it, no blanks.
+std::optional<double> wholeNumber(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    double value = 0;
+    const char* end = bytes.constData() + bytes.size();
+    const auto result = std::from_chars(bytes.constData(), end, value);
+    if (result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QStringList TagReader::arguments(const QString& path)
+{
+    return {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-print_format"), QStringLiteral("json"),
+            QStringLiteral("-show_format"), path};
+}
+
+std::optional<TrackMetadata> TagReader::parse(const QByteArray& json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue formatValue = document.object().value(QLatin1String("format"));
+    if (!formatValue.isObject())
+        return std::nullopt;
+    const QJsonObject format = formatValue.toObject();
+
+    TrackMetadata metadata;
+    const QJsonValue duration = format.value(QLatin1String("duration"));
+    if (duration.isString()) {
+        if (const auto seconds = wholeNumber(duration.toString()))
+            metadata.durationSeconds = *seconds;
+    }
+
+    const QJsonValue tagsValue = format.value(QLatin1String("tags"));
+    if (!tagsValue.isObject())
+        return metadata;
+    QHash<QString, QString> tags;
+    const QJsonObject tagObject = tagsValue.toObject();
+    for (auto it = tagObject.begin(); it != tagObject.end(); ++it) {
+        if (it.value().isString())
+            tags.insert(it.key().toLower(), it.value().toString());
+    }
+    const auto tag = [&](const char* key) -> std::optional<QString> {
+        const auto found = tags.constFind(QLatin1String(key));
+        if (found == tags.constEnd())
+            return std::nullopt;
+        return *found;
+    };
+    metadata.title = tag("title");
+    metadata.artist = tag("artist");
+    if (!metadata.artist)
+        metadata.artist = tag("album_artist");
+    metadata.album = tag("album");
+    metadata.genre = tag("genre");
+    return metadata;
+}
+
+std::optional<TrackMetadata> TagReader::readBlocking(const QString& path, const QString& ffprobe)
+{
+    const auto output = ToolProcess::captureBlocking(ffprobe, arguments(path));
+    if (!output)
+        return std::nullopt;
+    return parse(*output);
+}
+
+std::optional<TrackMetadata> TagReader::readBlocking(const QString& path)
+{
+    const auto ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
+    if (!ffprobe)
+        return std::nullopt;
+    return readBlocking(path, *ffprobe);
+}
+
+QFuture<std::optional<TrackMetadata>> TagReader::read(const QString& path)
+{
+    const auto ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
+    if (!ffprobe)
+        return QtFuture::makeReadyFuture(std::optional<TrackMetadata>());
+    return ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::utility)
+        .then([](const std::optional<QByteArray>& output) -> std::optional<TrackMetadata> {
+            if (!output)
+                return std::nullopt;
+            return parse(*output);
+        });
+}
+
+} // namespace varnel

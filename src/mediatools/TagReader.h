@@ -1,0 +1,35 @@
+#pragma once
+
+#include "library/TrackMetadata.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+namespace varnel {
+
+// Reads duration, title, artist, album and genre of one media file with ffprobe, for the
+// formats TagLib doesn't handle (the ffmpeg and videoPending tiers) and as a fallback. Uses
+// the ffprobe that is already there (ToolInstaller::locate); never installs or probes it.
+// Nothing when ffprobe is missing, fails or answers something unreadable, so the caller can
+// fall back to TrackMetadata::read.
+class TagReader {
+public:
+    // Any thread; ffprobe runs on the utility pool and the calling thread is never blocked.
+    static QFuture<std::optional<TrackMetadata>> read(const QString& path);
+    // Worker threads only: locates ffprobe and waits for it.
+    static std::optional<TrackMetadata> readBlocking(const QString& path);
+    // Worker threads only, with the ffprobe to run.
+    static std::optional<TrackMetadata> readBlocking(const QString& path, const QString& ffprobe);
+
+    // The arguments given to ffprobe for `path`.
+    static QStringList arguments(const QString& path);
+    // The metadata in ffprobe's "-show_format" JSON: only "format"."duration" (a string
+    // holding a number) and "format"."tags" (string members, names compared in lower case;
+    // "artist" before "album_artist"). Nothing when the document has no "format" object.
+    static std::optional<TrackMetadata> parse(const QByteArray& json);
+};
+
+} // namespace varnel

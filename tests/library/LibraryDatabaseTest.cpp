@@ -1,0 +1,203 @@
+#include "library/LibraryDatabase.h"
+
+#include "LibraryTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+using test::makeTrack;
+using test::rawQuery;
+
+class LibraryDatabaseTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.file(QStringLiteral("nested/Olvex Varnel/library.sqlite")); }
+    LibraryDatabase& db()
+    {
+        if (!m_db)
+            m_db = std::make_unique<LibraryDatabase>(path());
+        return *m_db;
+    }
+    void upsert(const QList<Track>& tracks)
+    {
+        db().dbQueue().write([&](SqliteConnection& c) { LibraryDatabase::upsert(c, tracks); });
+    }
+    QList<Track> fetch()
+    {
+        return db().dbQueue().read([](SqliteConnection& c) { return LibraryDatabase::fetchAllTracks(c); });
+    }
+    QStringList ids()
+    {
+        QStringList out;
+        for (const Track& track : fetch())
+            out << track.id;
+        return out;
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<LibraryDatabase> m_db;
+};
+
+TEST_F(LibraryDatabaseTest, CreatesExactlyTheTrackTable)
+{
+    db();
+    EXPECT_EQ(rawQuery(path(), QStringLiteral("PRAGMA table_info(track)")),
+              QStringList({QStringLiteral("0|id|TEXT|1|NULL|1"), QStringLiteral("1|title|TEXT|1|NULL|0"),
+                           QStringLiteral("2|artist|TEXT|1|NULL|0"), QStringLiteral("3|album|TEXT|1|NULL|0"),
+                           QStringLiteral("4|genre|TEXT|1|NULL|0"), QStringLiteral("5|durationSeconds|DOUBLE|1|NULL|0"),
+                           QStringLiteral("6|rating|INTEGER|1|0|0"), QStringLiteral("7|playCount|INTEGER|1|0|0"),
+                           QStringLiteral("8|addedAt|DATETIME|1|NULL|0")}));
+    // Besides the layer's own record of migrations, nothing but the table and SQLite's own
+    // primary-key index.
+    EXPECT_EQ(rawQuery(path(), QStringLiteral("SELECT type, name FROM sqlite_master ORDER BY name")),
+              QStringList({QStringLiteral("index|sqlite_autoindex_track_1"),
+                           QStringLiteral("index|sqlite_autoindex_varnel_migrations_1"), QStringLiteral("table|track"),
+                           QStringLiteral("table|varnel_migrations")}));
+}
+
+TEST_F(LibraryDatabaseTest, StoresValuesInTheirForms)
+{
+    Track track = makeTrack(QStringLiteral("/m/ä b.flac"), QStringLiteral("Tïtle"));
+    track.durationSeconds = 215.5;
+    track.rating = 3;
+    track.playCount = 2;
+    track.addedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'007, Qt::UTC);
+    upsert({track});
+    EXPECT_EQ(rawQuery(path(), QStringLiteral("SELECT typeof(id), typeof(durationSeconds), typeof(rating), "
+                                              "typeof(playCount), typeof(addedAt), addedAt FROM track")),
+              QStringList({QStringLiteral("text|real|integer|integer|text|2023-11-14 22:13:20.007")}));
+    const auto stored = fetch();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0], track); // the date reads back to the same millisecond
+}
+
+TEST_F(LibraryDatabaseTest, UpsertKeepsRatingPlayCountAndDateAdded)
+{
+    Track old = makeTrack(QStringLiteral("/m/a.mp3"), QStringLiteral("Old"));
+    old.rating = 4;
+    old.playCount = 7;
+    old.addedAt = QDateTime::fromMSecsSinceEpoch(1'000'000'000'000, Qt::UTC);
+    upsert({old});
+
+    Track fresh = makeTrack(QStringLiteral("/m/a.mp3"), QStringLiteral("New"), QStringLiteral("New Artist"),
+                            QStringLiteral("New Album"), QStringLiteral("Jazz"), 99);
+    Track added = makeTrack(QStringLiteral("/m/b.mp3"));
+    added.rating = 2;
+    added.playCount = 1;
+    upsert({fresh, added});
+
+    const auto stored = fetch();
+    ASSERT_EQ(stored.size(), 2);
+    Track expected = fresh;
+    expected.rating = 4;
+    expected.playCount = 7;
+    expected.addedAt = old.addedAt;
+    EXPECT_EQ(stored[0], expected);
+    EXPECT_EQ(stored[1], added); // a new path keeps what it was given
+}
+
+TEST_F(LibraryDatabaseTest, SamePathTwiceInOneListLeavesOneRow)
+{
+    upsert({makeTrack(QStringLiteral("/m/a.mp3"), QStringLiteral("First")),
+            makeTrack(QStringLiteral("/m/a.mp3"), QStringLiteral("Second"))});
+    const auto stored = fetch();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].title, QStringLiteral("Second"));
+}
+
+TEST_F(LibraryDatabaseTest, FetchKeepsNaturalOrderAndPruneKeepsTheSet)
+{
+    EXPECT_TRUE(fetch().isEmpty());
+    upsert({makeTrack(QStringLiteral("/m/z.mp3")), makeTrack(QStringLiteral("/m/a.mp3")),
+            makeTrack(QStringLiteral("/m/m.mp3"))});
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("/m/z.mp3"), QStringLiteral("/m/a.mp3"), QStringLiteral("/m/m.mp3")}));
+
+    const QSet<QString> all{QStringLiteral("/m/z.mp3"), QStringLiteral("/m/a.mp3"), QStringLiteral("/m/m.mp3"),
+                            QStringLiteral("/m/never-stored.mp3")};
+    db().dbQueue().write([&](SqliteConnection& c) { LibraryDatabase::prune(c, all); });
+    EXPECT_EQ(ids().size(), 3);
+    db().dbQueue().write([&](SqliteConnection& c) { LibraryDatabase::prune(c, {QStringLiteral("/m/a.mp3")}); });
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("/m/a.mp3")}));
+    db().dbQueue().write([&](SqliteConnection& c) { LibraryDatabase::prune(c, {}); });
+    EXPECT_TRUE(ids().isEmpty());
+}
+
+TEST_F(LibraryDatabaseTest, RatingAndPlayCountUpdates)
+{
+    upsert({makeTrack(QStringLiteral("/m/a.mp3"))});
+    db().dbQueue().write([](SqliteConnection& c) {
+        LibraryDatabase::setRating(c, 5, QStringLiteral("/m/a.mp3"));
+        LibraryDatabase::incrementPlayCount(c, QStringLiteral("/m/a.mp3"));
+        LibraryDatabase::incrementPlayCount(c, QStringLiteral("/m/a.mp3"));
+        // A path without a row changes nothing and is no error.
+        LibraryDatabase::setRating(c, 1, QStringLiteral("/m/missing.mp3"));
+        LibraryDatabase::incrementPlayCount(c, QStringLiteral("/m/missing.mp3"));
+    });
+    const auto stored = fetch();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].rating, 5);
+    EXPECT_EQ(stored[0].playCount, 2);
+}
+
+TEST_F(LibraryDatabaseTest, ReopeningKeepsRowsAndDoesNotMigrateAgain)
+{
+    upsert({makeTrack(QStringLiteral("/m/a.mp3"))});
+    m_db.reset();
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("/m/a.mp3")}));
+    EXPECT_EQ(rawQuery(path(), QStringLiteral("SELECT identifier FROM varnel_migrations")),
+              QStringList({QStringLiteral("v1")}));
+}
+
+TEST_F(LibraryDatabaseTest, FailingWriteIsRolledBackWhole)
+{
+    upsert({makeTrack(QStringLiteral("/m/kept.mp3"))});
+    rawQuery(path(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON track WHEN NEW.id = '/m/bad.mp3' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_THROW(upsert({makeTrack(QStringLiteral("/m/first.mp3")), makeTrack(QStringLiteral("/m/bad.mp3"))}),
+                 DatabaseError);
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("/m/kept.mp3")}));
+    // A failure thrown by the caller's own function rolls back too.
+    EXPECT_THROW(db().dbQueue().write([](SqliteConnection& c) {
+        LibraryDatabase::prune(c, {});
+        throw DatabaseError(QStringLiteral("caller failed"));
+    }),
+                 DatabaseError);
+    EXPECT_EQ(ids(), QStringList({QStringLiteral("/m/kept.mp3")}));
+}
+
+TEST_F(LibraryDatabaseTest, UnreadableRowFailsTheFetch)
+{
+    db();
+    rawQuery(path(), QStringLiteral("INSERT INTO track VALUES ('/m/x.mp3','t','a','b','',1,0,0,'yesterday')"));
+    EXPECT_THROW(fetch(), DatabaseError);
+}
+
+TEST(LibraryDatabaseOpen, FailsWithTheUnderlyingError)
+{
+    test::TempDir dir;
+    dir.write(QStringLiteral("file"), "not a folder");
+    EXPECT_THROW(LibraryDatabase(dir.file(QStringLiteral("file/library.sqlite"))), DatabaseError);
+    const QString notDatabase = dir.write(QStringLiteral("library.sqlite"), QByteArray(4096, 'x'));
+    try {
+        LibraryDatabase db(notDatabase);
+        FAIL() << "opened a file that is not a database";
+    } catch (const DatabaseError& error) {
+        EXPECT_FALSE(error.message().isEmpty());
+    }
+}
+
+TEST(LibraryDatabaseDates, ParseRejectsOtherForms)
+{
+    for (const char* text : {"2023-11-14 22:13:20", "2023-11-14T22:13:20.007", "2023-13-14 22:13:20.007", "",
+                             "20x3-11-14 22:13:20.007"}) {
+        EXPECT_FALSE(LibraryDatabase::parseDate(text, int(strlen(text)))) << text;
+    }
+    const auto date = LibraryDatabase::parseDate("1969-12-31 23:59:59.999", 23);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->toMSecsSinceEpoch(), -1);
+}
+
+} // namespace
+} // namespace varnel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "library/Track.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace varnel::test {
+
+inline Track makeTrack(const QString& id, const QString& title = QStringLiteral("Title"),
+                       const QString& artist = QStringLiteral("Artist"), const QString& album = QStringLiteral("Album"),
+                       const QString& genre = QString(), double durationSeconds = 60)
+{
+    Track track;
+    track.id = id;
+    track.title = title;
+    track.artist = artist;
+    track.album = album;
+    track.genre = genre;
+    track.durationSeconds = durationSeconds;
+    track.addedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+    return track;
+}
+
+// Runs SQL on the file through a second, plain connection; returns the rows as "a|b|c" lines.
+inline QStringList rawQuery(const QString& file, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QStringList rows;
+    if (sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK) {
+        sqlite3_exec(
+            db, sql.toUtf8().constData(),
+            [](void* out, int count, char** values, char**) {
+                QStringList fields;
+                for (int i = 0; i < count; ++i)
+                    fields << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
+                static_cast<QStringList*>(out)->append(fields.join(u'|'));
+                return 0;
+            },
+            &rows, nullptr);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+} // namespace varnel::test

@@ -1,0 +1,108 @@
+#include "mediatools/TagReader.h"
+
+#include "ToolProcessTestScripts.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+std::optional<QString> text(const char* value)
+{
+    return QString::fromUtf8(value);
+}
+
+struct ParseCase {
+    const char* name;
+    QByteArray json;
+    std::optional<TrackMetadata> expected;
+};
+
+class TagReaderParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(TagReaderParse, ReadsFormatTags)
+{
+    EXPECT_EQ(TagReader::parse(GetParam().json), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagReaderParse,
+    ::testing::Values(
+        ParseCase{"TagNamesAnyCase",
+                  R"({"format":{"duration":"215.146122","tags":{"TITLE":"Song","Artist":"Band","album":"LP","GENRE":"Rock"}}})",
+                  TrackMetadata{text("Song"), text("Band"), text("LP"), text("Rock"), 215.146122}},
+        ParseCase{"AlbumArtistStandsIn", R"({"format":{"tags":{"album_artist":"Various"}}})",
+                  TrackMetadata{std::nullopt, text("Various"), std::nullopt, std::nullopt, 0}},
+        ParseCase{"EmptyArtistWins", R"({"format":{"tags":{"artist":"","album_artist":"Various"}}})",
+                  TrackMetadata{std::nullopt, text(""), std::nullopt, std::nullopt, 0}},
+        ParseCase{"NonStringTagsIgnored", R"({"format":{"tags":{"title":7,"album":{"a":1},"genre":"Jazz"}}})",
+                  TrackMetadata{std::nullopt, std::nullopt, std::nullopt, text("Jazz"), 0}},
+        ParseCase{"DurationWithBlank", R"({"format":{"duration":" 215.146122"}})", TrackMetadata{}},
+        ParseCase{"DurationAsNumber", R"({"format":{"duration":215.1}})", TrackMetadata{}},
+        ParseCase{"DurationNotANumber", R"({"format":{"duration":"N/A"}})", TrackMetadata{}},
+        ParseCase{"DurationTrailingText", R"({"format":{"duration":"12s"}})", TrackMetadata{}},
+        ParseCase{"EmptyFormat", R"({"format":{}})", TrackMetadata{}},
+        ParseCase{"NoFormat", R"({"streams":[]})", std::nullopt},
+        ParseCase{"FormatNotObject", R"({"format":"x"})", std::nullopt},
+        ParseCase{"TopLevelArray", R"([{"format":{}}])", std::nullopt},
+        ParseCase{"NotJson", "Invalid data found when processing input", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TagReaderParse, CaseTwinsGiveOneOfTheValues)
+{
+    const auto metadata = TagReader::parse(R"({"format":{"tags":{"title":"a","TITLE":"b"}}})");
+    ASSERT_TRUE(metadata.has_value());
+    ASSERT_TRUE(metadata->title.has_value());
+    EXPECT_TRUE(*metadata->title == QLatin1String("a") || *metadata->title == QLatin1String("b"));
+}
+
+TEST(TagReaderRun, FakeFfprobeGetsTheSixArguments)
+{
+    test::TempDir dir;
+    dir.write(QStringLiteral("answer.json"), R"({"format":{"duration":"3.5","tags":{"title":"Fake"}}})");
+    const QString fake = test::writeScript(
+        dir, QStringLiteral("ffprobe"),
+        "[ \"$#\" = 6 ] && [ \"$1\" = -v ] && [ \"$2\" = quiet ] && [ \"$3\" = -print_format ] && [ \"$4\" = json ] "
+        "&& [ \"$5\" = -show_format ] && [ \"$6\" = '/media/a b.ogg' ] || exit 1\ncat \"$(dirname \"$0\")/answer.json\"");
+    const QString failing = test::writeScript(dir, QStringLiteral("failing"), "echo '{\"format\":{}}'; exit 1");
+    const QString garbage = test::writeScript(dir, QStringLiteral("garbage"), "echo 'not json'");
+
+    const auto metadata = TagReader::readBlocking(QStringLiteral("/media/a b.ogg"), fake);
+    ASSERT_TRUE(metadata.has_value());
+    EXPECT_EQ(metadata->title, text("Fake"));
+    EXPECT_DOUBLE_EQ(metadata->durationSeconds, 3.5);
+    EXPECT_FALSE(TagReader::readBlocking(QStringLiteral("/media/a b.ogg"), failing));
+    EXPECT_FALSE(TagReader::readBlocking(QStringLiteral("/media/a b.ogg"), garbage));
+    EXPECT_FALSE(TagReader::readBlocking(QStringLiteral("/media/a b.ogg"), dir.file(QStringLiteral("absent"))));
+}
+
+TEST(TagReaderRun, RealFfprobeReadsAGeneratedFile)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("tagged ñ.mka"));
+    const int status = QProcess::execute(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"),
+         QStringLiteral("-metadata"), QStringLiteral("title=Sine Song"), QStringLiteral("-metadata"),
+         QStringLiteral("album_artist=Oscillators"), QStringLiteral("-metadata"), QStringLiteral("genre=Test"),
+         QStringLiteral("-c:a"), QStringLiteral("flac"), path});
+    ASSERT_EQ(status, 0);
+
+    auto future = TagReader::read(path);
+    const auto metadata = future.result();
+    ASSERT_TRUE(metadata.has_value());
+    EXPECT_EQ(metadata->title, text("Sine Song"));
+    EXPECT_EQ(metadata->artist, text("Oscillators"));
+    EXPECT_EQ(metadata->album, std::nullopt);
+    EXPECT_EQ(metadata->genre, text("Test"));
+    EXPECT_NEAR(metadata->durationSeconds, 2.0, 0.1);
+
+    dir.write(QStringLiteral("broken.mka"), "this is not audio");
+    EXPECT_FALSE(TagReader::read(dir.file(QStringLiteral("broken.mka"))).result().has_value());
+}
+
+} // namespace
+} // namespace varnel
