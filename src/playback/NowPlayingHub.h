@@ -17,6 +17,13 @@ public:
     // The three sources are not owned and must outlive the hub.
     NowPlayingHub(TransportSource* local, TransportSource* radio, TransportSource* video, QObject* parent = nullptr);
 
+    // The process's hub, built on first use over the shared music player and the sources
+    // registered with setSharedSources() (idle stand-ins until the radio and video players
+    // are part of the build).
+    static NowPlayingHub& shared();
+    // Called by the application's wiring before the first shared(); later calls are ignored.
+    static void setSharedSources(TransportSource* radio, TransportSource* video);
+
     NowPlayingHubCore& core() { return m_core; }
     const NowPlayingHubCore& core() const { return m_core; }
 
