@@ -23,6 +23,11 @@ std::optional<QString> tagText(const TagLib::String& value)
 
 TrackMetadata TrackMetadata::read(const QString& path)
 {
+    return readIfSupported(path).value_or(TrackMetadata{});
+}
+
+std::optional<TrackMetadata> TrackMetadata::readIfSupported(const QString& path)
+{
     TrackMetadata metadata;
     const QByteArray fileName = QFile::encodeName(path);
     TagLib::FileRef ref(fileName.constData(), true, TagLib::AudioProperties::Average);
@@ -36,7 +41,7 @@ TrackMetadata TrackMetadata::read(const QString& path)
             file = movFile.get();
     }
     if (!file || !file->isValid())
-        return metadata;
+        return std::nullopt;
     if (const TagLib::AudioProperties* properties = file->audioProperties())
         metadata.durationSeconds = properties->lengthInMilliseconds() / 1000.0;
     if (const TagLib::Tag* tag = file->tag()) {

@@ -23,6 +23,8 @@ struct TrackMetadata {
     // (any thread is safe). Never fails: what can't be read stays absent, or 0 for the
     // duration. TagLib reports a missing tag as empty text, so empty tags read as absent.
     static TrackMetadata read(const QString& path);
+    // The same, but nothing when TagLib can't open the file's format at all.
+    static std::optional<TrackMetadata> readIfSupported(const QString& path);
 };
 
 // `text` trimmed of white space and line breaks at both ends; nothing when nothing is left.

@@ -6,7 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 #include <sqlite3.h>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace varnel::test {
 

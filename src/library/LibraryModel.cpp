@@ -1,0 +1,314 @@
+#include "library/LibraryModel.h"
+
+#include "library/AudioDecodeTier.h"
+#include "library/LibraryKeys.h"
+#include "library/LibraryRows.h"
+#include "library/MediaFiles.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "secure/SecureMode.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QPromise>
+#include <QSet>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace varnel {
+namespace {
+
+QString folderPath(const QString& folder)
+{
+    return QDir::cleanPath(folder);
+}
+
+QString failure(const char* prefix, const QString& description)
+{
+    return QString::fromLatin1(prefix) + description;
+}
+
+} // namespace
+
+bool isLibraryStale(bool hasTracks, const std::optional<QDateTime>& lastScan, const QDateTime& now)
+{
+    if (!hasTracks || !lastScan)
+        return true;
+    if (*lastScan > now)
+        return true;
+    return lastScan->msecsTo(now) >= 86'400'000LL;
+}
+
+LibraryModel& LibraryModel::shared()
+{
+    static LibraryModel* instance = new LibraryModel(databasePath(), UserDefaults::shared());
+    return *instance;
+}
+
+QString LibraryModel::databasePath()
+{
+    return AppPaths::appSupportFile(QString::fromLatin1(kDatabaseRelativePath));
+}
+
+LibraryModel::LibraryModel(const QString& databasePath, UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_now([] { return QDateTime::currentDateTimeUtc(); }),
+      m_pool(new QThreadPool(this))
+{
+    m_pool->setObjectName(QStringLiteral("library-utility"));
+    m_pool->setThreadPriority(QThread::LowPriority);
+
+    try {
+        m_database = std::make_unique<LibraryDatabase>(databasePath);
+    } catch (const DatabaseError& error) {
+        m_statusMessage = failure("Library database unavailable: ", error.message());
+    }
+
+    const QJsonValue stored = defaults.json(QString::fromLatin1(library_keys::kWatchedFolders));
+    if (stored.isArray()) {
+        QStringList folders;
+        bool allStrings = true;
+        for (const QJsonValue& item : stored.toArray()) {
+            allStrings = allStrings && item.isString();
+            folders.append(item.toString());
+        }
+        if (allStrings)
+            m_watchedFolders = folders;
+    }
+
+    if (m_database) {
+        QString ignored;
+        reload(&ignored); // a failed first load leaves the library empty, without a message
+    }
+    m_lastScan = defaults.date(QString::fromLatin1(library_keys::kLastScan));
+}
+
+LibraryModel::~LibraryModel()
+{
+    m_pool->waitForDone();
+}
+
+void LibraryModel::setFilterQuery(const QString& query)
+{
+    if (query == m_filterQuery)
+        return;
+    m_filterQuery = query;
+    emit filterQueryChanged();
+}
+
+std::optional<Track> LibraryModel::track(const QString& id) const
+{
+    const auto found = m_indexById.constFind(id);
+    if (found == m_indexById.constEnd())
+        return std::nullopt;
+    return m_tracks.at(*found);
+}
+
+void LibraryModel::setTracks(QList<Track> tracks)
+{
+    m_tracks = std::move(tracks);
+    m_indexById.clear();
+    m_indexById.reserve(m_tracks.size());
+    for (qsizetype i = 0; i < m_tracks.size(); ++i)
+        m_indexById.insert(m_tracks[i].id, i);
+    refreshAudioTracks();
+    emit tracksChanged();
+}
+
+void LibraryModel::refreshAudioTracks()
+{
+    QList<Track> audio;
+    for (const Track& track : std::as_const(m_tracks)) {
+        if (decode_tier::isAudioFile(track.id))
+            audio.append(track);
+    }
+    m_audioTracks = std::move(audio);
+    emit audioTracksChanged();
+}
+
+void LibraryModel::setStatusMessage(const std::optional<QString>& message)
+{
+    if (message == m_statusMessage)
+        return;
+    m_statusMessage = message;
+    emit statusMessageChanged();
+}
+
+void LibraryModel::setScanning(bool scanning)
+{
+    if (scanning == m_isScanning)
+        return;
+    m_isScanning = scanning;
+    emit isScanningChanged(scanning);
+}
+
+void LibraryModel::saveWatchedFolders()
+{
+    m_defaults.setStringList(QString::fromLatin1(library_keys::kWatchedFolders), m_watchedFolders);
+}
+
+bool LibraryModel::reload(QString* error)
+{
+    try {
+        setTracks(m_database->dbQueue().read([](SqliteConnection& db) { return LibraryDatabase::fetchAllTracks(db); }));
+        return true;
+    } catch (const DatabaseError& failed) {
+        *error = failed.message();
+        return false;
+    }
+}
+
+void LibraryModel::addFolders(const QStringList& folders)
+{
+    const QSet<QString> watched(m_watchedFolders.begin(), m_watchedFolders.end());
+    QStringList added;
+    for (const QString& folder : folders) {
+        const QString path = folderPath(folder);
+        if (!watched.contains(path))
+            added.append(path);
+    }
+    if (added.isEmpty())
+        return;
+    m_watchedFolders.append(added);
+    emit watchedFoldersChanged();
+    saveWatchedFolders();
+    QTimer::singleShot(0, this, [this] { rescan(); });
+}
+
+void LibraryModel::removeFolder(const QString& folder)
+{
+    const QString path = folderPath(folder);
+    if (m_watchedFolders.removeAll(path) > 0)
+        emit watchedFoldersChanged();
+    saveWatchedFolders();
+    QTimer::singleShot(0, this, [this] { rescan(); });
+}
+
+void LibraryModel::setRating(qint64 rating, const Track& track)
+{
+    if (!m_database)
+        return;
+    const qint64 clamped = std::clamp<qint64>(rating, 0, 5);
+    QString error;
+    try {
+        m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::setRating(db, clamped, track.id); });
+    } catch (const DatabaseError& failed) {
+        error = failed.message();
+    }
+    if (error.isEmpty() && reload(&error))
+        return;
+    setStatusMessage(failure("Could not save rating: ", error));
+}
+
+void LibraryModel::recordPlay(const Track& track)
+{
+    if (SecureMode::shared().isActive() || !m_database)
+        return;
+    QString error;
+    try {
+        m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::incrementPlayCount(db, track.id); });
+    } catch (const DatabaseError& failed) {
+        error = failed.message();
+    }
+    if (error.isEmpty() && reload(&error))
+        return;
+    setStatusMessage(failure("Could not record play: ", error));
+}
+
+QFuture<void> LibraryModel::refreshTags(const Track& track)
+{
+    if (!m_database)
+        return QtFuture::makeReadyFuture();
+    const QString path = track.id;
+    const QDateTime now = m_now();
+    return QtConcurrent::run(m_pool, [path, now] {
+               return library_rows::buildRow(path, library_rows::readTags(path), now);
+           })
+        .then(this, [this](const Track& row) {
+            QString error;
+            try {
+                m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {row}); });
+            } catch (const DatabaseError& failed) {
+                error = failed.message();
+            }
+            if (error.isEmpty() && reload(&error))
+                return;
+            setStatusMessage(failure("Couldn't refresh tags: ", error));
+        });
+}
+
+QFuture<void> LibraryModel::rescanIfStale()
+{
+    if (!isLibraryStale(!m_tracks.isEmpty(), m_lastScan, m_now()))
+        return QtFuture::makeReadyFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QTimer::singleShot(m_staleRescanDelayMs, this, [this, promise] {
+        rescan().then(this, [promise] { promise->finish(); });
+    });
+    return promise->future();
+}
+
+QFuture<void> LibraryModel::rescan()
+{
+    if (!m_database || m_isScanning)
+        return QtFuture::makeReadyFuture();
+    setScanning(true);
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QStringList folders = m_watchedFolders;
+
+    QtConcurrent::run(m_pool, [folders] { return walkMediaFolders(folders); })
+        .then(this, [this, promise](const MediaWalk& walk) {
+            QStringList newFiles;
+            for (const QString& file : walk.files) {
+                if (!m_indexById.contains(file))
+                    newFiles.append(file);
+            }
+            const QDateTime now = m_now();
+            // Tag reads run in parallel; the mapped results keep the walk's order.
+            QtConcurrent::mapped(m_pool, std::move(newFiles),
+                                 [now](const QString& path) {
+                                     return library_rows::buildRow(path, library_rows::readTags(path), now);
+                                 })
+                .then(this, [this, promise, walk](QFuture<Track> rows) {
+                    finishScan(walk.files, walk.unreadableRoots, rows.results());
+                    promise->finish();
+                });
+        });
+    return promise->future();
+}
+
+void LibraryModel::finishScan(const QStringList& walkedFiles, const QStringList& unreadableRoots,
+                              const QList<Track>& newRows)
+{
+    QSet<QString> kept(walkedFiles.begin(), walkedFiles.end());
+    // Rows under a watched folder that couldn't be read stay: the disk may only be unplugged.
+    for (const QString& root : unreadableRoots) {
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        for (const Track& track : std::as_const(m_tracks)) {
+            if (track.id.startsWith(prefix))
+                kept.insert(track.id);
+        }
+    }
+
+    QString error;
+    try {
+        m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, newRows); });
+        m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::prune(db, kept); });
+    } catch (const DatabaseError& failed) {
+        error = failed.message();
+    }
+    if (error.isEmpty() && reload(&error)) {
+        m_lastScan = m_now();
+        m_defaults.setDate(QString::fromLatin1(library_keys::kLastScan), *m_lastScan);
+        emit lastScanChanged();
+        setStatusMessage(std::nullopt);
+    } else {
+        setStatusMessage(failure("Library update failed: ", error));
+    }
+    setScanning(false);
+}
+
+} // namespace varnel

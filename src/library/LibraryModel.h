@@ -1,0 +1,133 @@
+#pragma once
+
+#include "library/LibraryDatabase.h"
+#include "library/Track.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace varnel {
+
+class UserDefaults;
+
+// True when the library should be rescanned at start-up: no tracks, no last scan, a last scan
+// in the future, or one a day (86400 s) old or more. Pure.
+bool isLibraryStale(bool hasTracks, const std::optional<QDateTime>& lastScan, const QDateTime& now);
+
+// The one model of the music and video library. Owns the library database (the only writer),
+// publishes all tracks and the audio subset, keeps the watched folders and the last scan time
+// in the user defaults, and rescans the watched folders.
+//
+// Threads: main thread only. Database calls wait on the database's own serial queue. The
+// folder walk and the tag reads run on the library's utility pool and hand plain lists back to
+// the main thread with queued continuations; nothing of the model changes until a scan ends.
+// Operations that "suspend" return a future that finishes on the main thread once they are
+// done (spin the event loop to wait for it).
+class LibraryModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kDatabaseRelativePath = "library.sqlite"; // inside AppPaths::appSupport()
+    static constexpr int kStaleRescanDelayMs = 3000;
+
+    // Created on first use from databasePath() and UserDefaults::shared().
+    static LibraryModel& shared();
+    static QString databasePath();
+
+    // Opens the database (a failure leaves no database and sets statusMessage), reads the
+    // watched folders and the last scan, and loads all tracks. Starts no scan.
+    LibraryModel(const QString& databasePath, UserDefaults& defaults, QObject* parent = nullptr);
+    ~LibraryModel() override;
+
+    // ---- Observable state ------------------------------------------------------------------
+    const QList<Track>& tracks() const { return m_tracks; }
+    // The tracks of the two audio tiers, in the order of tracks(); follows every change.
+    const QList<Track>& audioTracks() const { return m_audioTracks; }
+    const QStringList& watchedFolders() const { return m_watchedFolders; }
+    bool isScanning() const { return m_isScanning; }
+    std::optional<QDateTime> lastScan() const { return m_lastScan; }
+    // The last failure text; cleared only by a successful scan.
+    std::optional<QString> statusMessage() const { return m_statusMessage; }
+    QString filterQuery() const { return m_filterQuery; }
+    void setFilterQuery(const QString& query);
+
+    bool hasDatabase() const { return m_database != nullptr; }
+    // Tracks that are not audio: the videos.
+    qsizetype nonAudioCount() const { return m_tracks.size() - m_audioTracks.size(); }
+    // The track stored for a path, if any.
+    std::optional<Track> track(const QString& id) const;
+
+    // ---- Operations --------------------------------------------------------------------------
+    // Appends the folders not watched yet (a folder given twice in one call is appended twice),
+    // saves them and starts a rescan; nothing when none is new.
+    void addFolders(const QStringList& folders);
+    // Removes every watched folder with that path, saves and starts a rescan, even when none
+    // matched.
+    void removeFolder(const QString& folder);
+    // Stores the rating clamped to 0...5 and reloads.
+    void setRating(qint64 rating, const Track& track);
+    // Adds one completed play and reloads; nothing while Secure Mode is on.
+    void recordPlay(const Track& track);
+    // Reads the file's tags again (off the main thread) and stores them, keeping rating, play
+    // count and date added.
+    QFuture<void> refreshTags(const Track& track);
+
+    // Rescans after kStaleRescanDelayMs when isLibraryStale() says so.
+    QFuture<void> rescanIfStale();
+    // Walks the watched folders, adds rows for new files, prunes rows of files gone and
+    // reloads once. Does nothing without a database or while a scan runs. A watched folder
+    // that can't be read keeps its rows (an unplugged disk costs no ratings or play counts).
+    QFuture<void> rescan();
+
+    // ---- For tests ---------------------------------------------------------------------------
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setStaleRescanDelayMs(int delayMs) { m_staleRescanDelayMs = delayMs; }
+
+signals:
+    void tracksChanged();
+    void audioTracksChanged();
+    void watchedFoldersChanged();
+    void isScanningChanged(bool scanning);
+    void lastScanChanged();
+    void statusMessageChanged();
+    void filterQueryChanged();
+
+private:
+    struct ScanResult;
+
+    void setTracks(QList<Track> tracks);
+    void refreshAudioTracks();
+    void setStatusMessage(const std::optional<QString>& message);
+    void setScanning(bool scanning);
+    void saveWatchedFolders();
+    // Reloads all rows; false (tracks unchanged) with *error set on failure.
+    bool reload(QString* error);
+    void finishScan(const QStringList& walkedFiles, const QStringList& unreadableRoots, const QList<Track>& newRows);
+
+    QList<Track> m_tracks;
+    QList<Track> m_audioTracks;
+    QHash<QString, qsizetype> m_indexById;
+    QStringList m_watchedFolders;
+    bool m_isScanning = false;
+    std::optional<QDateTime> m_lastScan;
+    std::optional<QString> m_statusMessage;
+    QString m_filterQuery;
+    std::unique_ptr<LibraryDatabase> m_database;
+    UserDefaults& m_defaults;
+
+    std::function<QDateTime()> m_now;
+    int m_staleRescanDelayMs = kStaleRescanDelayMs;
+    QThreadPool* m_pool; // owned: the utility pool of walks and tag reads
+};
+
+} // namespace varnel

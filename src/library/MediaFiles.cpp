@@ -1,0 +1,116 @@
+#include "library/MediaFiles.h"
+
+#include "library/AudioDecodeTier.h"
+#include "library/PathOrder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel {
+namespace {
+
+// Walks one folder, open as `folderFd` (owned), appending media files below `folderPath`.
+void walk(int folderFd, const QString& folderPath, QSet<QString>& seen, QStringList& files)
+{
+    DIR* dir = fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
+        return;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.')
+            continue; // hidden, and "." / ".."
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
+        }
+        if (type == DT_DIR) {
+            const int childFd = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (childFd >= 0)
+                walk(childFd, folderPath + u'/' + QFile::decodeName(name), seen, files);
+            continue;
+        }
+        if (type != DT_REG)
+            continue; // links, sockets, devices
+        // The extension test comes first and costs no file-system access.
+        const QString fileName = QFile::decodeName(name);
+        if (!decode_tier::isMediaFile(fileName))
+            continue;
+        QString path = folderPath + u'/' + fileName;
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        files.append(std::move(path));
+    }
+    closedir(dir);
+}
+
+QString standardised(const QString& folder)
+{
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+MediaWalk walkMediaFolders(const QStringList& folders)
+{
+    MediaWalk result;
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        const QString root = standardised(folder);
+        const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            result.unreadableRoots.append(root);
+            continue;
+        }
+        walk(fd, root == QLatin1String("/") ? QString() : root, seen, result.files);
+    }
+    // Sort by the NFC form; ASCII paths (the common case) are compared without copies.
+    QList<std::pair<QString, qsizetype>> keyed;
+    keyed.reserve(result.files.size());
+    for (qsizetype i = 0; i < result.files.size(); ++i)
+        keyed.append({path_order::composed(result.files[i]), i});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return path_order::plainCompare(a.first, b.first) < 0;
+    });
+    QStringList sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& [key, index] : keyed)
+        sorted.append(result.files[index]);
+    result.files = std::move(sorted);
+    return result;
+}
+
+bool mediaFileOrder(const QString& a, const QString& b)
+{
+    const qsizetype slashA = a.lastIndexOf(u'/');
+    const qsizetype slashB = b.lastIndexOf(u'/');
+    const QStringView folderA = QStringView(a).left(std::max<qsizetype>(slashA, 0));
+    const QStringView folderB = QStringView(b).left(std::max<qsizetype>(slashB, 0));
+    if (folderA != folderB) {
+        const int order = path_order::finderCompare(folderA, folderB);
+        if (order != 0)
+            return order < 0;
+    }
+    const int names = path_order::finderCompare(QStringView(a).mid(slashA + 1), QStringView(b).mid(slashB + 1));
+    if (names != 0)
+        return names < 0;
+    return path_order::plainCompare(a, b) < 0;
+}
+
+} // namespace varnel

@@ -1,0 +1,366 @@
+#include "library/LibraryModel.h"
+
+#include "LibraryTestSupport.h"
+#include "MediaFixtures.h"
+#include "library/LibraryKeys.h"
+#include "platform/UserDefaults.h"
+#include "secure/SecureMode.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+using test::makeTrack;
+
+template <class T>
+void waitFor(QFuture<T> future)
+{
+    QDeadlineTimer deadline(60'000);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(future.isFinished());
+}
+
+// Short media files encoded once for the whole suite; tests copy them into their own folders.
+class LibraryModelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_masters = new test::TempDir();
+        const auto make = [](const char* name, const QStringList& tags, bool video = false) {
+            ASSERT_TRUE(test::encodeMedia(s_masters->file(QString::fromLatin1(name)), tags, video)) << name;
+        };
+        make("tagged.mp3", {QStringLiteral("title=  Padded Title  "), QStringLiteral("artist=Band"),
+                            QStringLiteral("album=Record"), QStringLiteral("genre=Rock")});
+        make("retagged.mp3", {QStringLiteral("title=New Title"), QStringLiteral("artist=New Band")});
+        make("bare.flac", {});
+        make("vorbis.ogg", {QStringLiteral("title=Ogg Song"), QStringLiteral("artist=Ogg Band")});
+        make("clip.mkv", {QStringLiteral("title=Clip")}, true);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_masters;
+        s_masters = nullptr;
+    }
+
+    void SetUp() override { m_defaults = std::make_unique<UserDefaults>(m_dir.file(QStringLiteral("defaults.json"))); }
+
+    QString media(const QString& relative) const { return m_dir.file(QStringLiteral("media/") + relative); }
+    QString place(const char* master, const QString& relative) const
+    {
+        const QString to = media(relative);
+        EXPECT_TRUE(test::copyFile(s_masters->file(QString::fromLatin1(master)), to));
+        return to;
+    }
+    QString databasePath() const { return m_dir.file(QStringLiteral("Olvex Varnel/library.sqlite")); }
+    LibraryModel& model()
+    {
+        if (!m_model) {
+            m_model = std::make_unique<LibraryModel>(databasePath(), *m_defaults);
+            m_model->setClock([this] { return m_now; });
+        }
+        return *m_model;
+    }
+    void scan() { waitFor(model().rescan()); }
+    std::optional<Track> row(const QString& path) { return model().track(path); }
+
+    static inline test::TempDir* s_masters = nullptr;
+    test::TempDir m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LibraryModel> m_model;
+    QDateTime m_now = QDateTime::fromMSecsSinceEpoch(1'750'000'000'000, Qt::UTC);
+};
+
+TEST_F(LibraryModelTest, ScanBuildsRowsWithFallbacks)
+{
+    const QString tagged = place("tagged.mp3", QStringLiteral("A/01 Tagged.mp3"));
+    const QString bare = place("bare.flac", QStringLiteral("A/B/Bare Song.flac"));
+    const QString ogg = place("vorbis.ogg", QStringLiteral("Vorbis.ogg"));
+    const QString clip = place("clip.mkv", QStringLiteral("Clip.mkv"));
+    place("bare.flac", QStringLiteral(".hidden.flac"));
+    m_dir.write(QStringLiteral("media/notes.txt"), "not media");
+
+    model().addFolders({m_dir.file(QStringLiteral("media"))});
+    QSignalSpy scanning(&model(), &LibraryModel::isScanningChanged);
+    ASSERT_TRUE(scanning.wait(60'000)); // addFolders starts the scan
+    QDeadlineTimer deadline(60'000);
+    while (model().isScanning() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    QStringList ids;
+    for (const Track& track : model().tracks())
+        ids << track.id;
+    EXPECT_EQ(ids, QStringList({tagged, bare, clip, ogg})); // the walk's order
+
+    const Track taggedRow = *row(tagged);
+    EXPECT_EQ(taggedRow.title, QStringLiteral("Padded Title"));
+    EXPECT_EQ(taggedRow.artist, QStringLiteral("Band"));
+    EXPECT_EQ(taggedRow.album, QStringLiteral("Record"));
+    EXPECT_EQ(taggedRow.genre, QStringLiteral("Rock"));
+    EXPECT_NEAR(taggedRow.durationSeconds, 1.0, 0.1);
+    EXPECT_EQ(taggedRow.addedAt, m_now);
+
+    const Track bareRow = *row(bare);
+    EXPECT_EQ(bareRow.title, QStringLiteral("Bare Song"));
+    EXPECT_EQ(bareRow.artist, QStringLiteral("Unknown Artist"));
+    EXPECT_EQ(bareRow.album, QStringLiteral("Unknown Album"));
+    EXPECT_EQ(bareRow.genre, QString());
+
+    EXPECT_EQ(row(ogg)->title, QStringLiteral("Ogg Song"));
+    EXPECT_EQ(row(clip)->title, QStringLiteral("Clip"));
+    EXPECT_EQ(model().audioTracks().size(), 3);
+    EXPECT_EQ(model().nonAudioCount(), 1);
+    EXPECT_EQ(model().lastScan(), m_now);
+    EXPECT_EQ(m_defaults->date(QString::fromLatin1(library_keys::kLastScan)), m_now);
+    EXPECT_FALSE(model().isScanning());
+    EXPECT_EQ(model().statusMessage(), std::nullopt);
+}
+
+TEST_F(LibraryModelTest, RescanKeepsKnownRowsAndReplacesMovedFiles)
+{
+    const QString song = place("tagged.mp3", QStringLiteral("song.mp3"));
+    const QString other = place("bare.flac", QStringLiteral("other.flac"));
+    model().addFolders({m_dir.file(QStringLiteral("media"))});
+    QCoreApplication::processEvents(); // let addFolders' own scan start...
+    waitFor(model().rescan());         // ...this one is dropped while it runs
+    while (model().isScanning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(model().tracks().size(), 2);
+    model().setRating(4, *row(song));
+    model().setRating(2, *row(other));
+    model().recordPlay(*row(other));
+
+    // Tags changed on disk: the known row stays as it was.
+    place("retagged.mp3", QStringLiteral("song.mp3"));
+    // A file moved to another name loses its row and comes back as a new one.
+    const QString moved = media(QStringLiteral("moved.flac"));
+    ASSERT_TRUE(QFile::rename(other, moved));
+    m_now = m_now.addSecs(60);
+    scan();
+
+    EXPECT_EQ(row(song)->title, QStringLiteral("Padded Title"));
+    EXPECT_EQ(row(song)->rating, 4);
+    EXPECT_FALSE(row(other).has_value());
+    ASSERT_TRUE(row(moved).has_value());
+    EXPECT_EQ(row(moved)->rating, 0);
+    EXPECT_EQ(row(moved)->playCount, 0);
+    EXPECT_EQ(row(moved)->addedAt, m_now);
+}
+
+TEST_F(LibraryModelTest, UnreadableWatchedFolderKeepsItsRows)
+{
+    const QString disk = m_dir.file(QStringLiteral("media/disk"));
+    const QString home = m_dir.file(QStringLiteral("media/home"));
+    const QString onDisk = place("tagged.mp3", QStringLiteral("disk/a.mp3"));
+    const QString atHome = place("bare.flac", QStringLiteral("home/b.flac"));
+    const QString goneAtHome = place("bare.flac", QStringLiteral("home/c.flac"));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {disk, home});
+    scan();
+    ASSERT_EQ(model().tracks().size(), 3);
+    model().setRating(5, *row(onDisk));
+    model().recordPlay(*row(onDisk));
+
+    // The disk is unplugged; a file at home is deleted.
+    ASSERT_TRUE(QDir().rename(disk, m_dir.file(QStringLiteral("unplugged"))));
+    ASSERT_TRUE(QFile::remove(goneAtHome));
+    scan();
+
+    ASSERT_TRUE(row(onDisk).has_value());
+    EXPECT_EQ(row(onDisk)->rating, 5);
+    EXPECT_EQ(row(onDisk)->playCount, 1);
+    EXPECT_TRUE(row(atHome).has_value());
+    EXPECT_FALSE(row(goneAtHome).has_value());
+}
+
+TEST_F(LibraryModelTest, RemovingTheOnlyFolderDeletesEveryRow)
+{
+    place("tagged.mp3", QStringLiteral("a.mp3"));
+    const QString folder = m_dir.file(QStringLiteral("media"));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {folder});
+    scan();
+    ASSERT_EQ(model().tracks().size(), 1);
+    m_now = m_now.addSecs(3600);
+    model().removeFolder(folder);
+    EXPECT_TRUE(model().watchedFolders().isEmpty());
+    EXPECT_EQ(m_defaults->stringList(QString::fromLatin1(library_keys::kWatchedFolders)), QStringList());
+    QSignalSpy finished(&model(), &LibraryModel::lastScanChanged);
+    ASSERT_TRUE(finished.wait(30'000));
+    EXPECT_TRUE(model().tracks().isEmpty());
+    EXPECT_EQ(model().lastScan(), m_now);
+}
+
+TEST_F(LibraryModelTest, FailedPruneKeepsUpsertedRowsAndReportsIt)
+{
+    const QString first = place("tagged.mp3", QStringLiteral("first.mp3"));
+    const QString folder = m_dir.file(QStringLiteral("media"));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {folder});
+    scan();
+    const QList<Track> before = model().tracks();
+
+    const QString second = place("bare.flac", QStringLiteral("second.flac"));
+    ASSERT_TRUE(QFile::remove(first));
+    test::rawQuery(databasePath(), QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON track "
+                                                  "BEGIN SELECT RAISE(ABORT, 'deletes refused'); END"));
+    const QDateTime lastScan = *model().lastScan();
+    m_now = m_now.addSecs(60);
+    scan();
+
+    EXPECT_EQ(model().tracks(), before);
+    ASSERT_TRUE(model().statusMessage().has_value());
+    EXPECT_TRUE(model().statusMessage()->startsWith(QLatin1String("Library update failed: ")));
+    EXPECT_TRUE(model().statusMessage()->contains(QLatin1String("deletes refused")));
+    EXPECT_FALSE(model().isScanning());
+    EXPECT_EQ(model().lastScan(), lastScan);
+    EXPECT_EQ(test::rawQuery(databasePath(), QStringLiteral("SELECT count(*) FROM track WHERE id = '%1'").arg(second)),
+              QStringList({QStringLiteral("1")}));
+
+    // The next good scan clears the message.
+    test::rawQuery(databasePath(), QStringLiteral("DROP TRIGGER refuse"));
+    scan();
+    EXPECT_EQ(model().statusMessage(), std::nullopt);
+    EXPECT_FALSE(row(first).has_value());
+}
+
+TEST_F(LibraryModelTest, RatingsAndPlays)
+{
+    place("tagged.mp3", QStringLiteral("a.mp3"));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {m_dir.file(QStringLiteral("media"))});
+    scan();
+    const Track track = model().tracks().at(0);
+    for (const auto& [given, stored] : {std::pair{7, 5}, std::pair{-1, 0}, std::pair{3, 3}}) {
+        model().setRating(given, track);
+        EXPECT_EQ(model().tracks().at(0).rating, stored) << given;
+    }
+    model().recordPlay(track);
+    EXPECT_EQ(model().tracks().at(0).playCount, 1);
+    SecureMode::shared().setActive(true);
+    model().recordPlay(track);
+    SecureMode::shared().setActive(false);
+    EXPECT_EQ(model().tracks().at(0).playCount, 1);
+}
+
+TEST_F(LibraryModelTest, RefreshTagsKeepsWhatTheUserGave)
+{
+    const QString song = place("tagged.mp3", QStringLiteral("a.mp3"));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {m_dir.file(QStringLiteral("media"))});
+    scan();
+    const QDateTime added = row(song)->addedAt;
+    model().setRating(3, *row(song));
+    for (int i = 0; i < 4; ++i)
+        model().recordPlay(*row(song));
+
+    place("retagged.mp3", QStringLiteral("a.mp3"));
+    m_now = m_now.addDays(2);
+    waitFor(model().refreshTags(*row(song)));
+
+    const Track refreshed = *row(song);
+    EXPECT_EQ(refreshed.title, QStringLiteral("New Title"));
+    EXPECT_EQ(refreshed.artist, QStringLiteral("New Band"));
+    EXPECT_EQ(refreshed.album, QStringLiteral("Unknown Album"));
+    EXPECT_EQ(refreshed.rating, 3);
+    EXPECT_EQ(refreshed.playCount, 4);
+    EXPECT_EQ(refreshed.addedAt, added);
+}
+
+TEST_F(LibraryModelTest, WatchedFolderBookkeeping)
+{
+    const QString key = QString::fromLatin1(library_keys::kWatchedFolders);
+    m_defaults->setStringList(key, {QStringLiteral("/no/longer/there")});
+    EXPECT_EQ(model().watchedFolders(), QStringList({QStringLiteral("/no/longer/there")}));
+
+    // Already watched: nothing saved, no scan.
+    m_defaults->remove(key);
+    model().addFolders({QStringLiteral("/no/longer/there/")});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model().isScanning());
+    EXPECT_FALSE(m_defaults->contains(key));
+
+    model().addFolders({QStringLiteral("/b"), QStringLiteral("/a")});
+    EXPECT_EQ(m_defaults->stringList(key),
+              QStringList({QStringLiteral("/no/longer/there"), QStringLiteral("/b"), QStringLiteral("/a")}));
+    QSignalSpy scanned(&model(), &LibraryModel::lastScanChanged);
+    ASSERT_TRUE(scanned.wait(30'000));
+
+    // Removing a folder that isn't watched still saves and rescans.
+    m_defaults->remove(key);
+    model().removeFolder(QStringLiteral("/elsewhere"));
+    EXPECT_EQ(m_defaults->stringList(key).size(), 3);
+    ASSERT_TRUE(scanned.wait(30'000));
+}
+
+TEST_F(LibraryModelTest, StoredValuesOfTheWrongTypeAreIgnored)
+{
+    m_defaults->setJson(QString::fromLatin1(library_keys::kWatchedFolders),
+                        QJsonArray({QStringLiteral("/a"), 5}));
+    m_defaults->setString(QString::fromLatin1(library_keys::kLastScan), QStringLiteral("yesterday"));
+    EXPECT_TRUE(model().watchedFolders().isEmpty());
+    EXPECT_EQ(model().lastScan(), std::nullopt);
+}
+
+TEST_F(LibraryModelTest, WithoutADatabaseNothingChanges)
+{
+    m_dir.write(QStringLiteral("Olvex Varnel"), "a file where the folder should be");
+    ASSERT_FALSE(model().hasDatabase());
+    ASSERT_TRUE(model().statusMessage().has_value());
+    EXPECT_TRUE(model().statusMessage()->startsWith(QLatin1String("Library database unavailable: ")));
+    const Track track = makeTrack(QStringLiteral("/m/a.mp3"));
+    model().setRating(3, track);
+    model().recordPlay(track);
+    EXPECT_TRUE(model().refreshTags(track).isFinished());
+    EXPECT_TRUE(model().rescan().isFinished());
+    EXPECT_FALSE(model().isScanning());
+    EXPECT_TRUE(model().tracks().isEmpty());
+}
+
+struct StaleCase {
+    const char* name;
+    bool hasTracks;
+    std::optional<qint64> lastScanAgoSeconds;
+    bool stale;
+};
+
+class LibraryStaleness : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P(LibraryStaleness, Decides)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'750'000'000'000, Qt::UTC);
+    std::optional<QDateTime> lastScan;
+    if (GetParam().lastScanAgoSeconds)
+        lastScan = now.addSecs(-*GetParam().lastScanAgoSeconds);
+    EXPECT_EQ(isLibraryStale(GetParam().hasTracks, lastScan, now), GetParam().stale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LibraryStaleness,
+                         ::testing::Values(StaleCase{"TwentyThreeHours", true, 23 * 3600, false},
+                                           StaleCase{"OneDay", true, 24 * 3600, true},
+                                           StaleCase{"InTheFuture", true, -3600, true},
+                                           StaleCase{"NeverScanned", true, std::nullopt, true},
+                                           StaleCase{"NoTracks", false, 60, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryModelTest, RescanIfStaleWaitsThenScans)
+{
+    place("tagged.mp3", QStringLiteral("a.mp3"));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {m_dir.file(QStringLiteral("media"))});
+    model().setStaleRescanDelayMs(50);
+    auto future = model().rescanIfStale(); // empty library: stale
+    EXPECT_FALSE(future.isFinished());
+    EXPECT_FALSE(model().isScanning()); // nothing before the delay
+    waitFor(future);
+    EXPECT_EQ(model().tracks().size(), 1);
+
+    m_now = m_now.addSecs(23 * 3600);
+    EXPECT_TRUE(model().rescanIfStale().isFinished()); // fresh: no scan
+    EXPECT_FALSE(model().isScanning());
+}
+
+} // namespace
+} // namespace varnel
