@@ -251,7 +251,7 @@ void PlayerModel::crossfadeIfDue()
 
     if (const std::optional<Track> current = m_queue.currentItem()) {
         if (m_services.recordPlay)
-            m_services.recordPlay(current->id);
+            m_services.recordPlay(*current);
         m_services.bookmarks->clearResume(current->id);
     }
     m_isFading = true;
@@ -280,7 +280,7 @@ void PlayerModel::trackDidFinish()
     m_isFading = false;
     if (const std::optional<Track> current = m_queue.currentItem()) {
         if (m_services.recordPlay)
-            m_services.recordPlay(current->id);
+            m_services.recordPlay(*current);
         m_services.bookmarks->clearResume(current->id);
     }
     if (!m_queue.advanceAfterTrackEnd()) {

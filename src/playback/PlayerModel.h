@@ -63,7 +63,7 @@ public:
         std::function<NowPlayingHub*()> hub;
         // The library's tracks as loaded now, and counting a completed play.
         std::function<std::vector<Track>()> libraryTracks;
-        std::function<void(const QString& trackID)> recordPlay;
+        std::function<void(const Track& track)> recordPlay;
         // The radio player.
         std::function<bool()> radioIsPlaying;
         std::function<void()> stopRadio;

@@ -1,6 +1,7 @@
 // Wiring of the process's music player and hub over the shared models.
 #include "playback/PlayerModel.h"
 
+#include "library/LibraryModel.h"
 #include "platform/NowPlayingCentre.h"
 #include "platform/UserDefaults.h"
 #include "playback/AudioPlayerEngine.h"
@@ -45,6 +46,11 @@ PlayerModel& PlayerModel::shared()
         services.nowPlaying = &NowPlayingCentre::shared();
         services.decoder = &decoder;
         services.hub = [] { return &NowPlayingHub::shared(); };
+        services.libraryTracks = [] {
+            const QList<Track>& tracks = LibraryModel::shared().tracks();
+            return std::vector<Track>(tracks.begin(), tracks.end());
+        };
+        services.recordPlay = [](const Track& track) { LibraryModel::shared().recordPlay(track); };
         return new PlayerModel(std::move(services));
     }();
     return *player;

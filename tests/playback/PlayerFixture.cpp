@@ -1,5 +1,7 @@
 #include "PlayerFixture.h"
 
+#include "secure/SecureMode.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -78,7 +80,7 @@ PlayerModel& PlayerHarness::start()
     services.decoder = &decoder;
     services.hub = [this] { return hub.get(); };
     services.libraryTracks = [this] { return library; };
-    services.recordPlay = [this](const QString& id) { playsRecorded << id; };
+    services.recordPlay = [this](const Track& track) { playsRecorded << track.id; };
     services.radioIsPlaying = [this] { return radioPlaying; };
     services.stopRadio = [this] {
         radioPlaying = false;
@@ -127,6 +129,40 @@ void PlayerHarness::render(double seconds)
         QThread::usleep(100);
     }
     QCoreApplication::processEvents();
+}
+
+PlayerMedia::PlayerMedia()
+{
+    a = makeTone(dir.file("a.wav"), 3);
+    b = makeTone(dir.file("b.flac"), 3);
+    c = makeTone(dir.file("c.mp3"), 3);
+    twoSeconds = makeTone(dir.file("two.wav"), 2);
+    fiveSeconds = makeTone(dir.file("five.wav"), 5);
+    ogg = makeTone(dir.file("d.ogg"), 2);
+    oggCopy = makeTone(dir.file("d-copy.wav"), 2);
+    missing = dir.file("gone.mp3");
+}
+
+PlayerMedia& media()
+{
+    static PlayerMedia* shared = new PlayerMedia();
+    return *shared;
+}
+
+void PlayerTest::SetUp()
+{
+    ASSERT_FALSE(media().a.isEmpty()) << "ffmpeg could not make the fixtures";
+    A = makeTrack(media().a, "Alpha");
+    B = makeTrack(media().b, "Bravo");
+    C = makeTrack(media().c, "Charlie");
+    D = makeTrack(media().ogg, "Delta");
+    harness = std::make_unique<PlayerHarness>(dir.path(), std::vector<Track>{A, B, C, D});
+}
+
+void PlayerTest::TearDown()
+{
+    harness.reset();
+    SecureMode::shared().setActive(false);
 }
 
 } // namespace varnel::test

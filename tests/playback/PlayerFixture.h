@@ -102,4 +102,26 @@ private:
 
 Track makeTrack(const QString& path, const QString& title, double durationSeconds = 0);
 
+// Short generated files, made once per test executable: a (wav), b (flac), c (mp3) of 3 s,
+// twoSeconds (wav), fiveSeconds (wav), ogg (2 s, decoded through the decode cache) and oggCopy (its "decoded" wav).
+struct PlayerMedia {
+    TempDir dir;
+    QString a, b, c, twoSeconds, fiveSeconds, missing, ogg, oggCopy;
+    PlayerMedia();
+};
+PlayerMedia& media();
+
+// A player over a harness with the library A, B, C, D (Delta is the ogg file).
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    PlayerModel& start() { return harness->start(); }
+    QString currentID() { return harness->player().currentTrack() ? harness->player().currentTrack()->id : QString(); }
+
+    TempDir dir;
+    Track A, B, C, D;
+    std::unique_ptr<PlayerHarness> harness;
+};
+
 } // namespace varnel::test

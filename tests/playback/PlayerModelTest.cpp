@@ -12,51 +12,9 @@ namespace {
 
 using test::makeTrack;
 
-// Media made once for the whole suite.
-struct Media {
-    test::TempDir dir;
-    QString a, b, c, twoSeconds, missing, ogg, oggCopy;
-    Media()
-    {
-        a = test::makeTone(dir.file("a.wav"), 3);
-        b = test::makeTone(dir.file("b.flac"), 3);
-        c = test::makeTone(dir.file("c.mp3"), 3);
-        twoSeconds = test::makeTone(dir.file("two.wav"), 2);
-        ogg = test::makeTone(dir.file("d.ogg"), 2);
-        oggCopy = test::makeTone(dir.file("d-copy.wav"), 2);
-        missing = dir.file("gone.mp3");
-    }
-};
+using test::media;
 
-Media& media()
-{
-    static Media* shared = new Media();
-    return *shared;
-}
-
-class PlayerModelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(media().a.isEmpty()) << "ffmpeg could not make the fixtures";
-        A = makeTrack(media().a, "Alpha");
-        B = makeTrack(media().b, "Bravo");
-        C = makeTrack(media().c, "Charlie");
-        D = makeTrack(media().ogg, "Delta");
-        harness = std::make_unique<test::PlayerHarness>(dir.path(), std::vector<Track>{A, B, C, D});
-    }
-    void TearDown() override
-    {
-        harness.reset();
-        SecureMode::shared().setActive(false);
-    }
-    PlayerModel& start() { return harness->start(); }
-    QString currentID() { return harness->player().currentTrack() ? harness->player().currentTrack()->id : QString(); }
-
-    test::TempDir dir;
-    Track A, B, C, D;
-    std::unique_ptr<test::PlayerHarness> harness;
-};
+using PlayerModelTest = test::PlayerTest;
 
 TEST_F(PlayerModelTest, PlaysTheQueueToItsEndCountingEveryCompletedTrack)
 {
