@@ -7,6 +7,7 @@
 #include "playback/TransportSource.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 
@@ -62,7 +63,7 @@ public:
         // The hub to claim when a track starts (built after the player, so asked late).
         std::function<NowPlayingHub*()> hub;
         // The library's tracks as loaded now, and counting a completed play.
-        std::function<std::vector<Track>()> libraryTracks;
+        std::function<QList<Track>()> libraryTracks;
         std::function<void(const Track& track)> recordPlay;
         // The radio player.
         std::function<bool()> radioIsPlaying;

@@ -46,10 +46,7 @@ PlayerModel& PlayerModel::shared()
         services.nowPlaying = &NowPlayingCentre::shared();
         services.decoder = &decoder;
         services.hub = [] { return &NowPlayingHub::shared(); };
-        services.libraryTracks = [] {
-            const QList<Track>& tracks = LibraryModel::shared().tracks();
-            return std::vector<Track>(tracks.begin(), tracks.end());
-        };
+        services.libraryTracks = [] { return LibraryModel::shared().tracks(); };
         services.recordPlay = [](const Track& track) { LibraryModel::shared().recordPlay(track); };
         return new PlayerModel(std::move(services));
     }();

@@ -111,14 +111,21 @@ void PlayerModel::restoreLastQueue()
     const QStringList ids = defaults.stringList(key(defaults_keys::kLastQueueIDs));
     if (ids.isEmpty() || !m_services.libraryTracks)
         return;
-    QHash<QString, Track> byID;
-    for (Track& track : m_services.libraryTracks())
-        byID.insert(track.id, std::move(track));
+    // One pass over the library (shared, not copied) looking each id up among the saved ones.
+    const QList<Track> library = m_services.libraryTracks();
+    QHash<QString, const Track*> byID;
+    byID.reserve(ids.size());
+    for (const QString& id : ids)
+        byID.insert(id, nullptr);
+    for (const Track& track : library) {
+        const auto found = byID.find(track.id);
+        if (found != byID.end() && !*found)
+            *found = &track;
+    }
     std::vector<Track> tracks;
     for (const QString& id : ids) {
-        const auto found = byID.constFind(id);
-        if (found != byID.constEnd())
-            tracks.push_back(*found);
+        if (const Track* track = byID.value(id, nullptr))
+            tracks.push_back(*track);
     }
     if (tracks.empty())
         return;

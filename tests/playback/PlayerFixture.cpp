@@ -79,7 +79,7 @@ PlayerModel& PlayerHarness::start()
     services.nowPlaying = &centre;
     services.decoder = &decoder;
     services.hub = [this] { return hub.get(); };
-    services.libraryTracks = [this] { return library; };
+    services.libraryTracks = [this] { return QList<Track>(library.begin(), library.end()); };
     services.recordPlay = [this](const Track& track) { playsRecorded << track.id; };
     services.radioIsPlaying = [this] { return radioPlaying; };
     services.stopRadio = [this] {
