@@ -4,11 +4,10 @@
 #include "MprisClient.h"
 #include "PlayerFixture.h"
 #include "platform/MprisService.h"
+#include "playback/DecodeCacheDecoder.h"
 
 #include <QDBusObjectPath>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,37 +123,9 @@ TEST_F(PlayerEndToEnd, SleepTimerFadesOutAndPauses)
     EXPECT_LT(player.position(), 2.5);
 }
 
-// Stands in for the media tools' decode cache: ffmpeg decodes into a folder, off the main thread.
-class ProcessDecoder final : public TrackDecoder {
-public:
-    std::optional<QString> cachedCopy(const QString& trackPath) override
-    {
-        const QString copy = copyPath(trackPath);
-        return QFile::exists(copy) ? std::optional<QString>(copy) : std::nullopt;
-    }
-    void decode(const QString& trackPath, std::function<void(const DecodeOutcome&)> done) override
-    {
-        auto* process = new QProcess();
-        const QString copy = copyPath(trackPath);
-        QObject::connect(process, &QProcess::finished, process, [process, copy, done](int exitCode) {
-            process->deleteLater();
-            if (exitCode == 0)
-                done(DecodeOutcome{copy, false, {}});
-            else
-                done(DecodeOutcome{std::nullopt, true, "Couldn't decode: ffmpeg failed"});
-        });
-        process->start("ffmpeg", {"-y", "-nostdin", "-loglevel", "error", "-i", trackPath, "-vn", "-acodec", "pcm_s16le", "-f", "wav", copy});
-    }
-    bool isToolUsable() override { return true; }
-
-private:
-    QString copyPath(const QString& trackPath) const { return m_dir.file(QFileInfo(trackPath).fileName() + ".wav"); }
-    test::TempDir m_dir;
-};
-
 TrackDecoder& PlayerEndToEnd::decodeCache()
 {
-    static ProcessDecoder* decoder = new ProcessDecoder();
+    static DecodeCacheDecoder* decoder = new DecodeCacheDecoder();
     return *decoder;
 }
 
