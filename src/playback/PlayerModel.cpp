@@ -45,8 +45,17 @@ PlayerModel::PlayerModel(Services services, QObject* parent)
     if (m_services.mirrorVideoEqualizer)
         m_services.mirrorVideoEqualizer(m_effects.eqGains, m_effects.eqEnabled);
 
-    // The engine lives inside the player, so the callbacks can't outlive it.
-    m_engine->setOnTrackFinished([this] { trackDidFinish(); });
+    // The engine reports a file that ends at once (no frames, or a seek to its end) from inside
+    // load() or seek(); handling it on the next turn lets that call finish first. The notice
+    // is dropped when the engine has moved on to another schedule meanwhile. The engine lives
+    // inside the player, so the callbacks can't outlive it.
+    m_engine->setOnTrackFinished([this] {
+        const std::int64_t generation = m_engine->generation();
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (m_engine->generation() == generation)
+                trackDidFinish();
+        }, Qt::QueuedConnection);
+    });
     m_engine->setOnConfigurationChanged([this] { engineConfigurationDidChange(); });
 
     registerRemoteCommands();
@@ -195,6 +204,12 @@ bool PlayerModel::engineHoldsCurrent() const
 {
     const Track* current = m_queue.current();
     return current && !m_loadedTrackID.isEmpty() && current->id == m_loadedTrackID;
+}
+
+bool PlayerModel::engineHoldsAnotherItem() const
+{
+    const Track* current = m_queue.current();
+    return !m_loadedTrackID.isEmpty() && (!current || current->id != m_loadedTrackID);
 }
 
 void PlayerModel::tick()

@@ -174,6 +174,9 @@ private:
     void crossfadeIfDue();
     // The file the engine plays (or holds) is the current item's: not during a decode.
     bool engineHoldsCurrent() const;
+    // The engine holds the file of an item that is no longer current (while the current item's
+    // copy is prepared): its time says nothing about the current item.
+    bool engineHoldsAnotherItem() const;
     // The readable file of a track: itself for the native tier, else its cached copy.
     std::optional<QString> playableFile(const Track& track);
     void claimHub();

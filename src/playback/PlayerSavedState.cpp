@@ -90,9 +90,9 @@ void PlayerModel::persistState()
     else
         defaults.remove(key(defaults_keys::kLastTrackID));
     // While the current item's copy is prepared the engine's time belongs to another file.
-    const bool holdsCurrent = engineHoldsCurrent();
-    defaults.setDouble(key(defaults_keys::kLastPosition), holdsCurrent ? m_position : 0.0);
-    defaults.setDouble(key(defaults_keys::kLastDuration), holdsCurrent ? m_duration : 0.0);
+    const bool otherFile = engineHoldsAnotherItem();
+    defaults.setDouble(key(defaults_keys::kLastPosition), otherFile ? 0.0 : m_position);
+    defaults.setDouble(key(defaults_keys::kLastDuration), otherFile ? 0.0 : m_duration);
     if (m_state == PlaybackState::Playing)
         defaults.setString(key(defaults_keys::kLastMediaKind), QString::fromLatin1(defaults_keys::kLastMediaKindMusic));
 }
@@ -101,7 +101,7 @@ void PlayerModel::rememberResumePosition()
 {
     persistState();
     const Track* current = m_queue.current();
-    if (current && m_state != PlaybackState::Stopped && engineHoldsCurrent())
+    if (current && m_state != PlaybackState::Stopped && !engineHoldsAnotherItem())
         m_services.bookmarks->setResume(current->id, m_position, m_duration);
 }
 
