@@ -217,10 +217,10 @@ void PlayerModel::tick()
     m_position = m_engine->currentTime();
     emit transportChanged();
 
-    if (m_isFading && m_engine->generation() == m_fadeGeneration && !m_engine->isFading()) {
-        // The fade is complete: the track that came in may itself be crossfaded out.
+    // The fade is complete: the track that came in may itself be crossfaded out. (A newer
+    // load, crossfade or stop clears the flag itself, so the engine's fade is ours.)
+    if (m_isFading && !m_engine->isFading())
         m_isFading = false;
-    }
 
     if (++m_ticksSincePersist >= kTicksPerPersist) {
         m_ticksSincePersist = 0;
@@ -277,7 +277,6 @@ void PlayerModel::crossfadeIfDue()
         reportPlayFailure(*upcoming, PlayFailure{false, error.message});
         return;
     }
-    m_fadeGeneration = m_engine->generation();
     m_loadedTrackID = upcoming->id;
     m_duration = *length;
     m_position = 0;

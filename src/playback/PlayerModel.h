@@ -212,9 +212,6 @@ private:
 
     QTimer m_ticker;
     bool m_isFading = false;
-    // The engine generation right after the ticker's crossfade started; the fade is over when
-    // the engine, still on that generation, no longer fades.
-    std::int64_t m_fadeGeneration = -1;
     std::optional<double> m_pendingResumePosition;
     int m_ticksSincePersist = 0;
     // Track id of the file loaded into the engine; empty when none.
