@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -120,6 +121,28 @@ TEST_F(MprisServiceTest, MethodsBecomeCommands)
     // A request naming another track is stale and ignored.
     call(kPlayer, "SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/olvexvarnel/track/tother")), QVariant::fromValue<qlonglong>(5)});
     EXPECT_EQ(position.count(), 1);
+}
+
+TEST(NowPlayingCentre, WithoutASessionBusTheSharedCentrePublishesNothing)
+{
+    // The shared centre is made once per process, so the check runs in a child process whose
+    // session bus address leads nowhere.
+    if (qEnvironmentVariableIsSet("VARNEL_NO_BUS_CHILD")) {
+        NowPlayingCentre& centre = NowPlayingCentre::shared();
+        EXPECT_EQ(dynamic_cast<MprisService*>(&centre), nullptr);
+        centre.publish(NowPlayingCentre::Info{"/a", "t", "a", "b", 10, 1, 1}, NowPlayingCentre::PlaybackState::Playing);
+        EXPECT_EQ(centre.state(), NowPlayingCentre::PlaybackState::Playing);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VARNEL_NO_BUS_CHILD", "1");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/varnel-bus");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NowPlayingCentre.WithoutASessionBusTheSharedCentrePublishesNothing"});
+    ASSERT_TRUE(child.waitForFinished(30'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }
 
 TEST(NowPlayingCentre, ExtrapolatesOnlyWhilePlayingAndNeverPastTheEnd)
