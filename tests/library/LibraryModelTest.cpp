@@ -129,10 +129,14 @@ TEST_F(LibraryModelTest, RescanKeepsKnownRowsAndReplacesMovedFiles)
     const QString song = place("tagged.mp3", QStringLiteral("song.mp3"));
     const QString other = place("bare.flac", QStringLiteral("other.flac"));
     model().addFolders({m_dir.file(QStringLiteral("media"))});
-    QCoreApplication::processEvents(); // let addFolders' own scan start...
-    waitFor(model().rescan());         // ...this one is dropped while it runs
+    QSignalSpy started(&model(), &LibraryModel::isScanningChanged);
+    ASSERT_TRUE(started.wait(10'000)); // addFolders' own scan has started
+    ASSERT_TRUE(model().isScanning());
+    // A request while a scan runs is dropped at once, not queued.
+    EXPECT_TRUE(model().rescan().isFinished());
     while (model().isScanning())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(started.size(), 2); // one scan: on, then off
     ASSERT_EQ(model().tracks().size(), 2);
     model().setRating(4, *row(song));
     model().setRating(2, *row(other));
