@@ -1,5 +1,6 @@
 #include "platform/audio/Equalizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -70,7 +71,6 @@ void Equalizer::updateCoefficients()
         filter.b0 = both((1.0 + alpha * a) / a0);
         filter.b1 = both(-2.0 * std::cos(w0) / a0);
         filter.b2 = both((1.0 - alpha * a) / a0);
-        filter.a1 = filter.b1;
         filter.a2 = both((1.0 - alpha / a) / a0);
         m_activeBands[m_activeCount] = band;
         m_filters[m_activeCount++] = filter;
@@ -95,21 +95,42 @@ void Equalizer::process(float* interleaved, int frames)
     const int count = m_activeCount;
     if (count == 0)
         return;
-    // Frame by frame through every band: the bands' recursions are independent chains, so
-    // the processor overlaps them instead of waiting on one at a time.
-    Biquad* filters = m_filters.data();
+    switch (count) {
+    case 1: filterFrames<1>(interleaved, frames); break;
+    case 2: filterFrames<2>(interleaved, frames); break;
+    case 3: filterFrames<3>(interleaved, frames); break;
+    case 4: filterFrames<4>(interleaved, frames); break;
+    case 5: filterFrames<5>(interleaved, frames); break;
+    case 6: filterFrames<6>(interleaved, frames); break;
+    case 7: filterFrames<7>(interleaved, frames); break;
+    case 8: filterFrames<8>(interleaved, frames); break;
+    case 9: filterFrames<9>(interleaved, frames); break;
+    default: filterFrames<10>(interleaved, frames); break;
+    }
+}
+
+template <int Count>
+void Equalizer::filterFrames(float* interleaved, int frames)
+{
+    // Frame by frame through every band, with the state in locals: the bands' recursions are
+    // independent chains, so the processor overlaps them instead of waiting on one at a time.
+    std::array<Biquad, Count> filters;
+    std::copy_n(m_filters.begin(), Count, filters.begin());
     for (int frame = 0; frame < frames; ++frame) {
         Stereo x{interleaved[frame * 2], interleaved[frame * 2 + 1]};
-        for (int i = 0; i < count; ++i) {
-            Biquad& f = filters[i];
+#pragma GCC unroll 10
+        for (int i = 0; i < Count; ++i) {
+            Biquad& f = filters[static_cast<std::size_t>(i)];
+            // A peaking filter has a1 = b1, which saves a multiplication.
             const Stereo y = f.b0 * x + f.s1;
-            f.s1 = f.b1 * x - f.a1 * y + f.s2;
+            f.s1 = f.b1 * (x - y) + f.s2;
             f.s2 = f.b2 * x - f.a2 * y;
             x = y;
         }
         interleaved[frame * 2] = static_cast<float>(x[0]);
         interleaved[frame * 2 + 1] = static_cast<float>(x[1]);
     }
+    std::copy_n(filters.begin(), Count, m_filters.begin());
 }
 
 } // namespace varnel::audio

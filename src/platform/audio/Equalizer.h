@@ -44,12 +44,14 @@ private:
     };
     // Both channels side by side, so one instruction filters a stereo frame.
     using Stereo = double __attribute__((vector_size(16)));
-    // Transposed direct form II; coefficients normalised by a0.
+    // Transposed direct form II; coefficients normalised by a0 (a peaking filter's a1 is b1).
     struct Biquad {
-        Stereo b0{}, b1{}, b2{}, a1{}, a2{};
+        Stereo b0{}, b1{}, b2{}, a2{};
         Stereo s1{}, s2{};
     };
     void updateCoefficients();
+    template <int Count>
+    void filterFrames(float* interleaved, int frames);
 
     double m_sampleRate;
     std::array<BandParameters, kBandCount> m_bands;

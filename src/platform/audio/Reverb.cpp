@@ -41,21 +41,21 @@ constexpr std::array<PresetShape, Reverb::kPresetCount> kPresets = {{
     {1.40, 2.8, 0.30f, 25.0}, // large hall 2
 }};
 
-// The 8-point Hadamard transform scaled to keep energy: a lossless mix of the lines.
-[[gnu::always_inline]] inline void hadamard(std::array<float, Reverb::kLineCount>& v)
+using Quad = float __attribute__((vector_size(16)));
+
+// The 4-point Hadamard transform of one quad (unscaled).
+[[gnu::always_inline]] inline Quad hadamard4(Quad v)
 {
-    auto butterfly = [&v](std::size_t a, std::size_t b) {
-        const float x = v[a];
-        const float y = v[b];
-        v[a] = x + y;
-        v[b] = x - y;
-    };
-    butterfly(0, 1), butterfly(2, 3), butterfly(4, 5), butterfly(6, 7);
-    butterfly(0, 2), butterfly(1, 3), butterfly(4, 6), butterfly(5, 7);
-    butterfly(0, 4), butterfly(1, 5), butterfly(2, 6), butterfly(3, 7);
-    constexpr float kScale = 0.35355339f; // 1 / sqrt(8)
-    for (float& value : v)
-        value *= kScale;
+    v = __builtin_shufflevector(v, v, 1, 0, 3, 2) + v * Quad{1, -1, 1, -1};
+    return __builtin_shufflevector(v, v, 2, 3, 0, 1) + v * Quad{1, 1, -1, -1};
+}
+
+// Sum of a quad's four values.
+[[gnu::always_inline]] inline float sum(Quad v)
+{
+    v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
+    v += __builtin_shufflevector(v, v, 1, 0, 3, 2);
+    return v[0];
 }
 
 } // namespace
@@ -88,11 +88,15 @@ void Reverb::applyPreset(int preset)
         const int delay = std::clamp(static_cast<int>(kLineTuning[static_cast<std::size_t>(line)] * shape.roomScale * rateScale), 1, m_lineSize - 1);
         m_delays[static_cast<std::size_t>(line)] = delay;
         // Each pass through a line of d frames loses 60 dB × d / (decay time in frames).
-        m_feedback[line] = static_cast<float>(std::pow(10.0, -3.0 * delay / (shape.decaySeconds * m_sampleRate)));
+        const auto gain = static_cast<float>(std::pow(10.0, -3.0 * delay / (shape.decaySeconds * m_sampleRate)));
+        if (line < kLineCount / 2)
+            m_feedbackLow[line] = gain;
+        else
+            m_feedbackHigh[line - kLineCount / 2] = gain;
     }
     m_damping = shape.damping;
     m_preDelayFrames = std::clamp(static_cast<int>(shape.preDelayMs / 1000.0 * m_sampleRate), 0, m_preDelaySize - 1);
-    m_lowpass = {};
+    m_lowpassLow = m_lowpassHigh = Quad{};
     std::fill(m_lines.begin(), m_lines.end(), 0.0f);
     std::fill(m_preDelay.begin(), m_preDelay.end(), 0.0f);
 }
@@ -111,18 +115,23 @@ void Reverb::process(float* interleaved, int frames)
     }
     const float dryGain = 1.0f - mix;
     const float wetGain = mix * kOutputGain;
-    const float keep = m_damping;
-    const float pass = 1.0f - m_damping;
     const unsigned lineMask = static_cast<unsigned>(m_lineSize) - 1;
     const unsigned preMask = static_cast<unsigned>(m_preDelaySize) - 1;
     // Left feeds lines 0–3, right lines 4–7; the outputs take every line with signs that make
-    // them uncorrelated.
-    constexpr std::array<float, kLineCount> kLeftOut = {1, -1, 1, -1, 1, -1, 1, -1};
-    constexpr std::array<float, kLineCount> kRightOut = {1, 1, -1, -1, 1, 1, -1, -1};
+    // them uncorrelated. The eight lines are mixed by the 8-point Hadamard transform scaled
+    // by 1/√8, which keeps the energy of the network.
+    const Quad leftOut = {1, -1, 1, -1};
+    const Quad rightOutLow = {1, 1, -1, -1};
+    const Quad rightOutHigh = {-1, -1, 1, 1};
+    const float mixScale = 0.35355339f;
+    const Quad pass = Quad{1, 1, 1, 1} * (1.0f - m_damping);
+    const Quad keep = Quad{1, 1, 1, 1} * m_damping;
+    const Quad gainLow = m_feedbackLow * mixScale;
+    const Quad gainHigh = m_feedbackHigh * mixScale;
+    Quad lowpassLow = m_lowpassLow;
+    Quad lowpassHigh = m_lowpassHigh;
     float* lines = m_lines.data();
     const auto lineSize = static_cast<unsigned>(m_lineSize);
-    Lines lowpass = m_lowpass;
-    const Lines gains = m_feedback;
     std::array<unsigned, kLineCount> delays;
     for (std::size_t line = 0; line < kLineCount; ++line)
         delays[line] = static_cast<unsigned>(m_delays[line]);
@@ -142,27 +151,29 @@ void Reverb::process(float* interleaved, int frames)
             inLeft = preDelay[read];
             inRight = preDelay[read + 1];
         }
-        Lines feedback;
-        float wetLeft = 0.0f;
-        float wetRight = 0.0f;
-#pragma GCC unroll 8
-        for (std::size_t line = 0; line < kLineCount; ++line) {
-            const float out = lines[line * lineSize + ((position - delays[line]) & lineMask)];
-            wetLeft += out * kLeftOut[line];
-            wetRight += out * kRightOut[line];
-            lowpass[line] = out * pass + lowpass[line] * keep;
-            feedback[line] = lowpass[line] * gains[line];
-        }
-        hadamard(feedback);
+        auto tap = [&](unsigned line) { return lines[line * lineSize + ((position - delays[line]) & lineMask)]; };
+        const Quad outLow = {tap(0), tap(1), tap(2), tap(3)};
+        const Quad outHigh = {tap(4), tap(5), tap(6), tap(7)};
+        const float wetLeft = sum((outLow + outHigh) * leftOut);
+        const float wetRight = sum(outLow * rightOutLow + outHigh * rightOutHigh);
+
+        lowpassLow = outLow * pass + lowpassLow * keep;
+        lowpassHigh = outHigh * pass + lowpassHigh * keep;
+        const Quad low = hadamard4(lowpassLow * gainLow);
+        const Quad high = hadamard4(lowpassHigh * gainHigh);
+        const Quad feedbackLow = low + high + inLeft * kInputGain;
+        const Quad feedbackHigh = low - high + inRight * kInputGain;
         const unsigned write = position & lineMask;
-#pragma GCC unroll 8
-        for (std::size_t line = 0; line < kLineCount; ++line)
-            lines[line * lineSize + write] = feedback[line] + (line < kLineCount / 2 ? inLeft : inRight) * kInputGain;
+        for (unsigned line = 0; line < kLineCount / 2; ++line) {
+            lines[line * lineSize + write] = feedbackLow[line];
+            lines[(line + kLineCount / 2) * lineSize + write] = feedbackHigh[line];
+        }
         interleaved[frame * 2] = dryLeft * dryGain + wetLeft * wetGain;
         interleaved[frame * 2 + 1] = dryRight * dryGain + wetRight * wetGain;
     }
+    m_lowpassLow = lowpassLow;
+    m_lowpassHigh = lowpassHigh;
     m_position = position;
-    m_lowpass = lowpass;
 }
 
 } // namespace varnel::audio

@@ -46,7 +46,8 @@ public:
     void process(float* interleaved, int frames);
 
 private:
-    using Lines = std::array<float, kLineCount>; // one value per delay line
+    // Four lines' values side by side; the eight lines are two of these.
+    using Quad = float __attribute__((vector_size(16)));
 
     void applyPreset(int preset);
 
@@ -58,8 +59,8 @@ private:
     std::vector<float> m_lines;        // kLineCount rings of m_lineSize floats
     int m_lineSize = 1;                // a power of two
     std::array<int, kLineCount> m_delays{};
-    Lines m_feedback{};                // per-line gain for the preset's decay time
-    Lines m_lowpass{};                 // damping filter state
+    Quad m_feedbackLow{}, m_feedbackHigh{}; // per-line gain for the preset's decay time
+    Quad m_lowpassLow{}, m_lowpassHigh{};   // damping filter state
     float m_damping = 0.3f;
     std::vector<float> m_preDelay;     // stereo ring
     int m_preDelaySize = 1;            // frames, a power of two
