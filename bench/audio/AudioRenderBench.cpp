@@ -151,8 +151,13 @@ int main(int argc, char** argv)
     const double stretchedSeconds = bestRender(source, {}, allEffects(1.25, 300), 3);
     if (bypassedSeconds == 0.0 || stretchedSeconds == 0.0)
         return 1;
-    // ratio = time with the time-pitch unit working / time with it bypassed (goal: 3 or more).
+    // Two views of the same runs. Wall time for the same ten minutes of input: ratio = time
+    // with the unit working / time with it bypassed. Render speed, in seconds of output per
+    // second of work: ratio = bypassed speed / working speed (the unit at rate 1.25 makes 8
+    // minutes of output from the 10). The goal is 3 or more.
     bench::report("audio_timepitch_bypass_10min", bypassedSeconds, stretchedSeconds, "s");
+    bench::report("audio_timepitch_bypass_speed_10min", kSourceSeconds / bypassedSeconds, kSourceSeconds / 1.25 / stretchedSeconds,
+                  "x_realtime", bench::Better::Higher);
 
     {
         auto output = std::make_unique<audio::NullOutput>(audio::NullOutput::Mode::Clock, kRate, 512);
