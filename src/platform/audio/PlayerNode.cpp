@@ -63,7 +63,6 @@ void PlayerNode::scheduleSegment(std::shared_ptr<AudioFile> file, std::int64_t s
         std::lock_guard lock(m_mutex);
         beginEpoch();
         const AudioFormat format = file->processingFormat();
-        m_fileRate = format.sampleRate;
         m_graphToFileRatio.store(format.sampleRate / m_graphRate);
         m_resampler.reset(format.sampleRate != m_graphRate ? new Resampler(format.sampleRate, m_graphRate) : nullptr);
         m_file = std::move(file);

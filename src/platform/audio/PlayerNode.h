@@ -83,7 +83,6 @@ private:
     std::vector<float> m_fileChunk;
     std::vector<float> m_stereoChunk;
     std::vector<float> m_resampledChunk;
-    double m_fileRate = 44100.0;
 
     // Crossing to the render thread.
     std::atomic<bool> m_playing{false};
