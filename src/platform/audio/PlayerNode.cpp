@@ -63,7 +63,6 @@ void PlayerNode::scheduleSegment(std::shared_ptr<AudioFile> file, std::int64_t s
         std::lock_guard lock(m_mutex);
         beginEpoch();
         const AudioFormat format = file->processingFormat();
-        m_fileRate = format.sampleRate;
         m_graphToFileRatio.store(format.sampleRate / m_graphRate);
         m_resampler.reset(format.sampleRate != m_graphRate ? new Resampler(format.sampleRate, m_graphRate) : nullptr);
         m_file = std::move(file);
@@ -160,18 +159,22 @@ void PlayerNode::decodeChunk()
         return;
     }
     // The graph is stereo: mono is doubled, more channels keep their front pair.
-    m_stereoChunk.resize(static_cast<std::size_t>(got) * 2);
-    for (int frame = 0; frame < got; ++frame) {
-        const float* in = m_fileChunk.data() + static_cast<std::size_t>(frame) * channels;
-        m_stereoChunk[static_cast<std::size_t>(frame) * 2] = in[0];
-        m_stereoChunk[static_cast<std::size_t>(frame) * 2 + 1] = channels > 1 ? in[1] : in[0];
+    const float* stereo = m_fileChunk.data();
+    if (channels != 2) {
+        m_stereoChunk.resize(static_cast<std::size_t>(got) * 2);
+        for (int frame = 0; frame < got; ++frame) {
+            const float* in = m_fileChunk.data() + static_cast<std::size_t>(frame) * channels;
+            m_stereoChunk[static_cast<std::size_t>(frame) * 2] = in[0];
+            m_stereoChunk[static_cast<std::size_t>(frame) * 2 + 1] = channels > 1 ? in[1] : in[0];
+        }
+        stereo = m_stereoChunk.data();
     }
     if (m_resampler) {
         m_resampledChunk.clear();
-        m_resampler->process(m_stereoChunk.data(), got, m_resampledChunk);
+        m_resampler->process(stereo, got, m_resampledChunk);
         m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2), m_flushTo.load());
     } else {
-        m_ring.write(m_stereoChunk.data(), got, m_flushTo.load());
+        m_ring.write(stereo, got, m_flushTo.load());
     }
     m_nextFrame += got;
     m_framesLeft -= got;
