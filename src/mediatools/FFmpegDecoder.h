@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Track.h"
 #include "mediatools/ToolProvisioning.h"
 
 #include <QObject>
@@ -44,12 +45,17 @@ public:
     static QString cacheURL(const QString& path);
     // The cached copy when it exists. Cheap; safe on the main thread.
     static std::optional<QString> cachedCopy(const QString& trackPath);
+    static std::optional<QString> cachedCopy(const Track& track) { return cachedCopy(track.id); }
 
     // The cached copy, decoding it first when it is missing (ffmpeg is provisioned first and
     // may be installed). One decode per track runs at a time: a second request waits for the
     // first one's result. A file decoded for a request made in Secure Mode is listed for
     // deletion when the mode closes, or deleted at once if it closed meanwhile.
     static void decode(const QString& trackPath, Completion done, QObject* context = nullptr);
+    static void decode(const Track& track, Completion done, QObject* context = nullptr)
+    {
+        decode(track.id, std::move(done), context);
+    }
     static void decode(const QString& trackPath, const ToolProvisioning::Environment& environment, Completion done,
                        QObject* context = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Track.h"
 #include "mediatools/Cancellation.h"
 #include "mediatools/FFmpegRunner.h"
 #include "mediatools/MediaStreams.h"
@@ -52,6 +53,15 @@ public:
         // Cancelling ends a conversion in progress; the preparation then fails (the part
         // file is deleted). A cancel during the subtitle extraction is ignored.
         CancellationPtr cancellation;
+
+        // A request for the track's file (its id) and duration.
+        static Request forTrack(const Track& track)
+        {
+            Request request;
+            request.trackPath = track.id;
+            request.durationSeconds = track.durationSeconds;
+            return request;
+        }
     };
 
     // Exactly one of the two is set.
@@ -59,6 +69,7 @@ public:
 
     // The stored copy and its subtitles, when there is a copy. Starts no tool.
     static std::optional<Prepared> cachedPrepared(const QString& trackPath);
+    static std::optional<Prepared> cachedPrepared(const Track& track) { return cachedPrepared(track.id); }
 
     // One preparation per source runs at a time: a second request waits for the first one's
     // result. Whether the copy belongs to Secure Mode is decided when it is asked for; such

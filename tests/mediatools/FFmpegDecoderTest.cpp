@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
 #include <utime.h>
 
 using namespace varnel;
@@ -101,6 +102,17 @@ TEST_F(FFmpegDecoderTest, DecodesOnceIntoTheCacheAsSixteenBitCaf)
     const QString report = QString::fromUtf8(probe.readAllStandardOutput());
     EXPECT_TRUE(report.contains(QStringLiteral("pcm_s16le,44100"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("caf,2."))) << report.toStdString();
+
+    // The audio engine's file reader opens it: 16-bit PCM, the source's rate and channels.
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(*first.path).constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_CAF);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, 2.0, 0.05);
+    sf_close(file);
 
     // The second time comes from the cache; a join while decoding runs ffmpeg once too.
     EXPECT_EQ(decode(ogg).path, first.path);
