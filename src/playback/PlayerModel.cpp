@@ -122,16 +122,20 @@ void PlayerModel::startDecode(const Track& track, std::optional<double> startPos
     m_startDecodesPending[track.id] += 1;
     emit transportChanged();
     QPointer<PlayerModel> self(this);
-    m_decodes.request(track.id, [self, track, startPosition](const DecodeOutcome& outcome) {
+    const std::int64_t stopCount = m_stopCount;
+    m_decodes.request(track.id, [self, track, startPosition, stopCount](const DecodeOutcome& outcome) {
         if (self)
-            self->decodeFinished(track, startPosition, outcome);
+            self->decodeFinished(track, startPosition, stopCount, outcome);
     });
 }
 
-void PlayerModel::decodeFinished(const Track& track, std::optional<double> startPosition, const DecodeOutcome& outcome)
+void PlayerModel::decodeFinished(const Track& track, std::optional<double> startPosition, std::int64_t stopCount,
+                                 const DecodeOutcome& outcome)
 {
     if (--m_startDecodesPending[track.id] <= 0)
         m_startDecodesPending.remove(track.id);
+    if (stopCount != m_stopCount)
+        return; // the player was stopped since (Secure Mode, a cleared queue): start nothing
     const std::optional<Track> current = m_queue.currentItem();
     const bool stillCurrent = current && current->id == track.id;
     // Preparing goes on while another decode for the current item is still running.
@@ -310,6 +314,9 @@ void PlayerModel::trackDidFinish()
 
 void PlayerModel::stop()
 {
+    // A copy being prepared no longer starts when it lands.
+    ++m_stopCount;
+    m_isPreparing = false;
     m_engine->stop();
     m_loadedTrackID.clear();
     m_state = PlaybackState::Stopped;

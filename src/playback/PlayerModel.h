@@ -102,8 +102,8 @@ public:
     // Replaces the queue with `tracks` and starts the item at `startIndex` (none when out of
     // range: then nothing starts and whatever played goes on).
     void play(const std::vector<Track>& tracks, qint64 startIndex);
-    // Stops the engine and resets state, position and duration. Leaves the now-playing
-    // information to the caller.
+    // Stops the engine and resets state, position and duration; a copy being prepared will not
+    // start when it lands. Leaves the now-playing information to the caller.
     void stop();
 
     // --- queue and transport commands (PlayerCommands.cpp) -----------------------------
@@ -156,7 +156,8 @@ private:
     // PlayerModel.cpp
     void startCurrent(std::optional<double> startPosition);
     void startDecode(const Track& track, std::optional<double> startPosition);
-    void decodeFinished(const Track& track, std::optional<double> startPosition, const DecodeOutcome& outcome);
+    void decodeFinished(const Track& track, std::optional<double> startPosition, std::int64_t stopCount,
+                        const DecodeOutcome& outcome);
     enum class StartMode { Play, Paused };
     void loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition,
                      StartMode mode = StartMode::Play);
@@ -218,6 +219,8 @@ private:
     QString m_loadedTrackID;
     // Decodes started to play a track, by track id, still running.
     QHash<QString, int> m_startDecodesPending;
+    // Counts stop() calls; a decode started before the last stop starts nothing when it lands.
+    std::int64_t m_stopCount = 0;
     // A pause (or resume) made while a copy was prepared: what the start does when it lands.
     bool m_pausedWhilePreparing = false;
 
