@@ -111,6 +111,18 @@ TEST_F(PlayerEndToEnd, RemoteSkipsRepeatModesAndResumeAcrossARestart)
     EXPECT_NEAR(restarted.engine().currentTime(), pausedAt, 0.05);
 }
 
+TEST_F(PlayerEndToEnd, AnOggThatFfmpegCannotReadShowsTheDecodersMessage)
+{
+    const Track broken = makeTrack(files.write("broken.ogg", QByteArray(4096, 'x')), "Broken");
+    PlayerModel& player = harness->start();
+    player.play({broken}, 0);
+    EXPECT_TRUE(player.isPreparing());
+    ASSERT_TRUE(waitFor([&] { return !player.isPreparing(); }));
+    ASSERT_TRUE(player.problem().has_value());
+    EXPECT_TRUE(player.problem()->startsWith("“Broken”: Couldn't decode: ")) << player.problem()->toStdString();
+    EXPECT_EQ(player.state(), PlaybackState::Stopped);
+}
+
 TEST_F(PlayerEndToEnd, SleepTimerFadesOutAndPauses)
 {
     PlayerModel& player = harness->start();
