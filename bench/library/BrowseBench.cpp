@@ -3,6 +3,7 @@
 // the summaries and one filter pass against one pass that lower-cases every title.
 #include "LibraryBench.h"
 
+#include "library/AudioDecodeTier.h"
 #include "library/FolderNode.h"
 #include "library/LibraryDatabase.h"
 #include "library/LibrarySummaries.h"
@@ -138,6 +139,30 @@ bool runBrowseBench()
     QList<Track> filtered;
     const double filterSeconds = bench::bestSeconds([&] { filtered = filterTracks(tracks, QStringLiteral("no such tune")); });
     bench::report(QStringLiteral("library_filter_100k"), filterSeconds, lowerSeconds, QStringLiteral("s"));
+    // Classification by extension, which must not allocate, against looking up the
+    // lower-cased extension text in the extension sets.
+    qsizetype audioOurs = 0;
+    const double classifySeconds = bench::bestSeconds([&] {
+        audioOurs = 0;
+        for (const Track& track : tracks)
+            audioOurs += decode_tier::isAudioFile(track.id) ? 1 : 0;
+    });
+    qsizetype audioAnchor = 0;
+    const double lookupSeconds = bench::bestSeconds([&] {
+        audioAnchor = 0;
+        for (const Track& track : tracks) {
+            const QString extension = decode_tier::pathExtension(track.id).toString().toLower();
+            audioAnchor += decode_tier::nativeExtensions().contains(extension)
+                    || decode_tier::ffmpegExtensions().contains(extension)
+                ? 1
+                : 0;
+        }
+    });
+    bench::report(QStringLiteral("library_classify_100k"), classifySeconds, lookupSeconds, QStringLiteral("s"));
+    if (audioOurs != kTracks || audioAnchor != kTracks) {
+        std::fprintf(stderr, "classification is wrong\n");
+        return false;
+    }
     if (artists.size() != 997 || genres.size() != 7 || !filtered.isEmpty()) {
         std::fprintf(stderr, "summaries are wrong\n");
         return false;

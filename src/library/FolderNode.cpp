@@ -61,8 +61,8 @@ size_t qHash(FolderKey key, size_t seed = 0)
 }
 
 struct FolderEntry {
-    QList<qsizetype> trackIndexes;  // tracks directly in the folder, in input order
-    QList<QStringView> childNames;  // each child folder once
+    QList<std::pair<QStringView, qsizetype>> files; // (file name, track index) directly here, in input order
+    QList<QStringView> childNames;                 // each child folder once
 };
 
 // Every folder holding tracks under one root, with every folder between it and the root.
@@ -119,10 +119,7 @@ FolderNode buildNode(const QString& path, QStringView name, const Grouping& grou
     }
 
     const QList<Track>& tracks = grouping.tracks;
-    QList<std::pair<QStringView, qsizetype>> order; // (file name, track index)
-    order.reserve(entry->trackIndexes.size());
-    for (const qsizetype index : entry->trackIndexes)
-        order.append({lastComponent(tracks[index].id), index});
+    QList<std::pair<QStringView, qsizetype>> order = entry->files;
     sortByName(order, [](const std::pair<QStringView, qsizetype>& file) { return file.first; });
     node.tracks.reserve(order.size());
     for (const auto& file : order)
@@ -150,13 +147,15 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
         FolderEntry* lastEntry = nullptr; // neighbours in walk order share a folder
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             const QString& id = tracks[i].id;
-            if (!id.startsWith(prefix))
-                continue;
-            const QStringView folder = parentOf(id);
+            const qsizetype slash = lastSlash(id);
+            const QStringView folder = QStringView(id).left(std::max<qsizetype>(slash, 0));
+            const std::pair<QStringView, qsizetype> file{QStringView(id).mid(slash + 1), i};
             if (lastEntry && folder == lastFolder) {
-                lastEntry->trackIndexes.append(i);
+                lastEntry->files.append(file);
                 continue;
             }
+            if (!id.startsWith(prefix))
+                continue;
             auto slot = grouping.folders.find(FolderKey{folder});
             if (slot == grouping.folders.end()) {
                 slot = grouping.folders.insert(FolderKey{folder}, {});
@@ -178,7 +177,7 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
                 }
                 slot = grouping.folders.find(FolderKey{folder}); // inserts may have moved it
             }
-            slot->trackIndexes.append(i);
+            slot->files.append(file);
             lastFolder = folder;
             lastEntry = &*slot;
         }

@@ -194,18 +194,13 @@ struct RepeatedColumn {
 QList<Track> LibraryDatabase::fetchAllTracks(SqliteConnection& db)
 {
     QList<Track> tracks;
-    {
-        SqliteStatement count(db, "SELECT count(*) FROM track");
-        if (count.step())
-            tracks.reserve(count.integer(0));
-    }
     SqliteStatement rows(db, "SELECT id, title, artist, album, genre, durationSeconds, rating, playCount, addedAt "
                              "FROM track");
     RepeatedColumn artist, album, genre;
     QByteArray lastDateText;
     QDateTime lastDate;
     while (rows.step()) {
-        Track track;
+        Track& track = tracks.emplaceBack();
         track.id = rows.text(0);
         track.title = rows.text(1);
         const auto take = [&](int column, RepeatedColumn& repeated) {
@@ -229,7 +224,6 @@ QList<Track> LibraryDatabase::fetchAllTracks(SqliteConnection& db)
             lastDate = *addedAt;
         }
         track.addedAt = lastDate;
-        tracks.append(std::move(track));
     }
     return tracks;
 }

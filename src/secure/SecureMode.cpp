@@ -1,5 +1,7 @@
 #include "secure/SecureMode.h"
 
+#include <QDateTime>
+
 namespace varnel {
 
 SecureMode& SecureMode::shared()
@@ -14,6 +16,26 @@ void SecureMode::setActive(bool active)
         return;
     m_isActive = active;
     emit isActiveChanged(active);
+}
+
+void SecureMode::recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind)
+{
+    if (!m_isActive)
+        return;
+    m_history.record(trackID, kind, QDateTime::currentDateTimeUtc());
+    saveProfile();
+}
+
+std::vector<PlayHistoryItem<Track>> SecureMode::historyItems(const QList<Track>& tracks) const
+{
+    // The private folders' own tracks join the lookup once the mode keeps them.
+    return playHistoryItems(m_history, tracks);
+}
+
+void SecureMode::saveProfile()
+{
+    emit historyChanged();
+    emit profileSaveRequested();
 }
 
 } // namespace varnel

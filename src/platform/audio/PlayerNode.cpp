@@ -63,7 +63,6 @@ void PlayerNode::scheduleSegment(std::shared_ptr<AudioFile> file, std::int64_t s
         std::lock_guard lock(m_mutex);
         beginEpoch();
         const AudioFormat format = file->processingFormat();
-        m_fileRate = format.sampleRate;
         m_graphToFileRatio.store(format.sampleRate / m_graphRate);
         m_resampler.reset(format.sampleRate != m_graphRate ? new Resampler(format.sampleRate, m_graphRate) : nullptr);
         m_file = std::move(file);
@@ -110,6 +109,15 @@ std::optional<std::int64_t> PlayerNode::playerSampleTime() const
     return static_cast<std::int64_t>(std::llround(static_cast<double>(frames) * m_graphToFileRatio.load()));
 }
 
+bool PlayerNode::hasBufferedAhead(int frames) const
+{
+    if (m_endIndex.load() != UINT64_MAX)
+        return true;
+    const std::uint64_t start = std::max(m_ring.readIndex(), m_flushTo.load());
+    const std::uint64_t end = m_ring.writeIndex();
+    return end >= start && end - start >= static_cast<std::uint64_t>(frames);
+}
+
 void PlayerNode::decodeLoop()
 {
     std::unique_lock lock(m_mutex);
@@ -125,7 +133,7 @@ void PlayerNode::decodeLoop()
         }
         const double ratio = m_resampler ? m_resampler->ratio() : 1.0;
         const int needed = static_cast<int>(std::ceil(kChunkFrames * ratio)) + 16;
-        if (m_file && !m_decodeDone && m_ring.freeFrames() >= needed) {
+        if (m_file && !m_decodeDone && m_ring.freeFrames(m_flushTo.load()) >= needed) {
             decodeChunk();
             continue;
         }
@@ -151,18 +159,22 @@ void PlayerNode::decodeChunk()
         return;
     }
     // The graph is stereo: mono is doubled, more channels keep their front pair.
-    m_stereoChunk.resize(static_cast<std::size_t>(got) * 2);
-    for (int frame = 0; frame < got; ++frame) {
-        const float* in = m_fileChunk.data() + static_cast<std::size_t>(frame) * channels;
-        m_stereoChunk[static_cast<std::size_t>(frame) * 2] = in[0];
-        m_stereoChunk[static_cast<std::size_t>(frame) * 2 + 1] = channels > 1 ? in[1] : in[0];
+    const float* stereo = m_fileChunk.data();
+    if (channels != 2) {
+        m_stereoChunk.resize(static_cast<std::size_t>(got) * 2);
+        for (int frame = 0; frame < got; ++frame) {
+            const float* in = m_fileChunk.data() + static_cast<std::size_t>(frame) * channels;
+            m_stereoChunk[static_cast<std::size_t>(frame) * 2] = in[0];
+            m_stereoChunk[static_cast<std::size_t>(frame) * 2 + 1] = channels > 1 ? in[1] : in[0];
+        }
+        stereo = m_stereoChunk.data();
     }
     if (m_resampler) {
         m_resampledChunk.clear();
-        m_resampler->process(m_stereoChunk.data(), got, m_resampledChunk);
-        m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2));
+        m_resampler->process(stereo, got, m_resampledChunk);
+        m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2), m_flushTo.load());
     } else {
-        m_ring.write(m_stereoChunk.data(), got);
+        m_ring.write(stereo, got, m_flushTo.load());
     }
     m_nextFrame += got;
     m_framesLeft -= got;
@@ -175,7 +187,7 @@ void PlayerNode::finishDecoding()
     if (m_resampler) {
         m_resampledChunk.clear();
         m_resampler->flush(m_resampledChunk);
-        m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2));
+        m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2), m_flushTo.load());
     }
     m_decodeDone = true;
     m_endIndex.store(m_ring.writeIndex(), std::memory_order_release);

@@ -47,6 +47,12 @@ public:
     // Frames of the file played since the segment's start; none when the node is stopped or
     // has not rendered anything of its segment yet.
     std::optional<std::int64_t> playerSampleTime() const;
+    // Any thread: whether `frames` frames of the segment are decoded ahead of the render
+    // position, or all of it is. Lets offline renderers pace themselves as a clock would.
+    bool hasBufferedAhead(int frames) const;
+    // Any thread but the render thread: wakes the decode thread now rather than at its next
+    // poll, for offline renderers that outrun real time.
+    void wakeDecoder() { m_wake.notify_all(); }
 
     // Render thread: adds the node's next `frames` stereo frames into `out`, times `gain`
     // (a ramp from `gainFrom` to `gainTo` across the block). Returns whether it produced sound.
@@ -77,7 +83,6 @@ private:
     std::vector<float> m_fileChunk;
     std::vector<float> m_stereoChunk;
     std::vector<float> m_resampledChunk;
-    double m_fileRate = 44100.0;
 
     // Crossing to the render thread.
     std::atomic<bool> m_playing{false};

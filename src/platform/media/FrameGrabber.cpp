@@ -1,5 +1,6 @@
 #include "platform/media/FrameGrabber.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <gst/app/gstappsink.h>
@@ -176,10 +177,19 @@ QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
 
 bool canDecodeVideo(const QString& path)
 {
+    QElapsedTimer clock;
+    clock.start();
     FrameGrabber grabber;
     if (!grabber.open(path))
         return false;
-    return !grabber.frameAt(0).isNull();
+    // Opening prerolls the first frame; take it without seeking, within what is left.
+    const qint64 leftMs = std::max<qint64>(0, FrameGrabber::kTimeoutMs - clock.elapsed());
+    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(grabber.m_pipeline->sink), leftMs * GST_MSECOND);
+    if (!sample)
+        return false;
+    const bool decoded = !imageOf(sample).isNull();
+    gst_sample_unref(sample);
+    return decoded;
 }
 
 } // namespace varnel::media
