@@ -60,7 +60,7 @@ public:
 
 private:
     void decodeLoop();
-    void decodeChunk();
+    void decodeChunk(std::unique_lock<std::mutex>& lock);
     void finishDecoding();
     // Makes a new epoch current and waits until no render block of the old one is running.
     void beginEpoch();
@@ -80,7 +80,7 @@ private:
     bool m_completionFired = true;
     Completion m_completion;
     std::unique_ptr<Resampler> m_resampler;
-    std::vector<float> m_fileChunk;
+    std::vector<float> m_fileChunk; // decode thread only
     std::vector<float> m_stereoChunk;
     std::vector<float> m_resampledChunk;
 
