@@ -50,8 +50,10 @@ private:
         Stereo s1{}, s2{};
     };
     void updateCoefficients();
+    // Built twice: for processors with AVX2 and FMA (fused multiply-adds shorten every band's
+    // recursion) and for the baseline; the loader picks one.
     template <int Count>
-    void filterFrames(float* interleaved, int frames);
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void filterFrames(float* interleaved, int frames);
 
     double m_sampleRate;
     std::array<BandParameters, kBandCount> m_bands;

@@ -50,6 +50,8 @@ private:
     using Quad = float __attribute__((vector_size(16)));
 
     void applyPreset(int preset);
+    // Built twice, for processors with AVX2 and FMA and for the baseline; the loader picks one.
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void processFrames(float* interleaved, int frames, float mix);
 
     double m_sampleRate;
     std::atomic<int> m_preset{static_cast<int>(ReverbPreset::MediumHall)};
