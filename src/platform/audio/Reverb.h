@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/AudioFormat.h"
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -51,7 +53,7 @@ private:
 
     void applyPreset(int preset);
     // Built twice, for processors with AVX2 and FMA and for the baseline; the loader picks one.
-    __attribute__((target_clones("arch=x86-64-v3", "default"))) void processFrames(float* interleaved, int frames, float mix);
+    VARNEL_DSP_CLONES void processFrames(float* interleaved, int frames, float mix);
 
     double m_sampleRate;
     std::atomic<int> m_preset{static_cast<int>(ReverbPreset::MediumHall)};
