@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -112,6 +113,26 @@ TEST(PulseOutputTest, StartWithoutAServerFailsWithAMessage)
     audio::AudioError error;
     EXPECT_FALSE(engine.load(test::makeAudio(dir.path(), "a.wav", "sine=frequency=440", 0.2), &error));
     EXPECT_TRUE(error.message.startsWith("The sound output couldn’t start")) << error.message.toStdString();
+    EXPECT_FALSE(engine.isRunning());
+}
+
+TEST(PulseOutputTest, AServerThatNeverAnswersFailsTheStartInsteadOfHanging)
+{
+    test::TempDir dir;
+    // Without the timeout, this start would wait for ever.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(dir.file("silent-server")));
+    test::ScopedEnv environment("PULSE_SERVER", "unix:" + dir.file("silent-server"));
+    AudioPlayerEngine engine;
+    audio::AudioError error;
+    QElapsedTimer clock;
+    clock.start();
+    // The engine's start blocks this thread, so the listener accepts nothing: the client's
+    // connection waits in the backlog and no answer ever comes.
+    EXPECT_FALSE(engine.start(&error));
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(error.message.contains("does not answer"))
+        << error.message.toStdString();
     EXPECT_FALSE(engine.isRunning());
 }
 

@@ -2,6 +2,14 @@
 
 #include <QString>
 
+// Marks a DSP loop to be built twice, for x86-64 processors with AVX2 and FMA and for the
+// baseline; the loader picks one at start-up. Elsewhere the loop is built once.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VARNEL_DSP_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define VARNEL_DSP_CLONES
+#endif
+
 namespace varnel::audio {
 
 // Layout of float samples: interleaved, `channelCount` per frame, `sampleRate` frames a second.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/AudioFormat.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -50,8 +52,10 @@ private:
         Stereo s1{}, s2{};
     };
     void updateCoefficients();
+    // Built twice: for processors with AVX2 and FMA (fused multiply-adds shorten every band's
+    // recursion) and for the baseline; the loader picks one.
     template <int Count>
-    void filterFrames(float* interleaved, int frames);
+    VARNEL_DSP_CLONES void filterFrames(float* interleaved, int frames);
 
     double m_sampleRate;
     std::array<BandParameters, kBandCount> m_bands;

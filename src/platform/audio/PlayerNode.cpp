@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace varnel::audio {
 
@@ -134,26 +135,31 @@ void PlayerNode::decodeLoop()
         const double ratio = m_resampler ? m_resampler->ratio() : 1.0;
         const int needed = static_cast<int>(std::ceil(kChunkFrames * ratio)) + 16;
         if (m_file && !m_decodeDone && m_ring.freeFrames(m_flushTo.load()) >= needed) {
-            decodeChunk();
+            decodeChunk(lock);
             continue;
         }
         m_wake.wait_for(lock, kDecodePoll);
     }
 }
 
-void PlayerNode::decodeChunk()
+void PlayerNode::decodeChunk(std::unique_lock<std::mutex>& lock)
 {
-    const int channels = m_file->processingFormat().channelCount;
-    if (m_needsSeek) {
-        m_needsSeek = false;
-        if (!m_file->seekToFrame(m_nextFrame)) {
-            finishDecoding();
-            return;
-        }
-    }
+    // The file is read without the lock, so a stop or a new schedule on the controlling thread
+    // never waits for a slow read; what was read for a schedule that ended meanwhile is dropped.
+    // Only this thread reads the file, and it keeps its own reference while it does.
+    const std::shared_ptr<AudioFile> file = m_file;
+    const std::uint32_t epoch = m_epoch.load();
+    const int channels = file->processingFormat().channelCount;
+    const bool needsSeek = std::exchange(m_needsSeek, false);
+    const std::int64_t fromFrame = m_nextFrame;
     const auto wanted = static_cast<int>(std::min<std::int64_t>(kChunkFrames, m_framesLeft));
     m_fileChunk.resize(static_cast<std::size_t>(wanted) * channels);
-    const auto got = static_cast<int>(m_file->readFrames(m_fileChunk.data(), wanted));
+    lock.unlock();
+    const bool positioned = !needsSeek || file->seekToFrame(fromFrame);
+    const auto got = positioned ? static_cast<int>(file->readFrames(m_fileChunk.data(), wanted)) : 0;
+    lock.lock();
+    if (m_epoch.load() != epoch || m_file != file)
+        return;
     if (got <= 0) {
         finishDecoding();
         return;

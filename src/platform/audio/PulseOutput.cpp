@@ -1,23 +1,30 @@
 #include "platform/audio/PulseOutput.h"
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 namespace varnel::audio {
 
 namespace {
 constexpr const char* kApplicationName = "Olvex Varnel Media Player";
 constexpr double kTargetLatencySeconds = 0.1;
+// A server that accepts the connection but never answers must not hold the caller for ever.
+constexpr pa_usec_t kStartTimeoutUsec = 5 * PA_USEC_PER_SEC;
 } // namespace
 
 struct PulseOutput::Connection {
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
+    pa_time_event* startTimer = nullptr;
+    bool startTimedOut = false;
 
     ~Connection()
     {
         if (mainloop)
             pa_threaded_mainloop_stop(mainloop);
+        if (startTimer)
+            pa_threaded_mainloop_get_api(mainloop)->time_free(startTimer);
         if (stream) {
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
@@ -78,10 +85,22 @@ bool PulseOutput::start(RenderSource& source, AudioError* error)
         m_connection = nullptr;
         return fail(QStringLiteral("no sound server"), pa_context_errno(connection->context));
     }
+    connection->startTimer = pa_context_rttime_new(
+        connection->context, pa_rtclock_now() + kStartTimeoutUsec,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+            auto* started = static_cast<Connection*>(data);
+            started->startTimedOut = true;
+            pa_threaded_mainloop_signal(started->mainloop, 0);
+        },
+        connection.get());
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(connection->context);
         if (state == PA_CONTEXT_READY)
             break;
+        if (connection->startTimedOut) {
+            m_connection = nullptr;
+            return fail(QStringLiteral("the sound server does not answer"), PA_ERR_TIMEOUT);
+        }
         if (!PA_CONTEXT_IS_GOOD(state)) {
             m_connection = nullptr;
             return fail(QStringLiteral("no sound server"), pa_context_errno(connection->context));
@@ -114,12 +133,18 @@ bool PulseOutput::start(RenderSource& source, AudioError* error)
         const pa_stream_state_t state = pa_stream_get_state(connection->stream);
         if (state == PA_STREAM_READY)
             break;
+        if (connection->startTimedOut) {
+            m_connection = nullptr;
+            return fail(QStringLiteral("the sound server does not answer"), PA_ERR_TIMEOUT);
+        }
         if (!PA_STREAM_IS_GOOD(state)) {
             m_connection = nullptr;
             return fail(QStringLiteral("the stream failed"), pa_context_errno(connection->context));
         }
         pa_threaded_mainloop_wait(connection->mainloop);
     }
+    pa_threaded_mainloop_get_api(connection->mainloop)->time_free(connection->startTimer);
+    connection->startTimer = nullptr;
     m_running.store(true);
     pa_threaded_mainloop_unlock(connection->mainloop);
     m_connection = connection.release();

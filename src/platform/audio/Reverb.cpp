@@ -113,6 +113,11 @@ void Reverb::process(float* interleaved, int frames)
         applyPreset(preset);
         m_appliedPreset = preset;
     }
+    processFrames(interleaved, frames, mix);
+}
+
+void Reverb::processFrames(float* interleaved, int frames, float mix)
+{
     const float dryGain = 1.0f - mix;
     const float wetGain = mix * kOutputGain;
     const unsigned lineMask = static_cast<unsigned>(m_lineSize) - 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/AudioFormat.h"
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -50,6 +52,8 @@ private:
     using Quad = float __attribute__((vector_size(16)));
 
     void applyPreset(int preset);
+    // Built twice, for processors with AVX2 and FMA and for the baseline; the loader picks one.
+    VARNEL_DSP_CLONES void processFrames(float* interleaved, int frames, float mix);
 
     double m_sampleRate;
     std::atomic<int> m_preset{static_cast<int>(ReverbPreset::MediumHall)};
