@@ -58,7 +58,6 @@ public:
     // For tests: number of renders started, and keys with a render job.
     int rendersStarted() const { return m_rendersStarted; }
     int pendingRenderJobs() const { return int(m_renderJobs.size()); }
-    RenderGate& gate() { return m_gate; }
 
 private:
     struct Request {
