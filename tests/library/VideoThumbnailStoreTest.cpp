@@ -244,6 +244,27 @@ TEST_F(VideoThumbnailSharing, AtMostThreeRendersAtOnce)
     EXPECT_EQ(m_held.mostRunning, 3);
 }
 
+TEST_F(VideoThumbnailSharing, MemoryHoldsAtMost256Images)
+{
+    m_held.release();
+    QStringList paths;
+    for (int i = 0; i <= VideoThumbnailStore::kMemoryLimit; ++i)
+        paths << video(QStringLiteral("m%1.mp4").arg(i));
+    int answered = 0;
+    for (qsizetype i = 0; i + 1 < paths.size(); ++i)
+        m_heldStore.thumbnail(paths[i], [&](const QImage& image) { answered += image.isNull() ? 0 : 1; });
+    spinUntil([&] { return answered == VideoThumbnailStore::kMemoryLimit; });
+    ASSERT_FALSE(ask(paths.last(), &m_heldStore).isNull());
+    const auto answeredAtOnce = [&](const QString& path) {
+        bool immediate = false;
+        m_heldStore.thumbnail(path, [&](const QImage&) { immediate = true; });
+        return immediate;
+    };
+    // The 257th image emptied the table first; it alone is held now.
+    EXPECT_TRUE(answeredAtOnce(paths.last()));
+    EXPECT_FALSE(answeredAtOnce(paths.first()));
+}
+
 TEST(RenderGate, ThreeAtOnceFirstComeFirstServed)
 {
     RenderGate gate;
