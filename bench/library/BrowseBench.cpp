@@ -22,6 +22,8 @@ namespace varnel::bench_library {
 namespace {
 
 constexpr int kTracks = 100'000;
+// Each figure is the best of several runs, both ours and the anchor's: the machine is shared.
+constexpr int kRepeats = 7;
 
 QList<Track> makeTracks()
 {
@@ -89,9 +91,9 @@ bool runBrowseBench()
     QList<Track> tracks;
     const double fetchSeconds = bench::bestSeconds([&] {
         tracks = database.dbQueue().read([](SqliteConnection& db) { return LibraryDatabase::fetchAllTracks(db); });
-    });
+    }, kRepeats);
     qsizetype anchorRows = 0;
-    const double bareSeconds = bench::bestSeconds([&] { anchorRows = bareFetch(path); });
+    const double bareSeconds = bench::bestSeconds([&] { anchorRows = bareFetch(path); }, kRepeats);
     if (tracks.size() != kTracks || anchorRows != kTracks) {
         std::fprintf(stderr, "row counts differ\n");
         return false;
@@ -100,7 +102,7 @@ bool runBrowseBench()
 
     const QStringList watched{QStringLiteral("/music")};
     QList<QList<FolderNode>> trees; // kept, so that freeing a tree isn't timed
-    const double treeSeconds = bench::bestSeconds([&] { trees.append(FolderNode::roots(watched, tracks)); });
+    const double treeSeconds = bench::bestSeconds([&] { trees.append(FolderNode::roots(watched, tracks)); }, kRepeats);
     const QList<FolderNode>& roots = trees.front();
     QStringList paths;
     for (const Track& track : tracks)
@@ -109,7 +111,7 @@ bool runBrowseBench()
         QStringList copy = paths;
         std::sort(copy.begin(), copy.end());
         benchmark::DoNotOptimize(copy);
-    });
+    }, kRepeats);
     if (roots.size() != 1 || roots[0].totalTrackCount != kTracks) {
         std::fprintf(stderr, "tree is wrong\n");
         return false;
@@ -121,12 +123,12 @@ bool runBrowseBench()
         for (const Track& track : tracks)
             total += track.title.toLower().size();
         benchmark::DoNotOptimize(total);
-    });
+    }, kRepeats);
     QList<NameSummary> artists;
-    const double artistSeconds = bench::bestSeconds([&] { artists = NameSummary::artists(tracks); });
+    const double artistSeconds = bench::bestSeconds([&] { artists = NameSummary::artists(tracks); }, kRepeats);
     bench::report(QStringLiteral("library_artist_summaries_100k"), artistSeconds, lowerSeconds, QStringLiteral("s"));
     QList<NameSummary> genres;
-    const double genreSeconds = bench::bestSeconds([&] { genres = NameSummary::genres(tracks); });
+    const double genreSeconds = bench::bestSeconds([&] { genres = NameSummary::genres(tracks); }, kRepeats);
     bench::report(QStringLiteral("library_genre_summaries_100k"), genreSeconds, lowerSeconds, QStringLiteral("s"));
     QList<AlbumSummary> albums;
     const double albumSeconds = bench::bestSeconds([&] {
@@ -134,10 +136,10 @@ bool runBrowseBench()
         const auto groups = groupByAlbum(tracks);
         for (auto it = groups.begin(); it != groups.end(); ++it)
             albums.append(AlbumSummary::summarize(it.key(), it.value()));
-    });
+    }, kRepeats);
     bench::report(QStringLiteral("library_album_summaries_100k"), albumSeconds, lowerSeconds, QStringLiteral("s"));
     QList<Track> filtered;
-    const double filterSeconds = bench::bestSeconds([&] { filtered = filterTracks(tracks, QStringLiteral("no such tune")); });
+    const double filterSeconds = bench::bestSeconds([&] { filtered = filterTracks(tracks, QStringLiteral("no such tune")); }, kRepeats);
     bench::report(QStringLiteral("library_filter_100k"), filterSeconds, lowerSeconds, QStringLiteral("s"));
     // Classification by extension, which must not allocate, against looking up the
     // lower-cased extension text in the extension sets.
@@ -146,7 +148,7 @@ bool runBrowseBench()
         audioOurs = 0;
         for (const Track& track : tracks)
             audioOurs += decode_tier::isAudioFile(track.id) ? 1 : 0;
-    });
+    }, kRepeats);
     qsizetype audioAnchor = 0;
     const double lookupSeconds = bench::bestSeconds([&] {
         audioAnchor = 0;
@@ -157,7 +159,7 @@ bool runBrowseBench()
                 ? 1
                 : 0;
         }
-    });
+    }, kRepeats);
     bench::report(QStringLiteral("library_classify_100k"), classifySeconds, lookupSeconds, QStringLiteral("s"));
     if (audioOurs != kTracks || audioAnchor != kTracks) {
         std::fprintf(stderr, "classification is wrong\n");

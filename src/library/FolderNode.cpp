@@ -40,8 +40,8 @@ QStringView parentOf(QStringView path)
     return slash < 0 ? QStringView() : path.left(slash);
 }
 
-// A folder path, a view into a track's id (the tracks outlive the build). Hashed by its
-// length and last characters, where sibling folders differ: cheaper than hashing it whole.
+// A folder path, a view into a track's id (the tracks outlive the build), with a plain
+// FNV-1a hash that is cheaper than Qt's seeded string hash.
 struct FolderKey {
     QStringView path;
     friend bool operator==(FolderKey a, FolderKey b) { return a.path == b.path; }
@@ -49,11 +49,9 @@ struct FolderKey {
 
 size_t qHash(FolderKey key, size_t seed = 0)
 {
-    constexpr qsizetype kTail = 24;
-    const qsizetype from = std::max<qsizetype>(0, key.path.size() - kTail);
-    size_t hash = 1469598103934665603ULL ^ size_t(key.path.size()) ^ seed;
+    size_t hash = 1469598103934665603ULL ^ seed;
     const char16_t* data = key.path.utf16();
-    for (qsizetype i = from; i < key.path.size(); ++i) {
+    for (qsizetype i = 0; i < key.path.size(); ++i) {
         hash ^= data[i];
         hash *= 1099511628211ULL;
     }

@@ -194,6 +194,11 @@ struct RepeatedColumn {
 QList<Track> LibraryDatabase::fetchAllTracks(SqliteConnection& db)
 {
     QList<Track> tracks;
+    {
+        SqliteStatement count(db, "SELECT count(*) FROM track");
+        if (count.step())
+            tracks.reserve(count.integer(0));
+    }
     SqliteStatement rows(db, "SELECT id, title, artist, album, genre, durationSeconds, rating, playCount, addedAt "
                              "FROM track");
     RepeatedColumn artist, album, genre;

@@ -112,8 +112,12 @@ QString SqliteStatement::text(int column) const
 
 std::pair<const char*, int> SqliteStatement::utf8(int column) const
 {
-    requireValue(column);
+    // sqlite3_column_text gives a null pointer exactly for NULL (or out of memory).
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    if (!data) {
+        requireValue(column);
+        m_connection.fail("text");
+    }
     return {data, sqlite3_column_bytes(m_statement, column)};
 }
 

@@ -51,8 +51,17 @@ QString VideoThumbnailStore::cacheDirectory()
     return AppPaths::appSupportFile(QStringLiteral("thumbs"));
 }
 
-VideoThumbnailStore::VideoThumbnailStore(QString directory, QObject* parent)
-    : QObject(parent), m_directory(std::move(directory)), m_pool(new QThreadPool(this))
+QImage VideoThumbnailStore::grabFrame(const QString& path)
+{
+    media::FrameGrabber grabber;
+    if (!grabber.open(path))
+        return {};
+    return grabber.frameAt(thumbnailCaptureSeconds(grabber.durationSeconds()), QSize(kMaxSide, kMaxSide));
+}
+
+VideoThumbnailStore::VideoThumbnailStore(QString directory, QObject* parent, Renderer renderer)
+    : QObject(parent), m_directory(std::move(directory)), m_renderer(renderer ? std::move(renderer) : grabFrame),
+      m_pool(new QThreadPool(this))
 {
     m_pool->setObjectName(QStringLiteral("thumbnail-utility"));
     m_pool->setThreadPriority(QThread::LowPriority);
@@ -141,17 +150,14 @@ void VideoThumbnailStore::waitForRender(quint64 requestId, const QString& key)
         QPointer<VideoThumbnailStore> self(this);
         RenderGate* gate = &m_gate;
         QThreadPool* pool = m_pool;
-        const auto render = [self, job, directory, gate] {
+        const Renderer renderer = m_renderer;
+        const auto render = [self, job, directory, gate, renderer] {
             QByteArray jpeg;
             bool trim = false;
             if (job->cancelled) {
                 trim = gate->release();
             } else {
-                media::FrameGrabber grabber;
-                QImage image;
-                if (grabber.open(job->path)) {
-                    image = grabber.frameAt(thumbnailCaptureSeconds(grabber.durationSeconds()), QSize(kMaxSide, kMaxSide));
-                }
+                const QImage image = renderer(job->path);
                 // The slot is given back before encoding and writing.
                 trim = gate->release();
                 if (!image.isNull()) {
@@ -178,6 +184,14 @@ void VideoThumbnailStore::waitForRender(quint64 requestId, const QString& key)
     }
     job->waiters.append(requestId);
     ++m_renderWaiters[key];
+}
+
+int VideoThumbnailStore::waitingCallers() const
+{
+    int total = 0;
+    for (const int waiters : m_renderWaiters)
+        total += waiters;
+    return total;
 }
 
 void VideoThumbnailStore::rendered(const std::shared_ptr<RenderJob>& job, const QByteArray& jpeg)

@@ -34,6 +34,9 @@ class VideoThumbnailStore : public QObject {
     Q_OBJECT
 public:
     using Callback = std::function<void(const QImage&)>;
+    // Makes the still image of a video (at most kMaxSide on each side); a null image when it
+    // can't. Runs on the store's pool, at most three at once.
+    using Renderer = std::function<QImage(const QString& path)>;
     static constexpr int kMaxSide = 320;
     static constexpr int kMemoryLimit = 256;
 
@@ -42,7 +45,10 @@ public:
     // AppPaths::appSupport() + "/thumbs".
     static QString cacheDirectory();
 
-    explicit VideoThumbnailStore(QString directory, QObject* parent = nullptr);
+    // `renderer` defaults to grabFrame (tests pass their own).
+    explicit VideoThumbnailStore(QString directory, QObject* parent = nullptr, Renderer renderer = {});
+    // A frame a tenth into the video (at least 1 s) through media::FrameGrabber.
+    static QImage grabFrame(const QString& path);
     ~VideoThumbnailStore() override;
 
     QString directory() const { return m_directory; }
@@ -58,7 +64,7 @@ public:
     // For tests: number of renders started, and keys with a render job.
     int rendersStarted() const { return m_rendersStarted; }
     int pendingRenderJobs() const { return int(m_renderJobs.size()); }
-    RenderGate& gate() { return m_gate; }
+    int waitingCallers() const;
 
 private:
     struct Request {
@@ -76,6 +82,7 @@ private:
     void remember(const QString& path, const QImage& image);
 
     const QString m_directory;
+    const Renderer m_renderer;
     QThreadPool* m_pool; // owned
     RenderGate m_gate;
     quint64 m_nextRequest = 1;

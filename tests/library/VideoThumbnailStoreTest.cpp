@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace varnel {
 namespace {
 
@@ -55,10 +58,10 @@ protected:
             + thumbnailKey(path, info.size(), info.lastModified().toSecsSinceEpoch()) + QStringLiteral(".jpg");
     }
     // Asks and waits for the answer.
-    QImage ask(const QString& path)
+    QImage ask(const QString& path, VideoThumbnailStore* store = nullptr)
     {
         std::optional<QImage> answer;
-        m_store.thumbnail(path, [&](const QImage& image) { answer = image; });
+        (store ? *store : m_store).thumbnail(path, [&](const QImage& image) { answer = image; });
         spinUntil([&] { return answer.has_value(); });
         return answer.value_or(QImage());
     }
@@ -97,17 +100,14 @@ TEST_F(VideoThumbnailStoreTest, AudioAndSecureModeAnswerNothing)
     EXPECT_TRUE(answered);
 }
 
-TEST_F(VideoThumbnailStoreTest, SharedRenderThenDiskAndMemory)
+TEST_F(VideoThumbnailStoreTest, RendersThenAnswersFromDiskAndMemory)
 {
     const QString path = video(QStringLiteral("a.mp4"));
-    QImage first;
-    QImage second;
-    m_store.thumbnail(path, [&](const QImage& image) { first = image; });
-    m_store.thumbnail(path, [&](const QImage& image) { second = image; });
-    spinUntil([&] { return !first.isNull() && !second.isNull(); });
+    const QImage rendered = ask(path);
+    ASSERT_FALSE(rendered.isNull());
+    EXPECT_LE(std::max(rendered.width(), rendered.height()), VideoThumbnailStore::kMaxSide);
     EXPECT_EQ(m_store.rendersStarted(), 1);
     EXPECT_EQ(m_store.pendingRenderJobs(), 0);
-    EXPECT_LE(std::max(first.width(), first.height()), VideoThumbnailStore::kMaxSide);
     EXPECT_TRUE(QFileInfo::exists(cacheFile(path)));
 
     // A new store (a new run) answers from the disk without rendering.
@@ -138,25 +138,131 @@ TEST_F(VideoThumbnailStoreTest, DamagedCacheFileIsRenderedAgain)
     EXPECT_FALSE(QImage(cacheFile(path)).isNull());
 }
 
-TEST_F(VideoThumbnailStoreTest, CancellingTheLastCallerCancelsTheRender)
-{
-    const QString gone = video(QStringLiteral("gone.mp4"));
-    const quint64 request = m_store.thumbnail(gone, [](const QImage&) { ADD_FAILURE() << "cancelled caller answered"; });
-    spinUntil([&] { return m_store.pendingRenderJobs() == 1; });
-    m_store.cancel(request);
-    EXPECT_EQ(m_store.pendingRenderJobs(), 0);
-    EXPECT_FALSE(ask(gone).isNull()); // a later call starts a new render
-    EXPECT_EQ(m_store.rendersStarted(), 2);
+// A renderer that holds every render until the test opens it, counting calls and how many
+// run at once.
+struct HeldRenderer {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool open = false;
+    int calls = 0;
+    int running = 0;
+    int mostRunning = 0;
 
-    // With a second caller waiting, cancelling one leaves the render running for the other.
-    const QString shared = video(QStringLiteral("shared.mp4"));
+    VideoThumbnailStore::Renderer renderer()
+    {
+        return [this](const QString&) {
+            std::unique_lock lock(mutex);
+            ++calls;
+            mostRunning = std::max(mostRunning, ++running);
+            wake.wait(lock, [this] { return open; });
+            --running;
+            QImage image(16, 9, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            return image;
+        };
+    }
+    int callCount()
+    {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        wake.notify_all();
+    }
+};
+
+class VideoThumbnailSharing : public VideoThumbnailStoreTest {
+protected:
+    void TearDown() override { m_held.release(); }
+
+    HeldRenderer m_held;
+    VideoThumbnailStore m_heldStore{m_dir.file(QStringLiteral("held-thumbs")), nullptr, m_held.renderer()};
+};
+
+TEST_F(VideoThumbnailSharing, CallersOfOneVideoShareOneRender)
+{
+    const QString path = video(QStringLiteral("a.mp4"));
+    QImage first;
+    QImage second;
+    m_heldStore.thumbnail(path, [&](const QImage& image) { first = image; });
+    m_heldStore.thumbnail(path, [&](const QImage& image) { second = image; });
+    spinUntil([&] { return m_heldStore.waitingCallers() == 2; });
+    m_held.release();
+    spinUntil([&] { return !first.isNull() && !second.isNull(); });
+    EXPECT_EQ(m_held.callCount(), 1);
+    EXPECT_EQ(m_heldStore.pendingRenderJobs(), 0);
+    EXPECT_EQ(m_heldStore.waitingCallers(), 0);
+}
+
+TEST_F(VideoThumbnailSharing, CancellingTheLastCallerCancelsTheRender)
+{
+    const QString path = video(QStringLiteral("a.mp4"));
+    const quint64 request =
+        m_heldStore.thumbnail(path, [](const QImage&) { ADD_FAILURE() << "a cancelled caller was answered"; });
+    spinUntil([&] { return m_heldStore.waitingCallers() == 1; });
+    m_heldStore.cancel(request);
+    EXPECT_EQ(m_heldStore.pendingRenderJobs(), 0);
+    EXPECT_EQ(m_heldStore.waitingCallers(), 0);
+    m_held.release();
+    EXPECT_FALSE(ask(path, &m_heldStore).isNull()); // a later call starts a new render
+    EXPECT_EQ(m_heldStore.rendersStarted(), 2);
+}
+
+TEST_F(VideoThumbnailSharing, CancellingOneOfTwoCallersKeepsTheRender)
+{
+    const QString path = video(QStringLiteral("a.mp4"));
+    const quint64 leaving =
+        m_heldStore.thumbnail(path, [](const QImage&) { ADD_FAILURE() << "a cancelled caller was answered"; });
     QImage kept;
-    const quint64 leaving = m_store.thumbnail(shared, [](const QImage&) { ADD_FAILURE() << "cancelled caller answered"; });
-    m_store.thumbnail(shared, [&](const QImage& image) { kept = image; });
-    spinUntil([&] { return m_store.pendingRenderJobs() == 1; });
-    m_store.cancel(leaving);
+    m_heldStore.thumbnail(path, [&](const QImage& image) { kept = image; });
+    spinUntil([&] { return m_heldStore.waitingCallers() == 2; });
+    m_heldStore.cancel(leaving);
+    EXPECT_EQ(m_heldStore.pendingRenderJobs(), 1);
+    m_held.release();
     spinUntil([&] { return !kept.isNull(); });
-    EXPECT_EQ(m_store.rendersStarted(), 3);
+    EXPECT_EQ(m_held.callCount(), 1);
+}
+
+TEST_F(VideoThumbnailSharing, AtMostThreeRendersAtOnce)
+{
+    QList<QImage> answers;
+    for (int i = 0; i < 5; ++i) {
+        m_heldStore.thumbnail(video(QStringLiteral("v%1.mp4").arg(i)),
+                              [&](const QImage& image) { answers.append(image); });
+    }
+    spinUntil([&] { return m_heldStore.waitingCallers() == 5 && m_held.callCount() == 3; });
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(m_held.callCount(), 3); // the other two wait at the gate
+    m_held.release();
+    spinUntil([&] { return answers.size() == 5; });
+    EXPECT_EQ(m_held.callCount(), 5);
+    EXPECT_EQ(m_held.mostRunning, 3);
+}
+
+TEST_F(VideoThumbnailSharing, MemoryHoldsAtMost256Images)
+{
+    m_held.release();
+    QStringList paths;
+    for (int i = 0; i <= VideoThumbnailStore::kMemoryLimit; ++i)
+        paths << video(QStringLiteral("m%1.mp4").arg(i));
+    int answered = 0;
+    for (qsizetype i = 0; i + 1 < paths.size(); ++i)
+        m_heldStore.thumbnail(paths[i], [&](const QImage& image) { answered += image.isNull() ? 0 : 1; });
+    spinUntil([&] { return answered == VideoThumbnailStore::kMemoryLimit; });
+    ASSERT_FALSE(ask(paths.last(), &m_heldStore).isNull());
+    const auto answeredAtOnce = [&](const QString& path) {
+        bool immediate = false;
+        m_heldStore.thumbnail(path, [&](const QImage&) { immediate = true; });
+        return immediate;
+    };
+    // The 257th image emptied the table first; it alone is held now.
+    EXPECT_TRUE(answeredAtOnce(paths.last()));
+    EXPECT_FALSE(answeredAtOnce(paths.first()));
 }
 
 TEST(RenderGate, ThreeAtOnceFirstComeFirstServed)
