@@ -1,8 +1,14 @@
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+namespace {
+// Beyond this (about 31 million years) llround would overflow; such values are clamped.
+constexpr double kLargestSeconds = 1e15;
+}
 
 namespace varnel {
 
@@ -28,7 +34,7 @@ QString formatDuration(double seconds)
 {
     if (!std::isfinite(seconds) || seconds < 0)
         return QStringLiteral("0:00");
-    const long long total = std::llround(seconds);
+    const long long total = std::llround(std::min(seconds, kLargestSeconds));
     const long long hours = total / 3600;
     const long long minutes = (total % 3600) / 60;
     const long long secs = total % 60;
@@ -42,7 +48,7 @@ QString formatDuration(double seconds)
 
 QString ffmpegTime(double seconds)
 {
-    const long long totalMs = (!std::isfinite(seconds) || seconds <= 0) ? 0 : std::llround(seconds * 1000.0);
+    const long long totalMs = (!std::isfinite(seconds) || seconds <= 0) ? 0 : std::llround(std::min(seconds, kLargestSeconds) * 1000.0);
     const long long hours = totalMs / 3'600'000;
     const long long minutes = (totalMs % 3'600'000) / 60'000;
     const long long ms = totalMs % 60'000;

@@ -26,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FormatDurationTest,
         DurationCase{3599.4, "59:59"}, DurationCase{3599.5, "1:00:00"}, DurationCase{3661, "1:01:01"},
         DurationCase{36000, "10:00:00"}, DurationCase{-1, "0:00"},
         DurationCase{std::numeric_limits<double>::quiet_NaN(), "0:00"},
-        DurationCase{std::numeric_limits<double>::infinity(), "0:00"}));
+        DurationCase{std::numeric_limits<double>::infinity(), "0:00"},
+        DurationCase{1e300, "277777777777:46:40"}));
 
 class FfmpegTimeTest : public ::testing::TestWithParam<DurationCase> {};
 
