@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/TestTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +15,7 @@ namespace varnel::test {
 inline bool encodeMedia(const QString& path, const QStringList& tags = {}, bool video = false, double seconds = 1)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
-                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                           QStringLiteral("sine=frequency=440:sample_rate=22050:duration=%1").arg(seconds)};
     if (video) {
         arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
@@ -25,7 +25,7 @@ inline bool encodeMedia(const QString& path, const QStringList& tags = {}, bool 
     for (const QString& tag : tags)
         arguments << QStringLiteral("-metadata") << tag;
     arguments << path;
-    return QProcess::execute(QStringLiteral("ffmpeg"), arguments) == 0;
+    return makeMedia(arguments);
 }
 
 // Copies a file, creating the destination's folder.

@@ -2,6 +2,7 @@
 
 #include "MediaFixtures.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,12 +39,6 @@ RunResult runAndWait(const QString& tool, const QStringList& arguments, double d
     EXPECT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
     result.outcome = outcome.value_or(FFmpegRunner::Outcome{Status::Failed, QStringLiteral("timed out")});
     return result;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -109,7 +104,7 @@ TEST(FFmpegRunnerTest, ArgumentsReachTheChildUnchanged)
     const QString odd = QStringLiteral("a file; with 'quotes' \"and\" blanks é.mkv");
     const RunResult result = runAndWait(tool, {QStringLiteral("-i"), odd, QStringLiteral("out.mp4")}, 0);
     EXPECT_EQ(result.outcome.status, Status::Succeeded);
-    EXPECT_EQ(QString::fromUtf8(readFile(record)),
+    EXPECT_EQ(QString::fromUtf8(varnel::test::readFile(record)),
               QStringLiteral("-i\n") + odd + QStringLiteral("\n-nostats\n-progress\npipe:1\nout.mp4\n"));
 }
 

@@ -43,12 +43,6 @@ QStringList temporaryLeftovers()
         .entryList({QStringLiteral("varnel-tool-*"), QStringLiteral("varnel-extract-*")}, QDir::AllEntries | QDir::Hidden);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(ToolInstallerTest, InstallsAVerifiedBuildThatTheLookupThenUses)
@@ -64,8 +58,8 @@ TEST(ToolInstallerTest, InstallsAVerifiedBuildThatTheLookupThenUses)
 
     const QString managed = fixture.binDirectory() + QStringLiteral("/ffmpeg");
     EXPECT_EQ(ToolInstaller::locate(QStringLiteral("ffmpeg"), where), managed);
-    EXPECT_EQ(readFile(managed), test::ToolServerFixture::paddedSystemTool(QStringLiteral("ffmpeg")));
-    EXPECT_EQ(QString::fromUtf8(readFile(ToolPin::pinPath(QStringLiteral("ffmpeg"), fixture.binDirectory()))),
+    EXPECT_EQ(varnel::test::readFile(managed), test::ToolServerFixture::paddedSystemTool(QStringLiteral("ffmpeg")));
+    EXPECT_EQ(QString::fromUtf8(varnel::test::readFile(ToolPin::pinPath(QStringLiteral("ffmpeg"), fixture.binDirectory()))),
               where.pinnedBuild(QStringLiteral("ffmpeg"), QStringLiteral("amd64"))->sha256);
     ASSERT_FALSE(progress.empty());
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
@@ -99,7 +93,7 @@ TEST_P(ToolInstallerRejectsTest, RejectsTheBuildAndCleansUp)
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, GetParam().expected) << error->description().toStdString();
     EXPECT_EQ(temporaryLeftovers(), before);
-    EXPECT_EQ(readFile(managed), "earlier copy");
+    EXPECT_EQ(varnel::test::readFile(managed), "earlier copy");
     EXPECT_FALSE(QFile::exists(managed + QStringLiteral(".new")));
 }
 

@@ -6,6 +6,7 @@
 #include "mediatools/ToolSetupModel.h"
 #include "secure/SecureMode.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,12 +129,6 @@ protected:
     ToolSetupModel model{fixture.context()};
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST_F(VideoPreparerTest, RemuxesAnMkvWithItsSubtitlesThenServesTheCopy)
@@ -145,7 +140,7 @@ TEST_F(VideoPreparerTest, RemuxesAnMkvWithItsSubtitlesThenServesTheCopy)
     EXPECT_EQ(first.stages, std::vector<VideoPrepareStage>{VideoPrepareStage::Remux});
     EXPECT_EQ(first.prepared->media, convertedFolder() + QLatin1Char('/') + ConvertedCopyStore::key(mkv) + QStringLiteral(".mp4"));
     ASSERT_TRUE(first.prepared->extractedSubtitles);
-    EXPECT_TRUE(readFile(*first.prepared->extractedSubtitles).contains("Hello there"));
+    EXPECT_TRUE(varnel::test::readFile(*first.prepared->extractedSubtitles).contains("Hello there"));
     EXPECT_TRUE(partFiles().isEmpty());
     ASSERT_EQ(runs().size(), 2); // the remux and the subtitles
     EXPECT_TRUE(runs()[0].contains(QStringLiteral("-c:v copy -c:a copy")));
@@ -190,7 +185,7 @@ TEST_F(VideoPreparerTest, AStreamCopyWhosePictureDoesNotDecodeIsConvertedFully)
     const Result result = prepare(mkv, 2.0);
     ASSERT_TRUE(result.prepared) << result.error->description().toStdString();
     EXPECT_EQ(result.stages, (std::vector<VideoPrepareStage>{VideoPrepareStage::Remux, VideoPrepareStage::FullTranscode}));
-    EXPECT_GT(readFile(result.prepared->media).size(), 1000);
+    EXPECT_GT(varnel::test::readFile(result.prepared->media).size(), 1000);
     EXPECT_TRUE(partFiles().isEmpty());
 }
 
@@ -199,7 +194,7 @@ TEST_F(VideoPreparerTest, AConversionWithoutAPictureFailsAndKeepsTheOlderCopy)
     const QString mkv = test::makeMkvWithSubtitles(dir.path());
     const Result good = prepare(mkv, 2.0);
     ASSERT_TRUE(good.prepared);
-    const QByteArray olderCopy = readFile(good.prepared->media);
+    const QByteArray olderCopy = varnel::test::readFile(good.prepared->media);
 
     useTool(Tool::BrokenPicture);
     const Result result = prepare(mkv, 2.0, VideoPrepareStage::FullTranscode);
@@ -207,7 +202,7 @@ TEST_F(VideoPreparerTest, AConversionWithoutAPictureFailsAndKeepsTheOlderCopy)
     EXPECT_EQ(result.error->description(),
               QStringLiteral("Couldn't prepare this video: the picture didn't decode after converting video"));
     EXPECT_TRUE(partFiles().isEmpty());
-    EXPECT_EQ(readFile(good.prepared->media), olderCopy);
+    EXPECT_EQ(varnel::test::readFile(good.prepared->media), olderCopy);
 }
 
 TEST_F(VideoPreparerTest, CancellingStopsFFmpegAndFailsWithoutAPartFile)

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,21 +13,13 @@
 
 using namespace varnel;
 
-namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-} // namespace
-
 TEST(AtomicFileTest, CreatesParentsAndReplacesContentLeavingNoTemporaries)
 {
     test::TempDir dir;
     const QString path = dir.file("a/b/c/settings.json");
     ASSERT_TRUE(AtomicFile::write(path, "first"));
     ASSERT_TRUE(AtomicFile::write(path, "second"));
-    EXPECT_EQ(readAll(path), "second");
+    EXPECT_EQ(test::readFile(path), "second");
     EXPECT_EQ(QDir(dir.file("a/b/c")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
@@ -55,7 +48,7 @@ TEST(AtomicFileTest, FailureLeavesTheOldFile)
     // A parent that is a file can't be created.
     dir.write("plain", "x");
     EXPECT_FALSE(AtomicFile::write(dir.file("plain/child.json"), "data", &error));
-    EXPECT_EQ(readAll(dir.file("plain")), "x");
+    EXPECT_EQ(test::readFile(dir.file("plain")), "x");
 }
 
 TEST(FileMoveTest, MovesAndNeverReplaces)
@@ -66,13 +59,13 @@ TEST(FileMoveTest, MovesAndNeverReplaces)
 
     const MoveResult refused = FileMove::moveNoReplace(source, taken);
     EXPECT_EQ(refused.outcome, MoveOutcome::DestinationExists);
-    EXPECT_EQ(readAll(taken), "taken");
-    EXPECT_EQ(readAll(source), "source");
+    EXPECT_EQ(test::readFile(taken), "taken");
+    EXPECT_EQ(test::readFile(source), "source");
 
     const MoveResult moved = FileMove::moveNoReplace(source, dir.file("moved.txt"));
     EXPECT_TRUE(moved.ok());
     EXPECT_FALSE(QFile::exists(source));
-    EXPECT_EQ(readAll(dir.file("moved.txt")), "source");
+    EXPECT_EQ(test::readFile(dir.file("moved.txt")), "source");
 
     EXPECT_EQ(FileMove::moveNoReplace(dir.file("missing"), dir.file("x")).outcome, MoveOutcome::Failed);
 }
@@ -84,7 +77,7 @@ TEST(FileMoveTest, MovesFolders)
     QDir().mkpath(dir.file("existing"));
     EXPECT_EQ(FileMove::moveNoReplace(dir.file("folder"), dir.file("existing")).outcome, MoveOutcome::DestinationExists);
     EXPECT_TRUE(FileMove::moveNoReplace(dir.file("folder"), dir.file("renamed")).ok());
-    EXPECT_EQ(readAll(dir.file("renamed/inside.txt")), "in");
+    EXPECT_EQ(test::readFile(dir.file("renamed/inside.txt")), "in");
 }
 
 TEST(FileMoveTest, CrossesFileSystemsByCopying)
@@ -112,6 +105,6 @@ TEST(FileMoveTest, CrossesFileSystemsByCopying)
 
     ASSERT_TRUE(FileMove::moveNoReplace(source, dir.file("song.flac")).ok());
     EXPECT_FALSE(QFile::exists(source));
-    EXPECT_EQ(readAll(dir.file("song.flac")), "audio bytes");
+    EXPECT_EQ(test::readFile(dir.file("song.flac")), "audio bytes");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

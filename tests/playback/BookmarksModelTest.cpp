@@ -1,6 +1,7 @@
 #include "playback/BookmarksModel.h"
 #include "secure/SecureMode.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +15,6 @@
 
 namespace varnel {
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class BookmarksModelTest : public ::testing::Test {
 protected:
@@ -53,7 +48,7 @@ TEST_F(BookmarksModelTest, FileIsCompactSortedAndEscapesSlashes)
     BookmarksModel model(path);
     const TrackBookmark marker = model.add(song, "At 1:00", 60);
     model.setResume(song, 700, 3000);
-    const QByteArray bytes = readFile(path);
+    const QByteArray bytes = varnel::test::readFile(path);
     EXPECT_FALSE(bytes.contains('\n'));
     EXPECT_TRUE(bytes.contains(R"("\/music\/a\/song.mp3")")) << bytes.constData();
     EXPECT_LT(bytes.indexOf("markersByTrack"), bytes.indexOf("resumeByTrack"));
@@ -183,13 +178,13 @@ TEST_F(BookmarksModelTest, UnreadableFileStartsFreshAndIsKeptAsideAtTheFirstSave
     BookmarksModel model(path);
     EXPECT_TRUE(model.statusMessage().startsWith("Bookmarks file unreadable — starting fresh: ")) << model.statusMessage().toStdString();
     EXPECT_TRUE(model.ledger().markersByTrack.empty());
-    EXPECT_EQ(readFile(path), incomplete) << "the file is untouched until the next change";
+    EXPECT_EQ(varnel::test::readFile(path), incomplete) << "the file is untouched until the next change";
 
     model.add(song, "m", 1);
     EXPECT_TRUE(model.statusMessage().isEmpty());
     const QStringList aside = QDir(dir.file("Olvex Varnel")).entryList({"bookmarks.json.unreadable.*"});
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readFile(dir.file("Olvex Varnel/" + aside[0])), incomplete);
+    EXPECT_EQ(varnel::test::readFile(dir.file("Olvex Varnel/" + aside[0])), incomplete);
     EXPECT_EQ(BookmarksModel(path).markerPositions(song), std::vector<double>{1});
 }
 

@@ -1,24 +1,14 @@
 #include "PlayerFixture.h"
 
 #include "secure/SecureMode.h"
+#include "support/TestTools.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 
 namespace varnel::test {
-namespace {
-
-bool runFfmpeg(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-} // namespace
 
 QString makeTone(const QString& path, double seconds, const QString& extra)
 {
@@ -26,12 +16,12 @@ QString makeTone(const QString& path, double seconds, const QString& extra)
     if (!extra.isEmpty())
         args += extra.split(' ');
     args << path;
-    return runFfmpeg(args) ? path : QString();
+    return makeMedia(args) ? path : QString();
 }
 
 QString makeSilence(const QString& path, double seconds)
 {
-    return runFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", QString::number(seconds), path}) ? path : QString();
+    return makeMedia({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", QString::number(seconds), path}) ? path : QString();
 }
 
 Track makeTrack(const QString& path, const QString& title, double durationSeconds)
