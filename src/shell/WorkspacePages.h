@@ -10,10 +10,12 @@ class QWidget;
 namespace varnel {
 
 class LibraryModel;
+struct ShellLinks;
 
 // What a page builder is given by the shell.
 struct WorkspacePageContext {
     LibraryModel* library = nullptr;
+    const ShellLinks* links = nullptr;
     // Shows Library's Songs page filtered to the name (albums, artists and genres call it).
     std::function<void(const QString& name)> drillDown;
 };

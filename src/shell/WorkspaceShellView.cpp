@@ -150,6 +150,7 @@ void WorkspaceShellView::showCurrent()
     }
     WorkspacePageContext context;
     context.library = m_models.library;
+    context.links = &m_models.links;
     context.drillDown = [this](const QString& name) { drillDown(name); };
     m_page = m_models.pages->build(segment->id, segment->title, workspace.systemImage, context);
     m_page->setParent(m_pageHost);
