@@ -189,7 +189,7 @@ struct ShellHarness {
     {
         SecureMode::shared().setActive(false);
         SecureMode::shared().history().entries.clear();
-        library.setStaleRescanDelayMs(0);
+        library.setStaleRescanDelayMs(3'600'000); // tests that want the rescan shorten it
         auto nullOutput = std::make_unique<audio::NullOutput>(audio::NullOutput::Mode::Manual);
         output = nullOutput.get();
         PlayerModel::Services services;
