@@ -45,7 +45,7 @@ public:
         , m_selected(this)
     {
         m_lines = OlvexActivityRail::titleLines(item.title, &m_titleFont);
-        setToolTip(item.title);
+        setToolTip(plainToolTip(item.title));
         setAccessibleName(item.title);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -140,7 +140,7 @@ public:
     void setBadge(const OlvexRailBadge& badge)
     {
         m_badge = badge;
-        setToolTip(badge.help);
+        setToolTip(plainToolTip(badge.help));
         setAccessibleName(badge.help);
         updateGeometry();
         update();
@@ -229,6 +229,8 @@ void OlvexActivityRail::setBottomWidget(QWidget* bottom)
 }
 
 QList<QWidget*> OlvexActivityRail::itemButtons() const { return m_buttons; }
+
+QWidget* OlvexActivityRail::badgeView() const { return m_badgeView; }
 
 QStringList OlvexActivityRail::titleLines(const QString& title, QFont* usedFont)
 {

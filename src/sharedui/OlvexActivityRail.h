@@ -51,6 +51,8 @@ public:
     void setBottomWidget(QWidget* bottom);
     // The item buttons, top to bottom (for the shell's focus chain and for tests).
     QList<QWidget*> itemButtons() const;
+    // The badge at the foot (hidden without a badge).
+    QWidget* badgeView() const;
 
     // The title as the rail lays it out: at most two lines in the eyebrow font, shrunk to
     // 90 % before the second line is elided. `usedFont` receives the font chosen.

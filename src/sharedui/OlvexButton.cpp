@@ -57,6 +57,13 @@ OlvexButton::OlvexButton(const QString& text, OlvexButtonStyle style, QWidget* p
     connect(this, &QAbstractButton::released, this, [this] { m_press.setTarget(false); });
 }
 
+void OlvexButton::setText(const QString& text)
+{
+    QAbstractButton::setText(text);
+    setShortcut(QKeySequence());
+    updateGeometry();
+}
+
 void OlvexButton::setButtonStyle(OlvexButtonStyle style)
 {
     m_style = style;

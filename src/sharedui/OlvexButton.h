@@ -36,6 +36,8 @@ public:
 
     explicit OlvexButton(const QString& text = {}, OlvexButtonStyle style = OlvexButtonStyle::secondary,
                          QWidget* parent = nullptr);
+    // Plain text: unlike QAbstractButton's, an "&" makes no Alt shortcut.
+    void setText(const QString& text);
     void setButtonStyle(OlvexButtonStyle style);
     OlvexButtonStyle buttonStyle() const { return m_style; }
     bool hovering() const { return m_hovering; }

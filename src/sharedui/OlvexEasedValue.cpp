@@ -19,6 +19,8 @@ OlvexEasedValue::OlvexEasedValue(QWidget* owner, int durationMs)
     });
 }
 
+OlvexEasedValue::~OlvexEasedValue() { delete m_animation; }
+
 void OlvexEasedValue::setTarget(bool on)
 {
     if (on == m_target)

@@ -9,9 +9,13 @@ class QWidget;
 
 namespace olvex {
 
+// Kept as a member of its owner, so it goes (with its animation) before the owner does.
 class OlvexEasedValue {
 public:
     explicit OlvexEasedValue(QWidget* owner, int durationMs = 0);
+    ~OlvexEasedValue();
+    OlvexEasedValue(const OlvexEasedValue&) = delete;
+    OlvexEasedValue& operator=(const OlvexEasedValue&) = delete;
     void setTarget(bool on);
     bool target() const { return m_target; }
     double value() const { return m_value; }

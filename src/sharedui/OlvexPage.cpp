@@ -3,6 +3,7 @@
 #include "sharedui/OlvexTheme.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -36,7 +37,13 @@ OlvexScrollPage::OlvexScrollPage(QWidget* content, double maxWidth, QWidget* par
     auto* canvasLayout = new QVBoxLayout(canvas);
     const int outer = int(outerPadding);
     canvasLayout->setContentsMargins(outer, outer, outer, outer);
-    canvasLayout->addWidget(column, 1, Qt::AlignLeft | Qt::AlignTop);
+    // The column grows up to its maximum width; what is left stays empty at the trailing side.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(column, 1);
+    row->addStretch(0);
+    canvasLayout->addLayout(row);
+    canvasLayout->addStretch(1);
 
     m_scroll->setWidget(canvas);
     m_scroll->setWidgetResizable(true);

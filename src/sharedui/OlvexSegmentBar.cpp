@@ -3,6 +3,7 @@
 #include "sharedui/OlvexEasedValue.h"
 #include "sharedui/OlvexMetrics.h"
 #include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QAbstractButton>
@@ -38,7 +39,8 @@ public:
         , m_selected(this)
     {
         setText(segment.title);
-        setToolTip(segment.title);
+        setShortcut(QKeySequence()); // the text is plain: no "&" mnemonic
+        setToolTip(plainToolTip(segment.title));
         setAccessibleName(segment.title);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

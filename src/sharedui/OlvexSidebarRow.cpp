@@ -29,6 +29,7 @@ OlvexSidebarRow::OlvexSidebarRow(const QString& title, const QString& systemImag
     , m_systemImage(systemImage)
 {
     setText(title);
+    setShortcut(QKeySequence()); // the text is plain: no "&" mnemonic
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

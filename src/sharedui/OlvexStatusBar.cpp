@@ -3,6 +3,7 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexMetrics.h"
 #include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QHBoxLayout>
@@ -67,6 +68,7 @@ OlvexStatusChip::OlvexStatusChip(const QString& text, const std::optional<QStrin
 void OlvexStatusChip::setChipText(const QString& text)
 {
     setText(text);
+    setShortcut(QKeySequence()); // the text is plain: no "&" mnemonic
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -85,7 +87,7 @@ void OlvexStatusChip::setTint(const QColor& tint)
     update();
 }
 
-void OlvexStatusChip::setHelp(const std::optional<QString>& help) { setToolTip(help.value_or(QString())); }
+void OlvexStatusChip::setHelp(const std::optional<QString>& help) { setToolTip(plainToolTip(help.value_or(QString()))); }
 
 void OlvexStatusChip::setAction(std::function<void()> action)
 {

@@ -1,6 +1,7 @@
 #include "sharedui/OlvexText.h"
 
 #include <QFontMetricsF>
+#include <QTextDocument>
 #include <QTextLayout>
 
 namespace olvex {
@@ -30,6 +31,17 @@ QStringList elideToLines(const QString& text, const QFont& font, double width, i
     lines = lines.mid(0, maxLines - 1);
     lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
     return lines;
+}
+
+} // namespace olvex
+
+namespace olvex {
+
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
 }
 
 } // namespace olvex

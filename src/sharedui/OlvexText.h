@@ -13,3 +13,9 @@ QStringList wrapLines(const QString& text, const QFont& font, double width);
 QStringList elideToLines(const QString& text, const QFont& font, double width, int maxLines);
 
 } // namespace olvex
+
+namespace olvex {
+// A tooltip that shows `text` literally: Qt would render text that looks like HTML as rich
+// text, so such text is escaped.
+QString plainToolTip(const QString& text);
+} // namespace olvex

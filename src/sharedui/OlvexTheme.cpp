@@ -1,7 +1,8 @@
 #include "sharedui/OlvexTheme.h"
 
+#include "sharedui/OlvexStyle.h"
+
 #include <QApplication>
-#include <QStyleFactory>
 
 namespace olvex {
 
@@ -156,7 +157,10 @@ QString styleSheet(OlvexColorScheme scheme)
         "QMenu::item { padding: 4px 18px; border-radius: 4px; }\n"
         "QMenu::item:selected { background-color: @accentFill; color: @onAccent; }\n"
         "QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }\n"
-        "QScrollArea { background: transparent; border: none; }\n");
+        "QScrollArea { background: transparent; border: none; }\n"
+        "QHeaderView::section { color: @secondary; background-color: @chrome; border: none;"
+        " border-right: 1px solid @border; border-bottom: 1px solid @border; padding: 4px 6px; }\n"
+        "QTableView, QTreeView, QListView { gridline-color: @border; }\n");
     const QColor handle = c(S::textTertiary);
     sheet.replace(QStringLiteral("@text"), hex(c(S::textPrimary)))
         .replace(QStringLiteral("@raised"), hex(c(S::surfaceRaised)))
@@ -166,7 +170,9 @@ QString styleSheet(OlvexColorScheme scheme)
         .replace(QStringLiteral("@control"), hex(c(S::control)))
         .replace(QStringLiteral("@accentFill"), hex(c(S::accentFill)))
         .replace(QStringLiteral("@accent"), hex(c(S::accent)))
-        .replace(QStringLiteral("@onAccent"), hex(c(S::onAccent)));
+        .replace(QStringLiteral("@onAccent"), hex(c(S::onAccent)))
+        .replace(QStringLiteral("@secondary"), hex(c(S::textSecondary)))
+        .replace(QStringLiteral("@chrome"), hex(c(S::chrome)));
     return sheet;
 }
 
@@ -178,7 +184,7 @@ void apply(QApplication& app)
                               : OlvexColorScheme::light;
     }
     const OlvexColorScheme scheme = OlvexAppearance::preferredColorScheme().value_or(*g_desktopScheme);
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new OlvexStyle); // the application takes ownership
     app.setPalette(palette(scheme));
     app.setFont(OlvexType::body());
     app.setStyleSheet(styleSheet(scheme));

@@ -66,7 +66,7 @@ QFont font(double sizePx, QFont::Weight weight, OlvexFontDesign design = OlvexFo
 QPalette palette(OlvexColorScheme scheme);
 // The small style sheet for stock widgets (tooltips, scroll bars, fields, menus).
 QString styleSheet(OlvexColorScheme scheme);
-// Fusion style, the palette and style sheet of the preferred scheme (the desktop's under
+// Fusion (as OlvexStyle), the palette and style sheet of the preferred scheme (the desktop's under
 // the system policy) and the kit's body font, for the whole application.
 void apply(QApplication& app);
 } // namespace OlvexTheme

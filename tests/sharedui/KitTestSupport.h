@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ inline QImage renderOn(QWidget& widget, const QColor& background)
     if (widget.size().isEmpty() || widget.testAttribute(Qt::WA_Resized) == false)
         widget.resize(widget.sizeHint());
     widget.ensurePolished();
+    if (widget.layout())
+        widget.layout()->activate();
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

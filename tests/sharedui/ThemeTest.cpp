@@ -5,7 +5,9 @@
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexCard.h"
 
+#include <QCheckBox>
 #include <QFontInfo>
+#include <QStyleOptionButton>
 #include <QStyle>
 
 namespace olvex {
@@ -61,6 +63,36 @@ TEST_F(OlvexThemeTest, ApplyGivesFusionTheDarkPaletteAndInter)
     EXPECT_FALSE(OlvexTheme::styleSheet(OlvexColorScheme::dark).contains(QLatin1Char('@')));
     const QPalette light = OlvexTheme::palette(OlvexColorScheme::light);
     EXPECT_EQ(light.color(QPalette::Window).name(), QStringLiteral("#f1f2f5"));
+}
+
+TEST_F(OlvexThemeTest, SystemPolicyFollowsTheDesktopScheme)
+{
+    // The test application's own palette (before the first apply) is light.
+    OlvexAppearance::setPolicy(OlvexAppearancePolicy::system);
+    OlvexTheme::apply(*qApp);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).name(), QStringLiteral("#f1f2f5"));
+    EXPECT_EQ(OlvexTheme::accent().name(), QStringLiteral("#1b4f82"));
+    OlvexAppearance::setPolicy(OlvexAppearancePolicy::darkOnly);
+    OlvexTheme::apply(*qApp);
+    EXPECT_EQ(OlvexTheme::accent().name(), QStringLiteral("#3ea0ff"));
+}
+
+TEST_F(OlvexThemeTest, CheckBoxesAreDrawnInTheKitColours)
+{
+    QCheckBox box(QStringLiteral("Fade"));
+    box.resize(box.sizeHint());
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    ASSERT_FALSE(indicator.isEmpty());
+    box.setChecked(true);
+    QImage image = test::renderOn(box, OlvexTheme::background());
+    // Checked: the accent fill (clear of the white mark near the corner).
+    EXPECT_TRUE(colorNear(image.pixelColor(indicator.left() + 3, indicator.top() + 3), OlvexTheme::accentFill(), 6));
+    box.setChecked(false);
+    image = test::renderOn(box, OlvexTheme::background());
+    EXPECT_TRUE(colorNear(image.pixelColor(indicator.center()), OlvexTheme::control(), 4));
+    EXPECT_TRUE(colorNear(image.pixelColor(indicator.left(), indicator.center().y()), OlvexTheme::border(), 40));
 }
 
 TEST_F(OlvexThemeTest, WindowBackgroundIsTheOpaqueBackgroundColour)

@@ -24,7 +24,9 @@
 #include "sharedui/OlvexStatusPill.h"
 #include "sharedui/OlvexTheme.h"
 #include "sharedui/OlvexThickProgress.h"
-#include "sharedui/UtilityControls.h"
+#include "sharedui/CopyButton.h"
+#include "sharedui/OlvexUtilityPage.h"
+#include "sharedui/UtilityControlsCard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,7 +36,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QPainter>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -237,10 +246,60 @@ QWidget* panelsSection()
     return box;
 }
 
+QWidget* stockSection()
+{
+    auto* box = new QWidget;
+    auto* grid = new QGridLayout(box);
+    grid->setSpacing(10);
+    auto* unchecked = new QCheckBox(QStringLiteral("Unchecked"));
+    auto* checked = new QCheckBox(QStringLiteral("Checked"));
+    checked->setChecked(true);
+    auto* partial = new QCheckBox(QStringLiteral("Partial"));
+    partial->setTristate(true);
+    partial->setCheckState(Qt::PartiallyChecked);
+    auto* disabled = new QCheckBox(QStringLiteral("Disabled"));
+    disabled->setChecked(true);
+    disabled->setEnabled(false);
+    grid->addWidget(unchecked, 0, 0);
+    grid->addWidget(checked, 0, 1);
+    grid->addWidget(partial, 0, 2);
+    grid->addWidget(disabled, 0, 3);
+    auto* radioOn = new QRadioButton(QStringLiteral("Radio on"));
+    radioOn->setChecked(true);
+    grid->addWidget(radioOn, 1, 0);
+    grid->addWidget(new QRadioButton(QStringLiteral("Radio off")), 1, 1);
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Flat"), QStringLiteral("Rock")});
+    grid->addWidget(combo, 1, 2);
+    auto* spin = new QSpinBox;
+    spin->setValue(42);
+    grid->addWidget(spin, 1, 3);
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Search songs"));
+    grid->addWidget(field, 2, 0, 1, 2);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setValue(60);
+    grid->addWidget(slider, 2, 2);
+    auto* progress = new QProgressBar;
+    progress->setValue(35);
+    grid->addWidget(progress, 2, 3);
+    auto* table = new QTableWidget(2, 3);
+    table->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Time")});
+    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Blue in Green")));
+    table->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Miles Davis")));
+    table->setItem(0, 2, new QTableWidgetItem(QStringLiteral("5:37")));
+    table->selectRow(1);
+    table->setFixedHeight(96);
+    table->horizontalHeader()->setStretchLastSection(true);
+    grid->addWidget(table, 3, 0, 1, 4);
+    return box;
+}
+
 QImage sampleArt()
 {
     QImage art(640, 360, QImage::Format_RGB32);
     QPainter painter(&art);
+    painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 640, 360);
     sky.setColorAt(0, QColor(0x2a, 0x4d, 0x8f));
     sky.setColorAt(1, QColor(0xe0, 0x8a, 0x3c));
@@ -361,6 +420,8 @@ int main(int argc, char** argv)
     left->addWidget(buttonsSection());
     left->addWidget(heading(QStringLiteral("SHELL")));
     left->addWidget(shellSection());
+    left->addWidget(heading(QStringLiteral("STOCK WIDGETS")));
+    left->addWidget(stockSection());
     left->addWidget(heading(QStringLiteral("SYMBOLS")));
     left->addWidget(iconsSection());
     left->addStretch(1);

@@ -1,12 +1,9 @@
-#include "sharedui/UtilityControls.h"
+#include "sharedui/UtilityControlsCard.h"
 
 #include "sharedui/OlvexPaint.h"
 #include "sharedui/OlvexTheme.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -45,44 +42,6 @@ void UtilityControlsCard::paintEvent(QPaintEvent*)
     fillRoundedRect(painter, box, kCardRadius, withOpacity(OlvexTheme::chrome(this), kCardFillOpacity));
     strokeRoundedRect(painter, box, kCardRadius,
                       QPen(withOpacity(OlvexAssetColor::olvexAccent(this), kCardBorderOpacity), 1));
-}
-
-CopyButton::CopyButton(const QString& text, const QString& label, QWidget* parent)
-    : OlvexButton(label, OlvexButtonStyle::secondary, parent)
-    , m_label(label)
-{
-    setCopyText(text);
-    connect(this, &QAbstractButton::clicked, this, &CopyButton::copy);
-}
-
-void CopyButton::setCopyText(const QString& text)
-{
-    m_text = text;
-    setEnabled(!text.isEmpty());
-}
-
-void CopyButton::copy()
-{
-    if (m_text.isEmpty())
-        return;
-    QGuiApplication::clipboard()->setText(m_text);
-    setDidCopy(true);
-    // Each press starts its own reset; the first to fire ends the confirmation.
-    QTimer::singleShot(kConfirmMs, this, [this] { setDidCopy(false); });
-}
-
-void CopyButton::setDidCopy(bool didCopy)
-{
-    m_didCopy = didCopy;
-    setText(didCopy ? QStringLiteral("Copied") : m_label);
-    updateGeometry();
-}
-
-OlvexUtilityPage::OlvexUtilityPage(QWidget* content, QWidget* parent)
-    : OlvexScrollPage(content, kMaxColumnWidth, parent, 16, 16)
-{
-    OlvexCardStyle::applyTo(this);
-    applyAccentTint(this, OlvexAssetColor::olvexAccent(this));
 }
 
 } // namespace olvex
