@@ -191,7 +191,7 @@ struct ShellHarness {
     FakeSecureLink secure;
     FakeToolSetup tools;
     WorkspacePages pages;
-    std::vector<Track> playerLibrary;
+    QList<Track> playerLibrary;
 
     ShellHarness()
     {
