@@ -1,0 +1,43 @@
+// The shell as the program builds it: over the process's shared models, with the history
+// page registered, on a first start whose empty library is rescanned.
+#include "pages/HistoryPage.h"
+#include "pages/RecentlyPlayedList.h"
+#include "shell/MainWindowKeeper.h"
+#include "shell/MenuBarController.h"
+#include "shell/ShellLinks.h"
+#include "shell/WorkspaceRouter.h"
+#include "shell/WorkspaceShellView.h"
+#include "playback/NowPlayingHub.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace varnel;
+
+namespace {
+
+TEST(SharedShellTest, BuildsOverTheSharedModelsAndShowsTheRegisteredHistoryPage)
+{
+    HistoryPage::registerIn(WorkspacePages::shared());
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Olvex Varnel Media Player"));
+    auto* shell = new WorkspaceShellView;
+    window.setCentralWidget(shell);
+    MainWindowKeeper::shared().adopt(&window);
+    MenuBarController tray(NowPlayingHub::shared(), *ShellLinks::shared().secure);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    shell->router().open(QStringLiteral("now-playing"), QStringLiteral("now-playing.history"));
+    auto* page = qobject_cast<HistoryPage*>(shell->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->list()->isShowingEmptyState());
+
+    emit tray.menu()->aboutToShow();
+    EXPECT_EQ(tray.menu()->actions().first()->text(), QStringLiteral("Nothing playing"));
+}
+
+} // namespace
