@@ -83,6 +83,8 @@ public:
     float gainB() const;
     std::int64_t generation() const { return m_generation; }
     audio::AudioFormat outputFormat() const;
+    // The graph underneath, for offline renderers (tests, benchmarks) that pace the output.
+    audio::Graph& graph() { return *m_graph; }
 
 private:
     struct FadeContext {

@@ -1,5 +1,7 @@
 #include "secure/SecureMode.h"
 
+#include <QDateTime>
+
 namespace varnel {
 
 SecureMode& SecureMode::shared()
@@ -14,6 +16,20 @@ void SecureMode::setActive(bool active)
         return;
     m_isActive = active;
     emit isActiveChanged(active);
+}
+
+void SecureMode::recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind)
+{
+    if (!m_isActive)
+        return;
+    m_history.record(trackID, kind, QDateTime::currentDateTimeUtc());
+    saveProfile();
+}
+
+void SecureMode::saveProfile()
+{
+    emit historyChanged();
+    emit profileSaveRequested();
 }
 
 } // namespace varnel

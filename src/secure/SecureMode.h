@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/PlayHistory.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -26,14 +28,29 @@ public:
     // Records a file made while the mode is on, so closing the mode deletes it.
     void insertSessionArtifact(const QString& path) { m_sessionArtifacts.insert(path); }
 
+    // The private play history kept in the sealed profile. The history model changes it
+    // directly while the mode is on and then calls saveProfile().
+    const PlayHistory& history() const { return m_history; }
+    PlayHistory& history() { return m_history; }
+    // While the mode is on: records the play now in history() and saves the profile; while it
+    // is off: nothing.
+    void recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind);
+    // Seals the profile (history and private folders) into the mode's store; failures are
+    // ignored. Until the sealed store is part of the build this only announces the change
+    // (historyChanged) and asks the store to write (profileSaveRequested).
+    void saveProfile();
+
 signals:
     void isActiveChanged(bool active);
+    void historyChanged();
+    void profileSaveRequested();
 
 private:
     SecureMode() = default;
 
     bool m_isActive = false;
     QSet<QString> m_sessionArtifacts;
+    PlayHistory m_history;
 };
 
 } // namespace varnel

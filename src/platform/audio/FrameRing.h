@@ -24,14 +24,16 @@ public:
     std::uint64_t writeIndex() const { return m_write.load(std::memory_order_acquire); }
     std::uint64_t readIndex() const { return m_read.load(std::memory_order_acquire); }
 
-    // Producer.
-    int freeFrames() const
+    // Producer. `readFloor` is an index the consumer is known to skip to before it reads again
+    // (a flush); frames before it count as free.
+    int freeFrames(std::uint64_t readFloor = 0) const
     {
-        return m_capacity - static_cast<int>(m_write.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire));
+        const std::uint64_t read = std::max(m_read.load(std::memory_order_acquire), readFloor);
+        return m_capacity - static_cast<int>(m_write.load(std::memory_order_relaxed) - read);
     }
-    int write(const float* interleaved, int frames)
+    int write(const float* interleaved, int frames, std::uint64_t readFloor = 0)
     {
-        frames = std::min(frames, freeFrames());
+        frames = std::min(frames, freeFrames(readFloor));
         copy(m_write.load(std::memory_order_relaxed), const_cast<float*>(interleaved), frames, true);
         m_write.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_release);
         return frames;

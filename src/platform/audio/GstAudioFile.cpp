@@ -16,6 +16,7 @@ namespace {
 
 constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
 constexpr GstClockTime kPullTimeout = 5 * GST_SECOND;
+constexpr std::int64_t kSeekPrerollFrames = 4096;
 
 void ensureGstInitialised()
 {
@@ -67,6 +68,7 @@ struct GstAudioFile::Pipeline {
     std::int64_t sampleFrames = 0;   // frames in the mapped buffer
     std::int64_t sampleOffset = 0;   // next frame to take from it
     std::int64_t position = 0;       // file frame of the next frame read returns
+    std::int64_t originFrames = 0;   // buffer time of frame 0 (decoders shift by their priming)
     bool ended = false;
 
     ~Pipeline()
@@ -125,18 +127,42 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
         return failure(QStringLiteral("no audio stream"));
     GstAudioInfo info;
     const bool parsed = gst_audio_info_from_caps(&info, gst_sample_get_caps(preroll));
+    GstBuffer* first = gst_sample_get_buffer(preroll);
+    if (parsed && first && GST_BUFFER_PTS_IS_VALID(first))
+        state->originFrames = static_cast<std::int64_t>(gst_util_uint64_scale_round(GST_BUFFER_PTS(first), GST_AUDIO_INFO_RATE(&info), GST_SECOND));
     gst_sample_unref(preroll);
     if (!parsed || GST_AUDIO_INFO_RATE(&info) < 1 || GST_AUDIO_INFO_CHANNELS(&info) < 1)
         return failure(QStringLiteral("no audio stream"));
     const AudioFormat format{static_cast<double>(GST_AUDIO_INFO_RATE(&info)), GST_AUDIO_INFO_CHANNELS(&info)};
 
-    gint64 durationNs = 0;
-    if (!gst_element_query_duration(state->pipeline, GST_FORMAT_TIME, &durationNs) || durationNs < 0)
-        return failure(QStringLiteral("unknown length"));
-    const auto lengthFrames = static_cast<std::int64_t>(gst_util_uint64_scale_round(static_cast<guint64>(durationNs), GST_AUDIO_INFO_RATE(&info), GST_SECOND));
-
     if (gst_element_set_state(state->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return failure(busErrorText(state->pipeline));
+    const guint64 rate = static_cast<guint64>(GST_AUDIO_INFO_RATE(&info));
+    std::int64_t lengthFrames = -1;
+    gint64 durationNs = 0;
+    if (gst_element_query_duration(state->pipeline, GST_FORMAT_TIME, &durationNs) && durationNs >= 0) {
+        lengthFrames = static_cast<std::int64_t>(gst_util_uint64_scale_round(static_cast<guint64>(durationNs), rate, GST_SECOND));
+    } else {
+        // A raw ADTS stream has no header with its length: the parser estimates one once it has
+        // seen some frames, and a short stream is simply counted to its end. Then back to 0.
+        std::int64_t counted = 0;
+        while (lengthFrames < 0) {
+            GstSample* sample = gst_app_sink_try_pull_sample(state->sink, kPullTimeout);
+            if (!sample) {
+                lengthFrames = counted;
+                break;
+            }
+            counted += static_cast<std::int64_t>(gst_buffer_get_size(gst_sample_get_buffer(sample)) / (sizeof(float) * static_cast<std::size_t>(format.channelCount)));
+            gst_sample_unref(sample);
+            if (gst_element_query_duration(state->pipeline, GST_FORMAT_TIME, &durationNs) && durationNs >= 0)
+                lengthFrames = static_cast<std::int64_t>(gst_util_uint64_scale_round(static_cast<guint64>(durationNs), rate, GST_SECOND));
+        }
+        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+        if (!gst_element_seek_simple(state->pipeline, GST_FORMAT_TIME, flags, 0))
+            return failure(QStringLiteral("it can’t be read from the start"));
+    }
+    if (lengthFrames <= 0 && !busErrorText(state->pipeline).isEmpty())
+        return failure(QStringLiteral("it can’t be decoded"));
     return std::unique_ptr<AudioFile>(new GstAudioFile(path, format, lengthFrames, std::move(state)));
 }
 
@@ -153,7 +179,10 @@ bool GstAudioFile::seekToFrame(std::int64_t frame)
     frame = std::clamp<std::int64_t>(frame, 0, lengthFrames());
     state.releaseSample();
     const auto rate = static_cast<guint64>(processingFormat().sampleRate);
-    const GstClockTime target = gst_util_uint64_scale(static_cast<guint64>(frame), GST_SECOND, rate);
+    // Lossy decoders need the frames before the target to rebuild it (AAC overlaps its
+    // blocks), so decoding starts a little earlier and the reader skips to the frame.
+    const std::int64_t decodeFrom = std::max<std::int64_t>(0, frame - kSeekPrerollFrames);
+    const GstClockTime target = gst_util_uint64_scale(static_cast<guint64>(decodeFrom), GST_SECOND, rate);
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek_simple(state.pipeline, GST_FORMAT_TIME, flags, static_cast<gint64>(target)))
         return false;
@@ -187,7 +216,7 @@ std::int64_t GstAudioFile::readFrames(float* interleaved, std::int64_t frames)
             // The buffer's time says which frame it starts at; frames before the read position
             // (what an accurate seek still delivers) are skipped.
             if (GST_BUFFER_PTS_IS_VALID(buffer)) {
-                const auto first = static_cast<std::int64_t>(gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), rate, GST_SECOND));
+                const auto first = static_cast<std::int64_t>(gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), rate, GST_SECOND)) - state.originFrames;
                 if (first < state.position)
                     state.sampleOffset = std::min(state.sampleFrames, state.position - first);
             }

@@ -110,6 +110,15 @@ std::optional<std::int64_t> PlayerNode::playerSampleTime() const
     return static_cast<std::int64_t>(std::llround(static_cast<double>(frames) * m_graphToFileRatio.load()));
 }
 
+bool PlayerNode::hasBufferedAhead(int frames) const
+{
+    if (m_endIndex.load() != UINT64_MAX)
+        return true;
+    const std::uint64_t start = std::max(m_ring.readIndex(), m_flushTo.load());
+    const std::uint64_t end = m_ring.writeIndex();
+    return end >= start && end - start >= static_cast<std::uint64_t>(frames);
+}
+
 void PlayerNode::decodeLoop()
 {
     std::unique_lock lock(m_mutex);
@@ -125,7 +134,7 @@ void PlayerNode::decodeLoop()
         }
         const double ratio = m_resampler ? m_resampler->ratio() : 1.0;
         const int needed = static_cast<int>(std::ceil(kChunkFrames * ratio)) + 16;
-        if (m_file && !m_decodeDone && m_ring.freeFrames() >= needed) {
+        if (m_file && !m_decodeDone && m_ring.freeFrames(m_flushTo.load()) >= needed) {
             decodeChunk();
             continue;
         }
@@ -160,9 +169,9 @@ void PlayerNode::decodeChunk()
     if (m_resampler) {
         m_resampledChunk.clear();
         m_resampler->process(m_stereoChunk.data(), got, m_resampledChunk);
-        m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2));
+        m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2), m_flushTo.load());
     } else {
-        m_ring.write(m_stereoChunk.data(), got);
+        m_ring.write(m_stereoChunk.data(), got, m_flushTo.load());
     }
     m_nextFrame += got;
     m_framesLeft -= got;
@@ -175,7 +184,7 @@ void PlayerNode::finishDecoding()
     if (m_resampler) {
         m_resampledChunk.clear();
         m_resampler->flush(m_resampledChunk);
-        m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2));
+        m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2), m_flushTo.load());
     }
     m_decodeDone = true;
     m_endIndex.store(m_ring.writeIndex(), std::memory_order_release);

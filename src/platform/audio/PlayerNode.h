@@ -47,6 +47,9 @@ public:
     // Frames of the file played since the segment's start; none when the node is stopped or
     // has not rendered anything of its segment yet.
     std::optional<std::int64_t> playerSampleTime() const;
+    // Any thread: whether `frames` frames of the segment are decoded ahead of the render
+    // position, or all of it is. Lets offline renderers pace themselves as a clock would.
+    bool hasBufferedAhead(int frames) const;
 
     // Render thread: adds the node's next `frames` stereo frames into `out`, times `gain`
     // (a ramp from `gainFrom` to `gainTo` across the block). Returns whether it produced sound.

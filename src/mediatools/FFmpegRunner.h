@@ -1,0 +1,61 @@
+#pragma once
+
+#include "mediatools/Cancellation.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace varnel {
+
+// Runs one ffmpeg conversion as a child process with progress, the end of the tool's error
+// output as the failure text, and cancellation. Conversions, the video preparer and the
+// conversion queue go through it; short jobs use ToolProcess instead.
+//
+// Threads: call from the main thread. The child is driven by the main event loop (no thread
+// blocks while it runs); progress and the outcome are delivered on the main thread, progress
+// always before the outcome.
+class FFmpegRunner {
+public:
+    struct Outcome {
+        enum class Status { Succeeded, Failed, Cancelled };
+        Status status = Status::Succeeded;
+        // Failed: the trimmed last 300 bytes of the error output, "exit N" when that is empty
+        // or not UTF-8, or the launch error's description. Cancelled: "The operation was
+        // cancelled." (what a preparation that was cancelled shows).
+        QString failureText;
+
+        bool succeeded() const { return status == Status::Succeeded; }
+        bool cancelled() const { return status == Status::Cancelled; }
+    };
+    static QString cancelledText();
+
+    // A fraction in 0...1, or -1 when the tool gave a position that yields no fraction.
+    using Progress = std::function<void(double)>;
+    using Completion = std::function<void(const Outcome&)>;
+
+    // Runs `tool` with `arguments` (the output path last) plus "-nostats", "-progress",
+    // "pipe:1" put before the last element. `sourceDurationSeconds` <= 0 means unknown.
+    // `cancellation` may be null; cancelling it sends SIGTERM to a running child, and the run
+    // ends Cancelled once the child has exited, whatever its status. `done` is called exactly
+    // once. `context` bounds the run: when it is destroyed the child is killed and nothing is
+    // delivered.
+    static void run(const QString& tool, const QStringList& arguments, double sourceDurationSeconds,
+                    Progress progress, Completion done, const CancellationPtr& cancellation = {},
+                    QObject* context = nullptr);
+
+    // The argument list as the child receives it.
+    static QStringList finalArguments(const QStringList& arguments);
+    // The progress value of one complete line of the tool's progress output, when the line
+    // is an "out_time_ms=" line.
+    static std::optional<double> progressOfLine(const QByteArray& line, double sourceDurationSeconds);
+    // The failure text for a tail of error output: its last 300 bytes, decoded and trimmed;
+    // `fallback` when that is empty or not valid UTF-8.
+    static QString failureText(const QByteArray& errorTail, const QString& fallback);
+};
+
+} // namespace varnel

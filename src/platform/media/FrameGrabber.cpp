@@ -1,0 +1,180 @@
+#include "platform/media/FrameGrabber.h"
+
+#include <QUrl>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <mutex>
+
+namespace varnel::media {
+namespace {
+
+void ensureInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+constexpr GstClockTime kTimeout = GstClockTime(FrameGrabber::kTimeoutMs) * GST_MSECOND;
+constexpr int kPlayFlagVideo = 1 << 0; // playbin: render video only, no audio, no subtitles
+
+// Waits for the pipeline to settle after a state change or seek. False with *error on an
+// error message or when the time runs out.
+bool waitForAsyncDone(GstElement* pipeline, QString* error)
+{
+    GstBus* bus = gst_element_get_bus(pipeline);
+    bool settled = false;
+    const GstClockTime deadline = gst_util_get_timestamp() + kTimeout;
+    for (;;) {
+        const GstClockTime now = gst_util_get_timestamp();
+        if (now >= deadline) {
+            if (error)
+                *error = QStringLiteral("Timed out decoding the video.");
+            break;
+        }
+        GstMessage* message = gst_bus_timed_pop_filtered(
+            bus, deadline - now, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+        if (!message)
+            continue;
+        const GstMessageType type = GST_MESSAGE_TYPE(message);
+        if (type == GST_MESSAGE_ERROR && error) {
+            GError* failure = nullptr;
+            gst_message_parse_error(message, &failure, nullptr);
+            *error = QString::fromUtf8(failure ? failure->message : "Decoding failed.");
+            g_clear_error(&failure);
+        } else if (type == GST_MESSAGE_EOS && error) {
+            *error = QStringLiteral("The file has no video frame.");
+        }
+        settled = type == GST_MESSAGE_ASYNC_DONE;
+        gst_message_unref(message);
+        break;
+    }
+    gst_object_unref(bus);
+    return settled;
+}
+
+QImage imageOf(GstSample* sample)
+{
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
+        return {};
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
+        return {};
+    const int width = GST_VIDEO_FRAME_WIDTH(&frame);
+    const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    const auto* pixels = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    // Copy out before the buffer goes back to GStreamer.
+    QImage image = QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
+    gst_video_frame_unmap(&frame);
+    return image;
+}
+
+} // namespace
+
+struct FrameGrabber::Pipeline {
+    GstElement* playbin = nullptr;
+    GstElement* sink = nullptr; // owned by the playbin's video-sink bin
+
+    ~Pipeline()
+    {
+        if (playbin) {
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            gst_object_unref(playbin);
+        }
+    }
+};
+
+FrameGrabber::FrameGrabber() = default;
+FrameGrabber::~FrameGrabber() = default;
+
+bool FrameGrabber::open(const QString& path, QString* error)
+{
+    ensureInitialised();
+    m_pipeline.reset();
+    auto pipeline = std::make_unique<Pipeline>();
+    pipeline->playbin = gst_element_factory_make("playbin", nullptr);
+    if (!pipeline->playbin) {
+        if (error)
+            *error = QStringLiteral("GStreamer's playbin is missing.");
+        return false;
+    }
+    gst_object_ref_sink(pipeline->playbin);
+
+    GError* parseError = nullptr;
+    GstElement* videoBin = gst_parse_bin_from_description(
+        "videoflip video-direction=auto ! videoconvert ! videoscale ! "
+        "video/x-raw,format=RGBA,pixel-aspect-ratio=1/1 ! appsink name=frames sync=false max-buffers=1 drop=true",
+        TRUE, &parseError);
+    if (!videoBin) {
+        if (error)
+            *error = QString::fromUtf8(parseError ? parseError->message : "Couldn't build the frame pipeline.");
+        g_clear_error(&parseError);
+        return false;
+    }
+    pipeline->sink = gst_bin_get_by_name(GST_BIN(videoBin), "frames");
+    gst_object_unref(pipeline->sink); // the bin keeps it alive
+    GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
+
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    g_object_set(pipeline->playbin, "uri", uri.constData(), "video-sink", videoBin, "audio-sink", audioSink, "flags",
+                 kPlayFlagVideo, nullptr);
+
+    if (gst_element_set_state(pipeline->playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        if (error)
+            *error = QStringLiteral("The file can't be opened.");
+        return false;
+    }
+    if (!waitForAsyncDone(pipeline->playbin, error))
+        return false;
+    m_pipeline = std::move(pipeline);
+    return true;
+}
+
+std::optional<double> FrameGrabber::durationSeconds() const
+{
+    if (!m_pipeline)
+        return std::nullopt;
+    gint64 duration = 0;
+    if (!gst_element_query_duration(m_pipeline->playbin, GST_FORMAT_TIME, &duration) || duration <= 0)
+        return std::nullopt;
+    return double(duration) / double(GST_SECOND);
+}
+
+QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
+{
+    if (!m_pipeline)
+        return {};
+    const auto position = gint64(std::max(0.0, seconds) * double(GST_SECOND));
+    if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME,
+                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
+        return {};
+    }
+    if (!waitForAsyncDone(m_pipeline->playbin, nullptr))
+        return {};
+    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(m_pipeline->sink), kTimeout);
+    if (!sample)
+        return {};
+    QImage image = imageOf(sample);
+    gst_sample_unref(sample);
+    if (image.isNull() || maxSize.isEmpty())
+        return image;
+    if (image.width() <= maxSize.width() && image.height() <= maxSize.height())
+        return image;
+    return image.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+bool canDecodeVideo(const QString& path)
+{
+    FrameGrabber grabber;
+    if (!grabber.open(path))
+        return false;
+    return !grabber.frameAt(0).isNull();
+}
+
+} // namespace varnel::media

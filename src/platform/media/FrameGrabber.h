@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace varnel::media {
+
+// Grabs still frames of a video file: open it once, then ask for frames at positions.
+// Frames come upright (the stream's orientation tag is applied), with square pixels.
+//
+// Threads: one grabber is used by one thread at a time; any thread may own one. Each call
+// blocks while GStreamer decodes (bounded by kTimeoutMs), so keep it off the main thread.
+class FrameGrabber {
+public:
+    static constexpr int kTimeoutMs = 5000;
+
+    FrameGrabber();
+    ~FrameGrabber();
+    FrameGrabber(const FrameGrabber&) = delete;
+    FrameGrabber& operator=(const FrameGrabber&) = delete;
+
+    // Opens the file and decodes up to its first frame. False, with *error set, when the file
+    // can't be opened or has no video that decodes.
+    bool open(const QString& path, QString* error = nullptr);
+    // The container's duration, when it reports one. Needs a successful open().
+    std::optional<double> durationSeconds() const;
+    // The frame at (or just before) `seconds`, as RGBA, scaled to fit `maxSize` keeping its
+    // aspect ratio (never enlarged); a null image on failure. An empty maxSize keeps the size.
+    QImage frameAt(double seconds, const QSize& maxSize = {});
+
+private:
+    struct Pipeline;
+    std::unique_ptr<Pipeline> m_pipeline;
+};
+
+// True when a decoded frame of the file's first video stream arrives within 5 s. Blocking;
+// any thread.
+bool canDecodeVideo(const QString& path);
+
+} // namespace varnel::media

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace varnel::defaults_keys {
+
+// User-defaults keys of the music player and the play history.
+
+// Resume state, written by the player (never while Secure Mode is on).
+inline constexpr const char* kLastQueueIDs = "varnelLastQueueIDs";   // string list, queue order
+inline constexpr const char* kLastTrackID = "varnelLastTrackID";     // string; removed without a current item
+inline constexpr const char* kLastPosition = "varnelLastPosition";   // seconds
+inline constexpr const char* kLastDuration = "varnelLastDuration";   // seconds
+inline constexpr const char* kLastMediaKind = "varnelLastMediaKind"; // "music" (the video session writes "video")
+inline constexpr const char* kLastMediaKindMusic = "music";
+
+// Settings, written when they change.
+inline constexpr const char* kVolume = "varnelVolume";                     // 0…1
+inline constexpr const char* kCrossfadeSeconds = "varnelCrossfadeSeconds"; // 0…12
+inline constexpr const char* kEffectsSettings = "varnelEffectsSettings";   // data: JSON of EffectsSettings
+
+// The play history: data holding its JSON.
+inline constexpr const char* kPlayHistory = "varnelPlayHistory";
+
+} // namespace varnel::defaults_keys

@@ -1,0 +1,357 @@
+// Starting and ending tracks: construction, play, the start of the current item (with the
+// decode of files the engine can't read and the resume rule), the ticker (position, periodic
+// save, look-ahead decode, crossfade trigger), the end of a track, stop and failures.
+#include "playback/PlayerModel.h"
+
+#include "library/AudioDecodeTier.h"
+#include "platform/NowPlayingCentre.h"
+#include "platform/UserDefaults.h"
+#include "platform/audio/AudioFormat.h"
+#include "playback/AudioPlayerEngine.h"
+#include "playback/BookmarksModel.h"
+#include "playback/HistoryModel.h"
+#include "playback/NowPlayingHub.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace varnel {
+namespace {
+constexpr double kMinimumResumeDurationSeconds = 600;
+constexpr double kMinimumResumePositionSeconds = 30;
+constexpr double kResumeEndMarginSeconds = 20;
+constexpr double kResumeLeadSeconds = 5;
+constexpr int kTicksPerPersist = 20;
+constexpr double kLookAheadSeconds = 30;
+constexpr double kMinimumCrossfadeRemainingSeconds = 0.1;
+} // namespace
+
+PlayerModel::PlayerModel(Services services, QObject* parent)
+    : TransportSource(parent)
+    , m_services(std::move(services))
+    , m_engine(std::move(m_services.engine))
+    , m_decodes(*m_services.decoder)
+{
+    m_ticker.setInterval(m_services.timing.tickIntervalMs);
+    connect(&m_ticker, &QTimer::timeout, this, &PlayerModel::tick);
+    m_sleepTimer.setSingleShot(true);
+    connect(&m_sleepTimer, &QTimer::timeout, this, &PlayerModel::sleepTimerFired);
+    m_sleepFadeTimer.setInterval(m_services.timing.sleepFadeStepMs);
+
+    readSettings();
+    m_engine->setVolume(static_cast<float>(m_volume));
+    m_engine->applyEffects(m_effects);
+    if (m_services.mirrorVideoEqualizer)
+        m_services.mirrorVideoEqualizer(m_effects.eqGains, m_effects.eqEnabled);
+
+    // The engine lives inside the player, so the callbacks can't outlive it.
+    m_engine->setOnTrackFinished([this] { trackDidFinish(); });
+    m_engine->setOnConfigurationChanged([this] { engineConfigurationDidChange(); });
+
+    registerRemoteCommands();
+    restoreLastQueue();
+
+    // Quitting (the window, SIGTERM, SIGINT, SIGHUP all end in quit()) saves where we are.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &PlayerModel::rememberResumePosition);
+}
+
+PlayerModel::~PlayerModel()
+{
+    m_engine->setOnTrackFinished({});
+    m_engine->setOnConfigurationChanged({});
+}
+
+void PlayerModel::play(const std::vector<Track>& tracks, qint64 startIndex)
+{
+    rememberResumePosition();
+    m_queue.items = tracks;
+    if (startIndex >= 0 && startIndex < m_queue.count())
+        m_queue.currentIndex = startIndex;
+    else
+        m_queue.currentIndex.reset();
+    emit transportChanged();
+    startCurrent(std::nullopt);
+}
+
+void PlayerModel::claimHub()
+{
+    if (m_services.radioIsPlaying && m_services.stopRadio && m_services.radioIsPlaying())
+        m_services.stopRadio();
+    if (NowPlayingHub* hub = m_services.hub ? m_services.hub() : nullptr)
+        hub->claim(NowPlayingHubCore::Source::Local);
+}
+
+std::optional<QString> PlayerModel::playableFile(const Track& track)
+{
+    if (decode_tier::forPath(track.id) == AudioDecodeTier::native)
+        return track.id;
+    return m_services.decoder->cachedCopy(track.id);
+}
+
+void PlayerModel::startCurrent(std::optional<double> startPosition)
+{
+    const std::optional<Track> track = m_queue.currentItem();
+    if (!track)
+        return;
+    m_isFading = false;
+    claimHub();
+    if (std::optional<QString> file = playableFile(*track)) {
+        loadAndPlay(*file, *track, startPosition);
+        return;
+    }
+    startDecode(*track, startPosition);
+}
+
+void PlayerModel::startDecode(const Track& track, std::optional<double> startPosition)
+{
+    // The engine is not touched while the copy is prepared: what played goes on.
+    m_isPreparing = true;
+    m_problem.reset();
+    m_pausedWhilePreparing = false;
+    m_startDecodesPending[track.id] += 1;
+    emit transportChanged();
+    QPointer<PlayerModel> self(this);
+    m_decodes.request(track.id, [self, track, startPosition](const DecodeOutcome& outcome) {
+        if (self)
+            self->decodeFinished(track, startPosition, outcome);
+    });
+}
+
+void PlayerModel::decodeFinished(const Track& track, std::optional<double> startPosition, const DecodeOutcome& outcome)
+{
+    if (--m_startDecodesPending[track.id] <= 0)
+        m_startDecodesPending.remove(track.id);
+    const std::optional<Track> current = m_queue.currentItem();
+    const bool stillCurrent = current && current->id == track.id;
+    // Preparing goes on while another decode for the current item is still running.
+    m_isPreparing = current && m_startDecodesPending.contains(current->id);
+    emit transportChanged();
+    if (!stillCurrent || m_isPreparing)
+        return; // a decoded copy stays in the cache; an error is dropped
+    if (outcome.copyPath) {
+        loadAndPlay(*outcome.copyPath, track, startPosition, m_pausedWhilePreparing ? StartMode::Paused : StartMode::Play);
+        return;
+    }
+    reportPlayFailure(track, PlayFailure{outcome.isDecodeFailure, outcome.errorDescription});
+}
+
+void PlayerModel::loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition, StartMode mode)
+{
+    audio::AudioError error;
+    const std::optional<double> length = m_engine->load(filePath, &error);
+    if (!length) {
+        reportPlayFailure(track, PlayFailure{false, error.message});
+        return;
+    }
+    m_loadedTrackID = track.id;
+    // A decode still running for an item that is no longer current prepares nothing we show.
+    m_isPreparing = m_startDecodesPending.contains(track.id);
+    m_duration = *length;
+    double start = 0;
+    if (!startPosition) {
+        // The resume rule: long tracks continue a little before where they were left.
+        const std::optional<double> saved = m_services.bookmarks->resumePosition(track.id);
+        if (saved && std::isfinite(*saved) && *saved >= kMinimumResumePositionSeconds && std::isfinite(m_duration)
+            && m_duration >= kMinimumResumeDurationSeconds && *saved <= m_duration - kResumeEndMarginSeconds) {
+            start = *saved - kResumeLeadSeconds;
+            m_engine->seek(start);
+        }
+    } else if (std::isfinite(*startPosition) && std::isfinite(m_duration) && m_duration > 0) {
+        start = std::clamp(*startPosition, 0.0, m_duration);
+        if (start > 0)
+            m_engine->seek(start);
+    }
+    m_position = start;
+    m_problem.reset();
+    if (mode == StartMode::Paused) {
+        // A pause made while the copy was prepared holds: the track waits, loaded, at its start.
+        m_engine->pause();
+        m_state = PlaybackState::Paused;
+        stopTicker();
+    } else {
+        m_engine->play();
+        m_state = PlaybackState::Playing;
+        startTicker();
+    }
+    emit transportChanged();
+    updateNowPlayingInfo();
+    persistState();
+    m_services.history->record(track.id, PlayHistoryEntry::Kind::Music);
+}
+
+void PlayerModel::startTicker()
+{
+    m_ticker.start();
+}
+
+void PlayerModel::stopTicker()
+{
+    m_ticker.stop();
+}
+
+bool PlayerModel::engineHoldsCurrent() const
+{
+    const Track* current = m_queue.current();
+    return current && !m_loadedTrackID.isEmpty() && current->id == m_loadedTrackID;
+}
+
+void PlayerModel::tick()
+{
+    m_position = m_engine->currentTime();
+    emit transportChanged();
+
+    if (m_isFading && m_engine->generation() == m_fadeGeneration && !m_engine->isFading()) {
+        // The fade is complete: the track that came in may itself be crossfaded out.
+        m_isFading = false;
+    }
+
+    if (++m_ticksSincePersist >= kTicksPerPersist) {
+        m_ticksSincePersist = 0;
+        persistState();
+    }
+    // While a copy is prepared the engine still plays the previous file: its time says
+    // nothing about the current item.
+    if (!engineHoldsCurrent())
+        return;
+    lookAheadDecode();
+    crossfadeIfDue();
+}
+
+void PlayerModel::lookAheadDecode()
+{
+    if (m_state != PlaybackState::Playing || m_duration - m_position > kLookAheadSeconds)
+        return;
+    const std::optional<Track> upcoming = m_queue.upcoming();
+    if (!upcoming || decode_tier::forPath(upcoming->id) != AudioDecodeTier::ffmpeg)
+        return;
+    if (m_decodes.isPending(upcoming->id) || m_services.decoder->cachedCopy(upcoming->id))
+        return;
+    if (!m_services.decoder->isToolUsable())
+        return;
+    m_decodes.request(upcoming->id, {}); // the copy lands in the cache; the outcome is dropped
+}
+
+void PlayerModel::crossfadeIfDue()
+{
+    if (m_state != PlaybackState::Playing || !(m_crossfadeSeconds > 0) || m_isFading)
+        return;
+    if (!(m_duration > 2 * m_crossfadeSeconds) || m_queue.repeatMode == RepeatMode::One)
+        return;
+    const std::optional<Track> upcoming = m_queue.upcoming();
+    if (!upcoming)
+        return;
+    const std::optional<QString> file = playableFile(*upcoming);
+    if (!file)
+        return;
+    const double remaining = m_duration - m_position;
+    if (!(remaining <= m_crossfadeSeconds) || !(remaining > kMinimumCrossfadeRemainingSeconds))
+        return;
+
+    if (const std::optional<Track> current = m_queue.currentItem()) {
+        if (m_services.recordPlay)
+            m_services.recordPlay(*current);
+        m_services.bookmarks->clearResume(current->id);
+    }
+    m_isFading = true;
+    m_queue.advanceAfterTrackEnd();
+    audio::AudioError error;
+    const std::optional<double> length = m_engine->crossfade(*file, m_crossfadeSeconds, &error);
+    if (!length) {
+        reportPlayFailure(*upcoming, PlayFailure{false, error.message});
+        return;
+    }
+    m_fadeGeneration = m_engine->generation();
+    m_loadedTrackID = upcoming->id;
+    m_duration = *length;
+    m_position = 0;
+    emit transportChanged();
+    updateNowPlayingInfo();
+}
+
+void PlayerModel::trackDidFinish()
+{
+    if (!engineHoldsCurrent()) {
+        // The previous file ran out while the current item's copy is prepared: nothing of it
+        // counts for the current item; the decode's end starts it.
+        return;
+    }
+    m_isFading = false;
+    if (const std::optional<Track> current = m_queue.currentItem()) {
+        if (m_services.recordPlay)
+            m_services.recordPlay(*current);
+        m_services.bookmarks->clearResume(current->id);
+    }
+    if (!m_queue.advanceAfterTrackEnd()) {
+        emit transportChanged();
+        rememberResumePosition();
+        stop();
+        updateNowPlayingInfo();
+        return;
+    }
+    emit transportChanged();
+    startCurrent(std::nullopt);
+}
+
+void PlayerModel::stop()
+{
+    m_engine->stop();
+    m_loadedTrackID.clear();
+    m_state = PlaybackState::Stopped;
+    m_position = 0;
+    m_duration = 0;
+    m_isFading = false;
+    stopTicker();
+    emit transportChanged();
+}
+
+void PlayerModel::reportPlayFailure(const Track& track, const PlayFailure& failure)
+{
+    const QString extension = decode_tier::pathExtension(track.id).toString();
+    QString message;
+    if (failure.isDecodeFailure) {
+        message = QStringLiteral("“") + track.title + QStringLiteral("”: ") + failure.description;
+    } else if (decode_tier::forPath(track.id) == AudioDecodeTier::ffmpeg) {
+        message = QStringLiteral("“") + track.title + QStringLiteral("” (") + extension.toUpper()
+            + QStringLiteral(") needs the ffmpeg engine — open Tools in the status bar to install it.");
+    } else {
+        message = QStringLiteral("Couldn't play “") + track.title + QStringLiteral("”: ") + failure.description;
+    }
+    m_problem = message;
+    m_engine->stop();
+    m_loadedTrackID.clear();
+    m_state = PlaybackState::Stopped;
+    stopTicker();
+    emit transportChanged();
+    updateNowPlayingInfo();
+}
+
+void PlayerModel::engineConfigurationDidChange()
+{
+    if (!m_queue.current() || m_state == PlaybackState::Stopped || !engineHoldsCurrent())
+        return;
+    m_engine->seek(m_position);
+    if (m_state != PlaybackState::Playing)
+        return;
+    audio::AudioError error;
+    if (!m_engine->start(&error)) {
+        outputStartFailed(error.message);
+        return;
+    }
+    m_engine->play();
+}
+
+void PlayerModel::outputStartFailed(const QString& message)
+{
+    // The sound output could not start: say so and hold, paused, rather than pretend to play.
+    const std::optional<Track> current = m_queue.currentItem();
+    m_problem = QStringLiteral("Couldn't play “") + (current ? current->title : QString()) + QStringLiteral("”: ") + message;
+    m_engine->pause();
+    m_state = PlaybackState::Paused;
+    stopTicker();
+    emit transportChanged();
+    updateNowPlayingInfo();
+}
+
+} // namespace varnel

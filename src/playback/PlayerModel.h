@@ -1,0 +1,228 @@
+#pragma once
+
+#include "library/Track.h"
+#include "playback/DecodeRequests.h"
+#include "playback/EffectsSettings.h"
+#include "playback/PlaybackQueue.h"
+#include "playback/TransportSource.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace varnel {
+
+class AudioPlayerEngine;
+class BookmarksModel;
+class HistoryModel;
+class NowPlayingCentre;
+class NowPlayingHub;
+class UserDefaults;
+
+enum class PlaybackState { Stopped, Playing, Paused };
+
+// The music player: plays library tracks through the audio engine from its queue, decides
+// when one track gives way to the next (natural end, crossfade, skip), keeps its queue and
+// position across launches, runs the sleep timer, and answers the desktop's media controls.
+// It is the hub's "local" source.
+//
+// Main thread only: every member, the ticker and sleep timers, the engine's callbacks and the
+// remote commands. Decodes run off the main thread (the decoder's business) and come back to
+// it before they touch the player. emits transportChanged() after every change of what it
+// publishes (queue, state, position, duration, problem, preparing, volume, crossfade,
+// effects, sleep timer end).
+//
+// The implementation is split by concern: PlayerModel.cpp (starting and ending tracks),
+// PlayerCommands.cpp (queue and transport commands), PlayerSavedState.cpp (saved state and
+// settings), PlayerSleepTimer.cpp, PlayerNowPlaying.cpp (remote commands, now-playing info).
+class PlayerModel final : public TransportSource {
+    Q_OBJECT
+public:
+    // Timer lengths; tests shorten them.
+    struct Timing {
+        int tickIntervalMs = 500;
+        int sleepFadeStepMs = 500;
+        qint64 sleepMinuteMs = 60'000;
+    };
+
+    // What the player uses of the rest of the program. Empty functions mean the service is not
+    // part of the build (the radio, the video equaliser) and are skipped.
+    struct Services {
+        std::unique_ptr<AudioPlayerEngine> engine;
+        UserDefaults* defaults = nullptr;
+        BookmarksModel* bookmarks = nullptr;
+        HistoryModel* history = nullptr;
+        NowPlayingCentre* nowPlaying = nullptr;
+        TrackDecoder* decoder = nullptr;
+        // The hub to claim when a track starts (built after the player, so asked late).
+        std::function<NowPlayingHub*()> hub;
+        // The library's tracks as loaded now, and counting a completed play.
+        std::function<std::vector<Track>()> libraryTracks;
+        std::function<void(const Track& track)> recordPlay;
+        // The radio player.
+        std::function<bool()> radioIsPlaying;
+        std::function<void()> stopRadio;
+        // The video equaliser state, written under its own lock by the callee.
+        std::function<void(const std::vector<double>& gainsDb, bool enabled)> mirrorVideoEqualizer;
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        Timing timing;
+    };
+
+    // Reads the settings, applies them to the engine, registers the remote commands and
+    // restores the last queue (playing nothing). Saves the resume state when the application
+    // is about to quit.
+    explicit PlayerModel(Services services, QObject* parent = nullptr);
+    ~PlayerModel() override;
+
+    // The process's player over the shared models and the system's sound output.
+    static PlayerModel& shared();
+
+    // --- published state -------------------------------------------------------------
+    const PlaybackQueue<Track>& queue() const { return m_queue; }
+    PlaybackState state() const { return m_state; }
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    const std::optional<QString>& problem() const { return m_problem; }
+    bool isPreparing() const { return m_isPreparing; }
+    double volumeSetting() const { return m_volume; }
+    double crossfadeSeconds() const { return m_crossfadeSeconds; }
+    const EffectsSettings& effects() const { return m_effects; }
+    const std::optional<QDateTime>& sleepTimerEnd() const { return m_sleepTimerEnd; }
+    std::optional<Track> currentTrack() const { return m_queue.currentItem(); }
+    std::optional<double> pendingResumePosition() const { return m_pendingResumePosition; }
+    AudioPlayerEngine& engine() { return *m_engine; }
+
+    // --- starting and ending tracks (PlayerModel.cpp) ----------------------------------
+    // Replaces the queue with `tracks` and starts the item at `startIndex` (none when out of
+    // range: then nothing starts and whatever played goes on).
+    void play(const std::vector<Track>& tracks, qint64 startIndex);
+    // Stops the engine and resets state, position and duration. Leaves the now-playing
+    // information to the caller.
+    void stop();
+
+    // --- queue and transport commands (PlayerCommands.cpp) -----------------------------
+    void playNext(const Track& track);
+    void addToQueue(const Track& track);
+    void playQueueItem(qint64 index);
+    void removeFromQueue(qint64 index);
+    void togglePlayPause() override;
+    void next() override;
+    void previous() override;
+    void seek(double seconds) override;
+
+    // --- saved state and settings (PlayerSavedState.cpp) -------------------------------
+    // Clamped to 0…1 (non-finite → 1), applied to the mixer and stored.
+    void setVolumeSetting(double volume);
+    // Clamped to 0…12 (non-finite → 0) and stored.
+    void setCrossfadeSeconds(double seconds);
+    // Sanitised, applied to the engine, mirrored to the video equaliser and stored.
+    void setEffects(const EffectsSettings& effects);
+    void persistState();
+    void rememberResumePosition();
+    void clearQueue();
+    void cycleRepeatMode();
+    void shuffleQueue();
+    void bookmarkCurrentPosition();
+
+    // --- sleep timer (PlayerSleepTimer.cpp) --------------------------------------------
+    void startSleepTimer(int minutes);
+    void cancelSleepTimer();
+
+    // --- now-playing information (PlayerNowPlaying.cpp) --------------------------------
+    void updateNowPlayingInfo();
+
+    // --- TransportSource ---------------------------------------------------------------
+    std::optional<QString> title() const override;
+    std::optional<QString> subtitle() const override;
+    bool isPlaying() const override { return m_state == PlaybackState::Playing; }
+    bool canSeek() const override { return true; }
+    bool canPrevious() const override { return true; }
+    bool canNext() const override { return true; }
+    double positionSeconds() const override { return m_position; }
+    double durationSeconds() const override { return m_duration; }
+    double volume() const override { return m_volume; }
+    void setVolume(double volume) override { setVolumeSetting(volume); }
+
+    // The ticker's body; public so tests can drive it without waiting.
+    void tick();
+
+private:
+    // PlayerModel.cpp
+    void startCurrent(std::optional<double> startPosition);
+    void startDecode(const Track& track, std::optional<double> startPosition);
+    void decodeFinished(const Track& track, std::optional<double> startPosition, const DecodeOutcome& outcome);
+    enum class StartMode { Play, Paused };
+    void loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition,
+                     StartMode mode = StartMode::Play);
+    void trackDidFinish();
+    void startTicker();
+    void stopTicker();
+    struct PlayFailure {
+        bool isDecodeFailure = false;
+        QString description;
+    };
+    void reportPlayFailure(const Track& track, const PlayFailure& failure);
+    void engineConfigurationDidChange();
+    void outputStartFailed(const QString& message);
+    void lookAheadDecode();
+    void crossfadeIfDue();
+    // The file the engine plays (or holds) is the current item's: not during a decode.
+    bool engineHoldsCurrent() const;
+    // The readable file of a track: itself for the native tier, else its cached copy.
+    std::optional<QString> playableFile(const Track& track);
+    void claimHub();
+
+    // PlayerCommands.cpp
+    void switchToCurrent();
+
+    // PlayerSavedState.cpp
+    void readSettings();
+    void restoreLastQueue();
+
+    // PlayerSleepTimer.cpp
+    void sleepTimerFired();
+    void sleepFadeStep(float startVolume);
+
+    // PlayerNowPlaying.cpp
+    void registerRemoteCommands();
+
+    Services m_services;
+    std::unique_ptr<AudioPlayerEngine> m_engine;
+    DecodeRequests m_decodes;
+
+    PlaybackQueue<Track> m_queue;
+    PlaybackState m_state = PlaybackState::Stopped;
+    double m_position = 0;
+    double m_duration = 0;
+    std::optional<QString> m_problem;
+    bool m_isPreparing = false;
+    double m_volume = 0.8;
+    double m_crossfadeSeconds = 0;
+    EffectsSettings m_effects;
+    std::optional<QDateTime> m_sleepTimerEnd;
+
+    QTimer m_ticker;
+    bool m_isFading = false;
+    // The engine generation right after the ticker's crossfade started; the fade is over when
+    // the engine, still on that generation, no longer fades.
+    std::int64_t m_fadeGeneration = -1;
+    std::optional<double> m_pendingResumePosition;
+    int m_ticksSincePersist = 0;
+    // Track id of the file loaded into the engine; empty when none.
+    QString m_loadedTrackID;
+    // Decodes started to play a track, by track id, still running.
+    QHash<QString, int> m_startDecodesPending;
+    // A pause (or resume) made while a copy was prepared: what the start does when it lands.
+    bool m_pausedWhilePreparing = false;
+
+    QTimer m_sleepTimer;
+    QTimer m_sleepFadeTimer;
+    int m_sleepFadeStep = 0;
+};
+
+} // namespace varnel

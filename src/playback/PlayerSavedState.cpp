@@ -1,0 +1,182 @@
+// Saved state and settings of the music player: volume, crossfade and effects in the user
+// defaults, the resume keys, the restored queue, and the small queue commands that go with
+// them.
+#include "playback/PlayerModel.h"
+
+#include "platform/NumberText.h"
+#include "platform/UserDefaults.h"
+#include "playback/AudioPlayerEngine.h"
+#include "playback/BookmarksModel.h"
+#include "playback/PlaybackDefaultsKeys.h"
+#include "secure/SecureMode.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace varnel {
+namespace {
+constexpr double kDefaultVolume = 0.8;
+constexpr double kMaxCrossfadeSeconds = 12;
+constexpr double kMinimumPendingResumeSeconds = 1;
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+double clampedVolume(double volume)
+{
+    return std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+}
+
+double clampedCrossfade(double seconds)
+{
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, kMaxCrossfadeSeconds) : 0.0;
+}
+} // namespace
+
+void PlayerModel::readSettings()
+{
+    UserDefaults& defaults = *m_services.defaults;
+    const QJsonValue volume = defaults.json(key(defaults_keys::kVolume));
+    // JSON can't hold infinities; a stored null stands for a value that was not finite.
+    m_volume = volume.isDouble() ? clampedVolume(volume.toDouble()) : kDefaultVolume;
+    m_crossfadeSeconds = clampedCrossfade(defaults.doubleValue(key(defaults_keys::kCrossfadeSeconds), 0));
+    m_effects = EffectsSettings();
+    if (defaults.contains(key(defaults_keys::kEffectsSettings))) {
+        if (std::optional<EffectsSettings> stored = EffectsSettings::fromJson(defaults.data(key(defaults_keys::kEffectsSettings))))
+            m_effects = stored->sanitized();
+    }
+}
+
+void PlayerModel::setVolumeSetting(double volume)
+{
+    m_volume = clampedVolume(volume);
+    m_engine->setVolume(static_cast<float>(m_volume));
+    m_services.defaults->setDouble(key(defaults_keys::kVolume), m_volume);
+    emit transportChanged();
+}
+
+void PlayerModel::setCrossfadeSeconds(double seconds)
+{
+    m_crossfadeSeconds = clampedCrossfade(seconds);
+    m_services.defaults->setDouble(key(defaults_keys::kCrossfadeSeconds), m_crossfadeSeconds);
+    emit transportChanged();
+}
+
+void PlayerModel::setEffects(const EffectsSettings& effects)
+{
+    m_effects = effects.sanitized();
+    m_engine->applyEffects(m_effects);
+    if (m_services.mirrorVideoEqualizer)
+        m_services.mirrorVideoEqualizer(m_effects.eqGains, m_effects.eqEnabled);
+    m_services.defaults->setData(key(defaults_keys::kEffectsSettings), m_effects.toJson());
+    emit transportChanged();
+}
+
+void PlayerModel::persistState()
+{
+    if (SecureMode::shared().isActive() || m_queue.isEmpty())
+        return;
+    UserDefaults& defaults = *m_services.defaults;
+    QStringList ids;
+    ids.reserve(m_queue.count());
+    for (const Track& track : m_queue.items)
+        ids.append(track.id);
+    defaults.setStringList(key(defaults_keys::kLastQueueIDs), ids);
+    if (const Track* current = m_queue.current())
+        defaults.setString(key(defaults_keys::kLastTrackID), current->id);
+    else
+        defaults.remove(key(defaults_keys::kLastTrackID));
+    // While the current item's copy is prepared the engine's time belongs to another file.
+    const bool holdsCurrent = engineHoldsCurrent();
+    defaults.setDouble(key(defaults_keys::kLastPosition), holdsCurrent ? m_position : 0.0);
+    defaults.setDouble(key(defaults_keys::kLastDuration), holdsCurrent ? m_duration : 0.0);
+    if (m_state == PlaybackState::Playing)
+        defaults.setString(key(defaults_keys::kLastMediaKind), QString::fromLatin1(defaults_keys::kLastMediaKindMusic));
+}
+
+void PlayerModel::rememberResumePosition()
+{
+    persistState();
+    const Track* current = m_queue.current();
+    if (current && m_state != PlaybackState::Stopped && engineHoldsCurrent())
+        m_services.bookmarks->setResume(current->id, m_position, m_duration);
+}
+
+void PlayerModel::restoreLastQueue()
+{
+    UserDefaults& defaults = *m_services.defaults;
+    const QStringList ids = defaults.stringList(key(defaults_keys::kLastQueueIDs));
+    if (ids.isEmpty() || !m_services.libraryTracks)
+        return;
+    QHash<QString, Track> byID;
+    for (Track& track : m_services.libraryTracks())
+        byID.insert(track.id, std::move(track));
+    std::vector<Track> tracks;
+    for (const QString& id : ids) {
+        const auto found = byID.constFind(id);
+        if (found != byID.constEnd())
+            tracks.push_back(*found);
+    }
+    if (tracks.empty())
+        return;
+    qint64 index = 0;
+    if (defaults.contains(key(defaults_keys::kLastTrackID))) {
+        const QString currentID = defaults.string(key(defaults_keys::kLastTrackID));
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (tracks[i].id == currentID) {
+                index = static_cast<qint64>(i);
+                break;
+            }
+        }
+    }
+    m_queue.items = std::move(tracks);
+    m_queue.currentIndex = index;
+    const double duration = defaults.doubleValue(key(defaults_keys::kLastDuration), 0);
+    m_duration = duration > 0 ? duration : 0;
+    const double position = defaults.doubleValue(key(defaults_keys::kLastPosition), 0);
+    m_position = std::isfinite(position) && std::isfinite(m_duration) ? std::clamp(position, 0.0, std::max(m_duration, 1.0)) : 0.0;
+    if (m_position > kMinimumPendingResumeSeconds)
+        m_pendingResumePosition = m_position;
+    emit transportChanged();
+    updateNowPlayingInfo();
+}
+
+void PlayerModel::clearQueue()
+{
+    stop();
+    m_pendingResumePosition.reset();
+    m_queue.items.clear();
+    m_queue.currentIndex.reset();
+    UserDefaults& defaults = *m_services.defaults;
+    for (const char* name : {defaults_keys::kLastQueueIDs, defaults_keys::kLastTrackID, defaults_keys::kLastPosition, defaults_keys::kLastDuration})
+        defaults.remove(key(name));
+    if (defaults.string(key(defaults_keys::kLastMediaKind)) == QLatin1String(defaults_keys::kLastMediaKindMusic))
+        defaults.remove(key(defaults_keys::kLastMediaKind));
+    emit transportChanged();
+    updateNowPlayingInfo();
+}
+
+void PlayerModel::cycleRepeatMode()
+{
+    m_queue.repeatMode = nextRepeatMode(m_queue.repeatMode);
+    emit transportChanged();
+}
+
+void PlayerModel::shuffleQueue()
+{
+    m_queue.shuffleKeepingCurrent();
+    emit transportChanged();
+}
+
+void PlayerModel::bookmarkCurrentPosition()
+{
+    const Track* current = m_queue.current();
+    if (!current)
+        return;
+    m_services.bookmarks->add(current->id, QStringLiteral("At ") + formatDuration(m_position), m_position);
+}
+
+} // namespace varnel

@@ -1,0 +1,197 @@
+#include "shell/LegalAcceptanceView.h"
+
+#include "shell/LegalAcceptanceModel.h"
+#include "shell/LegalDocumentReader.h"
+#include "shell/LegalDocuments.h"
+#include "shell/MainWindowKeeper.h"
+#include "sharedui/OlvexBackdrop.h"
+#include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFonts.h"
+#include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexTheme.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace varnel {
+namespace {
+
+using namespace olvex;
+
+constexpr int kContentWidth = 680;
+
+LegalAcceptanceView::Hooks standardHooks(QWidget* parent)
+{
+    LegalAcceptanceView::Hooks hooks;
+    hooks.chooseSavePath = [parent](const QString& proposedName) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Documents"), folder + QLatin1Char('/') + proposedName,
+                                            QStringLiteral("Plain text (*.txt)"));
+    };
+    hooks.showError = [parent](const QString& message) {
+        QMessageBox::warning(parent, QStringLiteral("Couldn't save the documents"), message);
+    };
+    hooks.quit = [] { MainWindowKeeper::shared().quitApplication(); };
+    return hooks;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The reader's panel: the chrome colour in a rounded rectangle of radius 8.
+class ChromePanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillRoundedRect(painter, rect(), 8, OlvexTheme::chrome(this));
+    }
+};
+
+} // namespace
+
+LegalAcceptanceView::LegalAcceptanceView(LegalAcceptanceModel& model, QWidget* parent)
+    : LegalAcceptanceView(model, standardHooks(nullptr), parent)
+{
+}
+
+LegalAcceptanceView::LegalAcceptanceView(LegalAcceptanceModel& model, Hooks hooks, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_hooks(std::move(hooks))
+{
+    using namespace LegalDocuments;
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 18, 24, 16);
+    layout->setSpacing(14);
+
+    auto* title = textLabel(QStringLiteral("Welcome to ") + QStringLiteral("Olvex Varnel Media Player"),
+                            olvexFont(22, QFont::Bold, OlvexFontDesign::rounded), OlvexTheme::textPrimary(this), this);
+    title->setAlignment(Qt::AlignHCenter);
+    auto* intro = textLabel(QStringLiteral("Before you continue, please review the End User Licence Agreement (") + kEulaVersion
+                                + QStringLiteral("), the Varnel Product Schedule (") + kScheduleVersion
+                                + QStringLiteral("), the Privacy Notice (") + kPrivacyVersion
+                                + QStringLiteral(") and the Third-Party Notices (") + kNoticesVersion + QStringLiteral(")."),
+                            textStyleFont(OlvexTextStyle::callout), OlvexTheme::textSecondary(this), this);
+    intro->setAlignment(Qt::AlignHCenter);
+    intro->setMaximumWidth(560);
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(title);
+    header->addWidget(intro, 0, Qt::AlignHCenter);
+    layout->addLayout(header);
+
+    auto* panel = new ChromePanel(this);
+    panel->setMaximumWidth(kContentWidth);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_reader = new LegalDocumentReader(panel);
+    panelLayout->addWidget(m_reader);
+    layout->addWidget(panel, 1, Qt::AlignHCenter);
+    panel->setMinimumWidth(kContentWidth);
+
+    auto* boxes = new QWidget(this);
+    boxes->setFixedWidth(kContentWidth);
+    auto* boxLayout = new QVBoxLayout(boxes);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setSpacing(8);
+    m_terms = new QCheckBox(QStringLiteral("I have read and agree to the End User Licence Agreement and Varnel Product Schedule."), boxes);
+    m_privacy = new QCheckBox(QStringLiteral("I acknowledge that I have been shown the Privacy Notice, including the ")
+                                  + QStringLiteral("update, third-party and local-network data flows."),
+                              boxes);
+    for (QCheckBox* box : {m_terms, m_privacy}) {
+        box->setFont(textStyleFont(OlvexTextStyle::callout));
+        boxLayout->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, &LegalAcceptanceView::updateAcceptEnabled);
+    }
+    layout->addWidget(boxes, 0, Qt::AlignHCenter);
+
+    auto* buttonRow = new QWidget(this);
+    buttonRow->setFixedWidth(kContentWidth);
+    auto* buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    m_save = new OlvexButton(QStringLiteral("Save Documents…"), OlvexButtonStyle::tertiary, buttonRow);
+    m_quit = new OlvexButton(QStringLiteral("Quit"), OlvexButtonStyle::secondary, buttonRow);
+    m_accept = new OlvexButton(QStringLiteral("Accept and Continue"), OlvexButtonStyle::primary, buttonRow);
+    buttons->addWidget(m_save);
+    buttons->addStretch(1);
+    buttons->addWidget(m_quit);
+    buttons->addWidget(m_accept);
+    layout->addWidget(buttonRow, 0, Qt::AlignHCenter);
+    connect(m_save, &QAbstractButton::clicked, this, &LegalAcceptanceView::saveDocuments);
+    connect(m_quit, &QAbstractButton::clicked, this, [this] {
+        if (m_hooks.quit)
+            m_hooks.quit();
+    });
+    connect(m_accept, &QAbstractButton::clicked, this, &LegalAcceptanceView::accept);
+
+    auto* footnote = textLabel(QStringLiteral("Acknowledging the Privacy Notice does not waive a privacy right or consent to marketing."),
+                               textStyleFont(OlvexTextStyle::caption2), OlvexTheme::textSecondary(this), this);
+    footnote->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(footnote);
+
+    updateAcceptEnabled();
+}
+
+void LegalAcceptanceView::updateAcceptEnabled()
+{
+    m_accept->setEnabled(m_terms->isChecked() && m_privacy->isChecked());
+}
+
+void LegalAcceptanceView::accept()
+{
+    if (!m_terms->isChecked() || !m_privacy->isChecked())
+        return;
+    m_model.record(LegalAcceptance::Action::AcceptAndContinue, m_terms->isChecked(), m_privacy->isChecked());
+}
+
+void LegalAcceptanceView::saveDocuments()
+{
+    if (!m_hooks.chooseSavePath)
+        return;
+    const QString path = m_hooks.chooseSavePath(legalDocumentsSaveName());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveLegalDocuments(path, &error) && m_hooks.showError)
+        m_hooks.showError(error);
+}
+
+void LegalAcceptanceView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LegalAcceptanceView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    OlvexBackdrop::paint(painter, rect(), this);
+}
+
+} // namespace varnel

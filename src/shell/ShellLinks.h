@@ -1,0 +1,141 @@
+#pragma once
+
+#include "library/Track.h"
+#include "playback/PlayHistory.h"
+#include "playback/PlaybackPresentation.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace varnel {
+
+class UserDefaults;
+
+// What the shell's views read and call of subsystems that are not part of the build yet: the
+// video session, the phone server, the video prepare queue and the parts of Secure Mode beyond
+// its flag. Each link is the least stand-in for its model: it reports "nothing there" and its
+// commands do what can be done honestly without the model. When a subsystem lands, its model
+// implements (or adapts to) the link and the application hands it to ShellLinks::shared().
+//
+// Main thread only. Each link emits changed() after every change of what it reports.
+
+// The last video to offer for resuming, with its saved position in seconds.
+struct VideoResumeCandidate {
+    Track track;
+    double positionSeconds = 0;
+};
+
+namespace video_defaults_keys {
+// Written by the video session when it saves; read here for the resume offer.
+inline constexpr const char* kLastVideoID = "varnelLastVideoID";
+inline constexpr const char* kLastVideoPosition = "varnelLastVideoPosition";
+inline constexpr const char* kLastMediaKindVideo = "video";
+} // namespace video_defaults_keys
+
+// The resume offer from the user defaults: only when `varnelLastMediaKind` is "video" and
+// `varnelLastVideoID` names one of `tracks` (the first such track); the position is
+// `varnelLastVideoPosition`, 0 when unset.
+std::optional<VideoResumeCandidate> videoResumeCandidate(const UserDefaults& defaults, const QList<Track>& tracks);
+
+class VideoSessionLink : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Where the picture is shown; inline while there is no video session.
+    virtual PlaybackPresentation presentation() const { return PlaybackPresentation::inlinePresentation(); }
+    // The resume offer (videoResumeCandidate over UserDefaults::shared()).
+    virtual std::optional<VideoResumeCandidate> resumeCandidate(const QList<Track>& tracks) const;
+    // Opens the video at `startSeconds` and shows Now Playing. Without a video session the
+    // stand-in can only show the Now Playing page (it posts "varnel.openWorkspace").
+    virtual void open(const Track& track, std::optional<double> startSeconds);
+    // The separate video window while one exists.
+    virtual QWidget* window() const { return nullptr; }
+
+signals:
+    void changed();
+};
+
+class MediaServerLink : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // True while the phone server's listeners serve.
+    virtual bool isRunning() const { return false; }
+
+signals:
+    void changed();
+};
+
+class PrepareQueueLink : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // A one-line progress text while a preparation runs or waits.
+    virtual std::optional<QString> summary() const { return std::nullopt; }
+
+signals:
+    void changed();
+};
+
+// One row of a history list: the entry and the track it names.
+struct HistoryItem {
+    PlayHistoryEntry entry;
+    Track track;
+};
+
+// Secure Mode as the shell sees it, over SecureMode::shared() (whose isActive, history and
+// isActiveChanged it forwards). Entering needs the device-owner authentication, which is not
+// part of the build yet: the stand-in sets lastError and stays off.
+class SecureModeLink : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kAuthenticationUnavailable = "Authentication isn't available on this computer.";
+
+    explicit SecureModeLink(QObject* parent = nullptr);
+
+    virtual bool isActive() const;
+    virtual std::optional<QString> lastError() const { return m_lastError; }
+    // The private world's tracks (none until the private folders are part of the build).
+    virtual QList<Track> tracks() const { return {}; }
+    virtual bool isScanning() const { return false; }
+    virtual void enter();
+    // Seals the profile and leaves the mode at once.
+    virtual void exit();
+    // The private history's entries whose track is among `libraryTracks` or tracks() (the
+    // first track with the id wins), in history order.
+    virtual std::vector<HistoryItem> historyItems(const QList<Track>& libraryTracks) const;
+
+signals:
+    void changed();
+
+protected:
+    void setLastError(const std::optional<QString>& error);
+
+private:
+    std::optional<QString> m_lastError;
+};
+
+class ToolSetupSource;
+
+// The links the shell's views use; shared() holds the stand-ins until the application puts
+// the real models in. Not owned: every pointer must outlive the views built over it.
+struct ShellLinks {
+    VideoSessionLink* video = nullptr;
+    MediaServerLink* server = nullptr;
+    PrepareQueueLink* prepare = nullptr;
+    SecureModeLink* secure = nullptr;
+    ToolSetupSource* tools = nullptr;
+    // Opens the settings window (not part of the build yet: does nothing until set).
+    std::function<void()> openSettings;
+
+    static ShellLinks& shared();
+};
+
+} // namespace varnel

@@ -1,0 +1,388 @@
+#include "shell/StatusBarView.h"
+
+#include "library/LibraryModel.h"
+#include "playback/NowPlayingHub.h"
+#include "playback/PlayerModel.h"
+#include "shell/GoldShimmer.h"
+#include "shell/ShellLinks.h"
+#include "shell/StatusBarText.h"
+#include "shell/ToolSetupSource.h"
+#include "sharedui/OlvexFonts.h"
+#include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexStatusBar.h"
+#include "sharedui/OlvexTheme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+
+namespace varnel {
+namespace {
+
+using namespace olvex;
+using Source = NowPlayingHubCore::Source;
+
+// The Secure Mode badge: the gold lock glyph while off, the shimmering SECURE pill while on.
+class SecureBadge final : public QAbstractButton {
+public:
+    explicit SecureBadge(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(4, 0, 4, 0);
+        m_layout = layout;
+        setActive(false);
+    }
+
+    void setActive(bool active)
+    {
+        if (m_content && active == m_active)
+            return;
+        m_active = active;
+        delete m_content;
+        m_shimmer = nullptr;
+        if (active) {
+            auto* pill = new QWidget;
+            auto* row = new QHBoxLayout(pill);
+            row->setContentsMargins(8, 2, 8, 2);
+            row->setSpacing(4);
+            const QColor ink = QColor::fromRgbF(0.25f, 0.17f, 0.02f);
+            auto* lock = new QLabel(pill);
+            lock->setPixmap(QPixmap::fromImage(OlvexIcons::render(QStringLiteral("lock.fill"), QSizeF(10.5, 10.5), ink, 2)));
+            row->addWidget(lock);
+            auto* text = new QLabel(QStringLiteral("SECURE"), pill);
+            QFont font = withTabularDigits(olvexFont(10.5, QFont::Black));
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+            text->setFont(font);
+            QPalette palette = text->palette();
+            palette.setColor(QPalette::WindowText, ink);
+            text->setPalette(palette);
+            row->addWidget(text);
+            m_shimmer = new GoldShimmer(pill, this);
+            m_content = m_shimmer;
+        } else {
+            auto* glyph = new QLabel(this);
+            glyph->setFixedSize(18, 18);
+            glyph->setAlignment(Qt::AlignCenter);
+            glyph->setPixmap(QPixmap::fromImage(
+                OlvexIcons::render(QStringLiteral("lock.fill"), QSizeF(10.5, 10.5), OlvexSemantic::gold.color(this), 2)));
+            m_content = glyph;
+        }
+        m_content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_layout->addWidget(m_content);
+        setAccessibleName(active ? QStringLiteral("Leave Secure Mode") : QStringLiteral("Enter Secure Mode"));
+        updateGeometry();
+    }
+    GoldShimmer* shimmer() const { return m_shimmer; }
+    QSize sizeHint() const override { return m_layout->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    QHBoxLayout* m_layout;
+    QWidget* m_content = nullptr;
+    GoldShimmer* m_shimmer = nullptr;
+    bool m_active = false;
+};
+
+QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFixedSize(22, 22);
+    button->setIconSize(QSize(12, 12));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->setIcon(QIcon(QPixmap::fromImage(OlvexIcons::render(symbol, QSizeF(12, 12), OlvexTheme::textPrimary(parent), 2))));
+    return button;
+}
+
+// The small picture of the video that plays, standing in for the video session's view: a
+// dark 32 × 18 frame with a film mark. A click returns to Now Playing.
+class VideoThumbnailButton final : public QAbstractButton {
+public:
+    explicit VideoThumbnailButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFixedSize(32, 18);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Back to Now Playing"));
+        setAccessibleName(QStringLiteral("Back to Now Playing"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillRoundedRect(painter, rect(), 3, QColor(0, 0, 0));
+        OlvexIcons::paint(painter, QRectF(rect()).adjusted(9, 2, -9, -2), QStringLiteral("film"), OlvexTheme::textSecondary(this));
+    }
+};
+
+} // namespace
+
+StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSetupSource& tools, StatusBarActions actions,
+                             SecureModeLink& secure, NowPlayingHub& hub, VideoSessionLink& video, MediaServerLink& server,
+                             PrepareQueueLink& prepare, QWidget* parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_player(player)
+    , m_tools(tools)
+    , m_actions(std::move(actions))
+    , m_secure(secure)
+    , m_hub(hub)
+    , m_video(video)
+    , m_server(server)
+    , m_prepare(prepare)
+    , m_refreshTimer(new QTimer(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new OlvexStatusBar(this);
+    layout->addWidget(bar);
+    setFixedHeight(bar->sizeHint().height() > 0 ? bar->sizeHint().height() : 26);
+
+    auto run = [](const std::function<void()>& action) {
+        return [action] {
+            if (action)
+                action();
+        };
+    };
+    const QColor accent = OlvexTheme::accent(this);
+    const QColor secondary = OlvexTheme::textSecondary(this);
+    auto chip = [&](const QString& symbol, const QColor& tint, std::function<void()> action) {
+        auto* made = new OlvexStatusChip(QString(), symbol.isEmpty() ? std::nullopt : std::optional<QString>(symbol), tint,
+                                         std::nullopt, std::move(action), bar);
+        m_chipsInOrder.append(made);
+        return made;
+    };
+
+    // Leading group.
+    m_brand = chip({}, signatureAccent(OlvexTheme::signature()).color(this), {});
+    m_brand->setChipText(QString::fromLatin1(StatusBarText::kBrandText));
+    m_brand->setHelp(QString::fromLatin1(StatusBarText::kBrandHelp));
+    m_preparing = chip(QStringLiteral("waveform.badge.magnifyingglass"), accent, run(m_actions.openNowPlaying));
+    m_resume = chip(QStringLiteral("film"), accent, [this] {
+        if (const auto candidate = m_video.resumeCandidate(m_library.tracks()))
+            m_video.open(candidate->track, candidate->positionSeconds);
+    });
+    m_idle = chip(QStringLiteral("music.note"), secondary, run(m_actions.openNowPlaying));
+    m_idle->setChipText(QString::fromLatin1(StatusBarText::kNothingPlayingText));
+    m_thumbnail = new VideoThumbnailButton(bar);
+    connect(m_thumbnail, &QAbstractButton::clicked, this, run(m_actions.openNowPlaying));
+    m_strip = new QWidget(bar);
+    auto* stripRow = new QHBoxLayout(m_strip);
+    stripRow->setContentsMargins(4, 0, 0, 0);
+    stripRow->setSpacing(0);
+    m_previous = symbolButton(QStringLiteral("backward.fill"), QStringLiteral("Previous"), m_strip);
+    m_playPause = symbolButton(QStringLiteral("play.fill"), QStringLiteral("Play"), m_strip);
+    m_next = symbolButton(QStringLiteral("forward.fill"), QStringLiteral("Next"), m_strip);
+    stripRow->addWidget(m_previous);
+    stripRow->addWidget(m_playPause);
+    stripRow->addWidget(m_next);
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_hub.core().previous(); });
+    connect(m_playPause, &QAbstractButton::clicked, this, [this] { m_hub.core().togglePlayPause(); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { m_hub.core().next(); });
+    m_nowPlaying = chip(QStringLiteral("music.note"), accent, {});
+    m_problem = chip(QStringLiteral("exclamationmark.triangle"), QColor(255, 149, 0), run(m_actions.openLibrary));
+    QHBoxLayout* leading = bar->leadingLayout();
+    leading->addWidget(m_brand);
+    const QList<QWidget*> leadingWidgets{m_preparing, m_resume, m_idle, m_thumbnail, m_strip, m_nowPlaying, m_problem};
+    for (QWidget* widget : leadingWidgets)
+        leading->addWidget(widget);
+
+    // Trailing group.
+    m_librarySummary = chip(QStringLiteral("music.note.house"), secondary, run(m_actions.openLibrary));
+    m_prepareChip = chip(QStringLiteral("gearshape.arrow.triangle.2.circlepath"), accent, run(m_actions.openLibrary));
+    m_serverChip = chip(OlvexIcons::contains(QStringLiteral("wifi")) ? QStringLiteral("wifi") : QStringLiteral("antenna.radiowaves.left.and.right"), accent, run(m_actions.openSettings));
+    m_serverChip->setChipText(QString::fromLatin1(StatusBarText::kServingText));
+    m_secureBadge = new SecureBadge(bar);
+    connect(m_secureBadge, &QAbstractButton::clicked, this, [this] {
+        if (m_secure.isActive())
+            m_secure.exit();
+        else
+            m_secure.enter();
+    });
+    m_toolsChip = chip({}, secondary, run(m_actions.openTools));
+    QHBoxLayout* trailing = bar->trailingLayout();
+    trailing->addWidget(m_librarySummary);
+    trailing->addWidget(m_prepareChip);
+    trailing->addWidget(m_serverChip);
+    trailing->addWidget(m_secureBadge);
+    trailing->addWidget(m_toolsChip);
+
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(0);
+    connect(m_refreshTimer, &QTimer::timeout, this, &StatusBarView::refresh);
+    for (auto signal : {&LibraryModel::tracksChanged, &LibraryModel::audioTracksChanged, &LibraryModel::statusMessageChanged})
+        connect(&m_library, signal, this, &StatusBarView::scheduleRefresh);
+    connect(&m_library, &LibraryModel::isScanningChanged, this, &StatusBarView::scheduleRefresh);
+    connect(&m_player, &TransportSource::transportChanged, this, &StatusBarView::scheduleRefresh);
+    connect(&m_hub, &NowPlayingHub::changed, this, &StatusBarView::scheduleRefresh);
+    connect(&m_tools, &ToolSetupSource::rowsChanged, this, &StatusBarView::scheduleRefresh);
+    connect(&m_secure, &SecureModeLink::changed, this, &StatusBarView::scheduleRefresh);
+    connect(&m_video, &VideoSessionLink::changed, this, &StatusBarView::scheduleRefresh);
+    connect(&m_server, &MediaServerLink::changed, this, &StatusBarView::scheduleRefresh);
+    connect(&m_prepare, &PrepareQueueLink::changed, this, &StatusBarView::scheduleRefresh);
+    refresh();
+}
+
+void StatusBarView::scheduleRefresh()
+{
+    m_refreshTimer->start();
+}
+
+void StatusBarView::refresh()
+{
+    m_refreshTimer->stop();
+    refreshPlayback();
+    const std::optional<QString> problem = m_library.statusMessage();
+    m_problem->setVisible(problem.has_value());
+    if (problem)
+        m_problem->setChipText(*problem);
+    refreshTrailing();
+    refreshSecureBadge();
+}
+
+void StatusBarView::refreshPlayback()
+{
+    const NowPlayingHubCore& core = m_hub.core();
+    const Source source = core.source();
+    const TransportSource& active = core.active();
+    const bool otherSource = source == Source::Radio || source == Source::Video;
+    const bool secure = m_secure.isActive();
+    const std::optional<Track> current = m_player.currentTrack();
+    const std::optional<VideoResumeCandidate> candidate =
+        secure ? std::nullopt : m_video.resumeCandidate(m_library.tracks());
+
+    StatusBarInputs inputs;
+    inputs.preparing = m_player.isPreparing() && current.has_value();
+    inputs.playing = m_player.state() == PlaybackState::Playing;
+    inputs.otherSource = otherSource;
+    inputs.hasTitle = active.title().has_value();
+    inputs.secure = secure;
+    inputs.hasResume = candidate.has_value();
+    m_content = decideStatusBar(inputs);
+
+    const bool transport = m_content == StatusBarContent::Transport;
+    m_preparing->setVisible(m_content == StatusBarContent::Preparing);
+    m_resume->setVisible(m_content == StatusBarContent::Resume);
+    m_idle->setVisible(m_content == StatusBarContent::Idle);
+    m_thumbnail->setVisible(transport && source == Source::Video);
+    m_strip->setVisible(transport);
+    m_nowPlaying->setVisible(transport);
+
+    if (m_content == StatusBarContent::Preparing)
+        m_preparing->setChipText(StatusBarText::preparingText(current->title));
+    if (m_content == StatusBarContent::Resume)
+        m_resume->setChipText(StatusBarText::resumeText(candidate->track.title, candidate->positionSeconds));
+    if (!transport)
+        return;
+
+    m_playPause->setIcon(QIcon(QPixmap::fromImage(OlvexIcons::render(
+        active.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), QSizeF(12, 12), OlvexTheme::textPrimary(this), 2))));
+    m_playPause->setToolTip(active.isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    m_previous->setEnabled(core.canPrevious());
+    m_next->setEnabled(core.canNext());
+
+    if (source == Source::Video && !m_video.presentation().isInline()) {
+        m_nowPlaying->setChipText(QString::fromLatin1(StatusBarText::kSeparateWindowText));
+        m_nowPlaying->setSystemImage(QStringLiteral("film"));
+        m_nowPlaying->setAction([this] { openVideoWindow(); });
+        return;
+    }
+    const bool radio = source == Source::Radio;
+    const QString text = StatusBarText::transportText(radio, active.title().value_or(QString()), active.subtitle(),
+                                                      active.positionSeconds(), active.durationSeconds());
+    m_nowPlaying->setChipText(text);
+    m_nowPlaying->setSystemImage(source == Source::Video ? QStringLiteral("film")
+                                 : radio                 ? QStringLiteral("dot.radiowaves.left.and.right")
+                                                         : QStringLiteral("music.note"));
+    m_nowPlaying->setMaximumWidth(420);
+    const std::function<void()> open = radio ? m_actions.openRadio : m_actions.openNowPlaying;
+    m_nowPlaying->setAction([open] {
+        if (open)
+            open();
+    });
+}
+
+void StatusBarView::refreshTrailing()
+{
+    StatusBarText::LibraryFacts facts;
+    facts.secureActive = m_secure.isActive();
+    facts.libraryScanning = m_library.isScanning();
+    facts.songs = m_library.audioTracks().size();
+    facts.videos = m_library.nonAudioCount();
+    if (facts.secureActive) {
+        facts.secureScanning = m_secure.isScanning();
+        facts.secureTracks = m_secure.tracks();
+    }
+    m_librarySummary->setChipText(StatusBarText::librarySummary(facts));
+    m_librarySummary->setSystemImage(m_library.tracks().isEmpty() ? QStringLiteral("folder.badge.plus")
+                                                                   : QStringLiteral("music.note.house"));
+
+    const std::optional<QString> summary = m_prepare.summary();
+    m_prepareChip->setVisible(summary.has_value());
+    if (summary)
+        m_prepareChip->setChipText(*summary);
+    m_serverChip->setVisible(m_server.isRunning());
+
+    const bool ready = m_tools.isFFmpegReady();
+    m_toolsChip->setChipText(QString::fromLatin1(ready ? StatusBarText::kToolsReadyText : StatusBarText::kToolsMissingText));
+    m_toolsChip->setSystemImage(ready ? QStringLiteral("checkmark.circle") : QStringLiteral("arrow.down.circle"));
+    m_toolsChip->setTint(ready ? OlvexTheme::textSecondary(this) : OlvexTheme::accent(this));
+}
+
+void StatusBarView::refreshSecureBadge()
+{
+    auto* badge = static_cast<SecureBadge*>(m_secureBadge);
+    badge->setActive(m_secure.isActive());
+    badge->setToolTip(StatusBarText::secureBadgeTooltip(m_secure.isActive(), m_secure.lastError()));
+}
+
+GoldShimmer* StatusBarView::secureShimmer() const
+{
+    return static_cast<SecureBadge*>(m_secureBadge)->shimmer();
+}
+
+void StatusBarView::openVideoWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName().contains(QStringLiteral("video-player")) || window == m_video.window()) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
+QStringList StatusBarView::visibleChipTexts() const
+{
+    QStringList texts;
+    for (OlvexStatusChip* chip : m_chipsInOrder) {
+        if (chip->isVisibleTo(this))
+            texts << chip->text();
+    }
+    return texts;
+}
+
+OlvexStatusChip* StatusBarView::chipWithText(const QString& text) const
+{
+    for (OlvexStatusChip* chip : m_chipsInOrder) {
+        if (chip->isVisibleTo(this) && chip->text() == text)
+            return chip;
+    }
+    return nullptr;
+}
+
+} // namespace varnel

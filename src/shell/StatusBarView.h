@@ -1,0 +1,106 @@
+#pragma once
+
+#include "playback/StatusBarContent.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QTimer;
+
+namespace olvex {
+class OlvexStatusChip;
+}
+
+namespace varnel {
+
+class GoldShimmer;
+class LibraryModel;
+class MediaServerLink;
+class NowPlayingHub;
+class PlayerModel;
+class PrepareQueueLink;
+class SecureModeLink;
+class ToolSetupSource;
+class VideoSessionLink;
+
+// What the status bar's chips open; the shell binds them to its router and its Tools sheet.
+struct StatusBarActions {
+    std::function<void()> openNowPlaying;
+    std::function<void()> openLibrary;
+    std::function<void()> openRadio;
+    std::function<void()> openTools;
+    std::function<void()> openSettings;
+};
+
+// The bar along the bottom of the shell's right-hand column. Leading: the "Olvex" brand chip,
+// what plays (preparing, resume offer, transport with its controls and now-playing chip, or
+// "Nothing playing") and the library problem chip. Trailing: the library summary, the video
+// preparation, the phone server, the Secure Mode badge and the ffmpeg tools chip. Every chip
+// but the brand opens what deals with it. Texts come from StatusBarText.
+//
+// It keeps nothing between updates: any change any observed model announces schedules one
+// refresh on the next turn of the event loop, which recomputes every chip from the models.
+// Main thread only; the models must outlive the view.
+class StatusBarView : public QWidget {
+    Q_OBJECT
+public:
+    StatusBarView(LibraryModel& library, PlayerModel& player, ToolSetupSource& tools, StatusBarActions actions,
+                  SecureModeLink& secure, NowPlayingHub& hub, VideoSessionLink& video, MediaServerLink& server,
+                  PrepareQueueLink& prepare, QWidget* parent = nullptr);
+
+    // Recomputes every chip now.
+    void refresh();
+    StatusBarContent playbackContent() const { return m_content; }
+    // The visible chips' texts, leading group then trailing group, left to right.
+    QStringList visibleChipTexts() const;
+    // The visible chip showing exactly `text`, else null.
+    olvex::OlvexStatusChip* chipWithText(const QString& text) const;
+    QAbstractButton* secureBadge() const { return m_secureBadge; }
+    // The SECURE pill's shimmer while Secure Mode is on, else null.
+    GoldShimmer* secureShimmer() const;
+    // The transport controls while they show.
+    QWidget* transportStrip() const { return m_strip; }
+
+private:
+    void scheduleRefresh();
+    void refreshPlayback();
+    void refreshTrailing();
+    void refreshSecureBadge();
+    void openVideoWindow();
+
+    LibraryModel& m_library;
+    PlayerModel& m_player;
+    ToolSetupSource& m_tools;
+    StatusBarActions m_actions;
+    SecureModeLink& m_secure;
+    NowPlayingHub& m_hub;
+    VideoSessionLink& m_video;
+    MediaServerLink& m_server;
+    PrepareQueueLink& m_prepare;
+
+    StatusBarContent m_content = StatusBarContent::Idle;
+    QTimer* m_refreshTimer;
+
+    QList<olvex::OlvexStatusChip*> m_chipsInOrder;
+    olvex::OlvexStatusChip* m_brand;
+    olvex::OlvexStatusChip* m_preparing;
+    olvex::OlvexStatusChip* m_resume;
+    olvex::OlvexStatusChip* m_idle;
+    QAbstractButton* m_thumbnail;
+    QWidget* m_strip;
+    QAbstractButton* m_playPause;
+    QAbstractButton* m_previous;
+    QAbstractButton* m_next;
+    olvex::OlvexStatusChip* m_nowPlaying;
+    olvex::OlvexStatusChip* m_problem;
+    olvex::OlvexStatusChip* m_librarySummary;
+    olvex::OlvexStatusChip* m_prepareChip;
+    olvex::OlvexStatusChip* m_serverChip;
+    QAbstractButton* m_secureBadge;
+    olvex::OlvexStatusChip* m_toolsChip;
+};
+
+} // namespace varnel

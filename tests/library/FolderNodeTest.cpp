@@ -1,0 +1,96 @@
+#include "library/FolderNode.h"
+
+#include "LibraryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+using test::makeTrack;
+
+QStringList ids(const QList<Track>& tracks)
+{
+    QStringList out;
+    for (const Track& track : tracks)
+        out << track.id;
+    return out;
+}
+
+QList<Track> tracksAt(const QStringList& paths)
+{
+    QList<Track> out;
+    for (const QString& path : paths)
+        out << makeTrack(path);
+    return out;
+}
+
+// Every node's total equals its own tracks plus its subfolders' totals, and allTracks agrees.
+void expectConsistent(const FolderNode& node)
+{
+    qsizetype total = node.tracks.size();
+    for (const FolderNode& sub : node.subfolders) {
+        expectConsistent(sub);
+        total += sub.totalTrackCount;
+    }
+    EXPECT_EQ(node.totalTrackCount, total) << node.id.toStdString();
+    EXPECT_EQ(FolderNode::allTracks(node).size(), total);
+}
+
+TEST(FolderNode, BuildsTheTreeInFilesOrder)
+{
+    const auto roots = FolderNode::roots(
+        {QStringLiteral("/M/")}, tracksAt({QStringLiteral("/M/Rock/Disc 10/a.mp3"), QStringLiteral("/M/Rock/Disc 2/b.mp3"),
+                                           QStringLiteral("/M/z.mp3"), QStringLiteral("/M/10 x.mp3"),
+                                           QStringLiteral("/M/9 x.mp3"), QStringLiteral("/Other/c.mp3")}));
+    ASSERT_EQ(roots.size(), 1);
+    const FolderNode& root = roots[0];
+    EXPECT_EQ(root.id, QStringLiteral("/M"));
+    EXPECT_EQ(root.name, QStringLiteral("M"));
+    EXPECT_EQ(root.totalTrackCount, 5);
+    EXPECT_EQ(ids(root.tracks), QStringList({QStringLiteral("/M/9 x.mp3"), QStringLiteral("/M/10 x.mp3"),
+                                             QStringLiteral("/M/z.mp3")}));
+    ASSERT_EQ(root.subfolders.size(), 1);
+    const FolderNode& rock = root.subfolders[0];
+    EXPECT_EQ(rock.id, QStringLiteral("/M/Rock"));
+    EXPECT_TRUE(rock.tracks.isEmpty());
+    EXPECT_EQ(rock.totalTrackCount, 2);
+    ASSERT_EQ(rock.subfolders.size(), 2);
+    EXPECT_EQ(rock.subfolders[0].name, QStringLiteral("Disc 2"));
+    EXPECT_EQ(rock.subfolders[1].name, QStringLiteral("Disc 10"));
+    expectConsistent(root);
+    // Own files before those of subfolders.
+    EXPECT_EQ(ids(FolderNode::allTracks(root)).first(), QStringLiteral("/M/9 x.mp3"));
+    EXPECT_EQ(ids(FolderNode::allTracks(root)).last(), QStringLiteral("/M/Rock/Disc 10/a.mp3"));
+}
+
+TEST(FolderNode, RootsOnlyForFoldersWithTracks)
+{
+    // /M2/a.mp3 is not under /M; /M gets no node.
+    auto roots = FolderNode::roots({QStringLiteral("/M"), QStringLiteral("/M2")}, tracksAt({QStringLiteral("/M2/a.mp3")}));
+    ASSERT_EQ(roots.size(), 1);
+    EXPECT_EQ(roots[0].id, QStringLiteral("/M2"));
+
+    // Overlapping watched folders each get a root holding the shared tracks.
+    roots = FolderNode::roots({QStringLiteral("/M/Rock"), QStringLiteral("/M")},
+                              tracksAt({QStringLiteral("/M/Rock/a.mp3"), QStringLiteral("/M/b.mp3")}));
+    ASSERT_EQ(roots.size(), 2);
+    EXPECT_EQ(roots[0].id, QStringLiteral("/M"));
+    EXPECT_EQ(roots[0].totalTrackCount, 2);
+    EXPECT_EQ(roots[1].id, QStringLiteral("/M/Rock"));
+    EXPECT_EQ(ids(roots[1].tracks), QStringList({QStringLiteral("/M/Rock/a.mp3")}));
+    EXPECT_TRUE(FolderNode::roots({}, tracksAt({QStringLiteral("/M/a.mp3")})).isEmpty());
+}
+
+TEST(FolderNode, AncestorPaths)
+{
+    const QStringList watched{QStringLiteral("/M")};
+    EXPECT_EQ(FolderNode::ancestorPaths(QStringLiteral("/M/A/B/x.mp3"), watched),
+              QStringList({QStringLiteral("/M"), QStringLiteral("/M/A"), QStringLiteral("/M/A/B")}));
+    EXPECT_EQ(FolderNode::ancestorPaths(QStringLiteral("/M/x.mp3"), watched), QStringList({QStringLiteral("/M")}));
+    EXPECT_TRUE(FolderNode::ancestorPaths(QStringLiteral("/Other/x.mp3"), watched).isEmpty());
+    EXPECT_TRUE(FolderNode::ancestorPaths(QStringLiteral("/M2/x.mp3"), watched).isEmpty());
+}
+
+} // namespace
+} // namespace varnel

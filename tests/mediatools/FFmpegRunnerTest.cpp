@@ -1,0 +1,214 @@
+#include "mediatools/FFmpegRunner.h"
+
+#include "MediaFixtures.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace varnel;
+using Status = FFmpegRunner::Outcome::Status;
+
+namespace {
+
+struct RunResult {
+    FFmpegRunner::Outcome outcome;
+    std::vector<double> progress;
+    bool progressAfterOutcome = false;
+};
+
+RunResult runAndWait(const QString& tool, const QStringList& arguments, double duration,
+                     const CancellationPtr& cancellation = {}, const std::function<void()>& whileRunning = {})
+{
+    RunResult result;
+    std::optional<FFmpegRunner::Outcome> outcome;
+    FFmpegRunner::run(
+        tool, arguments, duration,
+        [&](double value) {
+            result.progress.push_back(value);
+            result.progressAfterOutcome |= outcome.has_value();
+        },
+        [&](const FFmpegRunner::Outcome& o) { outcome = o; }, cancellation);
+    if (whileRunning)
+        whileRunning();
+    EXPECT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    result.outcome = outcome.value_or(FFmpegRunner::Outcome{Status::Failed, QStringLiteral("timed out")});
+    return result;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(FFmpegRunnerTest, ProgressArgumentsGoBeforeTheOutputPath)
+{
+    EXPECT_EQ(FFmpegRunner::finalArguments({"-y", "-nostdin", "-i", "in file.mkv", "out.mp4"}),
+              (QStringList{"-y", "-nostdin", "-i", "in file.mkv", "-nostats", "-progress", "pipe:1", "out.mp4"}));
+    EXPECT_EQ(FFmpegRunner::finalArguments({}), QStringList{});
+    EXPECT_EQ(FFmpegRunner::finalArguments({"out.mp4"}), (QStringList{"-nostats", "-progress", "pipe:1", "out.mp4"}));
+}
+
+struct ProgressCase {
+    const char* line;
+    double duration;
+    std::optional<double> expected;
+};
+
+class FFmpegProgressLineTest : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(FFmpegProgressLineTest, ReadsOutTimeAsMicroseconds)
+{
+    const auto value = FFmpegRunner::progressOfLine(GetParam().line, GetParam().duration);
+    ASSERT_EQ(value.has_value(), GetParam().expected.has_value());
+    if (value) {
+        EXPECT_DOUBLE_EQ(*value, *GetParam().expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FFmpegProgressLineTest,
+                         ::testing::Values(ProgressCase{"out_time_ms=30000000", 120, 0.25},
+                                           ProgressCase{"out_time_ms=150000000", 120, 1.0},
+                                           ProgressCase{"out_time_ms=-5000", 120, 0.0},
+                                           ProgressCase{"out_time_ms=N/A", 120, -1.0},
+                                           ProgressCase{"out_time_ms=30000000", 0, -1.0},
+                                           ProgressCase{"out_time_ms=30000000", -3, -1.0},
+                                           ProgressCase{"out_time_ms=60000000\r", 120, 0.5},
+                                           ProgressCase{"out_time=00:00:30.000000", 120, std::nullopt},
+                                           ProgressCase{"progress=continue", 120, std::nullopt}));
+
+TEST(FFmpegRunnerTest, ReportsEveryProgressLineInOrderEvenWhenAChunkCutsOne)
+{
+    test::TempDir dir;
+    // The second line arrives in two pieces with a pause between them.
+    const QString tool = test::writeScript(dir.path(), QStringLiteral("fake-ffmpeg"), QStringLiteral(R"(
+printf 'frame=1\nout_time_ms=30000000\nout_time_ms=6'
+sleep 0.3
+printf '0000000\nprogress=continue\nout_time_ms=N/A\nout_time_ms=120000000'
+exit 0
+)"));
+    const RunResult result = runAndWait(tool, {QStringLiteral("out.mp4")}, 120);
+    EXPECT_EQ(result.outcome.status, Status::Succeeded);
+    EXPECT_EQ(result.progress, (std::vector<double>{0.25, 0.5, -1.0, 1.0}));
+    EXPECT_FALSE(result.progressAfterOutcome);
+}
+
+TEST(FFmpegRunnerTest, ArgumentsReachTheChildUnchanged)
+{
+    test::TempDir dir;
+    const QString record = dir.file(QStringLiteral("args.txt"));
+    const QString tool = test::writeScript(dir.path(), QStringLiteral("fake-ffmpeg"),
+                                           QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n").arg(record));
+    const QString odd = QStringLiteral("a file; with 'quotes' \"and\" blanks é.mkv");
+    const RunResult result = runAndWait(tool, {QStringLiteral("-i"), odd, QStringLiteral("out.mp4")}, 0);
+    EXPECT_EQ(result.outcome.status, Status::Succeeded);
+    EXPECT_EQ(QString::fromUtf8(readFile(record)),
+              QStringLiteral("-i\n") + odd + QStringLiteral("\n-nostats\n-progress\npipe:1\nout.mp4\n"));
+}
+
+struct FailureCase {
+    const char* name;
+    const char* script;
+    std::function<QString()> expected;
+};
+
+class FFmpegFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FFmpegFailureTest, FailsWithTheEndOfTheErrorOutput)
+{
+    test::TempDir dir;
+    const QString tool = test::writeScript(dir.path(), QStringLiteral("fake-ffmpeg"), QString::fromUtf8(GetParam().script));
+    const RunResult result = runAndWait(tool, {QStringLiteral("out.mp4")}, 10);
+    EXPECT_EQ(result.outcome.status, Status::Failed);
+    EXPECT_EQ(result.outcome.failureText, GetParam().expected());
+}
+
+QString longErrorTail()
+{
+    // 10,000 bytes: lines "line NNNN xxxxx…" written by the script below; the tail is its last
+    // 300 bytes, trimmed.
+    QByteArray all;
+    for (int i = 0; i < 200; ++i)
+        all += QByteArray("line ") + QByteArray::number(1000 + i) + QByteArray(" ") + QByteArray(39, 'x') + '\n';
+    return QString::fromUtf8(all.right(300)).trimmed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FFmpegFailureTest,
+    ::testing::Values(
+        FailureCase{"LongErrorOutput",
+                    "i=1000; while [ $i -lt 1200 ]; do printf 'line %d xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\n' $i >&2; "
+                    "i=$((i+1)); done; exit 1\n",
+                    longErrorTail},
+        FailureCase{"NoErrorOutput", "exit 1\n", [] { return QStringLiteral("exit 1"); }},
+        FailureCase{"OnlyBlankLines", "printf '\\n\\n  \\n' >&2; exit 1\n", [] { return QStringLiteral("exit 1"); }},
+        FailureCase{"StatusTwo", "echo 'Invalid data found when processing input' >&2; exit 2\n",
+                    [] { return QStringLiteral("Invalid data found when processing input"); }},
+        // The last 300 bytes start inside a two-byte character.
+        FailureCase{"CutInsideACharacter", "printf 'x' >&2; i=0; while [ $i -lt 150 ]; do printf 'é' >&2; i=$((i+1)); done; exit 3\n",
+                    [] { return QString(150, QChar(0xe9)); }},
+        FailureCase{"CutInsideACharacterOdd", "i=0; while [ $i -lt 150 ]; do printf 'é' >&2; i=$((i+1)); done; printf 'x' >&2; exit 3\n",
+                    [] { return QStringLiteral("exit 3"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FFmpegRunnerTest, AMissingToolFailsWithTheLaunchError)
+{
+    const RunResult result = runAndWait(QStringLiteral("/nonexistent/ffmpeg"), {QStringLiteral("out.mp4")}, 10);
+    EXPECT_EQ(result.outcome.status, Status::Failed);
+    EXPECT_FALSE(result.outcome.failureText.isEmpty());
+}
+
+TEST(FFmpegRunnerTest, CancellingStopsTheChildWithSigtermAndEndsCancelled)
+{
+    test::TempDir dir;
+    const QString marker = dir.file(QStringLiteral("got-term"));
+    const QString started = dir.file(QStringLiteral("started"));
+    // Exits 0 on SIGTERM: the run still ends as cancelled.
+    const QString tool = test::writeScript(dir.path(), QStringLiteral("fake-ffmpeg"), QStringLiteral(R"(
+trap 'touch "%1"; exit 0' TERM
+touch "%2"
+while true; do sleep 0.05; done
+)").arg(marker, started));
+    auto cancellation = Cancellation::make();
+    const RunResult result = runAndWait(tool, {QStringLiteral("out.mp4")}, 10, cancellation, [&] {
+        ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(started); }));
+        cancellation->cancel();
+    });
+    EXPECT_EQ(result.outcome.status, Status::Cancelled);
+    EXPECT_TRUE(QFileInfo::exists(marker));
+}
+
+TEST(FFmpegRunnerTest, ACancelBeforeTheStartLaunchesNothing)
+{
+    test::TempDir dir;
+    const QString marker = dir.file(QStringLiteral("ran"));
+    const QString tool = test::writeScript(dir.path(), QStringLiteral("fake-ffmpeg"), QStringLiteral("touch '%1'\n").arg(marker));
+    auto cancellation = Cancellation::make();
+    cancellation->cancel();
+    const RunResult result = runAndWait(tool, {QStringLiteral("out.mp4")}, 10, cancellation);
+    EXPECT_EQ(result.outcome.status, Status::Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST(FFmpegRunnerTest, ConvertsWithRealFFmpegAndReportsFractions)
+{
+    test::TempDir dir;
+    const QString output = dir.file(QStringLiteral("out put.mp4"));
+    const RunResult result = runAndWait(QStringLiteral("/usr/bin/ffmpeg"),
+                                        {"-y", "-nostdin", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
+                                         "-c:v", "libx264", "-pix_fmt", "yuv420p", output},
+                                        2.0);
+    ASSERT_EQ(result.outcome.status, Status::Succeeded) << result.outcome.failureText.toStdString();
+    EXPECT_GT(QFileInfo(output).size(), 0);
+    ASSERT_FALSE(result.progress.empty());
+    for (double value : result.progress)
+        EXPECT_TRUE(value >= 0.0 && value <= 1.0) << value;
+    EXPECT_GT(result.progress.back(), 0.9); // the last frame starts just before the end
+}

@@ -1,0 +1,104 @@
+#include "MediaFixtures.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+namespace varnel::test {
+
+QString writeScript(const QString& folder, const QString& name, const QString& body)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write("#!/bin/sh\n");
+    file.write(body.toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool makeMedia(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("/usr/bin/ffmpeg"));
+    process.setArguments(QStringList{QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                     QStringLiteral("error")}
+                         + arguments);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+} // namespace varnel::test
+
+namespace varnel::test {
+namespace {
+
+const QStringList kPicture{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("testsrc=size=128x96:rate=25:duration=2")};
+const QStringList kTone{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2")};
+
+QString made(const QString& path, const QStringList& arguments)
+{
+    return makeMedia(arguments + QStringList{path}) ? path : QString();
+}
+
+} // namespace
+
+QString makeH264AacMp4(const QString& folder, const QString& name)
+{
+    return made(folder + QLatin1Char('/') + name,
+                kPicture + kTone
+                    + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-shortest"});
+}
+
+QString makeMkvWithSubtitles(const QString& folder, const QString& name)
+{
+    const QString subtitles = folder + QStringLiteral("/fixture-subtitles.srt");
+    QFile file(subtitles);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("1\n00:00:00,000 --> 00:00:01,000\nHello there\n\n2\n00:00:01,000 --> 00:00:02,000\nGoodbye\n");
+    file.close();
+    return made(folder + QLatin1Char('/') + name,
+                kPicture + kTone
+                    + QStringList{"-i", subtitles, "-map", "0:v", "-map", "1:a", "-map", "2:s", "-c:v", "libx264",
+                                  "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-c:s", "srt",
+                                  "-metadata:s:a:0", "language=eng", "-metadata:s:s:0", "language=eng"});
+}
+
+QString makeMpeg4Avi(const QString& folder, const QString& name)
+{
+    return made(folder + QLatin1Char('/') + name,
+                kPicture + kTone + QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame", "-shortest"});
+}
+
+QString makeTaggedOgg(const QString& folder, const QString& name)
+{
+    return made(folder + QLatin1Char('/') + name,
+                kTone
+                    + QStringList{"-c:a", "libvorbis", "-metadata", "title=Morning Tone", "-metadata", "artist=Lavfi",
+                                  "-metadata", "album=Fixtures", "-metadata", "genre=Test"});
+}
+
+QString makeOpus(const QString& folder, const QString& name)
+{
+    return made(folder + QLatin1Char('/') + name, kTone + QStringList{"-c:a", "libopus"});
+}
+
+} // namespace varnel::test

@@ -1,0 +1,92 @@
+#include "platform/media/FrameGrabber.h"
+
+#include "support/TempDir.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace varnel::media {
+namespace {
+
+// A video whose left half is red for the first second and blue after it.
+bool encodeVideo(const QString& path)
+{
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
+                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("color=c=red:size=160x90:rate=10:duration=1"), QStringLiteral("-f"),
+                          QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("color=c=blue:size=160x90:rate=10:duration=2"), QStringLiteral("-filter_complex"),
+                          QStringLiteral("[0][1]concat=n=2:v=1:a=0")};
+    arguments << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << path;
+    return QProcess::execute(QStringLiteral("ffmpeg"), arguments) == 0;
+}
+
+TEST(FrameGrabber, GrabsScaledFramesAtPositions)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("clip ñ.mp4"));
+    ASSERT_TRUE(encodeVideo(path));
+
+    FrameGrabber grabber;
+    QString error;
+    ASSERT_TRUE(grabber.open(path, &error)) << error.toStdString();
+    ASSERT_TRUE(grabber.durationSeconds().has_value());
+    EXPECT_NEAR(*grabber.durationSeconds(), 3.0, 0.2);
+
+    const QImage early = grabber.frameAt(0.5, QSize(80, 80));
+    ASSERT_FALSE(early.isNull());
+    EXPECT_EQ(early.size(), QSize(80, 45)); // aspect kept
+    EXPECT_GT(qRed(early.pixel(40, 22)), 200);
+    EXPECT_LT(qBlue(early.pixel(40, 22)), 60);
+
+    const QImage late = grabber.frameAt(2.0);
+    ASSERT_FALSE(late.isNull());
+    EXPECT_EQ(late.size(), QSize(160, 90));
+    EXPECT_GT(qBlue(late.pixel(80, 45)), 200);
+    EXPECT_LT(qRed(late.pixel(80, 45)), 60);
+}
+
+TEST(FrameGrabber, AppliesTheRotationTag)
+{
+    test::TempDir dir;
+    const QString plain = dir.file(QStringLiteral("plain.mp4"));
+    const QString path = dir.file(QStringLiteral("rotated.mp4"));
+    ASSERT_TRUE(encodeVideo(plain));
+    // ffmpeg writes the display matrix when the rotation is set on a stream copy.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-i"), plain, QStringLiteral("-c"), QStringLiteral("copy"),
+                                 QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), path}),
+              0);
+    FrameGrabber grabber;
+    ASSERT_TRUE(grabber.open(path));
+    EXPECT_EQ(grabber.frameAt(0.2).size(), QSize(90, 160));
+}
+
+TEST(FrameGrabber, RejectsWhatHasNoVideo)
+{
+    test::TempDir dir;
+    const QString audio = dir.file(QStringLiteral("tone.mp4"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=duration=1"), audio}),
+              0);
+    const QString junk = dir.write(QStringLiteral("junk.mp4"), QByteArray(2048, 'x'));
+
+    FrameGrabber grabber;
+    QString error;
+    EXPECT_FALSE(grabber.open(dir.file(QStringLiteral("missing.mp4")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(grabber.frameAt(0).isNull());
+    EXPECT_FALSE(canDecodeVideo(junk));
+    EXPECT_FALSE(canDecodeVideo(audio));
+
+    const QString video = dir.file(QStringLiteral("ok.mkv"));
+    ASSERT_TRUE(encodeVideo(video));
+    EXPECT_TRUE(canDecodeVideo(video));
+}
+
+} // namespace
+} // namespace varnel::media
