@@ -4,6 +4,7 @@
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexTheme.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,6 +66,14 @@ HelpView::HelpView(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
     m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void HelpView::hideEvent(QHideEvent* event)
+{
+    OlvexBackdrop::hideEvent(event);
+    // A close (not a minimise) ends this showing of the page: the next one starts at the top.
+    if (!event->spontaneous())
+        m_scroll->verticalScrollBar()->setValue(0);
 }
 
 } // namespace varnel

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QVBoxLayout>
 
 namespace varnel {
@@ -70,6 +71,14 @@ bool LegalView::saveDocuments()
     if (m_hooks.showError)
         m_hooks.showError(QString::fromLatin1(kSaveErrorTitle), error);
     return false;
+}
+
+void LegalView::hideEvent(QHideEvent* event)
+{
+    OlvexBackdrop::hideEvent(event);
+    // A close (not a minimise) discards the reader's choice, as a new window would.
+    if (!event->spontaneous())
+        m_reader->setSelection(LegalDocuments::Document::Licence);
 }
 
 } // namespace varnel

@@ -14,7 +14,8 @@ class LegalDocumentReader;
 // file (proposing "Olvex Varnel Media Player — Terms VARNEL-EULA-2026-11-10.txt") and writes
 // the licence, privacy notice and notices to it atomically; a failed write shows
 // "Couldn't save the documents" with the reason and leaves an existing file as it was.
-// Cancelling writes nothing. Main thread only.
+// Cancelling writes nothing. Opened again after a close, it starts on the licence again.
+// Main thread only.
 class LegalView : public olvex::OlvexBackdrop {
 public:
     static constexpr int kWidth = 620;
@@ -29,6 +30,9 @@ public:
 
     // What "Save Documents…" does; true when a file was written.
     bool saveDocuments();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     ShellWindowHooks m_hooks;

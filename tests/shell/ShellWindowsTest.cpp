@@ -144,6 +144,12 @@ TEST(HelpView, TwelveSectionsOnAPageThatScrollsOnlyDownwards)
     EXPECT_EQ(labels.size(), 1 + 2 * helpSections().size());
     for (const QLabel* label : labels)
         EXPECT_LE(label->geometry().right(), scroll->viewport()->width()) << label->text().left(30).toStdString();
+
+    // Closed and opened again, the page is back at the top.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    view.close();
+    view.show();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 class LegalViewTest : public ::testing::Test {
@@ -164,6 +170,12 @@ TEST_F(LegalViewTest, OpensOnTheLicenceAndTheScheduleEndsIt)
     view.reader()->setSelection(LegalDocuments::Document::Schedule);
     const QString schedule = view.reader()->textView()->toPlainText();
     EXPECT_TRUE(licence.endsWith(QStringLiteral("\n\n") + schedule));
+
+    // Closed and opened again, the window starts on the licence once more.
+    view.show();
+    view.close();
+    view.show();
+    EXPECT_EQ(view.reader()->selection(), LegalDocuments::Document::Licence);
 
     view.supportButton()->click();
     ASSERT_EQ(m_recorded.openedUrls.size(), 1u);
