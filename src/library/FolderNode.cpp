@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -19,50 +18,113 @@ QString standardised(const QString& folder)
     return path;
 }
 
+// Index of the last '/', or -1. A plain loop: this runs for every track on every rebuild.
+qsizetype lastSlash(QStringView path)
+{
+    const char16_t* data = path.utf16();
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (data[i] == u'/')
+            return i;
+    }
+    return -1;
+}
+
 QStringView lastComponent(QStringView path)
 {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return path.mid(lastSlash(path) + 1);
 }
 
 QStringView parentOf(QStringView path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype slash = lastSlash(path);
     return slash < 0 ? QStringView() : path.left(slash);
 }
 
-// The tracks of one root, grouped by folder, and each folder's child names.
-struct Grouping {
-    QHash<QString, QList<Track>> tracksByFolder;
-    QHash<QString, QSet<QString>> childNames;
+// A folder path, a view into a track's id (the tracks outlive the build). Hashed by its
+// length and last characters, where sibling folders differ: cheaper than hashing it whole.
+struct FolderKey {
+    QStringView path;
+    friend bool operator==(FolderKey a, FolderKey b) { return a.path == b.path; }
 };
 
-FolderNode buildNode(const QString& path, const QString& name, Grouping& grouping)
+size_t qHash(FolderKey key, size_t seed = 0)
+{
+    constexpr qsizetype kTail = 24;
+    const qsizetype from = std::max<qsizetype>(0, key.path.size() - kTail);
+    size_t hash = 1469598103934665603ULL ^ size_t(key.path.size()) ^ seed;
+    const char16_t* data = key.path.utf16();
+    for (qsizetype i = from; i < key.path.size(); ++i) {
+        hash ^= data[i];
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+struct FolderEntry {
+    QList<std::pair<QStringView, qsizetype>> files; // (file name, track index) directly here, in input order
+    QList<QStringView> childNames;                 // each child folder once
+};
+
+// Every folder holding tracks under one root, with every folder between it and the root.
+struct Grouping {
+    const QList<Track>& tracks;
+    QHash<FolderKey, FolderEntry> folders;
+};
+
+// Stable sort in the Files order by each entry's name. Folders are small, so short lists take
+// an insertion sort, which needs no buffer.
+template <class Entry, class NameOf>
+void sortByName(QList<Entry>& entries, NameOf nameOf)
+{
+    const auto less = [&](const Entry& a, const Entry& b) { return path_order::finderLess(nameOf(a), nameOf(b)); };
+    if (entries.size() > 24) {
+        std::stable_sort(entries.begin(), entries.end(), less);
+        return;
+    }
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        Entry moving = std::move(entries[i]);
+        qsizetype j = i;
+        for (; j > 0 && less(moving, entries[j - 1]); --j)
+            entries[j] = std::move(entries[j - 1]);
+        entries[j] = std::move(moving);
+    }
+}
+
+QString joined(const QString& path, QStringView name)
+{
+    QString out = path;
+    if (path != QLatin1String("/"))
+        out += u'/';
+    out.append(name);
+    return out;
+}
+
+FolderNode buildNode(const QString& path, QStringView name, const Grouping& grouping)
 {
     FolderNode node;
     node.id = path;
-    node.name = name;
+    node.name = name.toString();
+    const auto entry = grouping.folders.constFind(FolderKey{path});
+    if (entry == grouping.folders.constEnd())
+        return node;
 
-    const auto children = grouping.childNames.constFind(path);
-    if (children != grouping.childNames.constEnd()) {
-        QStringList names(children->begin(), children->end());
-        std::sort(names.begin(), names.end()); // a fixed start, so equal names keep one order
-        std::stable_sort(names.begin(), names.end(),
-                         [](const QString& a, const QString& b) { return path_order::finderLess(a, b); });
-        for (const QString& child : names) {
-            FolderNode sub = buildNode(path == QLatin1String("/") ? path + child : path + u'/' + child, child, grouping);
-            node.totalTrackCount += sub.totalTrackCount;
-            node.subfolders.append(std::move(sub));
-        }
+    QList<QStringView> names = entry->childNames;
+    std::sort(names.begin(), names.end()); // a fixed start, so equal names keep one order
+    sortByName(names, [](QStringView child) { return child; });
+    node.subfolders.reserve(names.size());
+    for (const QStringView child : names) {
+        FolderNode sub = buildNode(joined(path, child), child, grouping);
+        node.totalTrackCount += sub.totalTrackCount;
+        node.subfolders.append(std::move(sub));
     }
 
-    const auto own = grouping.tracksByFolder.find(path);
-    if (own != grouping.tracksByFolder.end()) {
-        node.tracks = std::move(*own);
-        std::stable_sort(node.tracks.begin(), node.tracks.end(), [](const Track& a, const Track& b) {
-            return path_order::finderLess(lastComponent(a.id), lastComponent(b.id));
-        });
-        node.totalTrackCount += node.tracks.size();
-    }
+    const QList<Track>& tracks = grouping.tracks;
+    QList<std::pair<QStringView, qsizetype>> order = entry->files;
+    sortByName(order, [](const std::pair<QStringView, qsizetype>& file) { return file.first; });
+    node.tracks.reserve(order.size());
+    for (const auto& file : order)
+        node.tracks.append(tracks[file.second]);
+    node.totalTrackCount += node.tracks.size();
     return node;
 }
 
@@ -79,36 +141,49 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
     QList<FolderNode> result;
     for (const QString& root : rootPaths) {
         const QString prefix = root == QLatin1String("/") ? root : root + u'/';
-        Grouping grouping;
-        bool any = false;
-        for (const Track& track : tracks) {
-            if (!track.id.startsWith(prefix))
+        Grouping grouping{tracks, {}};
+        grouping.folders.reserve(tracks.size() / 4 + 16);
+        QStringView lastFolder;
+        FolderEntry* lastEntry = nullptr; // neighbours in walk order share a folder
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            const QString& id = tracks[i].id;
+            const qsizetype slash = lastSlash(id);
+            const QStringView folder = QStringView(id).left(std::max<qsizetype>(slash, 0));
+            const std::pair<QStringView, qsizetype> file{QStringView(id).mid(slash + 1), i};
+            if (lastEntry && folder == lastFolder) {
+                lastEntry->files.append(file);
                 continue;
-            any = true;
-            const QString folder = parentOf(track.id).toString();
-            auto slot = grouping.tracksByFolder.find(folder);
-            if (slot == grouping.tracksByFolder.end()) {
-                slot = grouping.tracksByFolder.insert(folder, {});
-                // Register the folder with each of its ancestors up to the root.
+            }
+            if (!id.startsWith(prefix))
+                continue;
+            auto slot = grouping.folders.find(FolderKey{folder});
+            if (slot == grouping.folders.end()) {
+                slot = grouping.folders.insert(FolderKey{folder}, {});
+                // A new folder: name it in its parent, and add the parents up to the root
+                // (or to the first one already known).
                 QStringView child = folder;
                 while (child.size() > root.size()) {
-                    const QStringView parent = parentOf(child);
-                    const QString parentKey = parent.isEmpty() ? QStringLiteral("/") : parent.toString();
-                    const QString name = lastComponent(child).toString();
-                    auto& names = grouping.childNames[parentKey];
-                    const bool known = names.contains(name);
-                    if (!name.isEmpty())
-                        names.insert(name);
+                    QStringView parent = parentOf(child);
+                    if (parent.isEmpty())
+                        parent = QStringView(root); // the file-system root
+                    auto parentSlot = grouping.folders.find(FolderKey{parent});
+                    const bool known = parentSlot != grouping.folders.end();
+                    if (!known)
+                        parentSlot = grouping.folders.insert(FolderKey{parent}, {});
+                    parentSlot->childNames.append(lastComponent(child));
                     if (known)
-                        break; // this ancestor chain is registered already
+                        break;
                     child = parent;
                 }
+                slot = grouping.folders.find(FolderKey{folder}); // inserts may have moved it
             }
-            slot->append(track);
+            slot->files.append(file);
+            lastFolder = folder;
+            lastEntry = &*slot;
         }
-        if (!any)
+        if (grouping.folders.isEmpty())
             continue;
-        result.append(buildNode(root, lastComponent(root).toString(), grouping));
+        result.append(buildNode(root, lastComponent(root), grouping));
     }
     return result;
 }

@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
+#include <cstring>
 
 namespace varnel {
 namespace {
@@ -167,29 +167,63 @@ void LibraryDatabase::prune(SqliteConnection& db, const QSet<QString>& keep)
     }
 }
 
+namespace {
+
+// The last value read from one column. Neighbouring rows usually share artist, album, genre
+// and date added (one scan adds a folder at a time), so they share one string.
+struct RepeatedColumn {
+    QByteArray bytes;
+    QString text;
+
+    bool matches(const char* data, int size) const
+    {
+        return bytes.size() == size && std::memcmp(bytes.constData(), data, size_t(size)) == 0;
+    }
+    const QString& take(const char* data, int size)
+    {
+        if (!matches(data, size)) {
+            bytes = QByteArray(data, size);
+            text = QString::fromUtf8(data, size);
+        }
+        return text;
+    }
+};
+
+} // namespace
+
 QList<Track> LibraryDatabase::fetchAllTracks(SqliteConnection& db)
 {
+    QList<Track> tracks;
     SqliteStatement rows(db, "SELECT id, title, artist, album, genre, durationSeconds, rating, playCount, addedAt "
                              "FROM track");
-    QList<Track> tracks;
+    RepeatedColumn artist, album, genre;
+    QByteArray lastDateText;
+    QDateTime lastDate;
     while (rows.step()) {
-        Track track;
+        Track& track = tracks.emplaceBack();
         track.id = rows.text(0);
         track.title = rows.text(1);
-        track.artist = rows.text(2);
-        track.album = rows.text(3);
-        track.genre = rows.text(4);
+        const auto take = [&](int column, RepeatedColumn& repeated) {
+            const auto [data, size] = rows.utf8(column);
+            return repeated.take(data, size);
+        };
+        track.artist = take(2, artist);
+        track.album = take(3, album);
+        track.genre = take(4, genre);
         track.durationSeconds = rows.real(5);
         track.rating = rows.integer(6);
         track.playCount = rows.integer(7);
         const auto [date, size] = rows.utf8(8);
-        const auto addedAt = parseDate(date, size);
-        if (!addedAt) {
-            throw DatabaseError(QStringLiteral("The stored row for %1 has an unreadable date added: %2")
-                                    .arg(track.id, QString::fromUtf8(date, size)));
+        if (lastDateText.size() != size || std::memcmp(lastDateText.constData(), date, size_t(size)) != 0) {
+            const auto addedAt = parseDate(date, size);
+            if (!addedAt) {
+                throw DatabaseError(QStringLiteral("The stored row for %1 has an unreadable date added: %2")
+                                        .arg(track.id, QString::fromUtf8(date, size)));
+            }
+            lastDateText = QByteArray(date, size);
+            lastDate = *addedAt;
         }
-        track.addedAt = *addedAt;
-        tracks.append(std::move(track));
+        track.addedAt = lastDate;
     }
     return tracks;
 }

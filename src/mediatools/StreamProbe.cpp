@@ -2,9 +2,12 @@
 
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
+#include "platform/media/FrameGrabber.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace varnel {
 
@@ -20,6 +23,17 @@ void StreamProbe::streams(const QString& path, StreamsCompletion done, QObject* 
         .then(receiver, [done = std::move(done)](const std::optional<QByteArray>& output) {
             done(output ? parse(*output) : std::nullopt);
         });
+}
+
+void StreamProbe::videoTrackDecodes(const QString& path, DecodeCompletion done, QObject* context)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    // GStreamer blocks while it decodes the first frame (up to 5 s): a worker waits for it.
+    QtConcurrent::run([path]() -> std::optional<bool> {
+        if (!QFileInfo(path).isReadable())
+            return std::nullopt;
+        return media::canDecodeVideo(path);
+    }).then(receiver, [done = std::move(done)](std::optional<bool> decodes) { done(decodes); });
 }
 
 } // namespace varnel

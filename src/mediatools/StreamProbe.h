@@ -22,8 +22,9 @@ public:
     // the main thread; `done` runs there, unless `context` is gone.
     static void streams(const QString& path, StreamsCompletion done, QObject* context = nullptr);
 
-    // True when the first video track's frames decode, false when they don't, no value when
-    // the file has no loadable video track. Call from the main thread; `done` runs there.
+    // True when a frame of the first video stream decodes (GStreamer, within 5 s), false when
+    // none does or the file has no video, no value when the file can't be read. Call from
+    // the main thread; `done` runs there.
     static void videoTrackDecodes(const QString& path, DecodeCompletion done, QObject* context = nullptr);
 
     // The ffprobe arguments for `path`.

@@ -105,15 +105,22 @@ QList<double> KeyframeReader::parse(const QString& text)
     QList<double> times;
     qsizetype start = 0;
     const auto takeLine = [&](QStringView line) {
-        QList<QStringView> fields;
-        for (QStringView field : line.split(QLatin1Char(',')))
-            if (!field.isEmpty())
-                fields.append(field);
-        if (fields.size() < 2 || !fields[1].startsWith(QLatin1Char('K')))
+        // The first two non-empty comma-separated fields: the time and the flags.
+        QStringView fields[2];
+        int count = 0;
+        for (qsizetype pos = 0; pos <= line.size() && count < 2;) {
+            qsizetype comma = line.indexOf(QLatin1Char(','), pos);
+            if (comma < 0)
+                comma = line.size();
+            if (comma > pos)
+                fields[count++] = line.mid(pos, comma - pos);
+            pos = comma + 1;
+        }
+        if (count < 2 || !fields[1].startsWith(QLatin1Char('K')))
             return;
         const QStringView time = fields[0];
         // The whole field must be the number: QString::toDouble would forgive blanks.
-        if (time.trimmed().size() != time.size())
+        if (time.front().isSpace() || time.back().isSpace())
             return;
         bool ok = false;
         const double seconds = time.toDouble(&ok);

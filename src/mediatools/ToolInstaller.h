@@ -17,6 +17,7 @@ namespace varnel {
 //
 // Lookup (ToolLocate.cpp): which copy of a tool the player runs. Synchronous and cheap (at
 // most four executable tests and one pin read, no process, no cache); any thread.
+// Install (ToolInstaller.cpp): see the second half of the class; main thread.
 class ToolInstaller {
 public:
     // ---- Lookup --------------------------------------------------------------------------

@@ -278,7 +278,6 @@ void RecentlyPlayedList::rebuild()
     }
 
     m_column = new QWidget;
-    m_column->setAttribute(Qt::WA_TranslucentBackground);
     auto* centring = new QHBoxLayout(m_column);
     centring->setContentsMargins(0, 0, 0, 0);
     auto* block = new QWidget(m_column);
@@ -327,6 +326,8 @@ void RecentlyPlayedList::rebuild()
     }
     column->addStretch(1);
     m_scroll->setWidget(m_column);
+    // The scroll area fills its widget by default; the page's backdrop shows through instead.
+    m_column->setAutoFillBackground(false);
     m_stack->setCurrentWidget(m_scroll);
 }
 

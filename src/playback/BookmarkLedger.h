@@ -10,6 +10,7 @@
 namespace varnel {
 
 // One named marker in a track. Tracks are keyed by their absolute path (Track::id).
+// TrackBookmark and BookmarkLedger are plain values; any thread may use its own copy.
 struct TrackBookmark {
     QUuid id;
     QString trackID;

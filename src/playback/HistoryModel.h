@@ -2,13 +2,7 @@
 
 #include "playback/PlayHistory.h"
 
-#include <QHash>
 #include <QObject>
-#include <QSet>
-
-#include <iterator>
-#include <type_traits>
-#include <vector>
 
 namespace varnel {
 
@@ -39,7 +33,7 @@ public:
     // The entries whose track is among `tracks`, in history order, each with its track (the
     // first track with that id wins). TrackList is any range of values with an `id` member.
     template <typename TrackList>
-    auto items(const TrackList& tracks) const;
+    auto items(const TrackList& tracks) const { return playHistoryItems(m_history, tracks); }
 
 signals:
     // After every record, position update and clear that reaches history(), also when the
@@ -52,30 +46,5 @@ private:
     UserDefaults& m_defaults;
     PlayHistory m_history;
 };
-
-template <typename TrackList>
-auto HistoryModel::items(const TrackList& tracks) const
-{
-    using Track = std::decay_t<decltype(*std::begin(tracks))>;
-    struct Item {
-        PlayHistoryEntry entry;
-        Track track;
-    };
-    // One pass over the (possibly 100,000) tracks, looking each up among the few entry ids.
-    QSet<QString> wanted;
-    for (const PlayHistoryEntry& entry : m_history.entries)
-        wanted.insert(entry.trackID);
-    QHash<QString, const Track*> found;
-    for (const Track& track : tracks) {
-        if (wanted.contains(track.id) && !found.contains(track.id))
-            found.insert(track.id, &track);
-    }
-    std::vector<Item> out;
-    for (const PlayHistoryEntry& entry : m_history.entries) {
-        if (const Track* track = found.value(entry.trackID, nullptr))
-            out.push_back(Item{entry, *track});
-    }
-    return out;
-}
 
 } // namespace varnel

@@ -4,10 +4,14 @@
 // links below the playback library.
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace varnel {
@@ -60,5 +64,35 @@ struct PlayHistory {
 
     friend bool operator==(const PlayHistory&, const PlayHistory&) = default;
 };
+
+// An entry of a history with the track it names.
+template <typename Track>
+struct PlayHistoryItem {
+    PlayHistoryEntry entry;
+    Track track;
+};
+
+// The entries whose track is among `tracks`, in history order, each with the first track of
+// that id; entries without a track are left out. One pass over the (possibly 100,000) tracks.
+// TrackList is any range of values with an `id` member.
+template <typename TrackList>
+auto playHistoryItems(const PlayHistory& history, const TrackList& tracks)
+{
+    using Track = std::decay_t<decltype(*std::begin(tracks))>;
+    QSet<QString> wanted;
+    for (const PlayHistoryEntry& entry : history.entries)
+        wanted.insert(entry.trackID);
+    QHash<QString, const Track*> found;
+    for (const Track& track : tracks) {
+        if (wanted.contains(track.id) && !found.contains(track.id))
+            found.insert(track.id, &track);
+    }
+    std::vector<PlayHistoryItem<Track>> items;
+    for (const PlayHistoryEntry& entry : history.entries) {
+        if (const Track* track = found.value(entry.trackID, nullptr))
+            items.push_back(PlayHistoryItem<Track>{entry, *track});
+    }
+    return items;
+}
 
 } // namespace varnel

@@ -6,7 +6,7 @@
 namespace varnel {
 
 // How a playback bar shows what plays. Pure decision from the hub's source and the video
-// presentation.
+// presentation. Any thread.
 enum class PlaybackBarPresentation { Thumbnail, ThumbnailWithSeparateWindowChip, Plain };
 
 PlaybackBarPresentation decidePlaybackBar(NowPlayingHubCore::Source source, const PlaybackPresentation& video);

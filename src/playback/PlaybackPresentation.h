@@ -5,7 +5,8 @@
 namespace varnel {
 
 // Where the video picture is shown and how it moves between places. The video session holds
-// the current value and feeds every window or user event through applying(). Pure values.
+// the current value and feeds every window or user event through applying(). Pure values;
+// any thread.
 class PlaybackPresentation {
 public:
     enum class Kind { FullScreen, Inline, PoppedOut };

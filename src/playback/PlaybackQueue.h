@@ -20,6 +20,8 @@ namespace varnel {
 // Used on the main thread by its owner.
 template <typename Item>
 struct PlaybackQueue {
+    using RepeatMode = varnel::RepeatMode;
+
     std::vector<Item> items;
     std::optional<qint64> currentIndex;
     RepeatMode repeatMode = RepeatMode::Off;

@@ -45,8 +45,17 @@ PlayerModel::PlayerModel(Services services, QObject* parent)
     if (m_services.mirrorVideoEqualizer)
         m_services.mirrorVideoEqualizer(m_effects.eqGains, m_effects.eqEnabled);
 
-    // The engine lives inside the player, so the callbacks can't outlive it.
-    m_engine->setOnTrackFinished([this] { trackDidFinish(); });
+    // The engine reports a file that ends at once (no frames, or a seek to its end) from inside
+    // load() or seek(); handling it on the next turn lets that call finish first. The notice
+    // is dropped when the engine has moved on to another schedule meanwhile. The engine lives
+    // inside the player, so the callbacks can't outlive it.
+    m_engine->setOnTrackFinished([this] {
+        const std::int64_t generation = m_engine->generation();
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (m_engine->generation() == generation)
+                trackDidFinish();
+        }, Qt::QueuedConnection);
+    });
     m_engine->setOnConfigurationChanged([this] { engineConfigurationDidChange(); });
 
     registerRemoteCommands();
@@ -113,16 +122,20 @@ void PlayerModel::startDecode(const Track& track, std::optional<double> startPos
     m_startDecodesPending[track.id] += 1;
     emit transportChanged();
     QPointer<PlayerModel> self(this);
-    m_decodes.request(track.id, [self, track, startPosition](const DecodeOutcome& outcome) {
+    const std::int64_t stopCount = m_stopCount;
+    m_decodes.request(track.id, [self, track, startPosition, stopCount](const DecodeOutcome& outcome) {
         if (self)
-            self->decodeFinished(track, startPosition, outcome);
+            self->decodeFinished(track, startPosition, stopCount, outcome);
     });
 }
 
-void PlayerModel::decodeFinished(const Track& track, std::optional<double> startPosition, const DecodeOutcome& outcome)
+void PlayerModel::decodeFinished(const Track& track, std::optional<double> startPosition, std::int64_t stopCount,
+                                 const DecodeOutcome& outcome)
 {
     if (--m_startDecodesPending[track.id] <= 0)
         m_startDecodesPending.remove(track.id);
+    if (stopCount != m_stopCount)
+        return; // the player was stopped since (Secure Mode, a cleared queue): start nothing
     const std::optional<Track> current = m_queue.currentItem();
     const bool stillCurrent = current && current->id == track.id;
     // Preparing goes on while another decode for the current item is still running.
@@ -197,15 +210,21 @@ bool PlayerModel::engineHoldsCurrent() const
     return current && !m_loadedTrackID.isEmpty() && current->id == m_loadedTrackID;
 }
 
+bool PlayerModel::engineHoldsAnotherItem() const
+{
+    const Track* current = m_queue.current();
+    return !m_loadedTrackID.isEmpty() && (!current || current->id != m_loadedTrackID);
+}
+
 void PlayerModel::tick()
 {
     m_position = m_engine->currentTime();
     emit transportChanged();
 
-    if (m_isFading && m_engine->generation() == m_fadeGeneration && !m_engine->isFading()) {
-        // The fade is complete: the track that came in may itself be crossfaded out.
+    // The fade is complete: the track that came in may itself be crossfaded out. (A newer
+    // load, crossfade or stop clears the flag itself, so the engine's fade is ours.)
+    if (m_isFading && !m_engine->isFading())
         m_isFading = false;
-    }
 
     if (++m_ticksSincePersist >= kTicksPerPersist) {
         m_ticksSincePersist = 0;
@@ -262,7 +281,6 @@ void PlayerModel::crossfadeIfDue()
         reportPlayFailure(*upcoming, PlayFailure{false, error.message});
         return;
     }
-    m_fadeGeneration = m_engine->generation();
     m_loadedTrackID = upcoming->id;
     m_duration = *length;
     m_position = 0;
@@ -296,6 +314,9 @@ void PlayerModel::trackDidFinish()
 
 void PlayerModel::stop()
 {
+    // A copy being prepared no longer starts when it lands.
+    ++m_stopCount;
+    m_isPreparing = false;
     m_engine->stop();
     m_loadedTrackID.clear();
     m_state = PlaybackState::Stopped;

@@ -7,6 +7,7 @@
 #include "playback/TransportSource.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 
@@ -62,7 +63,7 @@ public:
         // The hub to claim when a track starts (built after the player, so asked late).
         std::function<NowPlayingHub*()> hub;
         // The library's tracks as loaded now, and counting a completed play.
-        std::function<std::vector<Track>()> libraryTracks;
+        std::function<QList<Track>()> libraryTracks;
         std::function<void(const Track& track)> recordPlay;
         // The radio player.
         std::function<bool()> radioIsPlaying;
@@ -101,8 +102,8 @@ public:
     // Replaces the queue with `tracks` and starts the item at `startIndex` (none when out of
     // range: then nothing starts and whatever played goes on).
     void play(const std::vector<Track>& tracks, qint64 startIndex);
-    // Stops the engine and resets state, position and duration. Leaves the now-playing
-    // information to the caller.
+    // Stops the engine and resets state, position and duration; a copy being prepared will not
+    // start when it lands. Leaves the now-playing information to the caller.
     void stop();
 
     // --- queue and transport commands (PlayerCommands.cpp) -----------------------------
@@ -155,7 +156,8 @@ private:
     // PlayerModel.cpp
     void startCurrent(std::optional<double> startPosition);
     void startDecode(const Track& track, std::optional<double> startPosition);
-    void decodeFinished(const Track& track, std::optional<double> startPosition, const DecodeOutcome& outcome);
+    void decodeFinished(const Track& track, std::optional<double> startPosition, std::int64_t stopCount,
+                        const DecodeOutcome& outcome);
     enum class StartMode { Play, Paused };
     void loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition,
                      StartMode mode = StartMode::Play);
@@ -173,6 +175,9 @@ private:
     void crossfadeIfDue();
     // The file the engine plays (or holds) is the current item's: not during a decode.
     bool engineHoldsCurrent() const;
+    // The engine holds the file of an item that is no longer current (while the current item's
+    // copy is prepared): its time says nothing about the current item.
+    bool engineHoldsAnotherItem() const;
     // The readable file of a track: itself for the native tier, else its cached copy.
     std::optional<QString> playableFile(const Track& track);
     void claimHub();
@@ -208,15 +213,14 @@ private:
 
     QTimer m_ticker;
     bool m_isFading = false;
-    // The engine generation right after the ticker's crossfade started; the fade is over when
-    // the engine, still on that generation, no longer fades.
-    std::int64_t m_fadeGeneration = -1;
     std::optional<double> m_pendingResumePosition;
     int m_ticksSincePersist = 0;
     // Track id of the file loaded into the engine; empty when none.
     QString m_loadedTrackID;
     // Decodes started to play a track, by track id, still running.
     QHash<QString, int> m_startDecodesPending;
+    // Counts stop() calls; a decode started before the last stop starts nothing when it lands.
+    std::int64_t m_stopCount = 0;
     // A pause (or resume) made while a copy was prepared: what the start does when it lands.
     bool m_pausedWhilePreparing = false;
 

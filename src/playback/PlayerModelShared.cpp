@@ -6,27 +6,12 @@
 #include "platform/UserDefaults.h"
 #include "playback/AudioPlayerEngine.h"
 #include "playback/BookmarksModel.h"
+#include "playback/DecodeCacheDecoder.h"
 #include "playback/HistoryModel.h"
 #include "playback/NowPlayingHub.h"
 
-#include <QCoreApplication>
-
 namespace varnel {
 namespace {
-
-// Stands in for the decode cache until it is part of the build: nothing is cached and no
-// decode can run, so files of the ffmpeg tier report that they need the ffmpeg engine.
-class NoDecoder final : public TrackDecoder {
-public:
-    std::optional<QString> cachedCopy(const QString&) override { return std::nullopt; }
-    void decode(const QString&, std::function<void(const DecodeOutcome&)> done) override
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done = std::move(done)] { done(DecodeOutcome{std::nullopt, false, QStringLiteral("ffmpeg is not available.")}); },
-            Qt::QueuedConnection);
-    }
-    bool isToolUsable() override { return false; }
-};
 
 TransportSource* g_sharedRadio = nullptr;
 TransportSource* g_sharedVideo = nullptr;
@@ -37,7 +22,7 @@ bool g_sharedHubBuilt = false;
 PlayerModel& PlayerModel::shared()
 {
     static PlayerModel* player = [] {
-        static NoDecoder decoder;
+        static DecodeCacheDecoder decoder;
         Services services;
         services.engine = std::make_unique<AudioPlayerEngine>();
         services.defaults = &UserDefaults::shared();
@@ -46,10 +31,7 @@ PlayerModel& PlayerModel::shared()
         services.nowPlaying = &NowPlayingCentre::shared();
         services.decoder = &decoder;
         services.hub = [] { return &NowPlayingHub::shared(); };
-        services.libraryTracks = [] {
-            const QList<Track>& tracks = LibraryModel::shared().tracks();
-            return std::vector<Track>(tracks.begin(), tracks.end());
-        };
+        services.libraryTracks = [] { return LibraryModel::shared().tracks(); };
         services.recordPlay = [](const Track& track) { LibraryModel::shared().recordPlay(track); };
         return new PlayerModel(std::move(services));
     }();

@@ -90,9 +90,9 @@ void PlayerModel::persistState()
     else
         defaults.remove(key(defaults_keys::kLastTrackID));
     // While the current item's copy is prepared the engine's time belongs to another file.
-    const bool holdsCurrent = engineHoldsCurrent();
-    defaults.setDouble(key(defaults_keys::kLastPosition), holdsCurrent ? m_position : 0.0);
-    defaults.setDouble(key(defaults_keys::kLastDuration), holdsCurrent ? m_duration : 0.0);
+    const bool otherFile = engineHoldsAnotherItem();
+    defaults.setDouble(key(defaults_keys::kLastPosition), otherFile ? 0.0 : m_position);
+    defaults.setDouble(key(defaults_keys::kLastDuration), otherFile ? 0.0 : m_duration);
     if (m_state == PlaybackState::Playing)
         defaults.setString(key(defaults_keys::kLastMediaKind), QString::fromLatin1(defaults_keys::kLastMediaKindMusic));
 }
@@ -101,7 +101,7 @@ void PlayerModel::rememberResumePosition()
 {
     persistState();
     const Track* current = m_queue.current();
-    if (current && m_state != PlaybackState::Stopped && engineHoldsCurrent())
+    if (current && m_state != PlaybackState::Stopped && !engineHoldsAnotherItem())
         m_services.bookmarks->setResume(current->id, m_position, m_duration);
 }
 
@@ -111,14 +111,21 @@ void PlayerModel::restoreLastQueue()
     const QStringList ids = defaults.stringList(key(defaults_keys::kLastQueueIDs));
     if (ids.isEmpty() || !m_services.libraryTracks)
         return;
-    QHash<QString, Track> byID;
-    for (Track& track : m_services.libraryTracks())
-        byID.insert(track.id, std::move(track));
+    // One pass over the library (shared, not copied) looking each id up among the saved ones.
+    const QList<Track> library = m_services.libraryTracks();
+    QHash<QString, const Track*> byID;
+    byID.reserve(ids.size());
+    for (const QString& id : ids)
+        byID.insert(id, nullptr);
+    for (const Track& track : library) {
+        const auto found = byID.find(track.id);
+        if (found != byID.end() && !*found)
+            *found = &track;
+    }
     std::vector<Track> tracks;
     for (const QString& id : ids) {
-        const auto found = byID.constFind(id);
-        if (found != byID.constEnd())
-            tracks.push_back(*found);
+        if (const Track* track = byID.value(id, nullptr))
+            tracks.push_back(*track);
     }
     if (tracks.empty())
         return;

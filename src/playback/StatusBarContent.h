@@ -2,7 +2,7 @@
 
 namespace varnel {
 
-// Which of four things the status bar says about playback. Pure decision.
+// Which of four things the status bar says about playback. Pure decision; any thread.
 enum class StatusBarContent { Preparing, Transport, Resume, Idle };
 
 struct StatusBarInputs {

@@ -26,6 +26,12 @@ void SecureMode::recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind)
     saveProfile();
 }
 
+std::vector<PlayHistoryItem<Track>> SecureMode::historyItems(const QList<Track>& tracks) const
+{
+    // The private folders' own tracks join the lookup once the mode keeps them.
+    return playHistoryItems(m_history, tracks);
+}
+
 void SecureMode::saveProfile()
 {
     emit historyChanged();

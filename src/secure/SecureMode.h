@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Track.h"
 #include "playback/PlayHistory.h"
 
 #include <QObject>
@@ -39,6 +40,9 @@ public:
     // ignored. Until the sealed store is part of the build this only announces the change
     // (historyChanged) and asks the store to write (profileSaveRequested).
     void saveProfile();
+    // The private history's entries with their tracks, looked up among `tracks` (the
+    // library's) and then among the mode's private tracks; entries without a track are left out.
+    std::vector<PlayHistoryItem<Track>> historyItems(const QList<Track>& tracks) const;
 
 signals:
     void isActiveChanged(bool active);

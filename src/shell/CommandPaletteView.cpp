@@ -137,11 +137,11 @@ CommandPaletteView::CommandPaletteView(WorkspaceRouter& router, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_resultList = new QWidget;
-    m_resultList->setAttribute(Qt::WA_TranslucentBackground);
     m_resultLayout = new QVBoxLayout(m_resultList);
     m_resultLayout->setContentsMargins(6, 6, 6, 6);
     m_resultLayout->setSpacing(2);
     m_scroll->setWidget(m_resultList);
+    m_resultList->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll);
     column->addWidget(divider(m_panel));
@@ -183,8 +183,10 @@ void CommandPaletteView::rebuildResults()
     m_noMatch->setText(QStringLiteral("Nothing matches “") + query + QStringLiteral("”. Try a plainer word — “resume”, “queue”, “bass”."));
     m_noMatch->setVisible(empty);
     m_scroll->setVisible(!empty);
-    m_resultList->adjustSize();
-    m_scroll->setFixedHeight(std::min(kMaxResultsHeight, m_resultList->sizeHint().height()));
+    int listHeight = 12 + 2 * std::max(0, int(m_rows.size()) - 1);
+    for (QWidget* row : std::as_const(m_rows))
+        listHeight += row->sizeHint().height();
+    m_scroll->setFixedHeight(std::min(kMaxResultsHeight, listHeight));
     m_panel->adjustSize();
     update();
 }

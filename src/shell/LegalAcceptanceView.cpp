@@ -68,6 +68,47 @@ protected:
     }
 };
 
+// A click on the label toggles its box, as a checkbox's own text would.
+class ToggleOnClick final : public QObject {
+public:
+    ToggleOnClick(QCheckBox* box, QObject* parent)
+        : QObject(parent)
+        , m_box(box)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_box->toggle();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QCheckBox* m_box;
+};
+
+// A checkbox whose text wraps: the box alone, then the text as a label that toggles it.
+QCheckBox* addWrappingCheckBox(const QString& text, QVBoxLayout* layout, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    auto* box = new QCheckBox(parent);
+    box->setAccessibleName(text);
+    row->addWidget(box, 0, Qt::AlignTop);
+    auto* label = textLabel(text, textStyleFont(OlvexTextStyle::callout), OlvexTheme::textPrimary(parent), parent);
+    label->setCursor(Qt::PointingHandCursor);
+    label->installEventFilter(new ToggleOnClick(box, label));
+    constexpr int kLabelWidth = kContentWidth - 30;
+    label->setMinimumHeight(label->heightForWidth(kLabelWidth));
+    row->addWidget(label, 1);
+    layout->addLayout(row);
+    return box;
+}
+
 } // namespace
 
 LegalAcceptanceView::LegalAcceptanceView(LegalAcceptanceModel& model, QWidget* parent)
@@ -95,7 +136,9 @@ LegalAcceptanceView::LegalAcceptanceView(LegalAcceptanceModel& model, Hooks hook
                                 + QStringLiteral(") and the Third-Party Notices (") + kNoticesVersion + QStringLiteral(")."),
                             textStyleFont(OlvexTextStyle::callout), OlvexTheme::textSecondary(this), this);
     intro->setAlignment(Qt::AlignHCenter);
-    intro->setMaximumWidth(560);
+    intro->setFixedWidth(560);
+    // Wrapped labels keep all their lines; the reader gives up height first.
+    intro->setMinimumHeight(intro->heightForWidth(560));
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
     header->addWidget(title);
@@ -116,15 +159,13 @@ LegalAcceptanceView::LegalAcceptanceView(LegalAcceptanceModel& model, Hooks hook
     auto* boxLayout = new QVBoxLayout(boxes);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     boxLayout->setSpacing(8);
-    m_terms = new QCheckBox(QStringLiteral("I have read and agree to the End User Licence Agreement and Varnel Product Schedule."), boxes);
-    m_privacy = new QCheckBox(QStringLiteral("I acknowledge that I have been shown the Privacy Notice, including the ")
-                                  + QStringLiteral("update, third-party and local-network data flows."),
-                              boxes);
-    for (QCheckBox* box : {m_terms, m_privacy}) {
-        box->setFont(textStyleFont(OlvexTextStyle::callout));
-        boxLayout->addWidget(box);
+    m_terms = addWrappingCheckBox(QStringLiteral("I have read and agree to the End User Licence Agreement and Varnel Product Schedule."),
+                                  boxLayout, boxes);
+    m_privacy = addWrappingCheckBox(QStringLiteral("I acknowledge that I have been shown the Privacy Notice, including the ")
+                                        + QStringLiteral("update, third-party and local-network data flows."),
+                                    boxLayout, boxes);
+    for (QCheckBox* box : {m_terms, m_privacy})
         connect(box, &QCheckBox::toggled, this, &LegalAcceptanceView::updateAcceptEnabled);
-    }
     layout->addWidget(boxes, 0, Qt::AlignHCenter);
 
     auto* buttonRow = new QWidget(this);

@@ -1,5 +1,6 @@
 #include "shell/ShellLinks.h"
 
+#include "mediatools/ToolSetupModel.h"
 #include "platform/UserDefaults.h"
 #include "playback/PlaybackDefaultsKeys.h"
 #include "secure/SecureMode.h"
@@ -95,7 +96,7 @@ ShellLinks& ShellLinks::shared()
         shared->server = new MediaServerLink;
         shared->prepare = new PrepareQueueLink;
         shared->secure = new SecureModeLink;
-        shared->tools = new StandInToolSetup;
+        shared->tools = new ToolSetupModelSource(ToolSetupModel::shared());
         return shared;
     }();
     return *links;

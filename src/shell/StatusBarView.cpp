@@ -168,15 +168,15 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
 
     // Leading group.
     m_brand = chip({}, signatureAccent(OlvexTheme::signature()).color(this), {});
-    m_brand->setChipText(QString::fromLatin1(StatusBarText::kBrandText));
-    m_brand->setHelp(QString::fromLatin1(StatusBarText::kBrandHelp));
+    m_brand->setChipText(QString::fromUtf8(StatusBarText::kBrandText));
+    m_brand->setHelp(QString::fromUtf8(StatusBarText::kBrandHelp));
     m_preparing = chip(QStringLiteral("waveform.badge.magnifyingglass"), accent, run(m_actions.openNowPlaying));
     m_resume = chip(QStringLiteral("film"), accent, [this] {
         if (const auto candidate = m_video.resumeCandidate(m_library.tracks()))
             m_video.open(candidate->track, candidate->positionSeconds);
     });
     m_idle = chip(QStringLiteral("music.note"), secondary, run(m_actions.openNowPlaying));
-    m_idle->setChipText(QString::fromLatin1(StatusBarText::kNothingPlayingText));
+    m_idle->setChipText(QString::fromUtf8(StatusBarText::kNothingPlayingText));
     m_thumbnail = new VideoThumbnailButton(bar);
     connect(m_thumbnail, &QAbstractButton::clicked, this, run(m_actions.openNowPlaying));
     m_strip = new QWidget(bar);
@@ -204,7 +204,7 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     m_librarySummary = chip(QStringLiteral("music.note.house"), secondary, run(m_actions.openLibrary));
     m_prepareChip = chip(QStringLiteral("gearshape.arrow.triangle.2.circlepath"), accent, run(m_actions.openLibrary));
     m_serverChip = chip(OlvexIcons::contains(QStringLiteral("wifi")) ? QStringLiteral("wifi") : QStringLiteral("antenna.radiowaves.left.and.right"), accent, run(m_actions.openSettings));
-    m_serverChip->setChipText(QString::fromLatin1(StatusBarText::kServingText));
+    m_serverChip->setChipText(QString::fromUtf8(StatusBarText::kServingText));
     m_secureBadge = new SecureBadge(bar);
     connect(m_secureBadge, &QAbstractButton::clicked, this, [this] {
         if (m_secure.isActive())
@@ -295,7 +295,7 @@ void StatusBarView::refreshPlayback()
     m_next->setEnabled(core.canNext());
 
     if (source == Source::Video && !m_video.presentation().isInline()) {
-        m_nowPlaying->setChipText(QString::fromLatin1(StatusBarText::kSeparateWindowText));
+        m_nowPlaying->setChipText(QString::fromUtf8(StatusBarText::kSeparateWindowText));
         m_nowPlaying->setSystemImage(QStringLiteral("film"));
         m_nowPlaying->setAction([this] { openVideoWindow(); });
         return;
@@ -337,7 +337,7 @@ void StatusBarView::refreshTrailing()
     m_serverChip->setVisible(m_server.isRunning());
 
     const bool ready = m_tools.isFFmpegReady();
-    m_toolsChip->setChipText(QString::fromLatin1(ready ? StatusBarText::kToolsReadyText : StatusBarText::kToolsMissingText));
+    m_toolsChip->setChipText(QString::fromUtf8(ready ? StatusBarText::kToolsReadyText : StatusBarText::kToolsMissingText));
     m_toolsChip->setSystemImage(ready ? QStringLiteral("checkmark.circle") : QStringLiteral("arrow.down.circle"));
     m_toolsChip->setTint(ready ? OlvexTheme::textSecondary(this) : OlvexTheme::accent(this));
 }

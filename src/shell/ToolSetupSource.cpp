@@ -1,9 +1,6 @@
 #include "shell/ToolSetupSource.h"
 
-#include "mediatools/ToolInstaller.h"
-#include "mediatools/ToolProbe.h"
-
-#include <QPointer>
+#include "mediatools/ToolSetupModel.h"
 
 namespace varnel {
 
@@ -24,63 +21,51 @@ bool ToolSetupSource::isFFmpegReady() const
     return false;
 }
 
-StandInToolSetup::StandInToolSetup(QObject* parent)
+ToolSetupModelSource::ToolSetupModelSource(ToolSetupModel& model, QObject* parent)
     : ToolSetupSource(parent)
+    , m_model(model)
 {
-    refresh();
+    connect(&m_model, &ToolSetupModel::rowsChanged, this, &ToolSetupSource::rowsChanged);
 }
 
-void StandInToolSetup::refresh()
+QList<ToolSetupRow> ToolSetupModelSource::rows() const
 {
+    using Kind = ToolSetupModel::Status::Kind;
     QList<ToolSetupRow> rows;
-    const QString managed = ToolInstaller::binDirectory();
-    for (const ManagedTool& tool : ManagedTool::all()) {
-        ToolStatus status = ToolMissing{};
-        if (const std::optional<QString> path = ToolInstaller::locate(tool.id)) {
-            if (const std::optional<ToolProbe::Report> report = ToolProbe::run(*path, tool.id)) {
-                const QString source = path->startsWith(managed) ? QStringLiteral("app-managed") : QStringLiteral("system");
-                status = ToolFound{*path, source, report->version};
-            }
+    for (const ToolSetupModel::Row& row : m_model.rows()) {
+        const ToolSetupModel::Status& status = row.status;
+        ToolStatus converted = ToolMissing{};
+        switch (status.kind) {
+        case Kind::found:
+            converted = ToolFound{status.path, status.source, status.version};
+            break;
+        case Kind::downloading:
+            converted = ToolDownloading{status.fraction};
+            break;
+        case Kind::failed:
+            converted = ToolFailed{status.message};
+            break;
+        case Kind::missing:
+            break;
         }
-        rows.append(ToolSetupRow{tool, status});
+        rows.append(ToolSetupRow{row.tool, converted});
     }
-    m_rows = rows;
-    emit rowsChanged();
+    return rows;
 }
 
-void StandInToolSetup::installTool(const QString& toolID)
+void ToolSetupModelSource::refresh()
 {
-    const std::optional<ManagedTool> tool = ManagedTool::named(toolID);
-    if (!tool)
-        return;
-    setStatus(toolID, ToolDownloading{0});
-    QPointer<StandInToolSetup> self(this);
-    ToolInstaller::install(
-        *tool,
-        [self, toolID](double fraction) {
-            if (self)
-                self->setStatus(toolID, ToolDownloading{fraction});
-        },
-        [self, toolID](const std::optional<ToolInstaller::InstallError>& error) {
-            if (!self)
-                return;
-            if (error)
-                self->setStatus(toolID, ToolFailed{error->description()});
-            else
-                self->refresh();
-        },
-        this);
+    m_model.refresh();
 }
 
-void StandInToolSetup::setStatus(const QString& toolID, const ToolStatus& status)
+void ToolSetupModelSource::installTool(const QString& toolID)
 {
-    for (ToolSetupRow& row : m_rows) {
-        if (row.tool.id == toolID) {
-            row.status = status;
-            emit rowsChanged();
-            return;
-        }
-    }
+    m_model.installTool(toolID);
+}
+
+void ToolSetupModelSource::installMissing()
+{
+    m_model.installMissing();
 }
 
 } // namespace varnel

@@ -11,9 +11,8 @@
 namespace varnel {
 
 // The rows of the managed tools as the Tools sheet and the status bar read them, and the
-// installs they start. This is the face of the tool setup model (ToolSetupModel, being
-// written beside the tool installer); until it lands, StandInToolSetup below fills it.
-// Main thread only.
+// installs they start: the face of ToolSetupModel that the views draw, so tests can drive the
+// views with rows of their own. ToolSetupModelSource presents the real model. Main thread only.
 
 struct ToolFound {
     QString path;
@@ -61,21 +60,22 @@ signals:
     void rowsChanged();
 };
 
-// The least tool setup model: rows from ToolInstaller::locate and the version probe, installs
-// through ToolInstaller::install with the row showing the download.
-class StandInToolSetup final : public ToolSetupSource {
+class ToolSetupModel;
+
+// ToolSetupModel as a ToolSetupSource: its rows converted, its operations passed on.
+class ToolSetupModelSource final : public ToolSetupSource {
     Q_OBJECT
 public:
-    explicit StandInToolSetup(QObject* parent = nullptr);
+    // `model` must outlive the source.
+    explicit ToolSetupModelSource(ToolSetupModel& model, QObject* parent = nullptr);
 
-    QList<ToolSetupRow> rows() const override { return m_rows; }
+    QList<ToolSetupRow> rows() const override;
     void refresh() override;
     void installTool(const QString& toolID) override;
+    void installMissing() override;
 
 private:
-    void setStatus(const QString& toolID, const ToolStatus& status);
-
-    QList<ToolSetupRow> m_rows;
+    ToolSetupModel& m_model;
 };
 
 } // namespace varnel

@@ -86,7 +86,9 @@ QString ToolSetupView::explanation()
     return QStringLiteral("FLAC, MP3, AAC, WAV and friends play natively.") + QStringLiteral(" For the ")
            + QStringLiteral("long tail — OGG, Opus, APE, WavPack — Varnel uses ffmpeg.") + QStringLiteral(" ")
            + QStringLiteral("Choosing Install downloads FFmpeg ") + version
-           + QStringLiteral(" (GPL-3.0, separately licensed, not made by Olvex) from the independent build host ") + host
+           // Without a pinned build for this machine there is no host to name.
+           + QStringLiteral(" (GPL-3.0, separately licensed, not made by Olvex) from the independent build host")
+           + (host.isEmpty() ? QString() : QStringLiteral(" ") + host)
            + QStringLiteral("; Varnel installs it only if it matches the expected checksum.");
 }
 

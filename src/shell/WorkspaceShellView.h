@@ -1,6 +1,8 @@
 #pragma once
 
+#include "shell/CommandPaletteView.h"
 #include "shell/ShellLinks.h"
+#include "shell/ToolSetupView.h"
 #include "shell/Workspace.h"
 #include "shell/WorkspacePages.h"
 
@@ -18,12 +20,10 @@ class OlvexSegmentBar;
 namespace varnel {
 
 class ActivityRailView;
-class CommandPaletteView;
 class LibraryModel;
 class NowPlayingHub;
 class PlayerModel;
 class StatusBarView;
-class ToolSetupView;
 class WorkspaceRouter;
 
 // The main window's content once the legal documents are accepted: the activity rail, the

@@ -1,6 +1,8 @@
 // The effects chain, heard through the engine on a manual null output.
 #include "AudioTestSupport.h"
 
+#include "platform/audio/Graph.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,43 @@ TEST(AudioGraphEffectsTest, VolumeScalesTheOutput)
     const std::vector<float> half = engine.takeCaptured();
     const std::vector<float> full = renderThrough(file, EffectsSettings{}, 0.4);
     EXPECT_NEAR(test::rmsDb(half.data(), half.size() / 2) - steadyLevelDb(full, 0.1, 0.4), 20 * std::log10(0.5), 0.1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AudioGraphEffectsTest, ApplyingEffectsWritesGainsWhenOffAndKeepsThePresetWhenReverbIsOff)
+{
+    test::ManualEngine engine;
+    audio::Graph& graph = engine->graph();
+    EXPECT_TRUE(graph.equalizer().isBypassed()) << "a new engine starts with the equaliser bypassed";
+    EXPECT_EQ(graph.reverb().factoryPreset(), 3);
+    EXPECT_EQ(graph.reverb().wetDryMix(), 0.0f);
+
+    EffectsSettings settings;
+    settings.eqGains = EffectsSettings::presets()[1].gainsDb;
+    settings.reverbEnabled = true;
+    settings.reverbSpaceIndex = 6;
+    settings.reverbMix = 40;
+    settings.speed = 1.5;
+    settings.pitchCents = -200;
+    engine->applyEffects(settings);
+    EXPECT_TRUE(graph.equalizer().isBypassed());
+    for (int band = 0; band < 10; ++band)
+        EXPECT_EQ(graph.equalizer().gainDb(band), static_cast<float>(settings.eqGains[static_cast<std::size_t>(band)]));
+    EXPECT_EQ(graph.reverb().factoryPreset(), 8) << "Cathedral is factory preset 8";
+    EXPECT_EQ(graph.reverb().wetDryMix(), 40.0f);
+    EXPECT_EQ(graph.timePitch().rate(), 1.5f);
+    EXPECT_EQ(graph.timePitch().pitchCents(), -200.0f);
+
+    settings.eqEnabled = true;
+    settings.reverbEnabled = false;
+    settings.reverbSpaceIndex = 0;
+    engine->applyEffects(settings);
+    EXPECT_FALSE(graph.equalizer().isBypassed());
+    EXPECT_EQ(graph.reverb().wetDryMix(), 0.0f);
+    EXPECT_EQ(graph.reverb().factoryPreset(), 8) << "turning the reverb off leaves its preset";
 }
 
 } // namespace

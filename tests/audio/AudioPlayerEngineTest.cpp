@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace varnel;
 
@@ -140,6 +141,22 @@ TEST_F(AudioPlayerEngineTest, ResampledFilesKeepTheirOwnTimeline)
     const std::vector<float> out = engine.takeCaptured();
     EXPECT_NEAR(test::zeroCrossingFrequency(out.data() + 4410 * 2, 22050, kRate), 300.0, 1.0);
     EXPECT_EQ(out[1000 * 2], out[1000 * 2 + 1]) << "mono is played on both channels";
+}
+
+TEST_F(AudioPlayerEngineTest, AFileWithoutFramesIsFinishedAtOnce)
+{
+    const QString file = dir.file("empty.wav");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo",
+                            "-frames:a", "0", "-c:a", "pcm_s16le", file});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const auto length = engine->load(file);
+    ASSERT_TRUE(length);
+    EXPECT_EQ(*length, 0.0);
+    EXPECT_EQ(finished, 1) << "reported from inside load";
+    EXPECT_EQ(engine->currentTime(), 0.0);
+    ASSERT_TRUE(engine->crossfade(file, 1.0));
+    EXPECT_EQ(finished, 2) << "and from inside crossfade";
 }
 
 TEST_F(AudioPlayerEngineTest, EndOfFileIsReportedOncePerSchedule)

@@ -88,8 +88,10 @@ void ManualEngine::render(long long frames)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (int node = 0; node < 2; ++node) {
             while (graph.player(node).isPlaying() && !graph.player(node).hasBufferedAhead(16384)
-                   && std::chrono::steady_clock::now() < deadline)
+                   && std::chrono::steady_clock::now() < deadline) {
+                graph.player(node).wakeDecoder();
                 QThread::usleep(100);
+            }
         }
         m_output->step(block);
         QCoreApplication::processEvents();

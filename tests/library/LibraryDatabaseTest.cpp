@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace varnel {
 namespace {
 
@@ -139,6 +141,30 @@ TEST_F(LibraryDatabaseTest, RatingAndPlayCountUpdates)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].rating, 5);
     EXPECT_EQ(stored[0].playCount, 2);
+}
+
+TEST_F(LibraryDatabaseTest, QueueSerialisesCallersOfManyThreads)
+{
+    upsert({makeTrack(QStringLiteral("/m/a.mp3"))});
+    const auto bump = [this] {
+        for (int i = 0; i < 200; ++i) {
+            db().dbQueue().write([](SqliteConnection& c) {
+                // A read-modify-write that loses updates unless writes run one at a time.
+                SqliteStatement read(c, "SELECT playCount FROM track WHERE id = '/m/a.mp3'");
+                read.step();
+                const qint64 count = read.integer(0);
+                SqliteStatement write(c, "UPDATE track SET playCount = ? WHERE id = '/m/a.mp3'");
+                write.bind(1, count + 1);
+                write.step();
+            });
+        }
+    };
+    std::thread first(bump);
+    std::thread second(bump);
+    bump();
+    first.join();
+    second.join();
+    EXPECT_EQ(fetch().at(0).playCount, 600);
 }
 
 TEST_F(LibraryDatabaseTest, ReopeningKeepsRowsAndDoesNotMigrateAgain)

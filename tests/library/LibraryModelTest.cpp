@@ -2,7 +2,9 @@
 
 #include "LibraryTestSupport.h"
 #include "MediaFixtures.h"
+#include "library/FolderNode.h"
 #include "library/LibraryKeys.h"
+#include "library/LibrarySummaries.h"
 #include "platform/UserDefaults.h"
 #include "secure/SecureMode.h"
 #include "support/TempDir.h"
@@ -122,6 +124,25 @@ TEST_F(LibraryModelTest, ScanBuildsRowsWithFallbacks)
     EXPECT_EQ(m_defaults->date(QString::fromLatin1(library_keys::kLastScan)), m_now);
     EXPECT_FALSE(model().isScanning());
     EXPECT_EQ(model().statusMessage(), std::nullopt);
+
+    // What the browse pages make of the scanned library.
+    EXPECT_EQ(NameSummary::artists(model().tracks()),
+              (QList<NameSummary>{{QStringLiteral("Band"), 1}, {QStringLiteral("Ogg Band"), 1},
+                                  {QStringLiteral("Unknown Artist"), 2}}));
+    EXPECT_EQ(NameSummary::genres(model().tracks()), (QList<NameSummary>{{QStringLiteral("Rock"), 1}}));
+    const auto albums = groupByAlbum(model().tracks());
+    EXPECT_EQ(AlbumSummary::summarize(QStringLiteral("Unknown Album"), albums.value(QStringLiteral("Unknown Album"))).artist,
+              QStringLiteral("Various Artists"));
+    EXPECT_EQ(AlbumSummary::summarize(QStringLiteral("Record"), albums.value(QStringLiteral("Record"))).artist,
+              QStringLiteral("Band"));
+    const auto roots = FolderNode::roots(model().watchedFolders(), model().tracks());
+    ASSERT_EQ(roots.size(), 1);
+    EXPECT_EQ(roots[0].totalTrackCount, 4);
+    ASSERT_EQ(roots[0].tracks.size(), 2);
+    EXPECT_EQ(roots[0].tracks[0].id, clip);
+    ASSERT_EQ(roots[0].subfolders.size(), 1);
+    EXPECT_EQ(roots[0].subfolders[0].name, QStringLiteral("A"));
+    EXPECT_EQ(FolderNode::allTracks(roots[0].subfolders[0]).size(), 2);
 }
 
 TEST_F(LibraryModelTest, RescanKeepsKnownRowsAndReplacesMovedFiles)
@@ -129,10 +150,14 @@ TEST_F(LibraryModelTest, RescanKeepsKnownRowsAndReplacesMovedFiles)
     const QString song = place("tagged.mp3", QStringLiteral("song.mp3"));
     const QString other = place("bare.flac", QStringLiteral("other.flac"));
     model().addFolders({m_dir.file(QStringLiteral("media"))});
-    QCoreApplication::processEvents(); // let addFolders' own scan start...
-    waitFor(model().rescan());         // ...this one is dropped while it runs
+    QSignalSpy started(&model(), &LibraryModel::isScanningChanged);
+    ASSERT_TRUE(started.wait(10'000)); // addFolders' own scan has started
+    ASSERT_TRUE(model().isScanning());
+    // A request while a scan runs is dropped at once, not queued.
+    EXPECT_TRUE(model().rescan().isFinished());
     while (model().isScanning())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(started.size(), 2); // one scan: on, then off
     ASSERT_EQ(model().tracks().size(), 2);
     model().setRating(4, *row(song));
     model().setRating(2, *row(other));

@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 #include "MediaFixtures.h"
 #include "platform/AppPaths.h"
+#include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,8 @@ TEST(StreamingDownloadTest, ProgressNeverPassesOneWhenTheServerSendsMoreThanItAn
 
 TEST(StreamingDownloadTest, FailuresLeaveNoFile)
 {
+    test::TempDir tmp;
+    test::ScopedEnv env("TMPDIR", tmp.path());
     test::LoopbackServer server;
     server.route(QStringLiteral("/created"), Response{201, "made"});
     const QStringList before = downloadsLeft();

@@ -2,6 +2,7 @@
 
 #include "platform/Crypto.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace varnel::test {
@@ -9,6 +10,8 @@ namespace varnel::test {
 ToolServerFixture::ToolServerFixture()
     : m_pins(std::make_shared<QHash<QString, ToolCatalog::PinnedBuild>>())
 {
+    QDir().mkpath(m_dir.file(QStringLiteral("tmp")));
+    m_tmp.set("TMPDIR", m_dir.file(QStringLiteral("tmp")));
 }
 
 QByteArray ToolServerFixture::paddedSystemTool(const QString& name, qint64 sizeBytes)

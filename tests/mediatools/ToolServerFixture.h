@@ -11,8 +11,8 @@
 
 namespace varnel::test {
 
-// A catalog of pinned tool builds served from 127.0.0.1, and a managed folder in a
-// temporary directory: the surroundings an install runs in, handed to the code under test.
+// A catalog of pinned tool builds served from 127.0.0.1, a managed folder and a private
+// temporary folder (TMPDIR) in a temporary directory: the surroundings an install runs in, handed to the code under test.
 class ToolServerFixture {
 public:
     ToolServerFixture();
@@ -36,6 +36,9 @@ public:
 
 private:
     TempDir m_dir;
+    // Downloads and extraction folders go to a temporary folder of this fixture's own, so
+    // tests running at the same time never see each other's files.
+    ScopedEnv m_tmp;
     LoopbackServer m_server;
     std::shared_ptr<QHash<QString, ToolCatalog::PinnedBuild>> m_pins;
 };

@@ -1,4 +1,5 @@
 #include "DBusSignalCatcher.h"
+#include "MprisClient.h"
 #include "platform/MprisService.h"
 
 #include <QDBusArgument>
@@ -7,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,7 +19,6 @@ namespace {
 
 constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
 
-// A client on its own connection to the session bus, so calls really cross the bus.
 class MprisServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,44 +26,19 @@ protected:
         service = MprisService::createOnSessionBus();
         if (!service)
             GTEST_SKIP() << "no session bus (run under scripts/test-env)";
-        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "mpris-test-client"));
+        client = std::make_unique<test::MprisClient>(service->serviceName());
         ASSERT_TRUE(client->isConnected());
     }
-    void TearDown() override
-    {
-        service.reset();
-        if (client)
-            QDBusConnection::disconnectFromBus("mpris-test-client");
-    }
 
-    // Calls and waits while the event loop runs, so the service in this process can answer.
     QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {})
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(service->serviceName(), MprisService::kObjectPath, interface, method);
-        message.setArguments(args);
-        QDBusPendingCall pending = client->asyncCall(message);
-        QDBusPendingCallWatcher watcher(pending);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.isFinished(); }, 5000));
-        return watcher.reply();
+        return client->call(interface, method, args);
     }
-    QVariant property(const QString& interface, const QString& name)
-    {
-        const QDBusMessage reply = call("org.freedesktop.DBus.Properties", "Get", {interface, name});
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        if (reply.arguments().isEmpty())
-            return {};
-        return reply.arguments().first().value<QDBusVariant>().variant();
-    }
-    QVariantMap metadata()
-    {
-        const QVariant value = property(kPlayer, "Metadata");
-        QVariantMap map;
-        value.value<QDBusArgument>() >> map;
-        return map;
-    }
+    QVariant property(const QString& interface, const QString& name) { return client->property(interface, name); }
+    QVariantMap metadata() { return client->metadata(); }
 
     std::unique_ptr<MprisService> service;
-    std::unique_ptr<QDBusConnection> client;
+    std::unique_ptr<test::MprisClient> client;
 };
 
 NowPlayingCentre::Info song()
@@ -107,7 +83,7 @@ TEST_F(MprisServiceTest, PublishesTheNowPlayingEntries)
 TEST_F(MprisServiceTest, AnnouncesChangesWithPropertiesChanged)
 {
     test::DBusSignalCatcher catcher;
-    ASSERT_TRUE(client->connect(service->serviceName(), MprisService::kObjectPath, "org.freedesktop.DBus.Properties",
+    ASSERT_TRUE(client->connection().connect(service->serviceName(), MprisService::kObjectPath, "org.freedesktop.DBus.Properties",
                                 "PropertiesChanged", &catcher, SLOT(onMessage(QDBusMessage))));
     service->publish(song(), NowPlayingCentre::PlaybackState::Playing);
     QTRY_VERIFY_WITH_TIMEOUT(!catcher.messages.isEmpty(), 5000);
@@ -145,6 +121,28 @@ TEST_F(MprisServiceTest, MethodsBecomeCommands)
     // A request naming another track is stale and ignored.
     call(kPlayer, "SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/olvexvarnel/track/tother")), QVariant::fromValue<qlonglong>(5)});
     EXPECT_EQ(position.count(), 1);
+}
+
+TEST(NowPlayingCentre, WithoutASessionBusTheSharedCentrePublishesNothing)
+{
+    // The shared centre is made once per process, so the check runs in a child process whose
+    // session bus address leads nowhere.
+    if (qEnvironmentVariableIsSet("VARNEL_NO_BUS_CHILD")) {
+        NowPlayingCentre& centre = NowPlayingCentre::shared();
+        EXPECT_EQ(dynamic_cast<MprisService*>(&centre), nullptr);
+        centre.publish(NowPlayingCentre::Info{"/a", "t", "a", "b", 10, 1, 1}, NowPlayingCentre::PlaybackState::Playing);
+        EXPECT_EQ(centre.state(), NowPlayingCentre::PlaybackState::Playing);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VARNEL_NO_BUS_CHILD", "1");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/varnel-bus");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NowPlayingCentre.WithoutASessionBusTheSharedCentrePublishesNothing"});
+    ASSERT_TRUE(child.waitForFinished(30'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }
 
 TEST(NowPlayingCentre, ExtrapolatesOnlyWhilePlayingAndNeverPastTheEnd)

@@ -1,3 +1,4 @@
+#include "library/Track.h"
 #include "playback/HistoryModel.h"
 #include "playback/PlayHistoryCodec.h"
 #include "playback/PlaybackDefaultsKeys.h"
@@ -210,6 +211,24 @@ TEST_F(HistoryModelTest, ItemsSkipMissingTracksAndTakeTheFirstOfDuplicates)
     EXPECT_EQ(items[0].track.title, "a");
     EXPECT_EQ(items[1].track.title, "first b");
     EXPECT_EQ(model.history().entries.size(), 3u) << "entries without a track stay stored";
+}
+
+TEST_F(HistoryModelTest, SecureHistoryItemsLookUpTheGivenTracks)
+{
+    SecureMode& secure = SecureMode::shared();
+    secure.setActive(true);
+    secure.recordPlay("/p/two.mp3", Kind::Music);
+    secure.recordPlay("/p/gone.mp3", Kind::Music);
+    secure.recordPlay("/p/one.mp4", Kind::Video);
+    Track one;
+    one.id = "/p/one.mp4";
+    Track two;
+    two.id = "/p/two.mp3";
+    const auto items = secure.historyItems({two, one});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].track.id, one.id);
+    EXPECT_EQ(items[0].entry.kind, Kind::Video);
+    EXPECT_EQ(items[1].track.id, two.id);
 }
 
 } // namespace

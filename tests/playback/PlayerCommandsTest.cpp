@@ -139,6 +139,19 @@ TEST_F(PlayerCommands, SeekClampsToTheTrack)
     EXPECT_NEAR(harness->centre.info()->elapsedSeconds, 1.5, 1e-9);
 }
 
+TEST_F(PlayerCommands, SeekPastTheEndFinishesTheTrackAndStartsTheNextFromItsStart)
+{
+    PlayerModel& player = start();
+    player.play({A, B}, 0);
+    player.seek(10'000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(currentID(), B.id);
+    EXPECT_EQ(harness->playsRecorded, QStringList{A.id});
+    EXPECT_EQ(player.position(), 0);
+    EXPECT_NEAR(player.engine().currentTime(), 0, 1e-9);
+    EXPECT_EQ(player.state(), PlaybackState::Playing);
+}
+
 TEST_F(PlayerCommands, TransportSourceReadsTheCurrentItem)
 {
     PlayerModel& player = start();

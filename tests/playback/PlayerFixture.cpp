@@ -69,17 +69,17 @@ void PlayerHarness::destroyPlayer()
 PlayerModel& PlayerHarness::start()
 {
     destroyPlayer();
-    auto output = std::make_unique<audio::NullOutput>(audio::NullOutput::Mode::Manual);
+    auto output = std::make_unique<audio::NullOutput>(outputMode);
     m_output = output.get();
     PlayerModel::Services services;
     services.engine = std::make_unique<AudioPlayerEngine>(std::move(output));
     services.defaults = &defaults;
     services.bookmarks = &bookmarks;
     services.history = &history;
-    services.nowPlaying = &centre;
-    services.decoder = &decoder;
+    services.nowPlaying = nowPlayingOverride ? nowPlayingOverride : &centre;
+    services.decoder = decoderOverride ? decoderOverride : &decoder;
     services.hub = [this] { return hub.get(); };
-    services.libraryTracks = [this] { return library; };
+    services.libraryTracks = [this] { return QList<Track>(library.begin(), library.end()); };
     services.recordPlay = [this](const Track& track) { playsRecorded << track.id; };
     services.radioIsPlaying = [this] { return radioPlaying; };
     services.stopRadio = [this] {

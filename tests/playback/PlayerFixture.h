@@ -94,6 +94,10 @@ public:
     std::vector<std::pair<std::vector<double>, bool>> videoEqualizer;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     PlayerModel::Timing timing{3'600'000, 10, 100}; // ticks only when the test calls tick()
+    // What start() builds on: a manual null output, `centre` and `decoder` unless set here.
+    audio::NullOutput::Mode outputMode = audio::NullOutput::Mode::Manual;
+    NowPlayingCentre* nowPlayingOverride = nullptr;
+    TrackDecoder* decoderOverride = nullptr;
 
 private:
     std::unique_ptr<PlayerModel> m_player;

@@ -237,6 +237,24 @@ TEST_F(PlayerModelTest, PreparingClearsOnlyWhenNoDecodeForTheCurrentItemIsPendin
     EXPECT_EQ(currentID(), D.id);
 }
 
+TEST_F(PlayerModelTest, StopDuringADecodeKeepsTheCopyFromStartingWhenItLands)
+{
+    PlayerModel& player = start();
+    player.play({A, D}, 1);
+    ASSERT_TRUE(player.isPreparing());
+    // What Secure Mode does when it opens with music loaded.
+    player.rememberResumePosition();
+    player.stop();
+    player.updateNowPlayingInfo();
+    EXPECT_FALSE(player.isPreparing());
+    harness->decoder.finish(D.id, DecodeOutcome{media().oggCopy, false, {}});
+    EXPECT_EQ(player.state(), PlaybackState::Stopped);
+    EXPECT_FALSE(player.engine().hasFile());
+
+    player.togglePlayPause(); // the copy is cached now: starts at once
+    EXPECT_EQ(player.state(), PlaybackState::Playing);
+}
+
 TEST_F(PlayerModelTest, LookAheadDecodesTheUpcomingItemOnce)
 {
     PlayerModel& player = start();

@@ -44,6 +44,18 @@ TEST_F(PlayerSavedState, QueueAndPositionSurviveARestartWithoutPlaying)
     EXPECT_FALSE(restarted.pendingResumePosition().has_value());
 }
 
+TEST_F(PlayerSavedState, QuittingBeforePlayingKeepsTheRestoredPosition)
+{
+    harness->defaults.setStringList(keys::kLastQueueIDs, {A.id, B.id});
+    harness->defaults.setString(keys::kLastTrackID, B.id);
+    harness->defaults.setDouble(keys::kLastPosition, 2.5);
+    harness->defaults.setDouble(keys::kLastDuration, 3);
+    start().rememberResumePosition(); // what quitting runs
+    PlayerModel& again = harness->start();
+    EXPECT_EQ(again.position(), 2.5);
+    EXPECT_EQ(again.pendingResumePosition(), std::optional<double>(2.5));
+}
+
 TEST_F(PlayerSavedState, RestoreDropsTracksThatLeftTheLibrary)
 {
     harness->defaults.setStringList(keys::kLastQueueIDs, {A.id, "/gone/1.mp3", B.id, "/gone/2.mp3", C.id});

@@ -60,15 +60,23 @@ public:
     void announce() { emit transportChanged(); }
 };
 
-// A decode cache that holds nothing and cannot decode.
+// A decode cache that holds nothing; its decodes fail at once, or never end while `hold` is set
+// (the player then shows that it prepares the track).
 class NoDecoder final : public TrackDecoder {
 public:
+    bool hold = false;
     std::optional<QString> cachedCopy(const QString&) override { return std::nullopt; }
     void decode(const QString&, std::function<void(const DecodeOutcome&)> done) override
     {
-        done(DecodeOutcome{std::nullopt, false, QStringLiteral("ffmpeg is not available.")});
+        if (hold)
+            m_held.push_back(std::move(done));
+        else
+            done(DecodeOutcome{std::nullopt, false, QStringLiteral("ffmpeg is not available.")});
     }
-    bool isToolUsable() override { return false; }
+    bool isToolUsable() override { return hold; }
+
+private:
+    std::vector<std::function<void(const DecodeOutcome&)>> m_held;
 };
 
 class FakeVideoLink final : public VideoSessionLink {
@@ -183,13 +191,13 @@ struct ShellHarness {
     FakeSecureLink secure;
     FakeToolSetup tools;
     WorkspacePages pages;
-    std::vector<Track> playerLibrary;
+    QList<Track> playerLibrary;
 
     ShellHarness()
     {
         SecureMode::shared().setActive(false);
         SecureMode::shared().history().entries.clear();
-        library.setStaleRescanDelayMs(0);
+        library.setStaleRescanDelayMs(3'600'000); // tests that want the rescan shorten it
         auto nullOutput = std::make_unique<audio::NullOutput>(audio::NullOutput::Mode::Manual);
         output = nullOutput.get();
         PlayerModel::Services services;

@@ -42,12 +42,18 @@ private:
         std::atomic<float> gainDb{0.0f};
         std::atomic<bool> bypassed{false};
     };
+    // Both channels side by side, so one instruction filters a stereo frame.
+    using Stereo = double __attribute__((vector_size(16)));
+    // Transposed direct form II; coefficients normalised by a0 (a peaking filter's a1 is b1).
     struct Biquad {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        bool active = false;
-        std::array<double, 2> x1{}, x2{}, y1{}, y2{};
+        Stereo b0{}, b1{}, b2{}, a2{};
+        Stereo s1{}, s2{};
     };
     void updateCoefficients();
+    // Built twice: for processors with AVX2 and FMA (fused multiply-adds shorten every band's
+    // recursion) and for the baseline; the loader picks one.
+    template <int Count>
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void filterFrames(float* interleaved, int frames);
 
     double m_sampleRate;
     std::array<BandParameters, kBandCount> m_bands;
@@ -55,7 +61,9 @@ private:
     std::atomic<std::uint32_t> m_version{1};
     // Render thread only:
     std::uint32_t m_appliedVersion = 0;
-    std::array<Biquad, kBandCount> m_filters;
+    std::array<Biquad, kBandCount> m_filters; // the active bands first
+    int m_activeCount = 0;
+    std::array<int, kBandCount> m_activeBands{}; // band index of each active filter
 };
 
 } // namespace varnel::audio

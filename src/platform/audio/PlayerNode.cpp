@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace varnel::audio {
 
@@ -63,7 +64,6 @@ void PlayerNode::scheduleSegment(std::shared_ptr<AudioFile> file, std::int64_t s
         std::lock_guard lock(m_mutex);
         beginEpoch();
         const AudioFormat format = file->processingFormat();
-        m_fileRate = format.sampleRate;
         m_graphToFileRatio.store(format.sampleRate / m_graphRate);
         m_resampler.reset(format.sampleRate != m_graphRate ? new Resampler(format.sampleRate, m_graphRate) : nullptr);
         m_file = std::move(file);
@@ -135,43 +135,52 @@ void PlayerNode::decodeLoop()
         const double ratio = m_resampler ? m_resampler->ratio() : 1.0;
         const int needed = static_cast<int>(std::ceil(kChunkFrames * ratio)) + 16;
         if (m_file && !m_decodeDone && m_ring.freeFrames(m_flushTo.load()) >= needed) {
-            decodeChunk();
+            decodeChunk(lock);
             continue;
         }
         m_wake.wait_for(lock, kDecodePoll);
     }
 }
 
-void PlayerNode::decodeChunk()
+void PlayerNode::decodeChunk(std::unique_lock<std::mutex>& lock)
 {
-    const int channels = m_file->processingFormat().channelCount;
-    if (m_needsSeek) {
-        m_needsSeek = false;
-        if (!m_file->seekToFrame(m_nextFrame)) {
-            finishDecoding();
-            return;
-        }
-    }
+    // The file is read without the lock, so a stop or a new schedule on the controlling thread
+    // never waits for a slow read; what was read for a schedule that ended meanwhile is dropped.
+    // Only this thread reads the file, and it keeps its own reference while it does.
+    const std::shared_ptr<AudioFile> file = m_file;
+    const std::uint32_t epoch = m_epoch.load();
+    const int channels = file->processingFormat().channelCount;
+    const bool needsSeek = std::exchange(m_needsSeek, false);
+    const std::int64_t fromFrame = m_nextFrame;
     const auto wanted = static_cast<int>(std::min<std::int64_t>(kChunkFrames, m_framesLeft));
     m_fileChunk.resize(static_cast<std::size_t>(wanted) * channels);
-    const auto got = static_cast<int>(m_file->readFrames(m_fileChunk.data(), wanted));
+    lock.unlock();
+    const bool positioned = !needsSeek || file->seekToFrame(fromFrame);
+    const auto got = positioned ? static_cast<int>(file->readFrames(m_fileChunk.data(), wanted)) : 0;
+    lock.lock();
+    if (m_epoch.load() != epoch || m_file != file)
+        return;
     if (got <= 0) {
         finishDecoding();
         return;
     }
     // The graph is stereo: mono is doubled, more channels keep their front pair.
-    m_stereoChunk.resize(static_cast<std::size_t>(got) * 2);
-    for (int frame = 0; frame < got; ++frame) {
-        const float* in = m_fileChunk.data() + static_cast<std::size_t>(frame) * channels;
-        m_stereoChunk[static_cast<std::size_t>(frame) * 2] = in[0];
-        m_stereoChunk[static_cast<std::size_t>(frame) * 2 + 1] = channels > 1 ? in[1] : in[0];
+    const float* stereo = m_fileChunk.data();
+    if (channels != 2) {
+        m_stereoChunk.resize(static_cast<std::size_t>(got) * 2);
+        for (int frame = 0; frame < got; ++frame) {
+            const float* in = m_fileChunk.data() + static_cast<std::size_t>(frame) * channels;
+            m_stereoChunk[static_cast<std::size_t>(frame) * 2] = in[0];
+            m_stereoChunk[static_cast<std::size_t>(frame) * 2 + 1] = channels > 1 ? in[1] : in[0];
+        }
+        stereo = m_stereoChunk.data();
     }
     if (m_resampler) {
         m_resampledChunk.clear();
-        m_resampler->process(m_stereoChunk.data(), got, m_resampledChunk);
+        m_resampler->process(stereo, got, m_resampledChunk);
         m_ring.write(m_resampledChunk.data(), static_cast<int>(m_resampledChunk.size() / 2), m_flushTo.load());
     } else {
-        m_ring.write(m_stereoChunk.data(), got, m_flushTo.load());
+        m_ring.write(stereo, got, m_flushTo.load());
     }
     m_nextFrame += got;
     m_framesLeft -= got;

@@ -26,7 +26,8 @@ class Resampler;
 // scheduleSegment() is called once, on the decode thread.
 //
 // Threads: scheduleSegment(), play(), pause(), stop(), isPlaying() and playerSampleTime() on
-// one controlling thread (the main thread); render() on the render thread only.
+// one controlling thread (the main thread); they wait at most for one render block, never for
+// the file. renderAdding() on the render thread only; it never locks, allocates or waits.
 class PlayerNode {
 public:
     using Completion = std::function<void()>;
@@ -50,6 +51,9 @@ public:
     // Any thread: whether `frames` frames of the segment are decoded ahead of the render
     // position, or all of it is. Lets offline renderers pace themselves as a clock would.
     bool hasBufferedAhead(int frames) const;
+    // Any thread but the render thread: wakes the decode thread now rather than at its next
+    // poll, for offline renderers that outrun real time.
+    void wakeDecoder() { m_wake.notify_all(); }
 
     // Render thread: adds the node's next `frames` stereo frames into `out`, times `gain`
     // (a ramp from `gainFrom` to `gainTo` across the block). Returns whether it produced sound.
@@ -57,7 +61,7 @@ public:
 
 private:
     void decodeLoop();
-    void decodeChunk();
+    void decodeChunk(std::unique_lock<std::mutex>& lock);
     void finishDecoding();
     // Makes a new epoch current and waits until no render block of the old one is running.
     void beginEpoch();
@@ -77,10 +81,9 @@ private:
     bool m_completionFired = true;
     Completion m_completion;
     std::unique_ptr<Resampler> m_resampler;
-    std::vector<float> m_fileChunk;
+    std::vector<float> m_fileChunk; // decode thread only
     std::vector<float> m_stereoChunk;
     std::vector<float> m_resampledChunk;
-    double m_fileRate = 44100.0;
 
     // Crossing to the render thread.
     std::atomic<bool> m_playing{false};
@@ -89,7 +92,7 @@ private:
     std::atomic<std::uint32_t> m_seenEpoch{0};
     std::atomic<std::uint64_t> m_flushTo{0};          // ring index where this epoch's data starts
     std::atomic<std::uint64_t> m_endIndex{UINT64_MAX}; // ring index after this epoch's last frame
-    std::atomic<std::uint64_t> m_renderClock{0};      // epoch << 40 | frames rendered in it
+    std::atomic<std::uint64_t> m_renderClock{UINT64_MAX}; // epoch << 40 | frames rendered in it
     std::atomic<std::uint32_t> m_playedBackEpoch{UINT32_MAX};
     std::atomic<double> m_graphToFileRatio{1.0};
     // Render thread only:

@@ -102,7 +102,7 @@ bool PulseOutput::start(RenderSource& source, AudioError* error)
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(kTargetLatencySeconds * 1e6), &spec));
-    attributes.prebuf = static_cast<uint32_t>(-1);
+    attributes.prebuf = 0; // start at once; the write callback always fills what is asked
     attributes.minreq = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);

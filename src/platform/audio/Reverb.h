@@ -23,8 +23,9 @@ enum class ReverbPreset : int {
     LargeHall2 = 12,
 };
 
-// A stereo reverb (pre-delay, parallel damped combs, series all-passes) whose factory presets
-// set room size, decay, damping and pre-delay, with a wet/dry mix in percent. At mix 0 the
+// A stereo reverb: pre-delay, then an eight-line feedback delay network (Hadamard mixing,
+// damped lines that all decay at the preset's reverberation time). The factory presets set
+// room size, decay time, damping and pre-delay; the wet/dry mix is in percent. At mix 0 the
 // unit is bypassed and its output is the input, bit for bit.
 //
 // Threads: setters and getters on the main thread; process() on the render thread only. Delay
@@ -32,6 +33,7 @@ enum class ReverbPreset : int {
 class Reverb {
 public:
     static constexpr int kPresetCount = 13;
+    static constexpr int kLineCount = 8;
 
     explicit Reverb(double sampleRate = 44100.0);
 
@@ -44,25 +46,28 @@ public:
     void process(float* interleaved, int frames);
 
 private:
-    struct Line {
-        std::vector<float> buffer;
-        int length = 1;
-        int index = 0;
-        float store = 0.0f; // comb low-pass state
-    };
+    // Four lines' values side by side; the eight lines are two of these.
+    using Quad = float __attribute__((vector_size(16)));
+
     void applyPreset(int preset);
+    // Built twice, for processors with AVX2 and FMA and for the baseline; the loader picks one.
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void processFrames(float* interleaved, int frames, float mix);
 
     double m_sampleRate;
     std::atomic<int> m_preset{static_cast<int>(ReverbPreset::MediumHall)};
     std::atomic<float> m_mixPercent{0.0f};
     // Render thread only:
     int m_appliedPreset = -1;
-    float m_feedback = 0.8f;
+    std::vector<float> m_lines;        // kLineCount rings of m_lineSize floats
+    int m_lineSize = 1;                // a power of two
+    std::array<int, kLineCount> m_delays{};
+    Quad m_feedbackLow{}, m_feedbackHigh{}; // per-line gain for the preset's decay time
+    Quad m_lowpassLow{}, m_lowpassHigh{};   // damping filter state
     float m_damping = 0.3f;
-    float m_wetGain = 1.0f;
-    std::array<std::array<Line, 8>, 2> m_combs;
-    std::array<std::array<Line, 4>, 2> m_allpasses;
-    std::array<Line, 2> m_preDelay;
+    std::vector<float> m_preDelay;     // stereo ring
+    int m_preDelaySize = 1;            // frames, a power of two
+    int m_preDelayFrames = 0;
+    unsigned m_position = 0;           // frames written, shared by every ring
 };
 
 } // namespace varnel::audio

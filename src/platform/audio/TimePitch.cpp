@@ -18,7 +18,7 @@ TimePitch::TimePitch(double sampleRate, int channelCount) : m_engine(std::make_u
     touch.setSampleRate(static_cast<unsigned>(sampleRate));
     touch.setChannels(static_cast<unsigned>(channelCount));
     // Quick seek keeps the cost near that of a plain WSOLA stretch.
-    touch.setSetting(SETTING_USE_QUICKSEEK, 1);
+    touch.setSetting(SETTING_USE_QUICKSEEK, 0);
     // Run the extremes once so SoundTouch's buffers reach their largest size here, on the
     // constructing thread, and never grow later on the render thread.
     const std::vector<float> silence(static_cast<std::size_t>(8192 * channelCount), 0.0f);

@@ -1,5 +1,6 @@
 #include "platform/media/FrameGrabber.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <gst/app/gstappsink.h>
@@ -18,6 +19,7 @@ void ensureInitialised()
 }
 
 constexpr GstClockTime kTimeout = GstClockTime(FrameGrabber::kTimeoutMs) * GST_MSECOND;
+constexpr double kEndMarginSeconds = 0.1;
 constexpr int kPlayFlagVideo = 1 << 0; // playbin: render video only, no audio, no subtitles
 
 // Waits for the pipeline to settle after a state change or seek. False with *error on an
@@ -150,7 +152,11 @@ QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
 {
     if (!m_pipeline)
         return {};
-    const auto position = gint64(std::max(0.0, seconds) * double(GST_SECOND));
+    // A position at or past the end gives (about) the last frame, not nothing.
+    double target = std::max(0.0, seconds);
+    if (const auto duration = durationSeconds(); duration && target > *duration - kEndMarginSeconds)
+        target = std::max(0.0, *duration - kEndMarginSeconds);
+    const auto position = gint64(target * double(GST_SECOND));
     if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME,
                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
         return {};
@@ -171,10 +177,19 @@ QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
 
 bool canDecodeVideo(const QString& path)
 {
+    QElapsedTimer clock;
+    clock.start();
     FrameGrabber grabber;
     if (!grabber.open(path))
         return false;
-    return !grabber.frameAt(0).isNull();
+    // Opening prerolls the first frame; take it without seeking, within what is left.
+    const qint64 leftMs = std::max<qint64>(0, FrameGrabber::kTimeoutMs - clock.elapsed());
+    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(grabber.m_pipeline->sink), leftMs * GST_MSECOND);
+    if (!sample)
+        return false;
+    const bool decoded = !imageOf(sample).isNull();
+    gst_sample_unref(sample);
+    return decoded;
 }
 
 } // namespace varnel::media

@@ -9,6 +9,10 @@
 
 namespace varnel::media {
 
+// True when a decoded frame of the file's first video stream arrives within 5 s (one time
+// limit for opening and decoding). Blocking; any thread.
+bool canDecodeVideo(const QString& path);
+
 // Grabs still frames of a video file: open it once, then ask for frames at positions.
 // Frames come upright (the stream's orientation tag is applied), with square pixels.
 //
@@ -30,15 +34,13 @@ public:
     std::optional<double> durationSeconds() const;
     // The frame at (or just before) `seconds`, as RGBA, scaled to fit `maxSize` keeping its
     // aspect ratio (never enlarged); a null image on failure. An empty maxSize keeps the size.
+    // A position at or past the end gives a frame 0.1 s before the end.
     QImage frameAt(double seconds, const QSize& maxSize = {});
 
 private:
+    friend bool canDecodeVideo(const QString& path);
     struct Pipeline;
     std::unique_ptr<Pipeline> m_pipeline;
 };
-
-// True when a decoded frame of the file's first video stream arrives within 5 s. Blocking;
-// any thread.
-bool canDecodeVideo(const QString& path);
 
 } // namespace varnel::media

@@ -1,0 +1,244 @@
+#include "library/VideoThumbnailStore.h"
+
+#include "library/AudioDecodeTier.h"
+#include "library/LibraryDisplay.h"
+#include "library/VideoThumbnailEviction.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/media/FrameGrabber.h"
+#include "secure/SecureMode.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <atomic>
+
+namespace varnel {
+
+struct VideoThumbnailStore::RenderJob {
+    QString key;
+    QString path;
+    std::atomic<bool> cancelled = false;
+    QList<quint64> waiters; // requests to answer, main thread only
+};
+
+QString thumbnailKey(const QString& path, qint64 sizeBytes, qint64 modifiedSeconds)
+{
+    QByteArray text = path.toUtf8();
+    text.append('\0');
+    text.append(QByteArray::number(sizeBytes));
+    text.append('\0');
+    text.append(QByteArray::number(modifiedSeconds));
+    return QStringLiteral("%1").arg(fnv1a64(text), 16, 16, QLatin1Char('0'));
+}
+
+double thumbnailCaptureSeconds(std::optional<double> durationSeconds)
+{
+    return std::max(1.0, durationSeconds.value_or(0) / 10.0);
+}
+
+VideoThumbnailStore& VideoThumbnailStore::shared()
+{
+    static VideoThumbnailStore* instance = new VideoThumbnailStore(cacheDirectory());
+    return *instance;
+}
+
+QString VideoThumbnailStore::cacheDirectory()
+{
+    return AppPaths::appSupportFile(QStringLiteral("thumbs"));
+}
+
+VideoThumbnailStore::VideoThumbnailStore(QString directory, QObject* parent)
+    : QObject(parent), m_directory(std::move(directory)), m_pool(new QThreadPool(this))
+{
+    m_pool->setObjectName(QStringLiteral("thumbnail-utility"));
+    m_pool->setThreadPriority(QThread::LowPriority);
+    m_pool->setMaxThreadCount(6); // three renders plus disk lookups
+}
+
+VideoThumbnailStore::~VideoThumbnailStore()
+{
+    for (const auto& job : std::as_const(m_renderJobs))
+        job->cancelled = true;
+    m_pool->waitForDone();
+}
+
+quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
+{
+    const quint64 id = m_nextRequest++;
+    if (!decode_tier::isVideoFile(path) || SecureMode::shared().isActive()) {
+        done({});
+        return id;
+    }
+    const auto cached = m_images.constFind(path);
+    if (cached != m_images.constEnd()) {
+        done(*cached);
+        return id;
+    }
+    m_requests.insert(id, Request{path, std::move(done), {}});
+
+    const QString directory = m_directory;
+    QPointer<VideoThumbnailStore> self(this);
+    m_pool->start([self, id, path, directory] {
+        std::optional<QString> key;
+        QByteArray bytes;
+        const QFileInfo info(path);
+        if (info.exists()) {
+            const QDateTime modified = info.lastModified();
+            key = thumbnailKey(path, info.size(), modified.isValid() ? modified.toSecsSinceEpoch() : 0);
+            QFile file(directory + u'/' + *key + QStringLiteral(".jpg"));
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        QMetaObject::invokeMethod(
+            self.data(), [self, id, key, bytes] {
+                if (self)
+                    self->lookedUp(id, key, bytes);
+            },
+            Qt::QueuedConnection);
+    });
+    return id;
+}
+
+void VideoThumbnailStore::lookedUp(quint64 requestId, const std::optional<QString>& key, const QByteArray& bytes)
+{
+    const auto request = m_requests.constFind(requestId);
+    if (request == m_requests.constEnd())
+        return; // cancelled meanwhile
+    if (!key) {
+        answer(requestId, {});
+        return;
+    }
+    if (!bytes.isEmpty()) {
+        const QImage image = QImage::fromData(bytes, "JPEG");
+        if (!image.isNull()) {
+            remember(request->path, image);
+            answer(requestId, image);
+            return;
+        }
+        // A damaged cache file is replaced by a fresh render.
+        QFile::remove(m_directory + u'/' + *key + QStringLiteral(".jpg"));
+    }
+    waitForRender(requestId, *key);
+}
+
+void VideoThumbnailStore::waitForRender(quint64 requestId, const QString& key)
+{
+    Request& request = m_requests[requestId];
+    request.key = key;
+    std::shared_ptr<RenderJob> job = m_renderJobs.value(key);
+    if (!job) {
+        job = std::make_shared<RenderJob>();
+        job->key = key;
+        job->path = request.path;
+        m_renderJobs.insert(key, job);
+        ++m_rendersStarted;
+
+        const QString directory = m_directory;
+        QPointer<VideoThumbnailStore> self(this);
+        RenderGate* gate = &m_gate;
+        QThreadPool* pool = m_pool;
+        const auto render = [self, job, directory, gate] {
+            QByteArray jpeg;
+            bool trim = false;
+            if (job->cancelled) {
+                trim = gate->release();
+            } else {
+                media::FrameGrabber grabber;
+                QImage image;
+                if (grabber.open(job->path)) {
+                    image = grabber.frameAt(thumbnailCaptureSeconds(grabber.durationSeconds()), QSize(kMaxSide, kMaxSide));
+                }
+                // The slot is given back before encoding and writing.
+                trim = gate->release();
+                if (!image.isNull()) {
+                    QBuffer buffer(&jpeg);
+                    buffer.open(QIODevice::WriteOnly);
+                    if (!image.save(&buffer, "JPEG", 80))
+                        jpeg.clear();
+                }
+                if (!jpeg.isEmpty()) {
+                    AppPaths::ensureFolder(directory);
+                    AtomicFile::write(directory + u'/' + job->key + QStringLiteral(".jpg"), jpeg);
+                }
+            }
+            if (trim)
+                thumbnail_eviction::prune(directory, thumbnail_eviction::kFileLimit, thumbnail_eviction::kByteLimit);
+            QMetaObject::invokeMethod(
+                self.data(), [self, job, jpeg] {
+                    if (self)
+                        self->rendered(job, jpeg);
+                },
+                Qt::QueuedConnection);
+        };
+        gate->acquire([pool, render] { pool->start(render); });
+    }
+    job->waiters.append(requestId);
+    ++m_renderWaiters[key];
+}
+
+void VideoThumbnailStore::rendered(const std::shared_ptr<RenderJob>& job, const QByteArray& jpeg)
+{
+    if (m_renderJobs.value(job->key) == job)
+        m_renderJobs.remove(job->key);
+    const QImage image = jpeg.isEmpty() ? QImage() : QImage::fromData(jpeg, "JPEG");
+    for (const quint64 requestId : std::as_const(job->waiters)) {
+        const auto request = m_requests.constFind(requestId);
+        if (request == m_requests.constEnd())
+            continue; // cancelled; it left already
+        leave(job->key);
+        if (!image.isNull())
+            remember(request->path, image);
+        answer(requestId, image);
+    }
+}
+
+void VideoThumbnailStore::leave(const QString& key)
+{
+    const auto waiters = m_renderWaiters.find(key);
+    if (waiters == m_renderWaiters.end())
+        return;
+    if (*waiters > 1) {
+        --*waiters;
+        return;
+    }
+    m_renderWaiters.erase(waiters);
+    const auto job = m_renderJobs.find(key);
+    if (job != m_renderJobs.end() && !(*job)->cancelled) {
+        (*job)->cancelled = true;
+        m_renderJobs.erase(job);
+    }
+}
+
+void VideoThumbnailStore::cancel(quint64 requestId)
+{
+    const auto request = m_requests.find(requestId);
+    if (request == m_requests.end())
+        return;
+    const QString key = request->key;
+    m_requests.erase(request);
+    if (!key.isEmpty())
+        leave(key);
+}
+
+void VideoThumbnailStore::answer(quint64 requestId, const QImage& image)
+{
+    const auto request = m_requests.find(requestId);
+    if (request == m_requests.end())
+        return;
+    Callback done = std::move(request->done);
+    m_requests.erase(request);
+    done(image);
+}
+
+void VideoThumbnailStore::remember(const QString& path, const QImage& image)
+{
+    if (m_images.size() >= kMemoryLimit)
+        m_images.clear();
+    m_images.insert(path, image);
+}
+
+} // namespace varnel

@@ -1,0 +1,176 @@
+#include "mediatools/FFmpegDecoder.h"
+
+#include "mediatools/CacheKey.h"
+#include "mediatools/ToolProcess.h"
+#include "platform/AppPaths.h"
+#include "secure/SecureMode.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace varnel {
+namespace {
+
+using DecodeError = FFmpegDecoder::DecodeError;
+
+// Decodes in progress by track path, with everyone waiting for each. Main thread only.
+QHash<QString, QList<FFmpegDecoder::Completion>>& inFlight()
+{
+    static QHash<QString, QList<FFmpegDecoder::Completion>> decodes;
+    return decodes;
+}
+
+void deliver(const QString& trackPath, const std::optional<QString>& path, const std::optional<DecodeError>& error)
+{
+    const auto waiters = inFlight().take(trackPath);
+    for (const auto& done : waiters)
+        if (done)
+            done(path, error);
+}
+
+} // namespace
+
+QString FFmpegDecoder::DecodeError::description() const
+{
+    switch (kind) {
+    case Kind::decodeFailed:
+        return QStringLiteral("Couldn't decode: ") + detail;
+    case Kind::secureModeClosed:
+        return QStringLiteral("Couldn't decode: Secure Mode closed before the file was ready.");
+    case Kind::provisioning:
+    case Kind::fileSystem:
+        return detail;
+    }
+    return detail;
+}
+
+QString FFmpegDecoder::cacheDirectory()
+{
+    return AppPaths::appSupportFile(QStringLiteral("DecodeCache"));
+}
+
+QString FFmpegDecoder::cacheURL(const QString& path)
+{
+    return cacheDirectory() + QLatin1Char('/') + CacheKey::forPath(path) + QStringLiteral(".caf");
+}
+
+std::optional<QString> FFmpegDecoder::cachedCopy(const QString& trackPath)
+{
+    const QString path = cacheURL(trackPath);
+    return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
+}
+
+QStringList FFmpegDecoder::decodeArguments(const QString& input, const QString& partPath)
+{
+    return {QStringLiteral("-y"),      QStringLiteral("-nostdin"), QStringLiteral("-i"), input,
+            QStringLiteral("-vn"),     QStringLiteral("-acodec"),  QStringLiteral("pcm_s16le"),
+            QStringLiteral("-f"),      QStringLiteral("caf"),      partPath};
+}
+
+void FFmpegDecoder::decode(const QString& trackPath, Completion done, QObject* context)
+{
+    decode(trackPath, ToolProvisioning::Environment::current(), std::move(done), context);
+}
+
+void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Environment& environment,
+                           Completion done, QObject* context)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    if (const auto cached = cachedCopy(trackPath)) {
+        QMetaObject::invokeMethod(receiver, [done, cached] { done(cached, std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    // A context that goes away drops only its own answer, never the decode others wait for.
+    QPointer<QObject> guard(receiver);
+    auto waiter = [guard, done](const std::optional<QString>& path, const std::optional<DecodeError>& error) {
+        if (guard)
+            done(path, error);
+    };
+    auto& waiters = inFlight()[trackPath];
+    waiters.append(std::move(waiter));
+    if (waiters.size() > 1)
+        return;
+
+    // Whether the file belongs to Secure Mode is decided now, when it is asked for.
+    const bool forSecureMode = SecureMode::shared().isActive();
+    QObject* app = QCoreApplication::instance();
+    ToolProvisioning::ensure(QStringLiteral("ffmpeg"), environment, [trackPath, forSecureMode, app](
+                                                                        const std::optional<QString>& ffmpeg,
+                                                                        const std::optional<ToolProvisioning::ProvisionError>& error) {
+        if (!ffmpeg) {
+            deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::provisioning, error ? error->description() : QString()});
+            return;
+        }
+        const QString finalPath = cacheURL(trackPath);
+        if (!AppPaths::ensureFolder(cacheDirectory())) {
+            deliver(trackPath, std::nullopt,
+                    DecodeError{DecodeError::Kind::fileSystem, QStringLiteral("Couldn't create the folder “%1”.").arg(cacheDirectory())});
+            return;
+        }
+        const QString partPath = finalPath + QStringLiteral(".part");
+        QFile::remove(partPath);
+        ToolProcess::run(*ffmpeg, decodeArguments(trackPath, partPath))
+            .then(app, [trackPath, finalPath, partPath, forSecureMode](const ToolProcess::RunResult& result) {
+                if (!result.succeeded) {
+                    deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, result.failureText});
+                    return;
+                }
+                QFile::remove(finalPath);
+                QFile part(partPath);
+                if (!part.rename(finalPath)) {
+                    deliver(trackPath, std::nullopt,
+                            DecodeError{DecodeError::Kind::fileSystem,
+                                        QStringLiteral("Couldn't move the decoded file into place: %1").arg(part.errorString())});
+                    return;
+                }
+                trimCache();
+                if (forSecureMode) {
+                    if (!SecureMode::shared().isActive()) {
+                        QFile::remove(finalPath);
+                        deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::secureModeClosed, {}});
+                        return;
+                    }
+                    SecureMode::shared().insertSessionArtifact(finalPath);
+                }
+                deliver(trackPath, finalPath, std::nullopt);
+            });
+    });
+}
+
+void FFmpegDecoder::trimCache()
+{
+    trimCache(cacheDirectory());
+}
+
+void FFmpegDecoder::trimCache(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.size() <= kCacheLimit)
+        return;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const QFileInfo& entry) { return !entry.lastModified().isValid(); }),
+                  entries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+    const qsizetype excess = entries.size() - kCacheLimit;
+    for (qsizetype i = 0; i < excess; ++i) {
+        const QFileInfo& entry = entries[i];
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+} // namespace varnel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "library/Track.h"
+#include "mediatools/ToolProvisioning.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace varnel {
+
+// The decode cache: audio the engine can't read is decoded once by ffmpeg into a 16-bit PCM
+// CAF file in "Olvex Varnel/DecodeCache", named after the track's path and modification time,
+// and the folder keeps its 40 most recently written entries.
+//
+// Threads: main thread (cachedCopy() and the name helpers are safe anywhere). ffmpeg runs on
+// a worker; results come back on the main thread.
+class FFmpegDecoder {
+public:
+    static constexpr int kCacheLimit = 40;
+
+    struct DecodeError {
+        enum class Kind {
+            decodeFailed,     // detail: ffmpeg's failure text
+            provisioning,     // detail: ToolProvisioning's description, unchanged
+            fileSystem,       // detail: what couldn't be created or moved, and why
+            secureModeClosed, // asked for in Secure Mode, which closed before the file was ready
+        };
+        Kind kind = Kind::decodeFailed;
+        QString detail;
+
+        // "Couldn't decode: <detail>" for ffmpeg's failures; the detail itself otherwise.
+        QString description() const;
+    };
+
+    // Exactly one of the two is set.
+    using Completion = std::function<void(const std::optional<QString>& cafPath, const std::optional<DecodeError>& error)>;
+
+    static QString cacheDirectory();
+    // The cached copy's location for the file at `path` (24 hex digits of the path and its
+    // modification time, ".caf"), whether or not it exists.
+    static QString cacheURL(const QString& path);
+    // The cached copy when it exists. Cheap; safe on the main thread.
+    static std::optional<QString> cachedCopy(const QString& trackPath);
+    static std::optional<QString> cachedCopy(const Track& track) { return cachedCopy(track.id); }
+
+    // The cached copy, decoding it first when it is missing (ffmpeg is provisioned first and
+    // may be installed). One decode per track runs at a time: a second request waits for the
+    // first one's result. A file decoded for a request made in Secure Mode is listed for
+    // deletion when the mode closes, or deleted at once if it closed meanwhile.
+    static void decode(const QString& trackPath, Completion done, QObject* context = nullptr);
+    static void decode(const Track& track, Completion done, QObject* context = nullptr)
+    {
+        decode(track.id, std::move(done), context);
+    }
+    static void decode(const QString& trackPath, const ToolProvisioning::Environment& environment, Completion done,
+                       QObject* context = nullptr);
+
+    // Deletes all but the 40 most recently written entries of the cache folder.
+    static void trimCache();
+    static void trimCache(const QString& folder);
+
+    // The ffmpeg arguments that decode `input` into `partPath`.
+    static QStringList decodeArguments(const QString& input, const QString& partPath);
+};
+
+} // namespace varnel

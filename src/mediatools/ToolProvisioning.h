@@ -1,0 +1,68 @@
+#pragma once
+
+#include "mediatools/ToolInstaller.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace varnel {
+
+class ToolSetupModel;
+
+// The one gate through which the player obtains a runnable ffmpeg or ffprobe: a tool is
+// looked up, version-probed once per run (only answers that passed are kept), and, when asked
+// to, the managed build is installed first, only after the legal documents were accepted.
+//
+// Main thread only: the kept reports are not locked.
+class ToolProvisioning {
+public:
+    struct ProvisionError {
+        enum class Kind {
+            unknownTool,          // a name outside the managed tools
+            unusableAfterInstall, // installed, but the lookup or the probe still fails
+            termsNotAccepted,     // the legal documents are not accepted: nothing is downloaded
+            installFailed,        // the installer's error, passed on unchanged in `install`
+        };
+        Kind kind = Kind::unknownTool;
+        QString toolId;
+        std::optional<ToolInstaller::InstallError> install;
+
+        QString description() const;
+    };
+
+    // The surroundings of ensure(): where tools are looked up and installed, whether the
+    // legal documents are accepted, and the model whose rows show an install.
+    struct Environment {
+        ToolInstaller::LocateContext where;
+        std::function<bool()> termsAccepted;
+        ToolSetupModel* setup = nullptr;
+
+        // The real ones: the current lookup, LegalAcceptanceModel::shared() and
+        // ToolSetupModel::shared().
+        static Environment current();
+    };
+
+    // A runnable copy of the tool, or nothing; never installs. The first call for a tool
+    // probes it on the calling thread; a passed probe is kept until the next clear.
+    static std::optional<QString> usableURL(const QString& toolId);
+    static std::optional<QString> usableURL(const QString& toolId, const ToolInstaller::LocateContext& where);
+    // The kept report's version line after making sure the tool was looked up.
+    static std::optional<QString> probedVersion(const QString& toolId);
+    static std::optional<QString> probedVersion(const QString& toolId, const ToolInstaller::LocateContext& where);
+    static void clearProbeCache();
+
+    // Exactly one of the two is set.
+    using EnsureCompletion = std::function<void(const std::optional<QString>& toolPath,
+                                                const std::optional<ProvisionError>& error)>;
+    // A runnable copy of the tool, installing the managed build first when none is usable and
+    // the legal documents are accepted. `done` runs on the main thread (unless `context` is
+    // gone), from the event loop also when the answer is known at once.
+    static void ensure(const QString& toolId, EnsureCompletion done, QObject* context = nullptr);
+    static void ensure(const QString& toolId, const Environment& environment, EnsureCompletion done,
+                       QObject* context = nullptr);
+};
+
+} // namespace varnel

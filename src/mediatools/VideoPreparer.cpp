@@ -1,0 +1,258 @@
+#include "mediatools/VideoPreparer.h"
+
+#include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/StreamProbe.h"
+#include "secure/SecureMode.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace varnel {
+namespace {
+
+using PrepareError = VideoPreparer::PrepareError;
+
+bool renameOver(const QString& from, const QString& to, QString* error)
+{
+    // rename(2) replaces the target in one step: a failure keeps the older copy.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+class Preparation;
+// Preparations in progress by source path. Main thread only.
+QHash<QString, Preparation*>& running()
+{
+    static QHash<QString, Preparation*> preparations;
+    return preparations;
+}
+
+// One preparation: cache lookup done, then tool, probe, planned run, picture check, at most
+// one stage run, finish. Deletes itself after delivering.
+class Preparation : public QObject {
+public:
+    Preparation(VideoPreparer::Request request, ToolProvisioning::Environment environment)
+        : QObject(QCoreApplication::instance())
+        , m_request(std::move(request))
+        , m_environment(std::move(environment))
+        , m_forSecureMode(SecureMode::shared().isActive())
+    {
+        running().insert(m_request.trackPath, this);
+    }
+
+    void addWaiter(VideoPreparer::Completion done) { m_waiters.append(std::move(done)); }
+
+    void start()
+    {
+        ToolProvisioning::ensure(
+            QStringLiteral("ffmpeg"), m_environment,
+            [this](const std::optional<QString>& ffmpeg, const std::optional<ToolProvisioning::ProvisionError>& error) {
+                if (!ffmpeg) {
+                    finish(std::nullopt, PrepareError{PrepareError::Kind::provisioning, error ? error->description() : QString()});
+                    return;
+                }
+                m_ffmpeg = *ffmpeg;
+                m_finalPath = ConvertedCopyStore::outputURL(m_request.trackPath, QStringLiteral("mp4"));
+                m_partPath = m_finalPath + QStringLiteral(".part.mp4");
+                if (m_request.forcedStage) {
+                    stageRun(*m_request.forcedStage);
+                    return;
+                }
+                StreamProbe::streams(m_request.trackPath, [this](std::optional<MediaStreams> streams) { planned(streams); }, this);
+            },
+            this);
+    }
+
+private:
+    void stage(VideoPrepareStage stage)
+    {
+        if (m_request.onStage)
+            m_request.onStage(stage);
+    }
+
+    void runFFmpeg(const QStringList& arguments, FFmpegRunner::Completion done)
+    {
+        FFmpegRunner::run(m_ffmpeg, arguments, m_request.durationSeconds, m_request.progress, std::move(done),
+                          m_request.cancellation, this);
+    }
+
+    void planned(const std::optional<MediaStreams>& streams)
+    {
+        if (!streams) {
+            stageRun(VideoPrepareStage::FullTranscode);
+            return;
+        }
+        const auto [audio, video] = streams->audioAction();
+        if (video.kind == VideoStreamAction::Kind::Transcode)
+            stage(VideoPrepareStage::FullTranscode);
+        else if (audio == AudioStreamAction::Transcode)
+            stage(VideoPrepareStage::AudioTranscode);
+        else
+            stage(VideoPrepareStage::Remux);
+        QFile::remove(m_partPath);
+        runFFmpeg(MediaStreams::remuxArguments(m_request.trackPath, video, audio, m_partPath),
+                  [this](const FFmpegRunner::Outcome& outcome) {
+                      // Any failure of the planned run, a cancel included, falls back to a full
+                      // conversion.
+                      if (!outcome.succeeded()) {
+                          stageRun(VideoPrepareStage::FullTranscode);
+                          return;
+                      }
+                      StreamProbe::videoTrackDecodes(m_partPath, [this](std::optional<bool> decodes) {
+                          if (decodes.value_or(false))
+                              finishCopy();
+                          else
+                              stageRun(VideoPrepareStage::FullTranscode);
+                      }, this);
+                  });
+    }
+
+    void stageRun(VideoPrepareStage runStage)
+    {
+        QFile::remove(m_partPath);
+        stage(runStage);
+        runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_partPath),
+                  [this, runStage](const FFmpegRunner::Outcome& outcome) {
+                      if (!outcome.succeeded()) {
+                          QFile::remove(m_partPath);
+                          finish(std::nullopt, PrepareError{PrepareError::Kind::failed, outcome.failureText});
+                          return;
+                      }
+                      StreamProbe::videoTrackDecodes(m_partPath, [this, runStage](std::optional<bool> decodes) {
+                          if (decodes.value_or(false)) {
+                              finishCopy();
+                              return;
+                          }
+                          QFile::remove(m_partPath);
+                          finish(std::nullopt,
+                                 PrepareError{PrepareError::Kind::failed,
+                                              QStringLiteral("the picture didn't decode after ")
+                                                  + VideoPrepareStages::label(runStage).toLower()});
+                      }, this);
+                  });
+    }
+
+    void finishCopy()
+    {
+        QString error;
+        if (!renameOver(m_partPath, m_finalPath, &error)) {
+            finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem,
+                                              QStringLiteral("Couldn't move the prepared copy into place: ") + error});
+            return;
+        }
+        m_subtitlesPath = ConvertedCopyStore::outputURL(m_request.trackPath, QStringLiteral("srt"));
+        m_subtitlesPart = m_subtitlesPath.chopped(4) + QStringLiteral(".part.srt");
+        QFile::remove(m_subtitlesPart);
+        // No cancellation and no progress: a video without subtitles simply fails here.
+        FFmpegRunner::run(
+            m_ffmpeg, VideoPrepareStages::subtitleArguments(m_request.trackPath, m_subtitlesPart), 0, {},
+            [this](const FFmpegRunner::Outcome& outcome) {
+                QString ignored;
+                if (!outcome.succeeded() || !QFileInfo::exists(m_subtitlesPart)
+                    || !renameOver(m_subtitlesPart, m_subtitlesPath, &ignored))
+                    QFile::remove(m_subtitlesPart);
+                VideoPreparer::Prepared prepared{m_finalPath, std::nullopt};
+                if (QFileInfo::exists(m_subtitlesPath))
+                    prepared.extractedSubtitles = m_subtitlesPath;
+                if (m_forSecureMode && !SecureMode::shared().isActive()) {
+                    // Made for a Secure Mode session that has closed: nothing of it stays.
+                    QFile::remove(prepared.media);
+                    if (prepared.extractedSubtitles)
+                        QFile::remove(*prepared.extractedSubtitles);
+                    finish(std::nullopt, PrepareError{PrepareError::Kind::secureModeClosed, {}});
+                    return;
+                }
+                if (m_forSecureMode) {
+                    SecureMode::shared().insertSessionArtifact(prepared.media);
+                    if (prepared.extractedSubtitles)
+                        SecureMode::shared().insertSessionArtifact(*prepared.extractedSubtitles);
+                }
+                finish(prepared, std::nullopt);
+            },
+            {}, this);
+    }
+
+    void finish(const std::optional<VideoPreparer::Prepared>& prepared, const std::optional<PrepareError>& error)
+    {
+        running().remove(m_request.trackPath);
+        const auto waiters = std::move(m_waiters);
+        deleteLater();
+        for (const auto& done : waiters)
+            if (done)
+                done(prepared, error);
+    }
+
+    const VideoPreparer::Request m_request;
+    const ToolProvisioning::Environment m_environment;
+    const bool m_forSecureMode;
+    QList<VideoPreparer::Completion> m_waiters;
+    QString m_ffmpeg;
+    QString m_finalPath;
+    QString m_partPath;
+    QString m_subtitlesPath;
+    QString m_subtitlesPart;
+};
+
+} // namespace
+
+QString VideoPreparer::PrepareError::description() const
+{
+    switch (kind) {
+    case Kind::failed:
+        return QStringLiteral("Couldn't prepare this video: ") + detail;
+    case Kind::secureModeClosed:
+        return QStringLiteral("Couldn't prepare this video: Secure Mode closed before the copy was ready.");
+    case Kind::provisioning:
+    case Kind::fileSystem:
+        return detail;
+    }
+    return detail;
+}
+
+std::optional<VideoPreparer::Prepared> VideoPreparer::cachedPrepared(const QString& trackPath)
+{
+    const auto media = ConvertedCopyStore::existingCopy(trackPath, QStringLiteral("mp4"));
+    if (!media)
+        return std::nullopt;
+    return Prepared{*media, ConvertedCopyStore::existingCopy(trackPath, QStringLiteral("srt"))};
+}
+
+void VideoPreparer::prepare(const Request& request, Completion done, QObject* context)
+{
+    prepare(request, ToolProvisioning::Environment::current(), std::move(done), context);
+}
+
+void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Environment& environment, Completion done,
+                            QObject* context)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    QPointer<QObject> guard(receiver);
+    auto waiter = [guard, done](const std::optional<Prepared>& prepared, const std::optional<PrepareError>& error) {
+        if (guard && done)
+            done(prepared, error);
+    };
+    if (!request.forcedStage) {
+        if (const auto cached = cachedPrepared(request.trackPath)) {
+            QMetaObject::invokeMethod(receiver, [waiter, cached] { waiter(cached, std::nullopt); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    if (Preparation* preparation = running().value(request.trackPath)) {
+        preparation->addWaiter(std::move(waiter));
+        return;
+    }
+    auto* preparation = new Preparation(request, environment);
+    preparation->addWaiter(std::move(waiter));
+    preparation->start();
+}
+
+} // namespace varnel

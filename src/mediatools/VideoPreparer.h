@@ -1,0 +1,83 @@
+#pragma once
+
+#include "library/Track.h"
+#include "mediatools/Cancellation.h"
+#include "mediatools/FFmpegRunner.h"
+#include "mediatools/MediaStreams.h"
+#include "mediatools/ToolProvisioning.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace varnel {
+
+// Turns a video the player can't open (or whose picture doesn't decode) into a playable MP4
+// in the converted-copy store with the least work the copy-or-transcode rules allow, and
+// extracts its first subtitle stream beside it as SubRip.
+//
+// Threads: main thread; ffmpeg, ffprobe and the picture check run off it and every callback
+// comes back on it.
+class VideoPreparer {
+public:
+    struct Prepared {
+        QString media;
+        std::optional<QString> extractedSubtitles;
+        friend bool operator==(const Prepared&, const Prepared&) = default;
+    };
+
+    struct PrepareError {
+        enum class Kind {
+            failed,           // detail: the run's failure text, or why the picture check failed
+            provisioning,     // detail: ToolProvisioning's description, unchanged
+            fileSystem,       // detail: the copy couldn't be moved into place
+            secureModeClosed, // asked for in Secure Mode, which closed before the copy was ready
+        };
+        Kind kind = Kind::failed;
+        QString detail;
+
+        // "Couldn't prepare this video: <detail>" for failed; the detail itself otherwise.
+        QString description() const;
+    };
+
+    struct Request {
+        QString trackPath;
+        double durationSeconds = 0;
+        // None: use an existing copy, else probe and plan the least work. A stage: convert
+        // with exactly that stage, whether or not a copy exists.
+        std::optional<VideoPrepareStage> forcedStage;
+        FFmpegRunner::Progress progress;                 // fractions of each run, or -1
+        std::function<void(VideoPrepareStage)> onStage; // before each conversion run
+        // Cancelling ends a conversion in progress; the preparation then fails (the part
+        // file is deleted). A cancel during the subtitle extraction is ignored.
+        CancellationPtr cancellation;
+
+        // A request for the track's file (its id) and duration.
+        static Request forTrack(const Track& track)
+        {
+            Request request;
+            request.trackPath = track.id;
+            request.durationSeconds = track.durationSeconds;
+            return request;
+        }
+    };
+
+    // Exactly one of the two is set.
+    using Completion = std::function<void(const std::optional<Prepared>&, const std::optional<PrepareError>&)>;
+
+    // The stored copy and its subtitles, when there is a copy. Starts no tool.
+    static std::optional<Prepared> cachedPrepared(const QString& trackPath);
+    static std::optional<Prepared> cachedPrepared(const Track& track) { return cachedPrepared(track.id); }
+
+    // One preparation per source runs at a time: a second request waits for the first one's
+    // result. Whether the copy belongs to Secure Mode is decided when it is asked for; such
+    // copies are listed for deletion when the mode closes, or deleted at once if it closed
+    // meanwhile.
+    static void prepare(const Request& request, Completion done, QObject* context = nullptr);
+    static void prepare(const Request& request, const ToolProvisioning::Environment& environment, Completion done,
+                        QObject* context = nullptr);
+};
+
+} // namespace varnel

@@ -1,0 +1,228 @@
+#include "library/VideoThumbnailStore.h"
+
+#include "LibraryTestSupport.h"
+#include "MediaFixtures.h"
+#include "library/VideoThumbnailEviction.h"
+#include "secure/SecureMode.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+TEST(ThumbnailKey, PublishedValues)
+{
+    EXPECT_EQ(thumbnailKey(QStringLiteral("/Users/a/v.mp4"), 10, 1'700'000'000), QStringLiteral("56b3e03dbccc0f6d"));
+    EXPECT_EQ(thumbnailKey(QStringLiteral("/Users/a/v.mp4"), 11, 1'700'000'000).size(), 16);
+}
+
+TEST(ThumbnailKey, CaptureTime)
+{
+    EXPECT_EQ(thumbnailCaptureSeconds(20.0), 2.0);
+    EXPECT_EQ(thumbnailCaptureSeconds(5.0), 1.0);
+    EXPECT_EQ(thumbnailCaptureSeconds(std::nullopt), 1.0);
+}
+
+class VideoThumbnailStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_masters = new test::TempDir();
+        ASSERT_TRUE(test::encodeMedia(s_masters->file(QStringLiteral("clip.mp4")), {}, true, 1));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_masters;
+        s_masters = nullptr;
+    }
+
+    QString video(const QString& name)
+    {
+        const QString path = m_dir.file(QStringLiteral("videos/") + name);
+        EXPECT_TRUE(test::copyFile(s_masters->file(QStringLiteral("clip.mp4")), path));
+        return path;
+    }
+    QString cacheFile(const QString& path) const
+    {
+        const QFileInfo info(path);
+        return m_store.directory() + u'/'
+            + thumbnailKey(path, info.size(), info.lastModified().toSecsSinceEpoch()) + QStringLiteral(".jpg");
+    }
+    // Asks and waits for the answer.
+    QImage ask(const QString& path)
+    {
+        std::optional<QImage> answer;
+        m_store.thumbnail(path, [&](const QImage& image) { answer = image; });
+        spinUntil([&] { return answer.has_value(); });
+        return answer.value_or(QImage());
+    }
+    static void spinUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(30'000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(done());
+    }
+
+    static inline test::TempDir* s_masters = nullptr;
+    test::TempDir m_dir;
+    VideoThumbnailStore m_store{m_dir.file(QStringLiteral("thumbs"))};
+};
+
+TEST_F(VideoThumbnailStoreTest, AudioAndSecureModeAnswerNothing)
+{
+    bool answered = false;
+    m_store.thumbnail(m_dir.file(QStringLiteral("song.mp3")), [&](const QImage& image) {
+        answered = true;
+        EXPECT_TRUE(image.isNull());
+    });
+    EXPECT_TRUE(answered); // at once, without touching the disk
+    EXPECT_EQ(m_store.rendersStarted(), 0);
+
+    const QString path = video(QStringLiteral("a.mp4"));
+    ASSERT_FALSE(ask(path).isNull());
+    SecureMode::shared().setActive(true);
+    answered = false;
+    m_store.thumbnail(path, [&](const QImage& image) {
+        answered = true;
+        EXPECT_TRUE(image.isNull()); // even though it is in memory
+    });
+    SecureMode::shared().setActive(false);
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(VideoThumbnailStoreTest, SharedRenderThenDiskAndMemory)
+{
+    const QString path = video(QStringLiteral("a.mp4"));
+    QImage first;
+    QImage second;
+    m_store.thumbnail(path, [&](const QImage& image) { first = image; });
+    m_store.thumbnail(path, [&](const QImage& image) { second = image; });
+    spinUntil([&] { return !first.isNull() && !second.isNull(); });
+    EXPECT_EQ(m_store.rendersStarted(), 1);
+    EXPECT_EQ(m_store.pendingRenderJobs(), 0);
+    EXPECT_LE(std::max(first.width(), first.height()), VideoThumbnailStore::kMaxSide);
+    EXPECT_TRUE(QFileInfo::exists(cacheFile(path)));
+
+    // A new store (a new run) answers from the disk without rendering.
+    VideoThumbnailStore again(m_store.directory());
+    std::optional<QImage> fromDisk;
+    again.thumbnail(path, [&](const QImage& image) { fromDisk = image; });
+    spinUntil([&] { return fromDisk.has_value(); });
+    EXPECT_FALSE(fromDisk->isNull());
+    EXPECT_EQ(again.rendersStarted(), 0);
+
+    // Memory answers at once.
+    bool immediate = false;
+    again.thumbnail(path, [&](const QImage& image) { immediate = !image.isNull(); });
+    EXPECT_TRUE(immediate);
+}
+
+TEST_F(VideoThumbnailStoreTest, DamagedCacheFileIsRenderedAgain)
+{
+    const QString path = video(QStringLiteral("a.mp4"));
+    QDir().mkpath(m_store.directory());
+    QFile damaged(cacheFile(path));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a jpeg");
+    damaged.close();
+
+    EXPECT_FALSE(ask(path).isNull());
+    EXPECT_EQ(m_store.rendersStarted(), 1);
+    EXPECT_FALSE(QImage(cacheFile(path)).isNull());
+}
+
+TEST_F(VideoThumbnailStoreTest, CancellingTheLastCallerCancelsTheRender)
+{
+    const QString gone = video(QStringLiteral("gone.mp4"));
+    const quint64 request = m_store.thumbnail(gone, [](const QImage&) { ADD_FAILURE() << "cancelled caller answered"; });
+    spinUntil([&] { return m_store.pendingRenderJobs() == 1; });
+    m_store.cancel(request);
+    EXPECT_EQ(m_store.pendingRenderJobs(), 0);
+    EXPECT_FALSE(ask(gone).isNull()); // a later call starts a new render
+    EXPECT_EQ(m_store.rendersStarted(), 2);
+
+    // With a second caller waiting, cancelling one leaves the render running for the other.
+    const QString shared = video(QStringLiteral("shared.mp4"));
+    QImage kept;
+    const quint64 leaving = m_store.thumbnail(shared, [](const QImage&) { ADD_FAILURE() << "cancelled caller answered"; });
+    m_store.thumbnail(shared, [&](const QImage& image) { kept = image; });
+    spinUntil([&] { return m_store.pendingRenderJobs() == 1; });
+    m_store.cancel(leaving);
+    spinUntil([&] { return !kept.isNull(); });
+    EXPECT_EQ(m_store.rendersStarted(), 3);
+}
+
+TEST(RenderGate, ThreeAtOnceFirstComeFirstServed)
+{
+    RenderGate gate;
+    QList<int> started;
+    for (int i = 0; i < 5; ++i)
+        gate.acquire([&started, i] { started << i; });
+    EXPECT_EQ(started, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(gate.waiting(), 2);
+    gate.release();
+    EXPECT_EQ(started, (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(gate.active(), 3);
+    gate.release();
+    gate.release();
+    EXPECT_EQ(started, (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(gate.active(), 2);
+}
+
+TEST(RenderGate, EveryTwentyFifthReleaseTrims)
+{
+    RenderGate gate;
+    QList<int> trims;
+    for (int i = 1; i <= 50; ++i) {
+        gate.acquire([] {});
+        if (gate.release())
+            trims << i;
+    }
+    EXPECT_EQ(trims, (QList<int>{25, 50}));
+}
+
+TEST(ThumbnailEviction, PlansOldestFirst)
+{
+    using thumbnail_eviction::Entry;
+    const QDateTime base = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    QList<Entry> many;
+    for (int i = 0; i < 501; ++i)
+        many.append({QStringLiteral("f%1.jpg").arg(i), 1024, base.addSecs(500 - i)});
+    EXPECT_EQ(thumbnail_eviction::plan(many, 500, 209'715'200), QStringList({QStringLiteral("f500.jpg")}));
+
+    const QList<Entry> big{{QStringLiteral("new"), 104'857'600, base.addSecs(2)},
+                           {QStringLiteral("old"), 104'857'600, base},
+                           {QStringLiteral("mid"), 104'857'600, base.addSecs(1)}};
+    EXPECT_EQ(thumbnail_eviction::plan(big, 500, 209'715'200), QStringList({QStringLiteral("old")}));
+
+    const QList<Entry> undated{{QStringLiteral("a"), 10, base},
+                               {QStringLiteral("b"), 10, QDateTime::fromMSecsSinceEpoch(LLONG_MIN / 2, Qt::UTC)}};
+    EXPECT_EQ(thumbnail_eviction::plan(undated, 1, 1'000), QStringList({QStringLiteral("b")}));
+    EXPECT_TRUE(thumbnail_eviction::plan({}, 0, 0).isEmpty());
+}
+
+TEST(ThumbnailEviction, PrunesAFolder)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 4; ++i) {
+        const QString path = dir.write(QStringLiteral("%1.jpg").arg(i), QByteArray(100, 'x'));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'700'000'000 + i), QFileDevice::FileModificationTime));
+    }
+    dir.write(QStringLiteral(".hidden"), QByteArray(100, 'x'));
+    thumbnail_eviction::prune(dir.path(), 2, 1'000'000);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, QStringList({QStringLiteral(".hidden"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg")}));
+}
+
+} // namespace
+} // namespace varnel

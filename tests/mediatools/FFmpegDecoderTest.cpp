@@ -1,0 +1,206 @@
+#include "mediatools/FFmpegDecoder.h"
+
+#include "MediaFixtures.h"
+#include "ToolServerFixture.h"
+#include "mediatools/ToolSetupModel.h"
+#include "secure/SecureMode.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <utime.h>
+
+using namespace varnel;
+using DecodeError = FFmpegDecoder::DecodeError;
+
+namespace {
+
+struct Decoded {
+    std::optional<QString> path;
+    std::optional<DecodeError> error;
+};
+
+void touch(const QString& path, time_t seconds)
+{
+    struct utimbuf times {seconds, seconds};
+    ::utime(QFile::encodeName(path).constData(), &times);
+}
+
+// A data folder of its own, and an ffmpeg that counts its runs before handing over to the
+// real one.
+class FFmpegDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(toolFolder());
+        test::writeScript(toolFolder(), QStringLiteral("ffmpeg"),
+                          QStringLiteral("[ \"$1\" = -version ] || echo run >> '%1'\nexec /usr/bin/ffmpeg \"$@\"\n")
+                              .arg(dir.file(QStringLiteral("runs"))));
+        ToolProvisioning::clearProbeCache();
+    }
+    void TearDown() override
+    {
+        ToolProvisioning::clearProbeCache();
+        SecureMode::shared().setActive(false);
+    }
+
+    QString toolFolder() const { return dir.file(QStringLiteral("tools")); }
+    int ffmpegRuns() const
+    {
+        QFile runs(dir.file(QStringLiteral("runs")));
+        return runs.open(QIODevice::ReadOnly) ? int(runs.readAll().count('\n')) : 0;
+    }
+
+    ToolProvisioning::Environment environment()
+    {
+        return ToolProvisioning::Environment{fixture.context({toolFolder()}), [] { return false; }, &model};
+    }
+
+    Decoded decode(const QString& path)
+    {
+        Decoded decoded;
+        bool finished = false;
+        FFmpegDecoder::decode(path, environment(), [&](const auto& p, const auto& e) {
+            decoded = {p, e};
+            finished = true;
+        });
+        EXPECT_TRUE(test::waitFor([&] { return finished; }));
+        return decoded;
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv env{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
+    test::ToolServerFixture fixture;
+    ToolSetupModel model{fixture.context()};
+};
+
+} // namespace
+
+TEST_F(FFmpegDecoderTest, DecodesOnceIntoTheCacheAsSixteenBitCaf)
+{
+    const QString ogg = test::makeTaggedOgg(dir.path());
+    ASSERT_FALSE(ogg.isEmpty());
+    EXPECT_FALSE(FFmpegDecoder::cachedCopy(ogg));
+
+    const Decoded first = decode(ogg);
+    ASSERT_TRUE(first.path) << first.error->description().toStdString();
+    EXPECT_EQ(*first.path, FFmpegDecoder::cacheURL(ogg));
+    EXPECT_TRUE(first.path->startsWith(dir.file(QStringLiteral("data/Olvex Varnel/DecodeCache/"))));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/[0-9a-f]{24}\\.caf$")).match(*first.path).hasMatch());
+    EXPECT_FALSE(QFile::exists(*first.path + QStringLiteral(".part")));
+
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name,sample_rate",
+                                                     "-show_entries", "format=format_name,duration", "-of", "csv=p=0", *first.path});
+    probe.waitForFinished();
+    const QString report = QString::fromUtf8(probe.readAllStandardOutput());
+    EXPECT_TRUE(report.contains(QStringLiteral("pcm_s16le,44100"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("caf,2."))) << report.toStdString();
+
+    // The audio engine's file reader opens it: 16-bit PCM, the source's rate and channels.
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(*first.path).constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_CAF);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_NEAR(static_cast<double>(info.frames) / info.samplerate, 2.0, 0.05);
+    sf_close(file);
+
+    // The second time comes from the cache; a join while decoding runs ffmpeg once too.
+    EXPECT_EQ(decode(ogg).path, first.path);
+    EXPECT_EQ(ffmpegRuns(), 1);
+
+    const QString opus = test::makeOpus(dir.path());
+    int answers = 0;
+    std::optional<QString> a, b;
+    FFmpegDecoder::decode(opus, environment(), [&](const auto& p, const auto&) { a = p; ++answers; });
+    FFmpegDecoder::decode(opus, environment(), [&](const auto& p, const auto&) { b = p; ++answers; });
+    ASSERT_TRUE(test::waitFor([&] { return answers == 2; }));
+    EXPECT_TRUE(a && a == b);
+    EXPECT_EQ(ffmpegRuns(), 2);
+
+    // Touching the source gives a new name; the old copy stays until trimmed.
+    touch(ogg, 1'800'000'000);
+    const Decoded again = decode(ogg);
+    ASSERT_TRUE(again.path);
+    EXPECT_NE(*again.path, *first.path);
+    EXPECT_TRUE(QFile::exists(*first.path));
+}
+
+TEST_F(FFmpegDecoderTest, AFailedDecodeSaysWhatFFmpegSaid)
+{
+    const Decoded missing = decode(dir.file(QStringLiteral("gone.ogg")));
+    ASSERT_TRUE(missing.error);
+    EXPECT_EQ(missing.error->kind, DecodeError::Kind::decodeFailed);
+    EXPECT_TRUE(missing.error->description().startsWith(QStringLiteral("Couldn't decode: ")));
+    EXPECT_TRUE(missing.error->description().contains(QStringLiteral("No such file"))) << missing.error->description().toStdString();
+    EXPECT_FALSE(FFmpegDecoder::cachedCopy(dir.file(QStringLiteral("gone.ogg"))));
+}
+
+TEST_F(FFmpegDecoderTest, WithoutFFmpegTheProvisioningErrorComesThrough)
+{
+    QFile::remove(toolFolder() + QStringLiteral("/ffmpeg"));
+    const QString ogg = test::makeTaggedOgg(dir.path());
+    const Decoded decoded = decode(ogg);
+    ASSERT_TRUE(decoded.error);
+    EXPECT_EQ(decoded.error->description(),
+              QStringLiteral("Accept the licence terms in the main window before Varnel downloads ffmpeg."));
+}
+
+TEST_F(FFmpegDecoderTest, FilesMadeForSecureModeAreListedOrDeleted)
+{
+    const QString ogg = test::makeTaggedOgg(dir.path());
+    SecureMode::shared().setActive(true);
+    const Decoded decoded = decode(ogg);
+    ASSERT_TRUE(decoded.path);
+    EXPECT_TRUE(SecureMode::shared().sessionArtifacts().contains(*decoded.path));
+
+    // Asked for in Secure Mode, which closes before the file is written: it is not kept.
+    const QString opus = test::makeOpus(dir.path());
+    bool finished = false;
+    Decoded late;
+    FFmpegDecoder::decode(opus, environment(), [&](const auto& p, const auto& e) {
+        late = {p, e};
+        finished = true;
+    });
+    SecureMode::shared().setActive(false);
+    ASSERT_TRUE(test::waitFor([&] { return finished; }));
+    ASSERT_TRUE(late.error);
+    EXPECT_EQ(late.error->kind, DecodeError::Kind::secureModeClosed);
+    EXPECT_FALSE(QFile::exists(FFmpegDecoder::cacheURL(opus)));
+}
+
+TEST(FFmpegDecoderTrimTest, KeepsTheFortyNewestEntriesOfAnyKind)
+{
+    test::TempDir dir;
+    const auto fill = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString name = i == 5 ? QStringLiteral("abc.caf.part") : QStringLiteral("%1.caf").arg(i, 3, 10, QLatin1Char('0'));
+            touch(dir.write(name, "x"), 1'600'000'000 + i);
+        }
+    };
+    fill(40);
+    FFmpegDecoder::trimCache(dir.path());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 40);
+
+    touch(dir.write(QStringLiteral(".hidden-newest"), "x"), 1'700'000'000);
+    FFmpegDecoder::trimCache(dir.path());
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.size(), 40);
+    EXPECT_FALSE(left.contains(QStringLiteral("000.caf")));
+    EXPECT_TRUE(left.contains(QStringLiteral(".hidden-newest")));
+
+    // A leftover part file ages out like any other entry.
+    for (int i = 0; i < 5; ++i)
+        touch(dir.write(QStringLiteral("new%1.caf").arg(i), "x"), 1'700'000'100 + i);
+    FFmpegDecoder::trimCache(dir.path());
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("abc.caf.part"))));
+}

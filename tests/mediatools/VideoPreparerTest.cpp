@@ -1,0 +1,283 @@
+#include "mediatools/VideoPreparer.h"
+
+#include "MediaFixtures.h"
+#include "ToolServerFixture.h"
+#include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/ToolSetupModel.h"
+#include "secure/SecureMode.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace varnel;
+using PrepareError = VideoPreparer::PrepareError;
+
+namespace {
+
+// How the ffmpeg that the preparer finds behaves.
+enum class Tool {
+    Real,           // the system's ffmpeg, counting its runs
+    BrokenRemux,    // planned stream copies write a file with no picture; the rest is real
+    BrokenPicture,  // every conversion writes a file with no picture
+    Hangs,          // conversions write a little and wait to be stopped
+};
+
+QString scriptFor(Tool tool, const QString& folder)
+{
+    const QString prologue = QStringLiteral(
+        "[ \"$1\" = -version ] && exec /usr/bin/ffmpeg -version\n"
+        "echo \"$*\" >> '%1/runs'\n"
+        "for a in \"$@\"; do out=\"$a\"; done\n"
+        "case \" $* \" in *\" +faststart \"*) conversion=1;; *) conversion=0;; esac\n")
+                                 .arg(folder);
+    switch (tool) {
+    case Tool::Real:
+        return prologue + QStringLiteral("exec /usr/bin/ffmpeg \"$@\"\n");
+    case Tool::BrokenRemux:
+        return prologue
+            + QStringLiteral("case \" $* \" in *\" -c:v copy \"*) printf junk > \"$out\"; exit 0;; esac\n"
+                             "exec /usr/bin/ffmpeg \"$@\"\n");
+    case Tool::BrokenPicture:
+        return prologue + QStringLiteral("[ $conversion = 1 ] && { printf junk > \"$out\"; exit 0; }\n"
+                                         "exec /usr/bin/ffmpeg \"$@\"\n");
+    case Tool::Hangs:
+        return prologue
+            + QStringLiteral("[ $conversion = 1 ] || exec /usr/bin/ffmpeg \"$@\"\n"
+                             "trap 'touch \"%1/terminated\"; exit 0' TERM\n"
+                             "printf partial > \"$out\"; touch \"%1/started\"\n"
+                             "while :; do sleep 0.05; done\n")
+                  .arg(folder);
+    }
+    return {};
+}
+
+class VideoPreparerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Every source's volume is "unknown": copies go to the data folder of this test.
+        ConvertedCopyStore::setVolumeRootLookupForTesting([](const QString&) { return std::nullopt; });
+        QDir().mkpath(toolFolder());
+        useTool(Tool::Real);
+    }
+    void TearDown() override
+    {
+        ConvertedCopyStore::setVolumeRootLookupForTesting({});
+        ToolProvisioning::clearProbeCache();
+        SecureMode::shared().setActive(false);
+    }
+
+    void useTool(Tool tool)
+    {
+        test::writeScript(toolFolder(), QStringLiteral("ffmpeg"), scriptFor(tool, toolFolder()));
+        QFile::remove(toolFolder() + QStringLiteral("/runs"));
+        ToolProvisioning::clearProbeCache();
+    }
+    QString toolFolder() const { return dir.file(QStringLiteral("tools")); }
+    QStringList runs() const
+    {
+        QFile file(toolFolder() + QStringLiteral("/runs"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString convertedFolder() const { return dir.file(QStringLiteral("data/Olvex Varnel/Converted")); }
+    QStringList partFiles() const
+    {
+        return QDir(convertedFolder()).entryList({QStringLiteral("*.part.*")}, QDir::Files | QDir::Hidden);
+    }
+
+    struct Result {
+        std::optional<VideoPreparer::Prepared> prepared;
+        std::optional<PrepareError> error;
+        std::vector<VideoPrepareStage> stages;
+        std::vector<double> progress;
+    };
+
+    Result prepare(const QString& path, double duration, std::optional<VideoPrepareStage> forced = std::nullopt,
+                   const CancellationPtr& cancellation = {}, const std::function<void()>& whileRunning = {})
+    {
+        Result result;
+        bool finished = false;
+        VideoPreparer::Request request;
+        request.trackPath = path;
+        request.durationSeconds = duration;
+        request.forcedStage = forced;
+        request.progress = [&](double f) { result.progress.push_back(f); };
+        request.onStage = [&](VideoPrepareStage s) { result.stages.push_back(s); };
+        request.cancellation = cancellation;
+        ToolProvisioning::Environment environment{fixture.context({toolFolder()}), [] { return false; }, &model};
+        VideoPreparer::prepare(request, environment, [&](const auto& p, const auto& e) {
+            result.prepared = p;
+            result.error = e;
+            finished = true;
+        });
+        if (whileRunning)
+            whileRunning();
+        EXPECT_TRUE(test::waitFor([&] { return finished; }, 120000));
+        return result;
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv env{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
+    test::ToolServerFixture fixture;
+    ToolSetupModel model{fixture.context()};
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(VideoPreparerTest, RemuxesAnMkvWithItsSubtitlesThenServesTheCopy)
+{
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    ASSERT_FALSE(mkv.isEmpty());
+    const Result first = prepare(mkv, 2.0);
+    ASSERT_TRUE(first.prepared) << first.error->description().toStdString();
+    EXPECT_EQ(first.stages, std::vector<VideoPrepareStage>{VideoPrepareStage::Remux});
+    EXPECT_EQ(first.prepared->media, convertedFolder() + QLatin1Char('/') + ConvertedCopyStore::key(mkv) + QStringLiteral(".mp4"));
+    ASSERT_TRUE(first.prepared->extractedSubtitles);
+    EXPECT_TRUE(readFile(*first.prepared->extractedSubtitles).contains("Hello there"));
+    EXPECT_TRUE(partFiles().isEmpty());
+    ASSERT_EQ(runs().size(), 2); // the remux and the subtitles
+    EXPECT_TRUE(runs()[0].contains(QStringLiteral("-c:v copy -c:a copy")));
+    for (double value : first.progress)
+        EXPECT_TRUE(value >= 0.0 && value <= 1.0);
+
+    // Asked again: the stored copy at once, nothing run, no stage.
+    const Result second = prepare(mkv, 2.0);
+    EXPECT_EQ(second.prepared, first.prepared);
+    EXPECT_TRUE(second.stages.empty());
+    EXPECT_EQ(runs().size(), 2);
+    EXPECT_EQ(VideoPreparer::cachedPrepared(mkv), first.prepared);
+}
+
+TEST_F(VideoPreparerTest, AnAviIsConvertedInOneRunAndAForcedStageConvertsAgain)
+{
+    const QString avi = test::makeMpeg4Avi(dir.path());
+    ASSERT_FALSE(avi.isEmpty());
+    const Result first = prepare(avi, 0);
+    ASSERT_TRUE(first.prepared) << first.error->description().toStdString();
+    EXPECT_EQ(first.stages, std::vector<VideoPrepareStage>{VideoPrepareStage::FullTranscode});
+    EXPECT_FALSE(first.prepared->extractedSubtitles);
+    EXPECT_TRUE(runs()[0].contains(QStringLiteral("-c:v libx264 -b:v 6000k -pix_fmt yuv420p -c:a copy")));
+    // No duration: no fraction can be given.
+    ASSERT_FALSE(first.progress.empty());
+    for (double value : first.progress)
+        EXPECT_EQ(value, -1.0);
+
+    const QFileInfo before(first.prepared->media);
+    const Result forced = prepare(avi, 2.0, VideoPrepareStage::FullTranscode);
+    ASSERT_TRUE(forced.prepared);
+    EXPECT_EQ(forced.stages, std::vector<VideoPrepareStage>{VideoPrepareStage::FullTranscode});
+    EXPECT_EQ(forced.prepared->media, first.prepared->media);
+    EXPECT_EQ(runs().size(), 4);
+    EXPECT_TRUE(runs()[2].contains(QStringLiteral("-map 0:v:0 -map 0:a? -c:v libx264")));
+}
+
+TEST_F(VideoPreparerTest, AStreamCopyWhosePictureDoesNotDecodeIsConvertedFully)
+{
+    useTool(Tool::BrokenRemux);
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    const Result result = prepare(mkv, 2.0);
+    ASSERT_TRUE(result.prepared) << result.error->description().toStdString();
+    EXPECT_EQ(result.stages, (std::vector<VideoPrepareStage>{VideoPrepareStage::Remux, VideoPrepareStage::FullTranscode}));
+    EXPECT_GT(readFile(result.prepared->media).size(), 1000);
+    EXPECT_TRUE(partFiles().isEmpty());
+}
+
+TEST_F(VideoPreparerTest, AConversionWithoutAPictureFailsAndKeepsTheOlderCopy)
+{
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    const Result good = prepare(mkv, 2.0);
+    ASSERT_TRUE(good.prepared);
+    const QByteArray olderCopy = readFile(good.prepared->media);
+
+    useTool(Tool::BrokenPicture);
+    const Result result = prepare(mkv, 2.0, VideoPrepareStage::FullTranscode);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->description(),
+              QStringLiteral("Couldn't prepare this video: the picture didn't decode after converting video"));
+    EXPECT_TRUE(partFiles().isEmpty());
+    EXPECT_EQ(readFile(good.prepared->media), olderCopy);
+}
+
+TEST_F(VideoPreparerTest, CancellingStopsFFmpegAndFailsWithoutAPartFile)
+{
+    useTool(Tool::Hangs);
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    auto cancellation = Cancellation::make();
+    const Result result = prepare(mkv, 2.0, std::nullopt, cancellation, [&] {
+        ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(toolFolder() + QStringLiteral("/started")); }));
+        cancellation->cancel();
+    });
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, PrepareError::Kind::failed);
+    EXPECT_EQ(result.error->detail, FFmpegRunner::cancelledText());
+    EXPECT_TRUE(QFileInfo::exists(toolFolder() + QStringLiteral("/terminated")));
+    // The fallback run after the cancel never started a process.
+    EXPECT_EQ(runs().size(), 1);
+    EXPECT_TRUE(partFiles().isEmpty());
+    EXPECT_FALSE(VideoPreparer::cachedPrepared(mkv));
+}
+
+TEST_F(VideoPreparerTest, ARequestWhileOneRunsWaitsForIt)
+{
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    int answers = 0;
+    std::optional<VideoPreparer::Prepared> a, b;
+    ToolProvisioning::Environment environment{fixture.context({toolFolder()}), [] { return false; }, &model};
+    VideoPreparer::Request request;
+    request.trackPath = mkv;
+    VideoPreparer::prepare(request, environment, [&](const auto& p, const auto&) { a = p; ++answers; });
+    VideoPreparer::prepare(request, environment, [&](const auto& p, const auto&) { b = p; ++answers; });
+    ASSERT_TRUE(test::waitFor([&] { return answers == 2; }, 120000));
+    EXPECT_TRUE(a && a == b);
+    EXPECT_EQ(runs().size(), 2);
+}
+
+TEST_F(VideoPreparerTest, CopiesMadeInSecureModeBelongToTheSession)
+{
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    SecureMode::shared().setActive(true);
+    const Result result = prepare(mkv, 2.0);
+    ASSERT_TRUE(result.prepared);
+    EXPECT_TRUE(SecureMode::shared().sessionArtifacts().contains(result.prepared->media));
+    EXPECT_TRUE(SecureMode::shared().sessionArtifacts().contains(*result.prepared->extractedSubtitles));
+
+    // Closed before the copy was written: nothing of it stays.
+    const QString avi = test::makeMpeg4Avi(dir.path());
+    bool finished = false;
+    std::optional<PrepareError> error;
+    VideoPreparer::Request request;
+    request.trackPath = avi;
+    VideoPreparer::prepare(request, ToolProvisioning::Environment{fixture.context({toolFolder()}), [] { return false; }, &model},
+                           [&](const auto&, const auto& e) {
+                               error = e;
+                               finished = true;
+                           });
+    SecureMode::shared().setActive(false);
+    ASSERT_TRUE(test::waitFor([&] { return finished; }, 120000));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, PrepareError::Kind::secureModeClosed);
+    EXPECT_FALSE(VideoPreparer::cachedPrepared(avi));
+}
+
+TEST_F(VideoPreparerTest, WithoutFFmpegNothingIsWritten)
+{
+    QFile::remove(toolFolder() + QStringLiteral("/ffmpeg"));
+    const Result result = prepare(test::makeMpeg4Avi(dir.path()), 2.0);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, PrepareError::Kind::provisioning);
+    EXPECT_EQ(result.error->description(),
+              QStringLiteral("Accept the licence terms in the main window before Varnel downloads ffmpeg."));
+    EXPECT_FALSE(QFileInfo::exists(convertedFolder()) && !QDir(convertedFolder()).isEmpty());
+}

@@ -1,0 +1,214 @@
+#include "ShellTestSupport.h"
+#include "shell/GoldShimmer.h"
+#include "shell/StatusBarView.h"
+#include "sharedui/OlvexStatusBar.h"
+#include "sharedui/OlvexTheme.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace varnel;
+using namespace varnel::test;
+using Source = NowPlayingHubCore::Source;
+
+namespace {
+
+// Media the player can load: one second of tone.
+struct StatusMedia {
+    TempDir dir;
+    QString tone = dir.file("tone.wav");
+    bool made = makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2"}, tone);
+};
+StatusMedia& media()
+{
+    static StatusMedia* shared = new StatusMedia;
+    return *shared;
+}
+
+class StatusBarViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<StatusBarView> makeBar(LibraryModel* library = nullptr)
+    {
+        StatusBarActions actions;
+        actions.openNowPlaying = [this] { opened << "now-playing"; };
+        actions.openLibrary = [this] { opened << "library"; };
+        actions.openRadio = [this] { opened << "radio"; };
+        actions.openTools = [this] { opened << "tools"; };
+        actions.openSettings = [this] { opened << "settings"; };
+        auto bar = std::make_unique<StatusBarView>(library ? *library : shell.library, *shell.player, shell.tools, actions,
+                                                   shell.secure, *shell.hub, shell.videoLink, shell.server, shell.prepare);
+        bar->resize(1400, 26);
+        bar->show();
+        return bar;
+    }
+    void click(StatusBarView& bar, const QString& text)
+    {
+        olvex::OlvexStatusChip* chip = bar.chipWithText(text);
+        ASSERT_NE(chip, nullptr) << text.toStdString() << " not among " << bar.visibleChipTexts().join(QLatin1Char('|')).toStdString();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        settle();
+    }
+
+    ShellHarness shell;
+    QStringList opened;
+};
+
+TEST_F(StatusBarViewTest, IdleBarShowsBrandNothingPlayingLibraryAndTools)
+{
+    auto bar = makeBar();
+    EXPECT_EQ(bar->playbackContent(), StatusBarContent::Idle);
+    EXPECT_EQ(bar->visibleChipTexts(),
+              (QStringList{"Olvex", "Nothing playing", "Library empty — add folders", "OGG/APE need ffmpeg — Tools"}));
+    EXPECT_FALSE(bar->chipWithText(QStringLiteral("Olvex"))->hasAction());
+    click(*bar, QStringLiteral("Nothing playing"));
+    click(*bar, QStringLiteral("Library empty — add folders"));
+    click(*bar, QStringLiteral("OGG/APE need ffmpeg — Tools"));
+    EXPECT_EQ(opened, (QStringList{"now-playing", "library", "tools"}));
+
+    shell.tools.setStatus(QStringLiteral("ffmpeg"), ToolFound{"/usr/bin/ffmpeg", "system", "ffmpeg version 6"});
+    shell.server.running = true;
+    shell.prepare.text = QStringLiteral("Preparing 2 videos");
+    emit shell.server.changed();
+    settle();
+    EXPECT_EQ(bar->visibleChipTexts(), (QStringList{"Olvex", "Nothing playing", "Library empty — add folders", "Preparing 2 videos",
+                                                    "Serving to your phone", "All formats ready"}));
+    click(*bar, QStringLiteral("Serving to your phone"));
+    click(*bar, QStringLiteral("Preparing 2 videos"));
+    EXPECT_EQ(opened.mid(3), (QStringList{"settings", "library"}));
+}
+
+TEST_F(StatusBarViewTest, PlayingMusicShowsTransportWithTitleArtistAndTimes)
+{
+    ASSERT_TRUE(media().made);
+    auto bar = makeBar();
+    shell.player->play({makeTrack(media().tone, QStringLiteral("Tone"), QStringLiteral("Oscillator"))}, 0);
+    settle();
+    ASSERT_EQ(shell.player->state(), PlaybackState::Playing);
+    EXPECT_EQ(bar->playbackContent(), StatusBarContent::Transport);
+    EXPECT_NE(bar->chipWithText(QStringLiteral("Tone — Oscillator   0:00 / 0:01")), nullptr) << bar->visibleChipTexts().join('|').toStdString();
+    EXPECT_TRUE(bar->transportStrip()->isVisibleTo(bar.get()));
+    click(*bar, QStringLiteral("Tone — Oscillator   0:00 / 0:01"));
+    EXPECT_EQ(opened, QStringList{"now-playing"});
+
+    // Paused, the title keeps the transport; a video to resume takes its place.
+    shell.player->togglePlayPause();
+    settle();
+    EXPECT_EQ(bar->playbackContent(), StatusBarContent::Transport);
+    shell.videoLink.candidate = VideoResumeCandidate{makeTrack("/v/film.mp4", "Film"), 65};
+    shell.videoLink.announce();
+    settle();
+    EXPECT_EQ(bar->playbackContent(), StatusBarContent::Resume);
+    click(*bar, QStringLiteral("Film — resume 1:05"));
+    ASSERT_EQ(shell.videoLink.opened.size(), 1);
+    EXPECT_EQ(shell.videoLink.opened.first().first, QStringLiteral("/v/film.mp4"));
+    EXPECT_EQ(shell.videoLink.opened.first().second, 65.0);
+
+    // Secure Mode hides the offer and the paused track shows again.
+    shell.secure.enter();
+    settle();
+    EXPECT_EQ(bar->playbackContent(), StatusBarContent::Transport);
+}
+
+TEST_F(StatusBarViewTest, PreparingShowsEvenWhileAnotherSourceIsActive)
+{
+    auto bar = makeBar();
+    shell.decoder.hold = true;
+    shell.radio.titleValue = QStringLiteral("Station");
+    shell.hub->claim(Source::Radio);
+    shell.player->play({makeTrack(QStringLiteral("/music/long.ogg"), QStringLiteral("Long Tail"))}, 0);
+    settle();
+    ASSERT_TRUE(shell.player->isPreparing());
+    EXPECT_EQ(bar->playbackContent(), StatusBarContent::Preparing);
+    click(*bar, QStringLiteral("Preparing “Long Tail”…"));
+    EXPECT_EQ(opened, QStringList{"now-playing"});
+}
+
+TEST_F(StatusBarViewTest, RadioAndVideoChipsNameTheirSourceAndOpenTheirPlace)
+{
+    auto bar = makeBar();
+    shell.radio.titleValue = QStringLiteral("Station");
+    shell.radio.subtitleValue = QStringLiteral("Live");
+    shell.radio.playing = true;
+    shell.hub->claim(Source::Radio);
+    settle();
+    click(*bar, QStringLiteral("Station — Live"));
+    EXPECT_EQ(opened, QStringList{"radio"});
+
+    shell.video.titleValue = QStringLiteral("Clip");
+    shell.video.position = 5;
+    shell.video.duration = 90;
+    shell.hub->claim(Source::Video);
+    settle();
+    EXPECT_NE(bar->chipWithText(QStringLiteral("Clip   0:05 / 1:30")), nullptr) << bar->visibleChipTexts().join('|').toStdString();
+
+    // Popped out into its own window: the chip says so and raises that window.
+    QWidget videoWindow;
+    videoWindow.setObjectName(QStringLiteral("video-player"));
+    shell.videoLink.presentationValue = PlaybackPresentation::poppedOut();
+    shell.videoLink.announce();
+    settle();
+    click(*bar, QStringLiteral("Playing in a separate window"));
+    EXPECT_TRUE(videoWindow.isVisible());
+}
+
+TEST_F(StatusBarViewTest, LibraryProblemShowsAnOrangeChipThatOpensLibrary)
+{
+    // A database that can't be opened leaves a status message.
+    test::TempDir dir;
+    dir.write("blocked", "a file, not a folder");
+    LibraryModel broken(dir.file("blocked/library.sqlite"), shell.defaults);
+    ASSERT_TRUE(broken.statusMessage().has_value());
+    auto bar = makeBar(&broken);
+    click(*bar, *broken.statusMessage());
+    EXPECT_EQ(opened, QStringList{"library"});
+}
+
+TEST_F(StatusBarViewTest, SecureBadgeEntersAndLeavesWithItsTooltipAndShimmer)
+{
+    auto bar = makeBar();
+    EXPECT_EQ(bar->secureShimmer(), nullptr);
+    EXPECT_TRUE(bar->secureBadge()->toolTip().startsWith(QStringLiteral("Secure Mode — password gated")));
+    EXPECT_EQ(bar->secureBadge()->accessibleName(), QStringLiteral("Enter Secure Mode"));
+
+    shell.secure.failWith(QStringLiteral("Authentication failed."));
+    settle();
+    EXPECT_EQ(bar->secureBadge()->toolTip(), QStringLiteral("Authentication failed."));
+
+    QTest::mouseClick(bar->secureBadge(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell.secure.enters, 1);
+    ASSERT_NE(bar->secureShimmer(), nullptr);
+    EXPECT_EQ(bar->secureShimmer()->phase(), GoldShimmer::kStartPhase);
+    EXPECT_TRUE(bar->secureShimmer()->isAnimating());
+    EXPECT_EQ(bar->secureBadge()->accessibleName(), QStringLiteral("Leave Secure Mode"));
+    EXPECT_TRUE(bar->secureBadge()->toolTip().startsWith(QStringLiteral("Secure Mode is ON")));
+
+    QTest::mouseClick(bar->secureBadge(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell.secure.exits, 1);
+    EXPECT_EQ(bar->secureShimmer(), nullptr);
+}
+
+TEST_F(StatusBarViewTest, ReduceMotionKeepsTheShimmerStill)
+{
+    olvex::OlvexMotion::setReduceMotion(true);
+    auto bar = makeBar();
+    shell.secure.enter();
+    settle();
+    ASSERT_NE(bar->secureShimmer(), nullptr);
+    EXPECT_FALSE(bar->secureShimmer()->isAnimating());
+    olvex::OlvexMotion::setReduceMotion(false);
+}
+
+TEST_F(StatusBarViewTest, SecureModeCountsThePrivateWorld)
+{
+    auto bar = makeBar();
+    shell.secure.privateTracks = {makeTrack("/p/a.mp3", "A"), makeTrack("/p/b.flac", "B"), makeTrack("/p/c.mkv", "C")};
+    shell.secure.enter();
+    settle();
+    EXPECT_NE(bar->chipWithText(QStringLiteral("2 songs · 1 videos (secure)")), nullptr) << bar->visibleChipTexts().join('|').toStdString();
+}
+
+} // namespace
