@@ -57,6 +57,7 @@ public:
     // The application's menus on `window`: the windows of `registry`, AppUpdater::shared(),
     // PlayerModel::shared(), NowPlayingHub::shared(), the Secure Mode and video links of
     // ShellLinks::shared(), and `video` for the video commands; refreshed on their changes.
+    // Call it after the application has put its real links into ShellLinks::shared().
     static AppMenuBar* install(QMainWindow& window, WindowRegistry& registry, std::function<void()> openSettings,
                                VideoMenuCommands video = {});
 
