@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 #include "shell/AboutView.h"
+#include "shell/AppMenuBar.h"
 #include "shell/AppUpdater.h"
 #include "shell/HelpView.h"
 #include "shell/LegalAcceptanceModel.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,19 @@ TEST_F(ShellWindowScreens, SettingsBeforeAcceptance)
     AppUpdater updater(config, m_defaults);
     SettingsView view(legal, updater, [] { return QStringList(); });
     render(view, QStringLiteral("shell-settings"));
+}
+
+TEST_F(ShellWindowScreens, Menus)
+{
+    QMenuBar bar;
+    AppMenuState state;
+    state.activeSource = NowPlayingHubCore::Source::Video;
+    auto* menus = new AppMenuBar(&bar, AppMenuActions{}, [state] { return state; });
+    for (QMenu* menu : menus->menus()) {
+        menu->adjustSize();
+        render(*menu, QStringLiteral("shell-menu-") + menu->title().toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+        menu->hide();
+    }
 }
 
 } // namespace
