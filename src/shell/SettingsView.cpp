@@ -1,0 +1,202 @@
+#include "shell/SettingsView.h"
+
+#include "mediatools/ConvertedCopyStore.h"
+#include "shell/AppUpdater.h"
+#include "shell/LegalAcceptanceModel.h"
+#include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexCard.h"
+#include "sharedui/OlvexFonts.h"
+#include "sharedui/OlvexFormat.h"
+#include "sharedui/OlvexTheme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace varnel {
+namespace {
+
+using namespace olvex;
+
+constexpr int kStatusRefreshMs = 30 * 1000;
+
+constexpr const char* kConvertedNote =
+    "Includes the old VideoCache on your boot drive, which earlier versions kept but never counted. MKV, AVI and the "
+    "rest are converted once and kept next to your media on the same disk — the first play pays, every later play is "
+    "instant. Right-click a folder in Library → Folders to prepare a whole series in the background, or to convert and "
+    "replace the originals (the old files move to a hidden archive, never straight to deletion).";
+constexpr const char* kDeleteNote = "Frees the space; anything you play again is converted again.";
+
+// A note row: caption type in the secondary colour, wrapped.
+QLabel* note(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(textStyleFont(OlvexTextStyle::caption));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, OlvexTheme::textSecondary(parent));
+    label->setPalette(palette);
+    return label;
+}
+
+// A labelled row: the label at the leading edge, the value (or control) at the trailing edge.
+QHBoxLayout* labelledRow(const QString& label, QWidget* value, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    auto* title = new QLabel(label, parent);
+    title->setTextFormat(Qt::PlainText);
+    row->addWidget(title);
+    row->addStretch(1);
+    row->addWidget(value);
+    return row;
+}
+
+QLabel* valueLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, OlvexTheme::textSecondary(parent));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+QString convertedSizeText(qint64 byteCount)
+{
+    if (byteCount <= 0)
+        return QStringLiteral("0 bytes");
+    return olvex::OlvexFormat::bytes(byteCount);
+}
+
+SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std::function<QStringList()> watchedFolders,
+                           QWidget* parent)
+    : OlvexBackdrop(parent)
+    , m_legal(legal)
+    , m_updater(updater)
+    , m_watchedFolders(std::move(watchedFolders))
+{
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(0);
+
+    m_notice = new OlvexCard(QString(), this);
+    m_notice->contentLayout()->addWidget(note(QString::fromUtf8(kAcceptNotice), m_notice));
+    layout->addWidget(m_notice);
+
+    OlvexCard* subtitles = addSection(QStringLiteral("Subtitles"));
+    subtitles->contentLayout()->addWidget(note(QString::fromUtf8(kSubtitlesNote), subtitles));
+
+    OlvexCard* converted = addSection(QStringLiteral("Converted Videos"));
+    m_convertedSize = valueLabel(converted);
+    converted->contentLayout()->addLayout(labelledRow(QStringLiteral("Kept on disk"), m_convertedSize, converted));
+    converted->contentLayout()->addWidget(note(QString::fromUtf8(kConvertedNote), converted));
+    m_deleteConverted = new OlvexButton(QStringLiteral("Delete Converted Copies"), OlvexButtonStyle::secondary, converted);
+    converted->contentLayout()->addWidget(m_deleteConverted, 0, Qt::AlignLeft);
+    converted->contentLayout()->addWidget(note(QString::fromUtf8(kDeleteNote), converted));
+    connect(m_deleteConverted, &QAbstractButton::clicked, this, &SettingsView::deleteConvertedCopies);
+
+    m_updates = addSection(QStringLiteral("Updates"));
+    m_automaticChecks = new QCheckBox(m_updates);
+    m_automaticChecks->setAccessibleName(QStringLiteral("Automatic checks"));
+    m_updates->contentLayout()->addLayout(labelledRow(QStringLiteral("Automatic checks"), m_automaticChecks, m_updates));
+    m_updateStatus = valueLabel(m_updates);
+    m_updates->contentLayout()->addLayout(labelledRow(QStringLiteral("Status"), m_updateStatus, m_updates));
+    m_checkForUpdates = new OlvexButton(QStringLiteral("Check for Updates…"), OlvexButtonStyle::secondary, m_updates);
+    m_updates->contentLayout()->addWidget(m_checkForUpdates, 0, Qt::AlignLeft);
+
+    // The switch writes through the updater, which ignores an unchanged value.
+    connect(m_automaticChecks, &QCheckBox::toggled, this, [this](bool on) { m_updater.setAutomaticallyChecksForUpdates(on); });
+    // Not gated on canCheckForUpdates: the updater itself ignores a press before it started.
+    connect(m_checkForUpdates, &QAbstractButton::clicked, this, [this] { m_updater.checkForUpdates(); });
+    connect(&m_updater, &AppUpdater::automaticallyChecksForUpdatesChanged, this, &SettingsView::refreshUpdates);
+    connect(&m_updater, &AppUpdater::lastCheckDateChanged, this, &SettingsView::refreshUpdates);
+    connect(&m_legal, &LegalAcceptanceModel::hasAcceptedCurrentChanged, this, &SettingsView::applyAcceptance);
+    m_statusTimer.setInterval(kStatusRefreshMs);
+    connect(&m_statusTimer, &QTimer::timeout, this, &SettingsView::refreshUpdates);
+
+    setFixedWidth(kWidth);
+    refreshUpdates();
+    refreshConvertedSize();
+    applyAcceptance();
+}
+
+OlvexCard* SettingsView::addSection(const QString& title)
+{
+    auto* card = new OlvexCard(title, this);
+    layout()->addWidget(card);
+    m_sections.append(card);
+    return card;
+}
+
+QStringList SettingsView::sectionTitles() const
+{
+    QStringList titles;
+    for (const OlvexCard* card : m_sections)
+        titles.append(card->title());
+    return titles;
+}
+
+bool SettingsView::isNoticeShown() const
+{
+    return !m_notice->isHidden();
+}
+
+bool SettingsView::isUpdatesEnabled() const
+{
+    return m_updates->isEnabled();
+}
+
+void SettingsView::refreshConvertedSize()
+{
+    const QStringList folders = m_watchedFolders ? m_watchedFolders() : QStringList();
+    m_convertedSize->setText(convertedSizeText(ConvertedCopyStore::totalSize(folders)));
+}
+
+void SettingsView::deleteConvertedCopies()
+{
+    const QStringList folders = m_watchedFolders ? m_watchedFolders() : QStringList();
+    ConvertedCopyStore::removeAll(folders);
+    // Whatever could not be deleted is still counted.
+    refreshConvertedSize();
+}
+
+void SettingsView::applyAcceptance()
+{
+    const bool accepted = m_legal.hasAcceptedCurrent();
+    m_notice->setHidden(accepted);
+    m_updates->setEnabled(accepted);
+    fitHeight();
+}
+
+void SettingsView::refreshUpdates()
+{
+    const QSignalBlocker blocker(m_automaticChecks);
+    m_automaticChecks->setChecked(m_updater.automaticallyChecksForUpdates());
+    m_updateStatus->setText(m_updater.statusText());
+}
+
+void SettingsView::fitHeight()
+{
+    setFixedHeight(layout()->totalHeightForWidth(kWidth));
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    OlvexBackdrop::showEvent(event);
+    refreshUpdates();
+    refreshConvertedSize(); // copies come and go while the window is hidden
+    m_statusTimer.start();
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    OlvexBackdrop::hideEvent(event);
+    m_statusTimer.stop();
+}
+
+} // namespace varnel

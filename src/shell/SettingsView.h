@@ -1,0 +1,93 @@
+#pragma once
+
+#include "sharedui/OlvexBackdrop.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+
+namespace olvex {
+class OlvexCard;
+}
+
+namespace varnel {
+
+class AppUpdater;
+class LegalAcceptanceModel;
+
+// "0 bytes" for nothing, else the byte count in decimal file-size units ("1.2 MB").
+QString convertedSizeText(qint64 byteCount);
+
+// The settings window's content: a form 420 wide, as tall as its sections, on the kit's
+// backdrop. While the current legal documents are not accepted a notice stands first and the
+// "Updates" section is disabled; accepting removes the notice and enables it at once. Then the
+// sections whose subsystems are part of the build, in their order: "Subtitles" (a note),
+// "Converted Videos" (the size of the converted copies of the watched folders, measured each
+// time the window is shown and after a deletion, and "Delete Converted Copies", which acts at
+// once without asking) and "Updates" (the automatic-check switch, the last-check status and
+// "Check for Updates…"). The Secure Vault and Phone & iPad sections join when Secure Mode's
+// vault and the media server are part of the build.
+//
+// Main thread only. The models are not owned and must outlive the view; the converted-copy
+// measure runs synchronously on the main thread, as the store's folders are few.
+class SettingsView : public olvex::OlvexBackdrop {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 420;
+    static constexpr const char* kWindowID = "settings";
+    static constexpr const char* kWindowTitle = "Settings";
+    static constexpr const char* kAcceptNotice =
+        "Accept the licence terms in the main window to use the network features below.";
+    static constexpr const char* kSubtitlesNote =
+        "Subtitle search is built in — nothing to set up. For a larger daily download quota, sign in with your own "
+        "free OpenSubtitles account from the Find Subtitles window (Video › Captions › Search OpenSubtitles…).";
+
+    // `watchedFolders` gives the library's watched folders when asked.
+    SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std::function<QStringList()> watchedFolders,
+                 QWidget* parent = nullptr);
+
+    // The section titles in the order shown, the notice row (untitled) left out.
+    QStringList sectionTitles() const;
+    bool isNoticeShown() const;
+    bool isUpdatesEnabled() const;
+
+    QLabel* convertedSizeLabel() const { return m_convertedSize; }
+    QAbstractButton* deleteConvertedButton() const { return m_deleteConverted; }
+    QCheckBox* automaticChecksSwitch() const { return m_automaticChecks; }
+    QLabel* updateStatusLabel() const { return m_updateStatus; }
+    QAbstractButton* checkForUpdatesButton() const { return m_checkForUpdates; }
+
+    // Measures the converted copies afresh and shows the size.
+    void refreshConvertedSize();
+    void deleteConvertedCopies();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    olvex::OlvexCard* addSection(const QString& title);
+    void applyAcceptance();
+    void refreshUpdates();
+    void fitHeight();
+
+    LegalAcceptanceModel& m_legal;
+    AppUpdater& m_updater;
+    std::function<QStringList()> m_watchedFolders;
+    QList<olvex::OlvexCard*> m_sections;
+    olvex::OlvexCard* m_notice;
+    olvex::OlvexCard* m_updates = nullptr;
+    QLabel* m_convertedSize = nullptr;
+    QAbstractButton* m_deleteConverted = nullptr;
+    QCheckBox* m_automaticChecks = nullptr;
+    QLabel* m_updateStatus = nullptr;
+    QAbstractButton* m_checkForUpdates = nullptr;
+    QTimer m_statusTimer; // keeps "Last checked …" current while the window shows
+};
+
+} // namespace varnel

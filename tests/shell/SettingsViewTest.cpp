@@ -1,0 +1,145 @@
+#include "FeedServer.h"
+
+#include "mediatools/ConvertedCopyStore.h"
+#include "platform/UserDefaults.h"
+#include "shell/AppUpdater.h"
+#include "shell/LegalAcceptanceModel.h"
+#include "shell/SettingsView.h"
+#include "shell/ShellDefaultsKeys.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+// A settings window over its own defaults, a feed on 127.0.0.1, a data folder and one
+// watched folder on a pretend removable disk (so its volume has a converted-copies folder).
+class SettingsViewTest : public ::testing::Test {
+protected:
+    SettingsViewTest()
+    {
+        m_defaults.setBool(QString::fromLatin1(defaults_keys::kUpdateAutomaticChecks), false);
+        m_server.respond(200, test::appcastWith(QStringLiteral("7"), QStringLiteral("1.7"),
+                                                QStringLiteral("https://example.invalid/")));
+        AppUpdater::Config config;
+        config.feedUrl = m_server.url();
+        config.currentVersion = QStringLiteral("7");
+        m_updater = std::make_unique<AppUpdater>(config, m_defaults);
+        QDir().mkpath(watched());
+        ConvertedCopyStore::setVolumeRootLookupForTesting([this](const QString& path) -> std::optional<QString> {
+            if (path.startsWith(disk() + QLatin1Char('/')))
+                return disk();
+            return QStringLiteral("/");
+        });
+    }
+    ~SettingsViewTest() override { ConvertedCopyStore::setVolumeRootLookupForTesting({}); }
+
+    std::unique_ptr<SettingsView> makeView()
+    {
+        return std::make_unique<SettingsView>(m_legal, *m_updater, [this] { return QStringList{watched()}; });
+    }
+    void accept()
+    {
+        ASSERT_TRUE(m_legal.record(LegalAcceptance::Action::AcceptAndContinue, true, true));
+        ASSERT_TRUE(m_legal.hasAcceptedCurrent());
+    }
+    QString disk() const { return m_dir.file(QStringLiteral("disk")); }
+    QString watched() const { return disk() + QStringLiteral("/Films"); }
+
+    test::TempDir m_dir;
+    test::ScopedEnv m_env{"XDG_DATA_HOME", m_dir.file(QStringLiteral("data"))};
+    UserDefaults m_defaults{m_dir.file(QStringLiteral("defaults.json"))};
+    LegalAcceptanceModel m_legal{m_defaults};
+    test::FeedServer m_server;
+    std::unique_ptr<AppUpdater> m_updater;
+};
+
+TEST_F(SettingsViewTest, BeforeAcceptanceTheNoticeStandsFirstAndUpdatesAreOffUntilAccepted)
+{
+    const auto view = makeView();
+    view->show();
+    EXPECT_EQ(view->width(), SettingsView::kWidth);
+    EXPECT_EQ(view->sectionTitles(),
+              (QStringList{QStringLiteral("Subtitles"), QStringLiteral("Converted Videos"), QStringLiteral("Updates")}));
+    EXPECT_TRUE(view->isNoticeShown());
+    EXPECT_FALSE(view->isUpdatesEnabled());
+    EXPECT_FALSE(view->automaticChecksSwitch()->isEnabled());
+    EXPECT_FALSE(view->checkForUpdatesButton()->isEnabled());
+    EXPECT_FALSE(view->updateStatusLabel()->isEnabled());
+    EXPECT_TRUE(view->deleteConvertedButton()->isEnabled());
+    const int heightWithNotice = view->height();
+
+    accept(); // in the main window, while the settings window stays open
+    EXPECT_FALSE(view->isNoticeShown());
+    EXPECT_TRUE(view->isUpdatesEnabled());
+    EXPECT_TRUE(view->checkForUpdatesButton()->isEnabled());
+    EXPECT_LT(view->height(), heightWithNotice);
+    EXPECT_EQ(view->width(), SettingsView::kWidth);
+}
+
+TEST_F(SettingsViewTest, UpdatesSectionDrivesTheUpdater)
+{
+    accept();
+    const auto view = makeView();
+    view->show();
+    EXPECT_EQ(view->updateStatusLabel()->text(), QStringLiteral("No update check yet"));
+
+    // The switch shows and writes the updater's flag; a change elsewhere shows at once.
+    EXPECT_FALSE(view->automaticChecksSwitch()->isChecked());
+    view->automaticChecksSwitch()->click();
+    EXPECT_TRUE(m_updater->automaticallyChecksForUpdates());
+    m_updater->setAutomaticallyChecksForUpdates(false);
+    EXPECT_FALSE(view->automaticChecksSwitch()->isChecked());
+
+    // Before the updater has started the button asks nothing of the feed.
+    view->checkForUpdatesButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_server.requestCount(), 0);
+
+    m_updater->startIfNeeded();
+    QSignalSpy finished(m_updater.get(), &AppUpdater::checkFinished);
+    view->checkForUpdatesButton()->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(m_server.requestCount(), 1);
+    EXPECT_TRUE(view->updateStatusLabel()->text().startsWith(QStringLiteral("Last checked "))) <<
+        view->updateStatusLabel()->text().toStdString();
+}
+
+TEST_F(SettingsViewTest, ConvertedCopiesAreCountedEverywhereAndDeletedAtOnce)
+{
+    const auto view = makeView();
+    EXPECT_EQ(view->convertedSizeLabel()->text(), QStringLiteral("0 bytes"));
+
+    const QString volumeFolder = disk() + QLatin1Char('/') + QLatin1String(ConvertedCopyStore::kVolumeFolderName);
+    const QString appFolder = ConvertedCopyStore::appSupportDirectory();
+    const QString legacyFolder = *ConvertedCopyStore::legacyDirectory();
+    for (const auto& [folder, bytes] : {std::pair{volumeFolder, 1500}, std::pair{appFolder, 400}, std::pair{legacyFolder, 100}}) {
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/copy.mp4"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'v'));
+    }
+    const QString original = watched() + QStringLiteral("/episode.mkv");
+    QFile(original).open(QIODevice::WriteOnly);
+
+    view->show(); // each showing measures afresh
+    EXPECT_EQ(view->convertedSizeLabel()->text(), convertedSizeText(2000));
+    EXPECT_EQ(convertedSizeText(2000), QStringLiteral("2 KB"));
+
+    view->deleteConvertedButton()->click();
+    EXPECT_EQ(view->convertedSizeLabel()->text(), QStringLiteral("0 bytes"));
+    for (const QString& folder : {volumeFolder, appFolder, legacyFolder})
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(original));
+}
+
+} // namespace
+} // namespace varnel
