@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -24,6 +25,9 @@ TEST_P(MainWindowSmokeTest, ShowsTheWindowAndQuitsCleanlyOnSignal)
     environment.insert("HOME", dir.file("home"));
     environment.insert("XDG_DATA_HOME", dir.file("data"));
     environment.insert("XDG_CONFIG_HOME", dir.file("config"));
+    // A private runtime folder, so each run is its own single instance.
+    QDir().mkpath(dir.file("runtime"));
+    environment.insert("XDG_RUNTIME_DIR", dir.file("runtime"));
     environment.insert("VARNEL_TEST_READY_FILE", readyFile);
 
     QProcess program;

@@ -2,6 +2,7 @@
 // for Linux, so the self-test reports each tool without a download and fails.
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -15,6 +16,9 @@ TEST(ToolSelfTestSwitchTest, ReportsEachToolAndFailsWithoutPinnedBuilds)
     environment.insert("HOME", dir.file("home"));
     environment.insert("XDG_DATA_HOME", dir.file("data"));
     environment.insert("XDG_CONFIG_HOME", dir.file("config"));
+    // A private runtime folder, so each run is its own single instance.
+    QDir().mkpath(dir.file("runtime"));
+    environment.insert("XDG_RUNTIME_DIR", dir.file("runtime"));
 
     QProcess program;
     program.setProcessEnvironment(environment);

@@ -1,0 +1,193 @@
+#include "app/VarnelApp.h"
+
+#include "library/LibraryModel.h"
+#include "mediatools/ToolSelfTest.h"
+#include "pages/HistoryPage.h"
+#include "platform/QuitSignals.h"
+#include "platform/UserDefaults.h"
+#include "playback/NowPlayingHub.h"
+#include "playback/PlayerModel.h"
+#include "sharedui/OlvexBackdrop.h"
+#include "sharedui/OlvexTheme.h"
+#include "shell/AppMenuBar.h"
+#include "shell/AppUpdater.h"
+#include "shell/LegalAcceptanceModel.h"
+#include "shell/LibraryFileLookup.h"
+#include "shell/MainWindowKeeper.h"
+#include "shell/MainWindowRoot.h"
+#include "shell/MenuBarController.h"
+#include "shell/OnlineArtworkRetirement.h"
+#include "shell/OpenedFileRouter.h"
+#include "shell/SettingsView.h"
+#include "shell/ShellLinks.h"
+#include "shell/ShellWindows.h"
+#include "shell/SingleInstance.h"
+#include "shell/StartupSequence.h"
+#include "shell/UpdateResultDialog.h"
+#include "shell/WindowRegistry.h"
+#include "shell/WorkspacePages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTimer>
+
+namespace varnel {
+namespace {
+
+// Tests learn that the window is up through this file; nothing else uses it.
+void reportReadyForTests()
+{
+    const QByteArray path = qgetenv("VARNEL_TEST_READY_FILE");
+    if (path.isEmpty())
+        return;
+    QFile file(QString::fromLocal8Bit(path));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("ready\n");
+}
+
+class AppStartupServices final : public StartupServices {
+public:
+    void applyAppearance() override
+    {
+        olvex::OlvexAppearance::setPolicy(olvex::OlvexAppearancePolicy::darkOnly);
+        olvex::OlvexTheme::setSignature(olvex::OlvexSignature::gold);
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            olvex::OlvexTheme::apply(*app);
+    }
+    void retireArtworkCache() override { retireOnlineArtworkCache(UserDefaults::shared()); }
+    // The editor and its launch switches are not part of this build.
+    void runEditorLaunchHooks() override {}
+    void createTrayItem() override
+    {
+        MenuBarController::Actions actions;
+        actions.bookmark = [] { PlayerModel::shared().bookmarkCurrentPosition(); };
+        actions.openApp = [] { MainWindowKeeper::shared().showMainWindow(); };
+        actions.quit = [] { MainWindowKeeper::shared().quitApplication(); };
+        m_tray = std::make_unique<MenuBarController>(NowPlayingHub::shared(), *ShellLinks::shared().secure, actions);
+    }
+    // The self-test ends the process with its verdict once it has printed it.
+    void runToolSelfTest() override { QCoreApplication::exit(varnel::runToolSelfTest()); }
+    void startUpdater() override { AppUpdater::shared().startIfNeeded(); }
+
+private:
+    std::unique_ptr<MenuBarController> m_tray;
+};
+
+class SharedPlayer final : public OpenedFilePlayer {
+public:
+    void playOnly(const Track& track) override { PlayerModel::shared().play({track}, 0); }
+};
+
+class SharedVideoSession final : public OpenedFileVideoSession {
+public:
+    void open(const Track& track) override { ShellLinks::shared().video->open(track, std::nullopt); }
+};
+
+class KeptMainWindow final : public MainWindowPresenter {
+public:
+    void showMainWindow() override { MainWindowKeeper::shared().showMainWindow(); }
+};
+
+} // namespace
+
+struct VarnelApp::Parts {
+    SingleInstance instance;
+    AppStartupServices services;
+    SharedPlayer player;
+    SharedVideoSession video;
+    KeptMainWindow presenter;
+    std::unique_ptr<LibraryFileLookup> library;
+    std::unique_ptr<OpenedFileRouter> router;
+    std::unique_ptr<StartupSequence> startup;
+    std::unique_ptr<QuitSignals> quitSignals;
+    WindowRegistry windows;
+    std::unique_ptr<QMainWindow> mainWindow;
+    QStringList launchFiles;
+};
+
+VarnelApp::VarnelApp(LaunchSwitches switches, QObject* parent)
+    : QObject(parent)
+    , m_switches(std::move(switches))
+    , m_parts(std::make_unique<Parts>())
+{
+    m_parts->launchFiles = openedFilePaths(m_switches.arguments(), QDir::currentPath());
+}
+
+VarnelApp::~VarnelApp() = default;
+
+bool VarnelApp::handOffToRunningInstance()
+{
+    // Command-line modes (self-test, server, preparation) always run on their own.
+    QStringList arguments{QCoreApplication::applicationFilePath()};
+    arguments += m_switches.arguments();
+    if (!SingleInstance::isPlainFileLaunch(arguments))
+        return false;
+    if (m_parts->instance.handOff(m_parts->launchFiles))
+        return true;
+    m_parts->instance.listen();
+    return false;
+}
+
+void VarnelApp::start()
+{
+    Parts& parts = *m_parts;
+    LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
+
+    QStringList launchArguments{QCoreApplication::applicationFilePath()};
+    launchArguments += m_switches.arguments();
+    parts.startup = std::make_unique<StartupSequence>(parts.services, launchArguments, legal.hasAcceptedCurrent());
+    parts.startup->initialise();
+
+    HistoryPage::registerIn(WorkspacePages::shared());
+    // The player restores its queue now and saves its state when the application quits.
+    PlayerModel::shared();
+
+    auto* window = new QMainWindow();
+    parts.mainWindow.reset(window);
+    window->setWindowTitle(QStringLiteral("Olvex Varnel Media Player"));
+    window->setMinimumSize(980, 640);
+    window->resize(1200, 780);
+    olvex::OlvexWindowBackground::install(window);
+    auto* root = new MainWindowRoot(legal);
+    window->setCentralWidget(root);
+
+    registerShellWindows(parts.windows);
+    parts.windows.followVideoWindowRequests();
+    WindowRegistry* windows = &parts.windows;
+    ShellLinks::shared().openSettings = [windows] { windows->open(QString::fromLatin1(SettingsView::kWindowID)); };
+    AppMenuBar::install(*window, parts.windows, ShellLinks::shared().openSettings);
+    new UpdateResultDialog(AppUpdater::shared(), desktopWindowHooks(window), window);
+
+    MainWindowKeeper& keeper = MainWindowKeeper::shared();
+    keeper.adopt(window);
+    keeper.setVideoWindow([windows] { return windows->window(QStringLiteral("video-player")); });
+
+    parts.library = std::make_unique<LibraryFileLookup>(LibraryModel::shared());
+    parts.router = std::make_unique<OpenedFileRouter>(*parts.library, parts.player, parts.video, parts.presenter,
+                                                      legal.hasAcceptedCurrent());
+    connect(&legal, &LegalAcceptanceModel::hasAcceptedCurrentChanged, this, [&parts](bool accepted) {
+        parts.startup->setAccepted(accepted);
+        parts.router->setAccepted(accepted);
+    });
+    connect(&parts.instance, &SingleInstance::filesReceived, this, [&parts](const QStringList& paths) {
+        if (paths.isEmpty())
+            MainWindowKeeper::shared().showMainWindow();
+        else
+            parts.router->handOver(paths);
+    });
+
+    parts.quitSignals = std::make_unique<QuitSignals>();
+    connect(parts.quitSignals.get(), &QuitSignals::quitRequested, this, [] { MainWindowKeeper::shared().quitApplication(); });
+
+    window->show();
+    QTimer::singleShot(0, this, [&parts] {
+        reportReadyForTests();
+        parts.router->handOver(parts.launchFiles);
+        parts.startup->mainContentShown();
+    });
+    connect(root, &MainWindowRoot::shellShown, this, [&parts] { parts.startup->mainContentShown(); });
+}
+
+} // namespace varnel
