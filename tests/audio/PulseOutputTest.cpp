@@ -1,6 +1,7 @@
 // The system output against a private PulseAudio server with a null sink, started here.
 #include "AudioTestSupport.h"
 
+#include "support/PrivatePulseServer.h"
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
@@ -16,52 +17,12 @@ using namespace varnel;
 
 namespace {
 
-class PrivatePulseServer {
-public:
-    explicit PrivatePulseServer(const test::TempDir& dir) : m_socket(dir.file("pulse/native"))
-    {
-        QDir(dir.path()).mkpath("pulse-home");
-        QDir(dir.path()).mkpath("pulse-runtime");
-        QFile::setPermissions(dir.file("pulse-runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir(dir.path()).mkpath("pulse");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", dir.file("pulse-home"));
-        environment.insert("XDG_RUNTIME_DIR", dir.file("pulse-runtime"));
-        environment.insert("XDG_CONFIG_HOME", dir.file("pulse-home/.config"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start("pulseaudio", {"--daemonize=no", "--system=false", "--exit-idle-time=-1", "-n", "--use-pid-file=false",
-                                       "--disable-shm=true", "--log-target=stderr", "-L", "module-null-sink sink_name=varnel_test",
-                                       "-L", QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(m_socket)});
-        QElapsedTimer waited;
-        waited.start();
-        while (m_process.state() != QProcess::NotRunning && !QFileInfo::exists(m_socket) && waited.elapsed() < 10000)
-            QTest::qWait(20);
-    }
-    ~PrivatePulseServer() { kill(); }
-
-    bool isUp() const { return m_process.state() == QProcess::Running && QFileInfo::exists(m_socket); }
-    QString log() { return QString::fromLocal8Bit(m_process.readAll()); }
-    QString serverAddress() const { return "unix:" + m_socket; }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QString m_socket;
-    QProcess m_process;
-};
-
 TEST(PulseOutputTest, PlaysOneSecondThroughAPrivateServerAndReportsItsLoss)
 {
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
+    if (!test::PrivatePulseServer::isInstalled())
         GTEST_SKIP() << "pulseaudio is not installed";
     test::TempDir dir;
-    PrivatePulseServer server(dir);
+    test::PrivatePulseServer server(dir);
     if (!server.isUp())
         GTEST_SKIP() << "pulseaudio could not start here: " << server.log().toStdString();
     test::ScopedEnv environment("PULSE_SERVER", server.serverAddress());

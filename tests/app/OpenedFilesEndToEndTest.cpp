@@ -1,0 +1,154 @@
+// The real program opening files from the command line: held behind the legal gate, played
+// once the documents are accepted, and a second start handing its file to the running one.
+// Playback is observed over MPRIS on the test's session bus, the sound goes to a private
+// PulseAudio server.
+#include "platform/UserDefaults.h"
+#include "shell/LegalAcceptanceModel.h"
+#include "support/PrivatePulseServer.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace varnel {
+namespace {
+
+class OpenedFilesEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        if (!test::PrivatePulseServer::isInstalled())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        m_pulse = std::make_unique<test::PrivatePulseServer>(m_dir);
+        ASSERT_TRUE(m_pulse->isUp()) << m_pulse->log().toStdString();
+
+        m_song = m_dir.file("music/song.mp3");
+        m_other = m_dir.file("music/other track.flac");
+        QDir().mkpath(m_dir.file("music"));
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=20", m_song}));
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=660:duration=20", m_other}));
+
+        QDir().mkpath(m_dir.file("runtime"));
+        QFile::setPermissions(m_dir.file("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
+        m_environment.insert("HOME", m_dir.file("home"));
+        m_environment.insert("XDG_DATA_HOME", m_dir.file("data"));
+        m_environment.insert("XDG_CONFIG_HOME", m_dir.file("config"));
+        m_environment.insert("XDG_RUNTIME_DIR", m_dir.file("runtime"));
+        m_environment.insert("PULSE_SERVER", m_pulse->serverAddress());
+    }
+
+    void TearDown() override
+    {
+        if (m_first.state() != QProcess::NotRunning) {
+            m_first.kill();
+            m_first.waitForFinished(5000);
+        }
+    }
+
+    void acceptTheLegalDocuments()
+    {
+        UserDefaults defaults(m_dir.file("config/Olvex Varnel/defaults.json"));
+        LegalAcceptanceModel legal(defaults);
+        ASSERT_TRUE(legal.record(LegalAcceptance::Action::AcceptAndContinue, true, true));
+    }
+
+    void startFirst(const QStringList& arguments)
+    {
+        m_first.setProcessEnvironment(m_environment);
+        m_first.start(QStringLiteral(VARNEL_EXECUTABLE), arguments);
+        ASSERT_TRUE(m_first.waitForStarted(10000));
+    }
+
+    // The MPRIS name the first process holds on this bus (other tests' players may hold the
+    // plain name, so the owner's process id decides).
+    QString mprisName() const
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        const QStringList names = bus->registeredServiceNames().value();
+        for (const QString& name : names) {
+            if (name.startsWith("org.mpris.MediaPlayer2.olvexvarnel")
+                && bus->servicePid(name).value() == static_cast<uint>(m_first.processId()))
+                return name;
+        }
+        return {};
+    }
+
+    QVariant playerProperty(const QString& property) const
+    {
+        const QString name = mprisName();
+        if (name.isEmpty())
+            return {};
+        QDBusInterface properties(name, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties");
+        const QDBusReply<QDBusVariant> reply = properties.call("Get", "org.mpris.MediaPlayer2.Player", property);
+        return reply.isValid() ? reply.value().variant() : QVariant();
+    }
+
+    QString playingTitle() const
+    {
+        if (playerProperty("PlaybackStatus").toString() != "Playing")
+            return {};
+        const QVariant metadata = playerProperty("Metadata");
+        QVariantMap map;
+        metadata.value<QDBusArgument>() >> map;
+        return map.value("xesam:title").toString();
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<test::PrivatePulseServer> m_pulse;
+    QProcessEnvironment m_environment;
+    QString m_song;
+    QString m_other;
+    QProcess m_first;
+};
+
+TEST_F(OpenedFilesEndToEndTest, PlaysTheFileAndTakesASecondStartsFile)
+{
+    acceptTheLegalDocuments();
+    startFirst({m_song});
+    // A file outside the library plays as a stand-alone track named after the file.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playingTitle() == "song"; }, 20000))
+        << "status " << playerProperty("PlaybackStatus").toString().toStdString() << "\n"
+        << m_first.readAllStandardError().toStdString();
+
+    // A second start with a relative path hands it over and exits at once.
+    QProcess second;
+    second.setProcessEnvironment(m_environment);
+    second.setWorkingDirectory(m_dir.file("music"));
+    second.start(QStringLiteral(VARNEL_EXECUTABLE), {"other track.flac"});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingTitle() == "other track"; }, 20000))
+        << m_first.readAllStandardError().toStdString();
+
+    ::kill(static_cast<pid_t>(m_first.processId()), SIGTERM);
+    ASSERT_TRUE(m_first.waitForFinished(10000));
+    EXPECT_EQ(m_first.exitCode(), 0);
+}
+
+TEST_F(OpenedFilesEndToEndTest, HoldsTheFileUntilTheDocumentsAreAccepted)
+{
+    startFirst({m_song});
+    // The window is up (the MPRIS name is taken when the player is made) but nothing plays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mprisName().isEmpty(); }, 20000));
+    QTest::qWait(1500);
+    EXPECT_NE(playerProperty("PlaybackStatus").toString(), "Playing");
+}
+
+} // namespace
+} // namespace varnel
