@@ -97,8 +97,15 @@ void ManualEngine::render(long long frames)
         QCoreApplication::processEvents();
         frames -= block;
     }
-    // Completions come from the decode threads a few milliseconds later; let them arrive.
-    QThread::msleep(15);
+    // Completions come from the decode threads a little later; wait until every one has been
+    // posted, then deliver them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int node = 0; node < 2; ++node) {
+        while (graph.player(node).completionPending() && std::chrono::steady_clock::now() < deadline) {
+            graph.player(node).wakeDecoder();
+            QThread::usleep(100);
+        }
+    }
     QCoreApplication::processEvents();
 }
 

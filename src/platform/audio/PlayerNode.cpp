@@ -119,17 +119,25 @@ bool PlayerNode::hasBufferedAhead(int frames) const
     return end >= start && end - start >= static_cast<std::uint64_t>(frames);
 }
 
+bool PlayerNode::completionPending()
+{
+    std::lock_guard lock(m_mutex);
+    return m_completionRunning || (!m_completionFired && m_playedBackEpoch.load() == m_epoch.load());
+}
+
 void PlayerNode::decodeLoop()
 {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         if (!m_completionFired && m_playedBackEpoch.load() == m_epoch.load()) {
             m_completionFired = true;
+            m_completionRunning = true;
             Completion completion = m_completion;
             lock.unlock();
             if (completion)
                 completion();
             lock.lock();
+            m_completionRunning = false;
             continue;
         }
         const double ratio = m_resampler ? m_resampler->ratio() : 1.0;

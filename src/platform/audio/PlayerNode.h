@@ -54,6 +54,9 @@ public:
     // Any thread but the render thread: wakes the decode thread now rather than at its next
     // poll, for offline renderers that outrun real time.
     void wakeDecoder() { m_wake.notify_all(); }
+    // Controlling thread: whether the segment has played out but its completion has not yet
+    // returned. Offline renderers wait for this to clear before they read the results.
+    bool completionPending();
 
     // Render thread: adds the node's next `frames` stereo frames into `out`, times `gain`
     // (a ramp from `gainFrom` to `gainTo` across the block). Returns whether it produced sound.
@@ -79,6 +82,7 @@ private:
     bool m_needsSeek = false;
     bool m_decodeDone = true;
     bool m_completionFired = true;
+    bool m_completionRunning = false;
     Completion m_completion;
     std::unique_ptr<Resampler> m_resampler;
     std::vector<float> m_fileChunk; // decode thread only
