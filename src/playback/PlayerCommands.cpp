@@ -99,6 +99,7 @@ void PlayerModel::togglePlayPause()
         }
         m_engine->play();
         m_state = PlaybackState::Playing;
+        m_problem.reset(); // an output that failed to start earlier plays again
         startTicker();
         emit transportChanged();
         updateNowPlayingInfo();
