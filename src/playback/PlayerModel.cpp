@@ -104,6 +104,9 @@ void PlayerModel::startCurrent(std::optional<double> startPosition)
     const std::optional<Track> track = m_queue.currentItem();
     if (!track)
         return;
+    // The position restored at launch belongs to the restored start only: once any start has
+    // taken over, a later play from stopped must not apply it to another track.
+    m_pendingResumePosition.reset();
     m_isFading = false;
     claimHub();
     if (std::optional<QString> file = playableFile(*track)) {
