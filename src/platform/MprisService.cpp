@@ -138,10 +138,14 @@ public slots:
         const double target = m_service->currentElapsedSeconds() + static_cast<double>(offsetMicroseconds) / 1e6;
         emit m_service->changePositionRequested(std::max(0.0, target));
     }
-    // A position change for a track other than the published one is a stale request: ignored.
+    // A position change for a track other than the published one is a stale request, and one
+    // before the start or past the end of the track is out of range (MPRIS): both are ignored.
     void SetPosition(const QDBusObjectPath& trackId, qlonglong positionMicroseconds)
     {
-        if (!m_service->info() || trackId.path() != m_service->trackObjectPath())
+        const auto& info = m_service->info();
+        if (!info || trackId.path() != m_service->trackObjectPath())
+            return;
+        if (positionMicroseconds < 0 || (info->durationSeconds > 0 && positionMicroseconds > toMicroseconds(info->durationSeconds)))
             return;
         emit m_service->changePositionRequested(static_cast<double>(positionMicroseconds) / 1e6);
     }

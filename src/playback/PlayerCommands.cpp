@@ -99,6 +99,7 @@ void PlayerModel::togglePlayPause()
         }
         m_engine->play();
         m_state = PlaybackState::Playing;
+        m_problem.reset(); // an output that failed to start earlier plays again
         startTicker();
         emit transportChanged();
         updateNowPlayingInfo();
@@ -150,6 +151,9 @@ void PlayerModel::seek(double seconds)
         m_position = std::clamp(seconds, 0.0, m_duration);
     else
         m_position = 0;
+    // A restored track that has not started yet starts where it was moved to.
+    if (m_state == PlaybackState::Stopped && m_pendingResumePosition)
+        m_pendingResumePosition = m_position;
     emit transportChanged();
     updateNowPlayingInfo();
 }

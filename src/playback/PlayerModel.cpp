@@ -104,6 +104,9 @@ void PlayerModel::startCurrent(std::optional<double> startPosition)
     const std::optional<Track> track = m_queue.currentItem();
     if (!track)
         return;
+    // The position restored at launch belongs to the restored start only: once any start has
+    // taken over, a later play from stopped must not apply it to another track.
+    m_pendingResumePosition.reset();
     m_isFading = false;
     claimHub();
     if (std::optional<QString> file = playableFile(*track)) {
@@ -290,11 +293,13 @@ void PlayerModel::crossfadeIfDue()
 
 void PlayerModel::trackDidFinish()
 {
-    if (!engineHoldsCurrent()) {
+    if (m_queue.current() && !engineHoldsCurrent()) {
         // The previous file ran out while the current item's copy is prepared: nothing of it
         // counts for the current item; the decode's end starts it.
         return;
     }
+    // Without a current item (the queue was replaced with no index chosen) the file that went
+    // on playing ends here too: the queue's first item follows, or the player stops.
     m_isFading = false;
     if (const std::optional<Track> current = m_queue.currentItem()) {
         if (m_services.recordPlay)

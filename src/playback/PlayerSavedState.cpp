@@ -67,12 +67,19 @@ void PlayerModel::setCrossfadeSeconds(double seconds)
 
 void PlayerModel::setEffects(const EffectsSettings& effects)
 {
+    const double previousSpeed = m_effects.speed;
     m_effects = effects.sanitized();
     m_engine->applyEffects(m_effects);
     if (m_services.mirrorVideoEqualizer)
         m_services.mirrorVideoEqualizer(m_effects.eqGains, m_effects.eqEnabled);
     m_services.defaults->setData(key(defaults_keys::kEffectsSettings), m_effects.toJson());
     emit transportChanged();
+    // The desktop advances the elapsed time by the published rate: a new speed is told at once.
+    if (m_effects.speed != previousSpeed && m_state == PlaybackState::Playing) {
+        if (engineHoldsCurrent())
+            m_position = m_engine->currentTime();
+        updateNowPlayingInfo();
+    }
 }
 
 void PlayerModel::persistState()

@@ -121,6 +121,11 @@ TEST_F(MprisServiceTest, MethodsBecomeCommands)
     // A request naming another track is stale and ignored.
     call(kPlayer, "SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/olvexvarnel/track/tother")), QVariant::fromValue<qlonglong>(5)});
     EXPECT_EQ(position.count(), 1);
+
+    // Positions before the start or past the end of the track are ignored, not clamped.
+    for (const qlonglong outside : {qlonglong{-1}, qlonglong{245'600'000}})
+        call(kPlayer, "SetPosition", {QVariant::fromValue(track), QVariant::fromValue<qlonglong>(outside)});
+    EXPECT_EQ(position.count(), 1);
 }
 
 TEST(NowPlayingCentre, WithoutASessionBusTheSharedCentrePublishesNothing)

@@ -25,6 +25,24 @@ TEST_F(PlayerCommands, PlayNextWithoutAnIndexInsertsFirstAndStartsNothing)
     EXPECT_EQ(currentID(), C.id);
 }
 
+TEST_F(PlayerCommands, FileLeftPlayingByAQueueWithoutAnIndexGivesWayWhenItEnds)
+{
+    PlayerModel& player = start();
+    player.play({A}, 0);
+    harness->render(0.5);
+    player.play({B, C}, 5); // nothing chosen: A goes on
+    EXPECT_EQ(player.state(), PlaybackState::Playing);
+    ASSERT_TRUE(harness->renderUntil([&] { return currentID() == B.id; })) << "the new queue's first item follows";
+    EXPECT_EQ(player.state(), PlaybackState::Playing);
+    EXPECT_TRUE(player.engine().isPlaying());
+    EXPECT_TRUE(harness->playsRecorded.isEmpty()) << "A is no longer an item of the queue";
+
+    player.play({}, 0); // an empty queue: B goes on, then the player stops
+    ASSERT_TRUE(harness->renderUntil([&] { return player.state() == PlaybackState::Stopped; }));
+    EXPECT_FALSE(player.engine().hasFile());
+    EXPECT_EQ(harness->centre.state(), NowPlayingCentre::PlaybackState::Stopped);
+}
+
 TEST_F(PlayerCommands, AddToQueueStartsOnlyAQueueWithNothingChosen)
 {
     PlayerModel& player = start();

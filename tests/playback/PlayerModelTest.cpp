@@ -291,6 +291,7 @@ TEST_F(PlayerModelTest, OutputThatFailsToRestartLeavesThePlayerPausedWithAProble
     harness->output().failNextStart({});
     player.togglePlayPause();
     ASSERT_EQ(player.state(), PlaybackState::Playing);
+    EXPECT_FALSE(player.problem().has_value()) << "the output's old failure is not shown while playing";
     harness->output().stop();
     harness->output().failNextStart("moved");
     harness->output().simulateConfigurationChange();

@@ -56,6 +56,40 @@ TEST_F(PlayerSavedState, QuittingBeforePlayingKeepsTheRestoredPosition)
     EXPECT_EQ(again.pendingResumePosition(), std::optional<double>(2.5));
 }
 
+TEST_F(PlayerSavedState, RestoredPositionIsDroppedOnceAnotherStartTakesOver)
+{
+    harness->defaults.setStringList(keys::kLastQueueIDs, {A.id, B.id});
+    harness->defaults.setString(keys::kLastTrackID, A.id);
+    harness->defaults.setDouble(keys::kLastPosition, 2.5);
+    harness->defaults.setDouble(keys::kLastDuration, 3);
+    PlayerModel& player = start();
+    ASSERT_EQ(player.pendingResumePosition(), std::optional<double>(2.5));
+    player.next(); // B starts from its beginning
+    EXPECT_FALSE(player.pendingResumePosition().has_value());
+    ASSERT_TRUE(harness->renderUntil([&] { return player.state() == PlaybackState::Stopped; }));
+    player.togglePlayPause(); // B again: A's restored position is not B's
+    EXPECT_EQ(currentID(), B.id);
+    EXPECT_LT(player.engine().currentTime(), 0.5);
+}
+
+TEST_F(PlayerSavedState, MovingARestoredTrackBeforePlayingStartsItThere)
+{
+    harness->defaults.setStringList(keys::kLastQueueIDs, {A.id, B.id});
+    harness->defaults.setString(keys::kLastTrackID, B.id);
+    harness->defaults.setDouble(keys::kLastPosition, 2.5);
+    harness->defaults.setDouble(keys::kLastDuration, 3);
+    for (const double target : {1.5, 0.0}) {
+        PlayerModel& player = harness->start();
+        ASSERT_EQ(player.pendingResumePosition(), std::optional<double>(2.5));
+        player.seek(target);
+        player.togglePlayPause();
+        EXPECT_EQ(currentID(), B.id);
+        EXPECT_NEAR(player.engine().currentTime(), target, 0.01) << target;
+        player.stop();
+        harness->defaults.setDouble(keys::kLastPosition, 2.5);
+    }
+}
+
 TEST_F(PlayerSavedState, RestoreDropsTracksThatLeftTheLibrary)
 {
     harness->defaults.setStringList(keys::kLastQueueIDs, {A.id, "/gone/1.mp3", B.id, "/gone/2.mp3", C.id});

@@ -95,6 +95,11 @@ TEST_F(PlayerRemote, NowPlayingInformationFollowsTheState)
     EXPECT_NEAR(info.durationSeconds, 3, 0.01);
     EXPECT_EQ(info.rate, 1.25);
     EXPECT_EQ(harness->centre.state(), NowPlayingCentre::PlaybackState::Playing);
+    harness->render(0.5);
+    effects.speed = 2;
+    player.setEffects(effects);
+    EXPECT_EQ(harness->centre.info()->rate, 2) << "a new speed is published while playing";
+    EXPECT_NEAR(harness->centre.info()->elapsedSeconds, player.engine().currentTime(), 0.01);
     player.togglePlayPause();
     EXPECT_EQ(harness->centre.info()->rate, 0);
     EXPECT_EQ(harness->centre.state(), NowPlayingCentre::PlaybackState::Paused);
