@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QPointer>
 #include <QUuid>
 
 #include <cerrno>
@@ -71,11 +72,15 @@ void TagEditor::write(const QString& path, const TagChanges& changes, Completion
         return;
     }
     const QString temporary = temporaryPath(path);
+    // The file work ends on the application object, not on `context`: a caller that goes away
+    // mid-write must not leave the rewritten copy behind as a hidden temporary file.
+    QPointer<QObject> guard(receiver);
     ToolProcess::run(*ffmpeg, arguments(path, changes, temporary))
-        .then(receiver, [path, temporary, done](const ToolProcess::RunResult& result) {
+        .then(QCoreApplication::instance(), [path, temporary, done, guard](const ToolProcess::RunResult& result) {
             if (!result.succeeded) {
                 QFile::remove(temporary);
-                done(TagError{TagError::Kind::Failed, result.failureText});
+                if (guard)
+                    done(TagError{TagError::Kind::Failed, result.failureText});
                 return;
             }
             // The rewritten file keeps the source's permissions, then takes its place in one
@@ -84,10 +89,12 @@ void TagEditor::write(const QString& path, const TagChanges& changes, Completion
             if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
                 const QString reason = QString::fromLocal8Bit(std::strerror(errno));
                 QFile::remove(temporary);
-                done(TagError{TagError::Kind::Failed, reason});
+                if (guard)
+                    done(TagError{TagError::Kind::Failed, reason});
                 return;
             }
-            done(std::nullopt);
+            if (guard)
+                done(std::nullopt);
         });
 }
 

@@ -36,9 +36,9 @@ public:
     using Completion = std::function<void(std::optional<TagError>)>;
 
     // Call from the main thread; ffmpeg runs on a worker and `done` runs on the main thread
-    // (unless `context` is gone). Changes with nothing in them complete at once without
-    // looking for ffmpeg. On every failure the source is untouched and no temporary file
-    // remains.
+    // (unless `context` is gone; the write itself still finishes). Changes with nothing in them
+    // complete at once without looking for ffmpeg. On every failure the source is untouched and
+    // no temporary file remains.
     static void write(const QString& path, const TagChanges& changes, Completion done, QObject* context = nullptr);
 
     // ".varnel-tag-<UUID>.<source's extension as spelt>" beside the source.

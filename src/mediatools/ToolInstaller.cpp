@@ -41,6 +41,16 @@ bool isRegularFile(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// One caller of an install: its callbacks and, when it gave one, the object they belong to.
+struct Waiter {
+    ToolInstaller::InstallProgress progress;
+    ToolInstaller::InstallCompletion done;
+    QPointer<QObject> context;
+    bool hasContext = false;
+
+    bool present() const { return !hasContext || context; }
+};
+
 class Installation;
 // Running installs by managed folder and tool id. Main thread only.
 QHash<QString, Installation*>& running()
@@ -49,29 +59,22 @@ QHash<QString, Installation*>& running()
     return installs;
 }
 
-// One install from the download to the placement. Deletes itself when it has delivered.
+// One install from the download to the placement. Deletes itself when it has delivered. It
+// belongs to no caller: a caller that goes away only loses its own answer, while the install
+// still finishes, cleans up its temporary files and answers the callers that joined it.
 class Installation : public QObject {
 public:
-    Installation(const ManagedTool& tool, const ToolInstaller::LocateContext& where, QString key, QObject* parent)
-        : QObject(parent)
-        , m_tool(tool)
+    Installation(const ManagedTool& tool, const ToolInstaller::LocateContext& where, QString key)
+        : m_tool(tool)
         , m_where(where)
         , m_key(std::move(key))
     {
         running().insert(m_key, this);
     }
 
-    ~Installation() override
+    void addWaiter(ToolInstaller::InstallProgress progress, ToolInstaller::InstallCompletion done, QObject* context)
     {
-        // Destroyed with its context before it finished: it no longer runs.
-        if (running().value(m_key) == this)
-            running().remove(m_key);
-    }
-
-    void addWaiter(ToolInstaller::InstallProgress progress, ToolInstaller::InstallCompletion done)
-    {
-        m_progress.append(std::move(progress));
-        m_done.append(std::move(done));
+        m_waiters.append(Waiter{std::move(progress), std::move(done), context, context != nullptr});
     }
 
     void start()
@@ -85,9 +88,9 @@ public:
         StreamingDownload::run(
             m_build.url,
             [this](double fraction) {
-                for (const auto& progress : std::as_const(m_progress))
-                    if (progress)
-                        progress(fraction);
+                for (const Waiter& waiter : std::as_const(m_waiters))
+                    if (waiter.progress && waiter.present())
+                        waiter.progress(fraction);
             },
             [this](const StreamingDownload::Result& result) { downloaded(result); }, this);
     }
@@ -197,16 +200,15 @@ private:
         if (!m_download.isEmpty())
             QFile::remove(m_download);
         running().remove(m_key);
-        const auto waiters = std::move(m_done);
+        const auto waiters = std::move(m_waiters);
         deleteLater();
         // Delivered from the event loop, never from inside install() itself.
-        QObject* receiver = parent() ? parent() : QCoreApplication::instance();
         QMetaObject::invokeMethod(
-            receiver,
+            QCoreApplication::instance(),
             [waiters, error] {
-                for (const auto& done : waiters)
-                    if (done)
-                        done(error);
+                for (const Waiter& waiter : waiters)
+                    if (waiter.done && waiter.present())
+                        waiter.done(error);
             },
             Qt::QueuedConnection);
     }
@@ -215,8 +217,7 @@ private:
     const ToolInstaller::LocateContext m_where;
     const QString m_key;
     ToolCatalog::PinnedBuild m_build;
-    QList<ToolInstaller::InstallProgress> m_progress;
-    QList<ToolInstaller::InstallCompletion> m_done;
+    QList<Waiter> m_waiters;
     QString m_download;
     QString m_extractFolder;
     bool m_finished = false;
@@ -262,11 +263,11 @@ void ToolInstaller::install(const ManagedTool& tool, const LocateContext& where,
 {
     const QString key = where.binDirectory + QLatin1Char('/') + tool.id;
     if (Installation* runningInstall = running().value(key)) {
-        runningInstall->addWaiter(std::move(progress), std::move(done));
+        runningInstall->addWaiter(std::move(progress), std::move(done), context);
         return;
     }
-    auto* installation = new Installation(tool, where, key, context);
-    installation->addWaiter(std::move(progress), std::move(done));
+    auto* installation = new Installation(tool, where, key);
+    installation->addWaiter(std::move(progress), std::move(done), context);
     installation->start();
 }
 

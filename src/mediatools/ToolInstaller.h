@@ -83,7 +83,8 @@ public:
     using InstallProgress = std::function<void(double fraction)>;
     using InstallCompletion = std::function<void(const std::optional<InstallError>& error)>;
 
-    // Installs with the real surroundings (LocateContext::current()).
+    // Installs with the real surroundings (LocateContext::current()). `progress` and `done`
+    // are dropped once `context` (when given) is gone; the install itself always finishes.
     static void install(const ManagedTool& tool, InstallProgress progress, InstallCompletion done,
                         QObject* context = nullptr);
     // Installs the build that `where.pinnedBuild` names into `where.binDirectory`. Only

@@ -49,7 +49,22 @@ public:
         running().insert(m_request.trackPath, this);
     }
 
-    void addWaiter(VideoPreparer::Completion done) { m_waiters.append(std::move(done)); }
+    // Every caller hears the stages and progress of the one preparation it waits for; one that
+    // joins while a run is under way learns that run's stage at once.
+    void addWaiter(VideoPreparer::Completion done, FFmpegRunner::Progress progress,
+                   std::function<void(VideoPrepareStage)> onStage)
+    {
+        m_waiters.append(std::move(done));
+        if (progress)
+            m_progressHandlers.append(std::move(progress));
+        if (onStage) {
+            if (m_currentStage) {
+                QMetaObject::invokeMethod(this, [onStage, stage = *m_currentStage] { onStage(stage); },
+                                          Qt::QueuedConnection);
+            }
+            m_stageHandlers.append(std::move(onStage));
+        }
+    }
 
     void start()
     {
@@ -75,13 +90,18 @@ public:
 private:
     void stage(VideoPrepareStage stage)
     {
-        if (m_request.onStage)
-            m_request.onStage(stage);
+        m_currentStage = stage;
+        for (const auto& onStage : std::as_const(m_stageHandlers))
+            onStage(stage);
     }
 
     void runFFmpeg(const QStringList& arguments, FFmpegRunner::Completion done)
     {
-        FFmpegRunner::run(m_ffmpeg, arguments, m_request.durationSeconds, m_request.progress, std::move(done),
+        const auto progress = [this](double fraction) {
+            for (const auto& handler : std::as_const(m_progressHandlers))
+                handler(fraction);
+        };
+        FFmpegRunner::run(m_ffmpeg, arguments, m_request.durationSeconds, progress, std::move(done),
                           m_request.cancellation, this);
     }
 
@@ -195,6 +215,9 @@ private:
     const ToolProvisioning::Environment m_environment;
     const bool m_forSecureMode;
     QList<VideoPreparer::Completion> m_waiters;
+    QList<FFmpegRunner::Progress> m_progressHandlers;
+    QList<std::function<void(VideoPrepareStage)>> m_stageHandlers;
+    std::optional<VideoPrepareStage> m_currentStage;
     QString m_ffmpeg;
     QString m_finalPath;
     QString m_partPath;
@@ -246,12 +269,25 @@ void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Envi
             return;
         }
     }
+    // Stages and progress reach the caller only while its context lives, like its answer.
+    FFmpegRunner::Progress progress;
+    if (request.progress)
+        progress = [guard, handler = request.progress](double fraction) {
+            if (guard)
+                handler(fraction);
+        };
+    std::function<void(VideoPrepareStage)> onStage;
+    if (request.onStage)
+        onStage = [guard, handler = request.onStage](VideoPrepareStage stage) {
+            if (guard)
+                handler(stage);
+        };
     if (Preparation* preparation = running().value(request.trackPath)) {
-        preparation->addWaiter(std::move(waiter));
+        preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage));
         return;
     }
     auto* preparation = new Preparation(request, environment);
-    preparation->addWaiter(std::move(waiter));
+    preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage));
     preparation->start();
 }
 

@@ -72,7 +72,7 @@ public:
     static std::optional<Prepared> cachedPrepared(const Track& track) { return cachedPrepared(track.id); }
 
     // One preparation per source runs at a time: a second request waits for the first one's
-    // result. Whether the copy belongs to Secure Mode is decided when it is asked for; such
+    // result and hears its stages and progress from then on (the stage under way at once). Whether the copy belongs to Secure Mode is decided when it is asked for; such
     // copies are listed for deletion when the mode closes, or deleted at once if it closed
     // meanwhile.
     static void prepare(const Request& request, Completion done, QObject* context = nullptr);

@@ -104,6 +104,23 @@ TEST(TagEditorTest, RewritesTagsInPlaceAndLeavesNoTemporaryFile)
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 
+TEST(TagEditorTest, ACallerThatGoesAwayMidWriteLeavesNoHiddenCopy)
+{
+    test::TempDir dir;
+    const QString ogg = test::makeTaggedOgg(dir.path(), QStringLiteral("song.ogg"));
+    ASSERT_FALSE(ogg.isEmpty());
+    Changes changes;
+    changes.title = QStringLiteral("Closed Sheet");
+    bool answered = false;
+    auto* caller = new QObject;
+    TagEditor::write(ogg, changes, [&](std::optional<TagEditor::TagError>) { answered = true; }, caller);
+    delete caller; // the sheet closes while ffmpeg runs
+
+    EXPECT_TRUE(test::waitFor([&] { return tagsOf(ogg).value(QStringLiteral("title")) == QStringLiteral("Closed Sheet"); }, 15000));
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+    EXPECT_FALSE(answered);
+}
+
 TEST(TagEditorTest, AFailedRunKeepsTheSourceAndRemovesTheTemporaryFile)
 {
     test::TempDir dir;

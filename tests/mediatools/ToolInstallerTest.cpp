@@ -201,6 +201,30 @@ TEST(ToolInstallerTest, ASecondRequestJoinsTheRunningInstall)
     EXPECT_EQ(fixture.server().requestCount(), 1);
 }
 
+TEST(ToolInstallerTest, ACallerThatGoesAwayLeavesTheInstallToTheOthers)
+{
+    test::ToolServerFixture fixture;
+    fixture.publishGoodBuild(QStringLiteral("ffprobe"));
+    const auto where = fixture.context();
+    const QStringList before = temporaryLeftovers();
+    bool firstAnswered = false;
+    bool secondFinished = false;
+    std::optional<InstallError> second;
+    auto* sheet = new QObject;
+    ToolInstaller::install(tool(QStringLiteral("ffprobe")), where, {}, [&](const auto&) { firstAnswered = true; }, sheet);
+    ToolInstaller::install(tool(QStringLiteral("ffprobe")), where, {}, [&](const auto& e) {
+        second = e;
+        secondFinished = true;
+    });
+    delete sheet; // the first caller closes while the download runs
+
+    ASSERT_TRUE(test::waitFor([&] { return secondFinished; }, 30000));
+    EXPECT_FALSE(second) << second->description().toStdString();
+    EXPECT_FALSE(firstAnswered);
+    EXPECT_EQ(ToolInstaller::locate(QStringLiteral("ffprobe"), where), fixture.binDirectory() + QStringLiteral("/ffprobe"));
+    EXPECT_EQ(temporaryLeftovers(), before);
+}
+
 TEST(ToolInstallerTest, DescribesEveryFailure)
 {
     using Kind = InstallError::Kind;

@@ -239,6 +239,48 @@ TEST_F(VideoPreparerTest, ARequestWhileOneRunsWaitsForIt)
     EXPECT_EQ(runs().size(), 2);
 }
 
+TEST_F(VideoPreparerTest, ACallerThatJoinsHearsTheStagesAndProgress)
+{
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    ToolProvisioning::Environment environment{fixture.context({toolFolder()}), [] { return false; }, &model};
+    int answers = 0;
+    // The folder queue starts the preparation; the video session opens the same file.
+    VideoPreparer::Request queued;
+    queued.trackPath = mkv;
+    queued.durationSeconds = 2;
+    VideoPreparer::prepare(queued, environment, [&](const auto&, const auto&) { ++answers; });
+    std::vector<VideoPrepareStage> stages;
+    std::vector<double> progress;
+    VideoPreparer::Request session;
+    session.trackPath = mkv;
+    session.durationSeconds = 2;
+    session.onStage = [&](VideoPrepareStage stage) { stages.push_back(stage); };
+    session.progress = [&](double fraction) { progress.push_back(fraction); };
+    VideoPreparer::prepare(session, environment, [&](const auto&, const auto&) { ++answers; });
+
+    ASSERT_TRUE(test::waitFor([&] { return answers == 2; }, 120000));
+    EXPECT_EQ(stages, std::vector<VideoPrepareStage>{VideoPrepareStage::Remux});
+    EXPECT_FALSE(progress.empty());
+    EXPECT_EQ(runs().size(), 2); // one conversion, one subtitle extraction
+
+    // Joining while a run is under way tells the stage of that run at once.
+    useTool(Tool::Hangs);
+    const QString other = test::makeMkvWithSubtitles(dir.path(), QStringLiteral("other.mkv"));
+    auto cancellation = Cancellation::make();
+    const Result first = prepare(other, 2.0, std::nullopt, cancellation, [&] {
+        ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(toolFolder() + QStringLiteral("/started")); }));
+        stages.clear();
+        session.trackPath = other;
+        VideoPreparer::prepare(session, environment, [&](const auto&, const auto&) { ++answers; });
+        EXPECT_TRUE(test::waitFor([&] { return !stages.empty(); }, 10000));
+        cancellation->cancel();
+    });
+    ASSERT_TRUE(first.error);
+    ASSERT_TRUE(test::waitFor([&] { return answers == 3; }));
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.front(), VideoPrepareStage::Remux);
+}
+
 TEST_F(VideoPreparerTest, CopiesMadeInSecureModeBelongToTheSession)
 {
     const QString mkv = test::makeMkvWithSubtitles(dir.path());
