@@ -273,20 +273,20 @@ QFuture<void> LibraryModel::rescan()
                                      return library_rows::buildRow(path, library_rows::readTags(path), now);
                                  })
                 .then(this, [this, promise, walk](QFuture<Track> rows) {
-                    finishScan(walk.files, walk.unreadableRoots, rows.results());
+                    finishScan(walk.files, walk.unreadableFolders, rows.results());
                     promise->finish();
                 });
         });
     return promise->future();
 }
 
-void LibraryModel::finishScan(const QStringList& walkedFiles, const QStringList& unreadableRoots,
+void LibraryModel::finishScan(const QStringList& walkedFiles, const QStringList& unreadableFolders,
                               const QList<Track>& newRows)
 {
     QSet<QString> kept(walkedFiles.begin(), walkedFiles.end());
-    // Rows under a watched folder that couldn't be read stay: the disk may only be unplugged.
-    for (const QString& root : unreadableRoots) {
-        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    // Rows under a folder that couldn't be read stay: the disk may only be unplugged.
+    for (const QString& folder : unreadableFolders) {
+        const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
         for (const Track& track : std::as_const(m_tracks)) {
             if (track.id.startsWith(prefix))
                 kept.insert(track.id);

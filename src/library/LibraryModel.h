@@ -112,7 +112,7 @@ private:
     void saveWatchedFolders();
     // Reloads all rows; false (tracks unchanged) with *error set on failure.
     bool reload(QString* error);
-    void finishScan(const QStringList& walkedFiles, const QStringList& unreadableRoots, const QList<Track>& newRows);
+    void finishScan(const QStringList& walkedFiles, const QStringList& unreadableFolders, const QList<Track>& newRows);
 
     QList<Track> m_tracks;
     QList<Track> m_audioTracks;

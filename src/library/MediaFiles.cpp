@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,15 +18,25 @@
 namespace varnel {
 namespace {
 
-// Walks one folder, open as `folderFd` (owned), appending media files below `folderPath`.
-void walk(int folderFd, const QString& folderPath, QSet<QString>& seen, QStringList& files)
+// Walks one folder, open as `folderFd` (owned), appending media files below `folderPath` and
+// the folders that could not be opened or listed to the end.
+void walk(int folderFd, const QString& folderPath, QSet<QString>& seen, MediaWalk& result)
 {
     DIR* dir = fdopendir(folderFd);
     if (!dir) {
         ::close(folderFd);
+        result.unreadableFolders.append(folderPath);
         return;
     }
-    while (const dirent* entry = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            // A listing cut short (a disk pulled out, a share gone) is not an empty folder.
+            if (errno != 0)
+                result.unreadableFolders.append(folderPath);
+            break;
+        }
         const char* name = entry->d_name;
         if (name[0] == '.')
             continue; // hidden, and "." / ".."
@@ -37,9 +48,12 @@ void walk(int folderFd, const QString& folderPath, QSet<QString>& seen, QStringL
             type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
         }
         if (type == DT_DIR) {
+            const QString childPath = folderPath + u'/' + QFile::decodeName(name);
             const int childFd = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (childFd >= 0)
-                walk(childFd, folderPath + u'/' + QFile::decodeName(name), seen, files);
+                walk(childFd, childPath, seen, result);
+            else if (errno != ENOENT) // gone since the listing: really not there any more
+                result.unreadableFolders.append(childPath);
             continue;
         }
         if (type != DT_REG)
@@ -52,7 +66,7 @@ void walk(int folderFd, const QString& folderPath, QSet<QString>& seen, QStringL
         if (seen.contains(path))
             continue;
         seen.insert(path);
-        files.append(std::move(path));
+        result.files.append(std::move(path));
     }
     closedir(dir);
 }
@@ -75,10 +89,10 @@ MediaWalk walkMediaFolders(const QStringList& folders)
         const QString root = standardised(folder);
         const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            result.unreadableRoots.append(root);
+            result.unreadableFolders.append(root);
             continue;
         }
-        walk(fd, root == QLatin1String("/") ? QString() : root, seen, result.files);
+        walk(fd, root == QLatin1String("/") ? QString() : root, seen, result);
     }
     // Sort by the NFC form; ASCII paths (the common case) are compared without copies.
     QList<std::pair<QString, qsizetype>> keyed;

@@ -9,11 +9,13 @@ namespace varnel {
 //
 // Every regular file whose extension has a media decode tier, each once, sorted in the plain
 // order. Names starting with a dot (files and whole folders) are skipped; symbolic links are
-// neither listed nor followed; unreadable folders are passed over. Blocking: call it from a
-// worker thread, never the main thread.
+// neither listed nor followed; folders that can't be read are passed over and reported, so a
+// rescan keeps what it knew of them. Blocking: call it from a worker thread, never the main
+// thread.
 struct MediaWalk {
-    QStringList files;           // absolute, standardised paths
-    QStringList unreadableRoots; // given folders that were missing or could not be opened
+    QStringList files;             // absolute, standardised paths
+    QStringList unreadableFolders; // given folders that were missing, and folders at any depth
+                                   // that could not be opened or listed to the end
 };
 
 MediaWalk walkMediaFolders(const QStringList& folders);

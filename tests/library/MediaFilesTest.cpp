@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace varnel {
 namespace {
 
@@ -35,7 +39,7 @@ TEST_F(MediaFilesWalk, ListsMediaFilesOnceInPlainOrder)
     EXPECT_EQ(walk.files, QStringList({at(QStringLiteral("m/B.mp3")), at(QStringLiteral("m/a.mp3")),
                                        at(QStringLiteral("m/a/z.mp3")), at(QStringLiteral("m/b.mp3")),
                                        at(QStringLiteral("m/song.MP3"))}));
-    EXPECT_TRUE(walk.unreadableRoots.isEmpty());
+    EXPECT_TRUE(walk.unreadableFolders.isEmpty());
 }
 
 TEST_F(MediaFilesWalk, SkipsHiddenItemsAndLinksButEntersFoldersNamedLikeMedia)
@@ -56,7 +60,47 @@ TEST_F(MediaFilesWalk, MissingFoldersContributeNothingAndAreReported)
     EXPECT_TRUE(collectMediaFiles({}).isEmpty());
     const MediaWalk walk = walkMediaFolders({at(QStringLiteral("gone")), at(QStringLiteral("m"))});
     EXPECT_EQ(walk.files, QStringList({at(QStringLiteral("m/a.ogg"))}));
-    EXPECT_EQ(walk.unreadableRoots, QStringList({at(QStringLiteral("gone"))}));
+    EXPECT_EQ(walk.unreadableFolders, QStringList({at(QStringLiteral("gone"))}));
+}
+
+// Tests run as root, who can open any folder: the walk runs in a child process that has
+// dropped to an unprivileged user, so a folder closed to it is really unreadable there.
+TEST_F(MediaFilesWalk, FoldersThatCannotBeOpenedAreReportedAtAnyDepth)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to drop to another user";
+    touch(QStringLiteral("m/open.mp3"));
+    touch(QStringLiteral("m/locked/inside.mp3"));
+    for (const QString& folder : {m_dir.path(), at(QStringLiteral("m"))})
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ::chmod(QFile::encodeName(at(QStringLiteral("m/locked"))).constData(), 0700);
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const MediaWalk walk = walkMediaFolders({at(QStringLiteral("m"))});
+        const QByteArray report = (walk.files.join(u'|') + u'\n' + walk.unreadableFolders.join(u'|')).toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], report.constData(), static_cast<size_t>(report.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, got);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList lines = QString::fromUtf8(report).split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], at(QStringLiteral("m/open.mp3")));
+    EXPECT_EQ(lines[1], at(QStringLiteral("m/locked")));
 }
 
 TEST(MediaFileOrder, GroupsByFolderInFilesOrder)
