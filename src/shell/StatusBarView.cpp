@@ -11,6 +11,7 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPaint.h"
 #include "sharedui/OlvexStatusBar.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QApplication>
@@ -346,7 +347,7 @@ void StatusBarView::refreshSecureBadge()
 {
     auto* badge = static_cast<SecureBadge*>(m_secureBadge);
     badge->setActive(m_secure.isActive());
-    badge->setToolTip(StatusBarText::secureBadgeTooltip(m_secure.isActive(), m_secure.lastError()));
+    badge->setToolTip(plainToolTip(StatusBarText::secureBadgeTooltip(m_secure.isActive(), m_secure.lastError())));
 }
 
 GoldShimmer* StatusBarView::secureShimmer() const

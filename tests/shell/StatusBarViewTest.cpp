@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,12 @@ TEST_F(StatusBarViewTest, SecureBadgeEntersAndLeavesWithItsTooltipAndShimmer)
     shell.secure.failWith(QStringLiteral("Authentication failed."));
     settle();
     EXPECT_EQ(bar->secureBadge()->toolTip(), QStringLiteral("Authentication failed."));
+    // An error that looks like markup is still shown as written.
+    shell.secure.failWith(QStringLiteral("<b>denied</b> by <pam>"));
+    settle();
+    QTextDocument shown;
+    shown.setHtml(bar->secureBadge()->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>denied</b> by <pam>"));
 
     QTest::mouseClick(bar->secureBadge(), Qt::LeftButton);
     settle();
