@@ -63,6 +63,7 @@ public:
             QPalette palette = text->palette();
             palette.setColor(QPalette::WindowText, ink);
             text->setPalette(palette);
+            text->setForegroundRole(QPalette::WindowText); // not the badge button's ButtonText
             row->addWidget(text);
             m_shimmer = new GoldShimmer(pill, this);
             m_content = m_shimmer;
