@@ -92,6 +92,7 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setText(item.track.title);
+        setShortcut(QKeySequence()); // the title is plain: no "&" mnemonic
         setAccessibleName(item.track.title);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 10, 14, 10);

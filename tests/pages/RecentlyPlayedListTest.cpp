@@ -122,6 +122,27 @@ TEST_F(RecentlyPlayedListTest, RowTextsAreDrawnInTheirOwnColours)
     EXPECT_GT(pixelsNear(image, subtitle, olvex::OlvexTheme::textSecondary(row)), 8);
 }
 
+// A title from the tags is plain text: "R&B Mix" does not make Alt+B play its row.
+TEST_F(RecentlyPlayedListTest, AnAmpersandInATitleIsNoShortcut)
+{
+    TempDir folder;
+    const QString song = folder.file(QStringLiteral("rnb.mp3"));
+    ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", "sine=frequency=500:duration=1", "-metadata", "title=R&B Mix"}, song));
+    shell.library.addFolders({folder.path()});
+    QDeadlineTimer deadline(60'000);
+    while ((shell.library.isScanning() || shell.library.tracks().size() < 11) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    record({song});
+    auto list = makeList(std::nullopt);
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    settle();
+    ASSERT_EQ(list->rowButtons().size(), 1);
+    QTest::keyClick(list.get(), Qt::Key_B, Qt::AltModifier);
+    QTest::qWait(300); // a mnemonic clicks after a short animation
+    EXPECT_TRUE(played.isEmpty());
+}
+
 TEST_F(RecentlyPlayedListTest, RowsPlaySongsAndResumeVideosPastOneSecond)
 {
     const QStringList videos = pagesMedia().videos;
