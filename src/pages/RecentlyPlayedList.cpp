@@ -35,6 +35,8 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    // Inside a row button the label would otherwise take the button's ButtonText role.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
@@ -90,6 +92,7 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setText(item.track.title);
+        setShortcut(QKeySequence()); // the title is plain: no "&" mnemonic
         setAccessibleName(item.track.title);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 10, 14, 10);

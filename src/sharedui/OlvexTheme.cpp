@@ -156,6 +156,8 @@ QString styleSheet(OlvexColorScheme scheme)
         " border-radius: 6px; padding: 4px; }\n"
         "QMenu::item { padding: 4px 18px; border-radius: 4px; }\n"
         "QMenu::item:selected { background-color: @accentFill; color: @onAccent; }\n"
+        // After :selected so that a disabled item under the pointer stays quiet too.
+        "QMenu::item:disabled { color: @tertiary; background-color: transparent; }\n"
         "QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }\n"
         "QScrollArea { background: transparent; border: none; }\n"
         "QHeaderView::section { color: @secondary; background-color: @chrome; border: none;"
@@ -172,6 +174,7 @@ QString styleSheet(OlvexColorScheme scheme)
         .replace(QStringLiteral("@accent"), hex(c(S::accent)))
         .replace(QStringLiteral("@onAccent"), hex(c(S::onAccent)))
         .replace(QStringLiteral("@secondary"), hex(c(S::textSecondary)))
+        .replace(QStringLiteral("@tertiary"), hex(c(S::textTertiary)))
         .replace(QStringLiteral("@chrome"), hex(c(S::chrome)));
     return sheet;
 }

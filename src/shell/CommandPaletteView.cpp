@@ -52,6 +52,7 @@ public:
         , m_highlighted(highlighted)
     {
         setText(entry.title);
+        setShortcut(QKeySequence()); // "Convert & Trim" is plain text: no "&" mnemonic
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(entry.title);

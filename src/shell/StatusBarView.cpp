@@ -11,6 +11,7 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPaint.h"
 #include "sharedui/OlvexStatusBar.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ public:
             QPalette palette = text->palette();
             palette.setColor(QPalette::WindowText, ink);
             text->setPalette(palette);
+            text->setForegroundRole(QPalette::WindowText); // not the badge button's ButtonText
             row->addWidget(text);
             m_shimmer = new GoldShimmer(pill, this);
             m_content = m_shimmer;
@@ -346,7 +348,7 @@ void StatusBarView::refreshSecureBadge()
 {
     auto* badge = static_cast<SecureBadge*>(m_secureBadge);
     badge->setActive(m_secure.isActive());
-    badge->setToolTip(StatusBarText::secureBadgeTooltip(m_secure.isActive(), m_secure.lastError()));
+    badge->setToolTip(plainToolTip(StatusBarText::secureBadgeTooltip(m_secure.isActive(), m_secure.lastError())));
 }
 
 GoldShimmer* StatusBarView::secureShimmer() const

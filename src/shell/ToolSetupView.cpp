@@ -198,7 +198,7 @@ void ToolSetupView::rebuildRows()
         // At most two lines; the rest is cut.
         const QStringList lines = elideToLines(status, statusFont, kWidth - 48 - 24 - 18 - 10 - 90, 2);
         auto* statusLabel = textLabel(lines.join(QLatin1Char('\n')), statusFont, OlvexTheme::textSecondary(this), card);
-        statusLabel->setToolTip(status);
+        statusLabel->setToolTip(plainToolTip(status)); // tool output and paths are plain text
         texts->addWidget(statusLabel);
         line->addLayout(texts, 1);
         m_statusLabels.append(statusLabel);

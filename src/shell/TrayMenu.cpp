@@ -86,7 +86,8 @@ void fill(QMenu& menu, const std::vector<TrayMenuEntry>& entries, const std::fun
             menu.addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(entry.title);
+        // The now-playing line is outside text: an "&" in it is shown, not made a mnemonic.
+        QAction* action = menu.addAction(QString(entry.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setEnabled(entry.enabled);
         action->setCheckable(entry.checkable);
         action->setChecked(entry.checked);

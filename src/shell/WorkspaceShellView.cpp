@@ -43,6 +43,11 @@ WorkspaceShellView::Models sharedModels()
     models.player = &PlayerModel::shared();
     models.hub = &NowPlayingHub::shared();
     models.links = ShellLinks::shared();
+    // Looked up when used: the application may set it after the shell is built.
+    models.links.openSettings = [] {
+        if (const std::function<void()>& open = ShellLinks::shared().openSettings)
+            open();
+    };
     models.pages = &WorkspacePages::shared();
     models.launchArguments = QCoreApplication::arguments();
     return models;

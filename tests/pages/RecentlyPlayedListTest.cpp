@@ -1,6 +1,7 @@
 #include "PagesTestSupport.h"
 #include "pages/HistoryPage.h"
 #include "pages/RecentlyPlayedList.h"
+#include "sharedui/OlvexTheme.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -82,6 +83,64 @@ TEST_F(RecentlyPlayedListTest, HeaderOffersSeeAllWithAnActionAndClearWithout)
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ(clear->text(), QStringLiteral("Clear"));
     EXPECT_EQ(page.list()->headerTitle(), QStringLiteral("RECENTLY PLAYED"));
+}
+
+// Counts the pixels of `image` inside `area` that are close to `colour`.
+int pixelsNear(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 12 && std::abs(pixel.green() - colour.green()) < 12
+                && std::abs(pixel.blue() - colour.blue()) < 12)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The row's texts keep their colours once the row sits in the list: the resume mark in the
+// accent, the subtitle in the secondary text colour, never the primary white.
+TEST_F(RecentlyPlayedListTest, RowTextsAreDrawnInTheirOwnColours)
+{
+    // The application's dark look, in which the primary text is white.
+    olvex::OlvexAppearance::setPolicy(olvex::OlvexAppearancePolicy::darkOnly);
+    olvex::OlvexTheme::apply(*qApp);
+    const QStringList videos = pagesMedia().videos;
+    record({videos[0]}, Kind::Video);
+    shell.history.updatePosition(videos[0], 42);
+    auto list = makeList(std::nullopt);
+    settle();
+    ASSERT_EQ(list->rowButtons().size(), 1);
+    QWidget* row = list->rowButtons()[0];
+    const QImage image = row->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect trailing(image.width() * 3 / 4, 0, image.width() / 4, image.height());
+    EXPECT_GT(pixelsNear(image, trailing, olvex::OlvexTheme::accent(row)), 8);
+    EXPECT_LT(pixelsNear(image, trailing, olvex::OlvexTheme::textPrimary(row)), 3);
+    const QRect subtitle(60, image.height() / 2, image.width() / 3, image.height() / 2);
+    EXPECT_GT(pixelsNear(image, subtitle, olvex::OlvexTheme::textSecondary(row)), 8);
+}
+
+// A title from the tags is plain text: "R&B Mix" does not make Alt+B play its row.
+TEST_F(RecentlyPlayedListTest, AnAmpersandInATitleIsNoShortcut)
+{
+    TempDir folder;
+    const QString song = folder.file(QStringLiteral("rnb.mp3"));
+    ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", "sine=frequency=500:duration=1", "-metadata", "title=R&B Mix"}, song));
+    shell.library.addFolders({folder.path()});
+    QDeadlineTimer deadline(60'000);
+    while ((shell.library.isScanning() || shell.library.tracks().size() < 11) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    record({song});
+    auto list = makeList(std::nullopt);
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    settle();
+    ASSERT_EQ(list->rowButtons().size(), 1);
+    QTest::keyClick(list.get(), Qt::Key_B, Qt::AltModifier);
+    QTest::qWait(300); // a mnemonic clicks after a short animation
+    EXPECT_TRUE(played.isEmpty());
 }
 
 TEST_F(RecentlyPlayedListTest, RowsPlaySongsAndResumeVideosPastOneSecond)

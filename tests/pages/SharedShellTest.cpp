@@ -6,10 +6,12 @@
 #include "shell/MenuBarController.h"
 #include "shell/ShellLinks.h"
 #include "shell/WorkspaceRouter.h"
+#include "shell/ActivityRailView.h"
 #include "shell/WorkspaceShellView.h"
 #include "playback/NowPlayingHub.h"
 
 #include <QMainWindow>
+#include <QAbstractButton>
 #include <QMenu>
 #include <QTest>
 
@@ -38,6 +40,23 @@ TEST(SharedShellTest, BuildsOverTheSharedModelsAndShowsTheRegisteredHistoryPage)
 
     emit tray.menu()->aboutToShow();
     EXPECT_EQ(tray.menu()->actions().first()->text(), QStringLiteral("Nothing playing"));
+}
+
+// The application sets the settings opener after a returning user's shell is already built:
+// the rail's gear still reaches it.
+TEST(SharedShellTest, GearOpensSettingsSetAfterTheShellWasBuilt)
+{
+    ShellLinks& links = ShellLinks::shared();
+    const std::function<void()> before = links.openSettings;
+    links.openSettings = nullptr;
+    WorkspaceShellView shell;
+    int opened = 0;
+    links.openSettings = [&opened] { ++opened; };
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    QTest::mouseClick(shell.railView()->settingsButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    links.openSettings = before;
 }
 
 } // namespace

@@ -52,6 +52,17 @@ TEST(OlvexIconsTest, UnknownSymbolDrawsTheQuestionMark)
     EXPECT_EQ(unknown, question);
 }
 
+// Symbols named for a circle draw one: a ring through the left and right edge midpoints.
+TEST(OlvexIconsTest, CircledSymbolsDrawTheirRing)
+{
+    for (const char* symbol : {"arrow.down.circle", "play.circle", "checkmark.circle", "info.circle"}) {
+        SCOPED_TRACE(symbol);
+        const QImage image = OlvexIcons::render(QString::fromLatin1(symbol), QSizeF(48, 48), Qt::white);
+        EXPECT_GT(image.pixelColor(6, 24).alpha(), 128);
+        EXPECT_GT(image.pixelColor(41, 24).alpha(), 128);
+    }
+}
+
 TEST(OlvexIconsTest, RendersAtTheDevicePixelRatio)
 {
     const QImage image = OlvexIcons::render(QStringLiteral("play.fill"), QSizeF(18, 18), Qt::white, 2);

@@ -6,6 +6,7 @@
 #include "sharedui/OlvexCard.h"
 
 #include <QCheckBox>
+#include <QMenu>
 #include <QFontInfo>
 #include <QStyleOptionButton>
 #include <QStyle>
@@ -93,6 +94,40 @@ TEST_F(OlvexThemeTest, CheckBoxesAreDrawnInTheKitColours)
     image = test::renderOn(box, OlvexTheme::background());
     EXPECT_TRUE(colorNear(image.pixelColor(indicator.center()), OlvexTheme::control(), 4));
     EXPECT_TRUE(colorNear(image.pixelColor(indicator.left(), indicator.center().y()), OlvexTheme::border(), 40));
+}
+
+// The brightest pixel of a menu item's row: its text colour.
+int brightestInRow(const QImage& image, const QRect& row)
+{
+    int best = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            best = std::max(best, image.pixelColor(x, y).lightness());
+    return best;
+}
+
+TEST_F(OlvexThemeTest, DisabledMenuItemsAreDimmedEvenUnderThePointer)
+{
+    QMenu menu;
+    QAction* enabled = menu.addAction(QStringLiteral("Play Something"));
+    QAction* disabled = menu.addAction(QStringLiteral("Stop Something"));
+    disabled->setEnabled(false);
+    menu.ensurePolished();
+    menu.resize(menu.sizeHint());
+    const QRect enabledRow = menu.actionGeometry(enabled);
+    const QRect disabledRow = menu.actionGeometry(disabled);
+
+    QImage image = test::renderOn(menu, OlvexTheme::surfaceRaised());
+    const int enabledText = brightestInRow(image, enabledRow);
+    const int disabledText = brightestInRow(image, disabledRow);
+    EXPECT_GE(enabledText, OlvexTheme::textPrimary().lightness() - 8);
+    EXPECT_LE(disabledText, OlvexTheme::textTertiary().lightness() + 8);
+
+    // A disabled item under the pointer gets no selection fill.
+    menu.setActiveAction(disabled);
+    image = test::renderOn(menu, OlvexTheme::surfaceRaised());
+    EXPECT_FALSE(colorNear(image.pixelColor(disabledRow.left() + 8, disabledRow.center().y()), OlvexTheme::accentFill(), 20));
+    EXPECT_LE(brightestInRow(image, disabledRow), OlvexTheme::textTertiary().lightness() + 8);
 }
 
 TEST_F(OlvexThemeTest, WindowBackgroundIsTheOpaqueBackgroundColour)

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,12 @@ TEST_F(StatusBarViewTest, SecureBadgeEntersAndLeavesWithItsTooltipAndShimmer)
     shell.secure.failWith(QStringLiteral("Authentication failed."));
     settle();
     EXPECT_EQ(bar->secureBadge()->toolTip(), QStringLiteral("Authentication failed."));
+    // An error that looks like markup is still shown as written.
+    shell.secure.failWith(QStringLiteral("<b>denied</b> by <pam>"));
+    settle();
+    QTextDocument shown;
+    shown.setHtml(bar->secureBadge()->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>denied</b> by <pam>"));
 
     QTest::mouseClick(bar->secureBadge(), Qt::LeftButton);
     settle();
@@ -199,6 +206,34 @@ TEST_F(StatusBarViewTest, ReduceMotionKeepsTheShimmerStill)
     settle();
     ASSERT_NE(bar->secureShimmer(), nullptr);
     EXPECT_FALSE(bar->secureShimmer()->isAnimating());
+    olvex::OlvexMotion::setReduceMotion(false);
+}
+
+// The SECURE pill's word is drawn in its dark ink on the gold, not in the light text colour.
+TEST_F(StatusBarViewTest, SecurePillWordIsDarkInkOnGold)
+{
+    olvex::OlvexMotion::setReduceMotion(true); // no moving light band over the word
+    olvex::OlvexAppearance::setPolicy(olvex::OlvexAppearancePolicy::darkOnly);
+    olvex::OlvexTheme::apply(*qApp); // the dark look, whose primary text is near white
+    auto bar = makeBar();
+    shell.secure.enter();
+    settle();
+    ASSERT_NE(bar->secureShimmer(), nullptr);
+    const QImage image = bar->secureBadge()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int ink = 0;
+    int light = 0;
+    // The word, right of the lock glyph.
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = image.width() / 3; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() < 100 && pixel.green() < 80 && pixel.blue() < 40 && pixel.red() > pixel.blue())
+                ++ink;
+            if (pixel.lightness() > 225 && pixel.blue() > 200)
+                ++light;
+        }
+    }
+    EXPECT_GT(ink, 15);
+    EXPECT_EQ(light, 0);
     olvex::OlvexMotion::setReduceMotion(false);
 }
 

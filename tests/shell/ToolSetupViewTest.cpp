@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,20 @@ TEST(ToolSetupViewTest, WithBothToolsFoundDoneIsTheOnlyButtonAndLongLinesAreCut)
     EXPECT_TRUE(ToolSetupView::explanation().contains(QStringLiteral("For the long tail — OGG, Opus, APE, WavPack — Varnel uses ffmpeg.")));
     QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// A failure message is tool output: its tooltip shows it as written, markup and all.
+TEST(ToolSetupViewTest, FailureTooltipShowsToolOutputAsPlainText)
+{
+    FakeToolSetup model;
+    const QString message = QStringLiteral("<b>unpack</b> failed: <missing> & gone");
+    model.rowList = {row("ffmpeg", ToolFailed{message}), row("ffprobe", ToolMissing{})};
+    ToolSetupView sheet(model);
+    sheet.show();
+    settle();
+    QTextDocument shown;
+    shown.setHtml(sheet.statusLabels()[0]->toolTip());
+    EXPECT_EQ(shown.toPlainText(), message);
 }
 
 } // namespace

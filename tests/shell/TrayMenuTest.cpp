@@ -145,4 +145,16 @@ TEST(MenuBarControllerTest, MenuFollowsTheHubAndItsItemsActOnTheActiveSource)
     EXPECT_EQ(bookmarks, 1);
 }
 
+// Titles and artists come from tags: an "&" in them is shown as it stands, never taken for a
+// mnemonic marker.
+TEST(TrayMenuFillTest, AmpersandsInTheNowPlayingLineAreShownLiterally)
+{
+    QMenu menu;
+    TrayMenu::fill(menu, TrayMenu::build(facts(Source::Local, QStringLiteral("Rock & Roll"), QStringLiteral("AC&DC"), true, false, false)),
+                   [](TrayAction) {});
+    const QAction* line = menu.actions().first();
+    EXPECT_EQ(line->iconText(), QStringLiteral("Rock & Roll — AC&DC"));
+    EXPECT_TRUE(QKeySequence::mnemonic(line->text()).isEmpty());
+}
+
 } // namespace

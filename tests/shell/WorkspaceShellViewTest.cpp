@@ -223,6 +223,27 @@ TEST_F(WorkspaceShellViewTest, CtrlKOpensThePaletteWhoseFirstResultReturnOpens)
     EXPECT_FALSE(view->router().isPaletteOpen());
 }
 
+// "Convert & Trim" shows its ampersand; it is no Alt+Space mnemonic that opens Convert.
+TEST_F(WorkspaceShellViewTest, AnAmpersandInAPaletteTitleIsNoMnemonic)
+{
+    auto view = makeView();
+    view->resize(1100, 700);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->router().togglePalette();
+    settle();
+    ASSERT_NE(view->palette(), nullptr);
+    QStringList shown;
+    for (const PaletteEntry& entry : view->palette()->shownEntries())
+        shown << entry.id;
+    ASSERT_TRUE(shown.contains(QStringLiteral("convert")));
+    QTest::keyClick(view->palette()->searchField(), Qt::Key_Space, Qt::AltModifier);
+    QTest::qWait(300); // a mnemonic clicks after a short animation
+    EXPECT_TRUE(view->router().isPaletteOpen());
+    EXPECT_EQ(view->router().selectedWorkspaceID(), QStringLiteral("library"));
+}
+
 TEST_F(WorkspaceShellViewTest, ClickingAPaletteRowOpensItsPageAndLeavesOtherWorkspacesRemembered)
 {
     auto view = makeView();
