@@ -144,19 +144,21 @@ void VarnelApp::start()
     // The player restores its queue now and saves its state when the application quits.
     PlayerModel::shared();
 
+    registerShellWindows(parts.windows);
+    parts.windows.followVideoWindowRequests();
+    WindowRegistry* windows = &parts.windows;
+    ShellLinks::shared().openSettings = [windows] { windows->open(QString::fromLatin1(SettingsView::kWindowID)); };
+
     auto* window = new QMainWindow();
     parts.mainWindow.reset(window);
-    window->setWindowTitle(QStringLiteral("Olvex Varnel Media Player"));
+    // The window group's title: the display name and "Beta".
+    window->setWindowTitle(QStringLiteral("Olvex Varnel Media Player Beta"));
     window->setMinimumSize(980, 640);
     window->resize(1200, 780);
     olvex::OlvexWindowBackground::install(window);
     auto* root = new MainWindowRoot(legal);
     window->setCentralWidget(root);
 
-    registerShellWindows(parts.windows);
-    parts.windows.followVideoWindowRequests();
-    WindowRegistry* windows = &parts.windows;
-    ShellLinks::shared().openSettings = [windows] { windows->open(QString::fromLatin1(SettingsView::kWindowID)); };
     AppMenuBar::install(*window, parts.windows, ShellLinks::shared().openSettings);
     new UpdateResultDialog(AppUpdater::shared(), desktopWindowHooks(window), window);
 
