@@ -47,7 +47,7 @@ function(varnel_test name)
   endif()
   # gtest_discover_tests flattens list-valued properties, so each property holds one value.
   gtest_discover_tests(test_${name}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name} ENVIRONMENT "VARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
