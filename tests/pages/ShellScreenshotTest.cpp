@@ -1,7 +1,7 @@
 // Renders the main window as a user meets it, for review: the workspace shell over a
 // generated library with a song playing, on the History page, with the command palette open,
 // and with the Tools sheet; and the legal acceptance view of a first start. The PNGs go to
-// <build>/screens/.
+// <build>/tests/pages/screens/.
 #include "PagesTestSupport.h"
 #include "pages/HistoryPage.h"
 #include "shell/CommandPaletteView.h"
@@ -13,6 +13,7 @@
 #include "sharedui/OlvexTheme.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -29,8 +30,7 @@ namespace {
 
 QString screensFolder()
 {
-    const QString binary = qEnvironmentVariable("VARNEL_BINARY_DIR");
-    const QString folder = (binary.isEmpty() ? QDir::tempPath() : binary) + QStringLiteral("/screens");
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder;
 }
