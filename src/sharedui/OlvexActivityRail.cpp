@@ -28,13 +28,6 @@ constexpr double kHoverFillOpacity = 0.5;
 constexpr double kTitleShrink = 0.9;
 constexpr int kMaxTitleLines = 2;
 
-QColor mix(const QColor& from, const QColor& to, double amount)
-{
-    const auto lerp = [amount](float a, float b) { return a + (b - a) * float(amount); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
 // One rail item: symbol over title, the selection fill and leading indicator.
 class OlvexRailItemButton : public QAbstractButton {
 public:

@@ -123,6 +123,13 @@ QImage blurred(const QImage& image, double radius)
     return result;
 }
 
+QColor mix(const QColor& from, const QColor& to, double amount)
+{
+    const auto lerp = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
 QColor composite(const QColor& over, const QColor& under)
 {
     const double a = over.alphaF();

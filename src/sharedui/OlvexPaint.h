@@ -13,6 +13,8 @@ namespace olvex {
 
 // `color` with its alpha multiplied by `opacity` (0…1).
 QColor withOpacity(QColor color, double opacity);
+// The colour `amount` (0…1) of the way from `from` to `to`, alpha included.
+QColor mix(const QColor& from, const QColor& to, double amount);
 
 void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush);
 // Strokes the rounded rectangle inside its edge: the path is inset by half the pen width.

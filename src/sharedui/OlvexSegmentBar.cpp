@@ -23,13 +23,6 @@ constexpr double kSelectedFillOpacity = 0.16;
 constexpr double kSelectedBorderOpacity = 0.45;
 constexpr double kHoverFillOpacity = 0.5;
 
-QColor mix(const QColor& from, const QColor& to, double amount)
-{
-    const auto lerp = [amount](float a, float b) { return a + (b - a) * float(amount); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
 class OlvexSegmentPill : public QAbstractButton {
 public:
     OlvexSegmentPill(const OlvexSegment& segment, QWidget* parent)
