@@ -7,6 +7,7 @@
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QAbstractButton>
@@ -26,19 +27,6 @@ namespace varnel {
 namespace {
 
 using namespace olvex;
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    // Inside a row button the label would otherwise take the button's ButtonText role.
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
-}
 
 QImage goldLock(double sizePx, const QWidget* drawnIn)
 {
@@ -101,8 +89,8 @@ public:
         row->addWidget(new ArtworkTile(video, this));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = textLabel(item.track.title, olvexFont(13, QFont::DemiBold), OlvexTheme::textPrimary(this), this);
-        auto* subtitle = textLabel(RecentlyPlayedList::rowSubtitle(item), olvexFont(11), OlvexTheme::textSecondary(this), this);
+        auto* title = plainLabel(item.track.title, olvexFont(13, QFont::DemiBold), OlvexTheme::textPrimary(this), this);
+        auto* subtitle = plainLabel(RecentlyPlayedList::rowSubtitle(item), olvexFont(11), OlvexTheme::textSecondary(this), this);
         for (QLabel* label : {title, subtitle}) {
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -113,7 +101,7 @@ public:
         const QString mark = RecentlyPlayedList::resumeMark(item.entry);
         QLabel* trailing = nullptr;
         if (!mark.isEmpty()) {
-            trailing = textLabel(mark, olvexFont(11, QFont::Medium), OlvexTheme::accent(this), this);
+            trailing = plainLabel(mark, olvexFont(11, QFont::Medium), OlvexTheme::accent(this), this);
         } else {
             trailing = new QLabel(this);
             trailing->setPixmap(QPixmap::fromImage(OlvexIcons::render(QStringLiteral("play.fill"), QSizeF(10.5, 10.5),
@@ -266,9 +254,9 @@ void RecentlyPlayedList::rebuild()
             description = QStringLiteral("Pick a song in the Library — double-click plays it and queues the rest.");
         }
         column->addWidget(symbol, 0, Qt::AlignHCenter);
-        column->addWidget(textLabel(m_emptyTitle, olvexFont(20, QFont::DemiBold, OlvexFontDesign::rounded), OlvexTheme::textPrimary(this), m_emptyState),
+        column->addWidget(plainLabel(m_emptyTitle, olvexFont(20, QFont::DemiBold, OlvexFontDesign::rounded), OlvexTheme::textPrimary(this), m_emptyState),
                           0, Qt::AlignHCenter);
-        auto* text = textLabel(description, textStyleFont(OlvexTextStyle::callout), OlvexTheme::textSecondary(this), m_emptyState);
+        auto* text = plainLabel(description, textStyleFont(OlvexTextStyle::callout), OlvexTheme::textSecondary(this), m_emptyState);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
         text->setMaximumWidth(secure ? 440 : 420);
@@ -307,7 +295,7 @@ void RecentlyPlayedList::rebuild()
         m_headerTitle = QStringLiteral("RECENTLY PLAYED");
     }
     header->addWidget(symbol);
-    header->addWidget(textLabel(m_headerTitle, headerFont, headerColor, block));
+    header->addWidget(plainLabel(m_headerTitle, headerFont, headerColor, block));
     header->addStretch(1);
     QPushButton* action = nullptr;
     if (m_onSeeAll) {

@@ -1,6 +1,7 @@
 #include "sharedui/OlvexEmptyState.h"
 
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QLabel>
@@ -13,16 +14,11 @@ namespace {
 
 constexpr double kSymbolSize = 40;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel* label = plainLabel(text, font, color, parent);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 
@@ -40,10 +36,10 @@ OlvexEmptyState::OlvexEmptyState(const QString& title, const QString& systemImag
     symbol->setPixmap(QPixmap::fromImage(OlvexIcons::render(systemImage, QSizeF(kSymbolSize, kSymbolSize),
                                                             OlvexTheme::textSecondary(this), devicePixelRatioF())));
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
-    m_title = plainLabel(title, textStyleFont(OlvexTextStyle::headline), OlvexTheme::textPrimary(this), this);
+    m_title = centredLabel(title, textStyleFont(OlvexTextStyle::headline), OlvexTheme::textPrimary(this), this);
     layout->addWidget(m_title);
     if (description) {
-        m_description = plainLabel(*description, textStyleFont(OlvexTextStyle::subheadline),
+        m_description = centredLabel(*description, textStyleFont(OlvexTextStyle::subheadline),
                                    OlvexTheme::textSecondary(this), this);
         layout->addWidget(m_description);
     }

@@ -1,6 +1,7 @@
 #include "sharedui/OlvexPageHeader.h"
 
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QEvent>
@@ -14,13 +15,6 @@ namespace olvex {
 namespace {
 
 constexpr double kSymbolSize = 15;
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 } // namespace
 

@@ -2,8 +2,12 @@
 
 // Line breaking for the kit's painted texts (always plain text). Main thread.
 
+#include <QColor>
 #include <QFont>
 #include <QStringList>
+
+class QLabel;
+class QWidget;
 
 namespace olvex {
 
@@ -18,4 +22,10 @@ namespace olvex {
 // A tooltip that shows `text` literally: Qt would render text that looks like HTML as rich
 // text, so such text is escaped.
 QString plainToolTip(const QString& text);
+
+// A label that shows `text` literally (never as rich text) in `font` and `color`.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// Sets a label's text colour; it holds inside buttons too, whose labels would otherwise
+// take the button's text colour.
+void setTextColor(QLabel* label, const QColor& color);
 } // namespace olvex

@@ -4,8 +4,8 @@
 #include "shell/WindowRegistry.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexFonts.h"
-#include "sharedui/OlvexTheme.h"
 #include "sharedui/OlvexText.h"
+#include "sharedui/OlvexTheme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -23,13 +23,8 @@ constexpr int kIconSize = 84;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, int maxWidth = 0)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel* label = plainLabel(text, font, color, parent);
     label->setAlignment(Qt::AlignHCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     if (maxWidth > 0) {
         label->setWordWrap(true);
         label->setFixedWidth(maxWidth);

@@ -3,6 +3,7 @@
 #include "shell/WorkspaceRouter.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QAbstractButton>
@@ -22,13 +23,7 @@ using namespace olvex;
 
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, OlvexTheme::textSecondary(parent));
-    label->setPalette(palette);
-    return label;
+    return plainLabel(text, font, OlvexTheme::textSecondary(parent), parent);
 }
 
 QFrame* divider(QWidget* parent)

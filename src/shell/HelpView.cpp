@@ -2,6 +2,7 @@
 
 #include "shell/AppInfo.h"
 #include "sharedui/OlvexFonts.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QHideEvent>
@@ -17,13 +18,8 @@ using namespace olvex;
 
 QLabel* wrappedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel* label = plainLabel(text, font, color, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

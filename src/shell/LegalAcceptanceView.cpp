@@ -8,6 +8,7 @@
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QCheckBox>
@@ -44,13 +45,8 @@ LegalAcceptanceView::Hooks standardHooks(QWidget* parent)
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel* label = plainLabel(text, font, color, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

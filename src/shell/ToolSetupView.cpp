@@ -28,17 +28,6 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 // A row's card: white at 5 % in a rounded rectangle of radius 8.
 class RowCard final : public QWidget {
 public:
@@ -104,11 +93,11 @@ ToolSetupView::ToolSetupView(ToolSetupSource& model, QWidget* parent)
 
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
-    auto* title = textLabel(QStringLiteral("Format Engine Tools"), olvexFont(20, QFont::DemiBold, OlvexFontDesign::rounded),
+    auto* title = plainLabel(QStringLiteral("Format Engine Tools"), olvexFont(20, QFont::DemiBold, OlvexFontDesign::rounded),
                             OlvexTheme::textPrimary(this), this);
     title->setAlignment(Qt::AlignHCenter);
     header->addWidget(title);
-    auto* explain = textLabel(explanation(), textStyleFont(OlvexTextStyle::callout), OlvexTheme::textSecondary(this), this);
+    auto* explain = plainLabel(explanation(), textStyleFont(OlvexTextStyle::callout), OlvexTheme::textSecondary(this), this);
     explain->setAlignment(Qt::AlignHCenter);
     explain->setWordWrap(true);
     header->addWidget(explain);
@@ -192,12 +181,12 @@ void ToolSetupView::rebuildRows()
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(textLabel(row.tool.displayName, olvexFont(13, QFont::DemiBold), OlvexTheme::textPrimary(this), card));
+        texts->addWidget(plainLabel(row.tool.displayName, olvexFont(13, QFont::DemiBold), OlvexTheme::textPrimary(this), card));
         const QFont statusFont = olvexFont(11);
         const QString status = statusLine(row);
         // At most two lines; the rest is cut.
         const QStringList lines = elideToLines(status, statusFont, kWidth - 48 - 24 - 18 - 10 - 90, 2);
-        auto* statusLabel = textLabel(lines.join(QLatin1Char('\n')), statusFont, OlvexTheme::textSecondary(this), card);
+        auto* statusLabel = plainLabel(lines.join(QLatin1Char('\n')), statusFont, OlvexTheme::textSecondary(this), card);
         statusLabel->setToolTip(plainToolTip(status)); // tool output and paths are plain text
         texts->addWidget(statusLabel);
         line->addLayout(texts, 1);
