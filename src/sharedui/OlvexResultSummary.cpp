@@ -10,10 +10,6 @@
 
 namespace olvex {
 
-namespace {
-
-} // namespace
-
 QColor OlvexResultSummary::figureColor(const Count& count, const QWidget* drawnIn)
 {
     if (count.emphasis == Count::Emphasis::primary)

@@ -1,6 +1,7 @@
 #include "shell/CommandPaletteView.h"
 
 #include "shell/WorkspaceRouter.h"
+#include "sharedui/OlvexDivider.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexPaint.h"
 #include "sharedui/OlvexText.h"
@@ -24,17 +25,6 @@ using namespace olvex;
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent)
 {
     return plainLabel(text, font, OlvexTheme::textSecondary(parent), parent);
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, OlvexTheme::border(parent));
-    line->setPalette(palette);
-    return line;
 }
 
 // One result: the title, free space and the workspace's name in capitals; the first row (the
@@ -119,7 +109,7 @@ CommandPaletteView::CommandPaletteView(WorkspaceRouter& router, QWidget* parent)
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 14px; }"));
     m_field->installEventFilter(this);
     column->addWidget(m_field);
-    column->addWidget(divider(m_panel));
+    column->addWidget(olvexDivider(Qt::Horizontal, 1.0, m_panel));
 
     m_noMatch = secondaryLabel(QString(), textStyleFont(OlvexTextStyle::callout), m_panel);
     m_noMatch->setWordWrap(true);
@@ -140,7 +130,7 @@ CommandPaletteView::CommandPaletteView(WorkspaceRouter& router, QWidget* parent)
     m_resultList->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll);
-    column->addWidget(divider(m_panel));
+    column->addWidget(olvexDivider(Qt::Horizontal, 1.0, m_panel));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(14, 7, 14, 7);

@@ -3,6 +3,7 @@
 #include "shell/AppInfo.h"
 #include "shell/LegalDocumentReader.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexDivider.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QFrame>
@@ -11,23 +12,6 @@
 #include <QVBoxLayout>
 
 namespace varnel {
-namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    QColor color = olvex::OlvexTheme::border(parent);
-    color.setAlphaF(0.35f);
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
-    return line;
-}
-
-} // namespace
-
 LegalView::LegalView(ShellWindowHooks hooks, QWidget* parent)
     : OlvexBackdrop(parent)
     , m_hooks(std::move(hooks))
@@ -39,7 +23,7 @@ LegalView::LegalView(ShellWindowHooks hooks, QWidget* parent)
 
     m_reader = new LegalDocumentReader(this);
     layout->addWidget(m_reader, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(olvex::olvexDivider(Qt::Horizontal, 0.35, this));
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(12, 12, 12, 12);

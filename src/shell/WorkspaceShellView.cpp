@@ -9,6 +9,7 @@
 #include "shell/ToolSetupSource.h"
 #include "shell/ToolSetupView.h"
 #include "shell/WorkspaceRouter.h"
+#include "sharedui/OlvexDivider.h"
 #include "sharedui/OlvexSegmentBar.h"
 #include "sharedui/OlvexTheme.h"
 
@@ -19,22 +20,6 @@
 
 namespace varnel {
 namespace {
-
-QFrame* divider(bool vertical, QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    if (vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    QColor color = olvex::OlvexTheme::border(parent);
-    color.setAlphaF(0.35f);
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
-    return line;
-}
 
 WorkspaceShellView::Models sharedModels()
 {
@@ -89,7 +74,7 @@ void WorkspaceShellView::build()
     row->setSpacing(0);
     m_rail = new ActivityRailView(workspaceCatalogue(), *m_router, m_models.links.openSettings, this);
     row->addWidget(m_rail);
-    row->addWidget(divider(true, this));
+    row->addWidget(olvex::olvexDivider(Qt::Vertical, 0.35, this));
 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
@@ -110,7 +95,7 @@ void WorkspaceShellView::build()
     auto* pageLayout = new QVBoxLayout(m_pageHost);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_pageHost, 1);
-    column->addWidget(divider(false, this));
+    column->addWidget(olvex::olvexDivider(Qt::Horizontal, 0.35, this));
 
     StatusBarActions actions;
     actions.openNowPlaying = [this] { m_router->open(QStringLiteral("now-playing"), QStringLiteral("now-playing.main")); };
