@@ -1,9 +1,9 @@
 // Starts the real program offscreen, waits for its window, and checks that it quits cleanly
 // on the signals a desktop session sends.
+#include "ProgramEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QFile>
-#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -20,14 +20,7 @@ TEST_P(MainWindowSmokeTest, ShowsTheWindowAndQuitsCleanlyOnSignal)
 {
     varnel::test::TempDir dir;
     const QString readyFile = dir.file("ready");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", dir.file("home"));
-    environment.insert("XDG_DATA_HOME", dir.file("data"));
-    environment.insert("XDG_CONFIG_HOME", dir.file("config"));
-    // A private runtime folder, so each run is its own single instance.
-    QDir().mkpath(dir.file("runtime"));
-    environment.insert("XDG_RUNTIME_DIR", dir.file("runtime"));
+    QProcessEnvironment environment = varnel::test::programEnvironment(dir);
     environment.insert("VARNEL_TEST_READY_FILE", readyFile);
 
     QProcess program;

@@ -2,6 +2,7 @@
 // once the documents are accepted, and a second start handing its file to the running one.
 // Playback is observed over MPRIS on the test's session bus, the sound goes to a private
 // PulseAudio server.
+#include "ProgramEnvironment.h"
 #include "platform/UserDefaults.h"
 #include "shell/LegalAcceptanceModel.h"
 #include "support/PrivatePulseServer.h"
@@ -42,14 +43,7 @@ protected:
         ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=20", m_song}));
         ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=660:duration=20", m_other}));
 
-        QDir().mkpath(m_dir.file("runtime"));
-        QFile::setPermissions(m_dir.file("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
-        m_environment.insert("HOME", m_dir.file("home"));
-        m_environment.insert("XDG_DATA_HOME", m_dir.file("data"));
-        m_environment.insert("XDG_CONFIG_HOME", m_dir.file("config"));
-        m_environment.insert("XDG_RUNTIME_DIR", m_dir.file("runtime"));
+        m_environment = test::programEnvironment(m_dir);
         m_environment.insert("PULSE_SERVER", m_pulse->serverAddress());
     }
 

@@ -1,8 +1,8 @@
 // The "-toolsetup-test" switch of the real program: this build ships no pinned tool builds
 // for Linux, so the self-test reports each tool without a download and fails.
+#include "ProgramEnvironment.h"
 #include "support/TempDir.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -11,14 +11,7 @@
 TEST(ToolSelfTestSwitchTest, ReportsEachToolAndFailsWithoutPinnedBuilds)
 {
     varnel::test::TempDir dir;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", dir.file("home"));
-    environment.insert("XDG_DATA_HOME", dir.file("data"));
-    environment.insert("XDG_CONFIG_HOME", dir.file("config"));
-    // A private runtime folder, so each run is its own single instance.
-    QDir().mkpath(dir.file("runtime"));
-    environment.insert("XDG_RUNTIME_DIR", dir.file("runtime"));
+    QProcessEnvironment environment = varnel::test::programEnvironment(dir);
 
     QProcess program;
     program.setProcessEnvironment(environment);
