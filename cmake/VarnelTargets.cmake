@@ -22,9 +22,6 @@ function(varnel_library name)
     return()
   endif()
   add_library(varnel_${name} STATIC ${files} ${ARG_SOURCES})
-  # Some folders use each other (library and media tools, shell and playback); repeating the
-  # static libraries enough times on the link line resolves the cycles.
-  set_property(TARGET varnel_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   target_include_directories(varnel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(varnel_${name} PUBLIC ${ARG_DEPS})
   varnel_warnings(varnel_${name})

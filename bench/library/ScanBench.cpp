@@ -93,6 +93,7 @@ qsizetype modelScan(const QString& workFolder, const QString& musicFolder, int r
     UserDefaults defaults(base + QStringLiteral("/defaults.json"));
     defaults.setStringList(QStringLiteral("varnelWatchedFolders"), {musicFolder});
     LibraryModel model(base + QStringLiteral("/library.sqlite"), defaults);
+    model.setTagProbe([](const QString& path) { return TagReader::readBlocking(path); });
     auto done = model.rescan();
     while (!done.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -1,8 +1,9 @@
 #include "app/VarnelApp.h"
 
+#include "app/SharedServices.h"
+#include "app/WorkspacePageBuilders.h"
 #include "library/LibraryModel.h"
 #include "mediatools/ToolSelfTest.h"
-#include "pages/HistoryPage.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserDefaults.h"
 #include "playback/NowPlayingHub.h"
@@ -93,6 +94,8 @@ public:
 } // namespace
 
 struct VarnelApp::Parts {
+    // First, so the shared player and hub outlive every view and the tray built over them.
+    std::unique_ptr<SharedServices> shared;
     SingleInstance instance;
     AppStartupServices services;
     SharedPlayer player;
@@ -133,16 +136,16 @@ bool VarnelApp::handOffToRunningInstance()
 void VarnelApp::start()
 {
     Parts& parts = *m_parts;
+    // The composition root: the player (which restores its queue now and saves its state when
+    // the application quits), the hub and the seams between the floors.
+    parts.shared = std::make_unique<SharedServices>();
+    registerWorkspacePageBuilders(WorkspacePages::shared());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 
     QStringList launchArguments{QCoreApplication::applicationFilePath()};
     launchArguments += m_switches.arguments();
     parts.startup = std::make_unique<StartupSequence>(parts.services, launchArguments, legal.hasAcceptedCurrent());
     parts.startup->initialise();
-
-    HistoryPage::registerIn(WorkspacePages::shared());
-    // The player restores its queue now and saves its state when the application quits.
-    PlayerModel::shared();
 
     registerShellWindows(parts.windows);
     parts.windows.followVideoWindowRequests();

@@ -130,4 +130,14 @@ QList<Track> filterAudioTracks(const QList<Track>& tracks)
     return out;
 }
 
+QList<Track> filterPlayableTracks(const QList<Track>& tracks)
+{
+    QList<Track> out;
+    for (const Track& track : tracks) {
+        if (decode_tier::isMediaFile(track.id))
+            out.append(track);
+    }
+    return out;
+}
+
 } // namespace varnel

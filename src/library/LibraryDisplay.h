@@ -60,5 +60,8 @@ std::optional<PlayBatch> preferredPlayBatch(const QList<Track>& tracks);
 
 // The tracks of the two audio tiers, in order.
 QList<Track> filterAudioTracks(const QList<Track>& tracks);
+// The tracks of every tier but unsupported (audio, video, and video still to be prepared), in
+// order.
+QList<Track> filterPlayableTracks(const QList<Track>& tracks);
 
 } // namespace varnel

@@ -4,9 +4,9 @@
 #include "library/LibraryKeys.h"
 #include "library/LibraryRows.h"
 #include "library/MediaFiles.h"
+#include "library/SecureModeState.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
-#include "secure/SecureMode.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -203,7 +203,7 @@ void LibraryModel::setRating(qint64 rating, const Track& track)
 
 void LibraryModel::recordPlay(const Track& track)
 {
-    if (SecureMode::shared().isActive() || !m_database)
+    if (SecureModeState::shared().isActive() || !m_database)
         return;
     QString error;
     try {
@@ -222,8 +222,8 @@ QFuture<void> LibraryModel::refreshTags(const Track& track)
         return QtFuture::makeReadyFuture();
     const QString path = track.id;
     const QDateTime now = m_now();
-    return QtConcurrent::run(m_pool, [path, now] {
-               return library_rows::buildRow(path, library_rows::readTags(path), now);
+    return QtConcurrent::run(m_pool, [path, now, probe = m_tagProbe] {
+               return library_rows::buildRow(path, library_rows::readTags(path, probe), now);
            })
         .then(this, [this](const Track& row) {
             QString error;
@@ -269,8 +269,8 @@ QFuture<void> LibraryModel::rescan()
             const QDateTime now = m_now();
             // Tag reads run in parallel; the mapped results keep the walk's order.
             QtConcurrent::mapped(m_pool, std::move(newFiles),
-                                 [now](const QString& path) {
-                                     return library_rows::buildRow(path, library_rows::readTags(path), now);
+                                 [now, probe = m_tagProbe](const QString& path) {
+                                     return library_rows::buildRow(path, library_rows::readTags(path, probe), now);
                                  })
                 .then(this, [this, promise, walk](QFuture<Track> rows) {
                     finishScan(walk.files, walk.unreadableFolders, rows.results());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryDatabase.h"
+#include "library/LibraryRows.h"
 #include "library/Track.h"
 
 #include <QDateTime>
@@ -89,6 +90,11 @@ public:
     // that can't be read keeps its rows (an unplugged disk costs no ratings or play counts).
     QFuture<void> rescan();
 
+    // How files of the ffmpeg and videoPending tiers (and files TagLib can't open) get their
+    // tags: the media tools' ffprobe reader, handed in by the application. Without it only
+    // TagLib reads tags. Takes effect from the next scan or tag refresh.
+    void setTagProbe(library_rows::TagProbe probe) { m_tagProbe = std::move(probe); }
+
     // ---- For tests ---------------------------------------------------------------------------
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     void setStaleRescanDelayMs(int delayMs) { m_staleRescanDelayMs = delayMs; }
@@ -126,6 +132,7 @@ private:
     UserDefaults& m_defaults;
 
     std::function<QDateTime()> m_now;
+    library_rows::TagProbe m_tagProbe;
     int m_staleRescanDelayMs = kStaleRescanDelayMs;
     QThreadPool* m_pool; // owned: the utility pool of walks and tag reads
 };

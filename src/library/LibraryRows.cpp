@@ -1,7 +1,6 @@
 #include "library/LibraryRows.h"
 
 #include "library/AudioDecodeTier.h"
-#include "mediatools/TagReader.h"
 
 namespace varnel::library_rows {
 namespace {
@@ -20,11 +19,12 @@ QString fileNameWithoutExtension(const QString& path)
 
 } // namespace
 
-TrackMetadata readTags(const QString& path)
+TrackMetadata readTags(const QString& path, const TagProbe& probe)
 {
+    const auto probeTags = [&]() -> std::optional<TrackMetadata> { return probe ? probe(path) : std::nullopt; };
     const AudioDecodeTier tier = decode_tier::forPath(path);
     if (tier == AudioDecodeTier::ffmpeg || tier == AudioDecodeTier::videoPending) {
-        auto probed = TagReader::readBlocking(path);
+        auto probed = probeTags();
         if (!probed)
             return TrackMetadata::readIfSupported(path).value_or(TrackMetadata{});
         if (hasNoTags(*probed)) {
@@ -39,10 +39,10 @@ TrackMetadata readTags(const QString& path)
     }
     auto tagged = TrackMetadata::readIfSupported(path);
     if (!tagged)
-        return TagReader::readBlocking(path).value_or(TrackMetadata{});
+        return probeTags().value_or(TrackMetadata{});
     // QuickTime files keep their tags in user-data atoms that TagLib doesn't read.
     if (hasNoTags(*tagged) && path.endsWith(QLatin1String(".mov"), Qt::CaseInsensitive)) {
-        if (auto probed = TagReader::readBlocking(path)) {
+        if (auto probed = probeTags()) {
             if (probed->durationSeconds == 0)
                 probed->durationSeconds = tagged->durationSeconds;
             return *probed;

@@ -1,6 +1,9 @@
 #include "library/Track.h"
 
+#include "library/LibraryRows.h"
 #include "platform/ReferenceDate.h"
+
+#include <QFileInfo>
 
 namespace varnel {
 
@@ -40,6 +43,17 @@ std::optional<Track> Track::fromJson(const QJsonObject& object)
     track.rating = text("rating").toInteger();
     track.playCount = text("playCount").toInteger();
     track.addedAt = fromReferenceSeconds(text("addedAt").toDouble());
+    return track;
+}
+
+Track standaloneTrack(const QString& path, const QDateTime& now)
+{
+    Track track;
+    track.id = path;
+    track.title = QFileInfo(path).completeBaseName();
+    track.artist = QString::fromLatin1(library_rows::kUnknownArtist);
+    track.album = QString::fromLatin1(library_rows::kUnknownAlbum);
+    track.addedAt = now;
     return track;
 }
 

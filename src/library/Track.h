@@ -31,6 +31,13 @@ struct Track {
     static std::optional<Track> fromJson(const QJsonObject& object);
 };
 
+// The track of a file played without being in the library (opened from the file manager, a
+// playlist entry, a file queued for preparation, one the server hands out): `id` the file's
+// absolute path, the file name without its last extension as title, "Unknown Artist",
+// "Unknown Album", an empty genre, no length, rating or plays, added `now`. It never joins the
+// library. Pure.
+Track standaloneTrack(const QString& path, const QDateTime& now);
+
 } // namespace varnel
 
 Q_DECLARE_METATYPE(varnel::Track)

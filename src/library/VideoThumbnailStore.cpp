@@ -2,11 +2,11 @@
 
 #include "library/AudioDecodeTier.h"
 #include "library/LibraryDisplay.h"
+#include "library/SecureModeState.h"
 #include "library/VideoThumbnailEviction.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/media/FrameGrabber.h"
-#include "secure/SecureMode.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -78,7 +78,7 @@ VideoThumbnailStore::~VideoThumbnailStore()
 quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
 {
     const quint64 id = m_nextRequest++;
-    if (!decode_tier::isVideoFile(path) || SecureMode::shared().isActive()) {
+    if (!decode_tier::isVideoFile(path) || SecureModeState::shared().isActive()) {
         done({});
         return id;
     }

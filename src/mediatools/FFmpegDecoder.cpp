@@ -1,9 +1,9 @@
 #include "mediatools/FFmpegDecoder.h"
 
+#include "library/SecureModeState.h"
 #include "mediatools/CacheKey.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/AppPaths.h"
-#include "secure/SecureMode.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -100,7 +100,7 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
         return;
 
     // Whether the file belongs to Secure Mode is decided now, when it is asked for.
-    const bool forSecureMode = SecureMode::shared().isActive();
+    const bool forSecureMode = SecureModeState::shared().isActive();
     QObject* app = QCoreApplication::instance();
     ToolProvisioning::ensure(QStringLiteral("ffmpeg"), environment, [trackPath, forSecureMode, app](
                                                                         const std::optional<QString>& ffmpeg,
@@ -133,12 +133,12 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
                 }
                 trimCache();
                 if (forSecureMode) {
-                    if (!SecureMode::shared().isActive()) {
+                    if (!SecureModeState::shared().isActive()) {
                         QFile::remove(finalPath);
                         deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::secureModeClosed, {}});
                         return;
                     }
-                    SecureMode::shared().insertSessionArtifact(finalPath);
+                    SecureModeState::shared().insertSessionArtifact(finalPath);
                 }
                 deliver(trackPath, finalPath, std::nullopt);
             });

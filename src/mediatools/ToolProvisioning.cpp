@@ -2,7 +2,6 @@
 
 #include "mediatools/ToolProbe.h"
 #include "mediatools/ToolSetupModel.h"
-#include "shell/LegalAcceptanceModel.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -15,6 +14,13 @@ QHash<QString, ToolProbe::Report>& probeCache()
 {
     static QHash<QString, ToolProbe::Report> cache;
     return cache;
+}
+
+// The application's acceptance predicate. Main thread only.
+std::function<bool()>& termsAcceptedPredicate()
+{
+    static std::function<bool()> accepted;
+    return accepted;
 }
 
 } // namespace
@@ -38,8 +44,16 @@ QString ToolProvisioning::ProvisionError::description() const
 
 ToolProvisioning::Environment ToolProvisioning::Environment::current()
 {
-    return Environment{ToolInstaller::LocateContext::current(),
-                       [] { return LegalAcceptanceModel::shared().hasAcceptedCurrent(); }, &ToolSetupModel::shared()};
+    return Environment{ToolInstaller::LocateContext::current(), [] {
+                           const std::function<bool()>& accepted = termsAcceptedPredicate();
+                           return accepted && accepted();
+                       },
+                       &ToolSetupModel::shared()};
+}
+
+void ToolProvisioning::setTermsAccepted(std::function<bool()> accepted)
+{
+    termsAcceptedPredicate() = std::move(accepted);
 }
 
 std::optional<QString> ToolProvisioning::usableURL(const QString& toolId)

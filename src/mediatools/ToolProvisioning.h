@@ -40,10 +40,15 @@ public:
         std::function<bool()> termsAccepted;
         ToolSetupModel* setup = nullptr;
 
-        // The real ones: the current lookup, LegalAcceptanceModel::shared() and
-        // ToolSetupModel::shared().
+        // The real ones: the current lookup, the acceptance predicate the application set
+        // (setTermsAccepted) and ToolSetupModel::shared().
         static Environment current();
     };
+
+    // Whether the legal documents are accepted, asked at each download; the application sets
+    // it once at start-up from the acceptance records (the shell). Until then no download is
+    // allowed.
+    static void setTermsAccepted(std::function<bool()> accepted);
 
     // A runnable copy of the tool, or nothing; never installs. The first call for a tool
     // probes it on the calling thread; a passed probe is kept until the next clear.

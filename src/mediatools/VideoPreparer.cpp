@@ -1,8 +1,8 @@
 #include "mediatools/VideoPreparer.h"
 
+#include "library/SecureModeState.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/StreamProbe.h"
-#include "secure/SecureMode.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,7 +44,7 @@ public:
         : QObject(QCoreApplication::instance())
         , m_request(std::move(request))
         , m_environment(std::move(environment))
-        , m_forSecureMode(SecureMode::shared().isActive())
+        , m_forSecureMode(SecureModeState::shared().isActive())
     {
         running().insert(m_request.trackPath, this);
     }
@@ -183,7 +183,7 @@ private:
                 VideoPreparer::Prepared prepared{m_finalPath, std::nullopt};
                 if (QFileInfo::exists(m_subtitlesPath))
                     prepared.extractedSubtitles = m_subtitlesPath;
-                if (m_forSecureMode && !SecureMode::shared().isActive()) {
+                if (m_forSecureMode && !SecureModeState::shared().isActive()) {
                     // Made for a Secure Mode session that has closed: nothing of it stays.
                     QFile::remove(prepared.media);
                     if (prepared.extractedSubtitles)
@@ -192,9 +192,9 @@ private:
                     return;
                 }
                 if (m_forSecureMode) {
-                    SecureMode::shared().insertSessionArtifact(prepared.media);
+                    SecureModeState::shared().insertSessionArtifact(prepared.media);
                     if (prepared.extractedSubtitles)
-                        SecureMode::shared().insertSessionArtifact(*prepared.extractedSubtitles);
+                        SecureModeState::shared().insertSessionArtifact(*prepared.extractedSubtitles);
                 }
                 finish(prepared, std::nullopt);
             },

@@ -151,8 +151,6 @@ RecentlyPlayedList::RecentlyPlayedList(LibraryModel& library, HistoryModel& hist
 {
     if (!m_actions.playMusic)
         m_actions.playMusic = [](const Track& track) { PlayerModel::shared().play({track}, 0); };
-    if (!m_actions.openVideo)
-        m_actions.openVideo = [](const Track& track, std::optional<double> start) { ShellLinks::shared().video->open(track, start); };
     if (!m_actions.confirmClear) {
         m_actions.confirmClear = [this] {
             QMessageBox box(QMessageBox::Question, QStringLiteral("Clear Recently Played?"),
@@ -326,7 +324,8 @@ void RecentlyPlayedList::activate(const HistoryItem& item)
 {
     if (item.entry.kind == PlayHistoryEntry::Kind::Video) {
         const std::optional<double> start = item.entry.positionSeconds > 1 ? std::optional<double>(item.entry.positionSeconds) : std::nullopt;
-        m_actions.openVideo(item.track, start);
+        if (m_actions.openVideo)
+            m_actions.openVideo(item.track, start);
     } else {
         m_actions.playMusic(item.track);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ShellLinks.h"
+#include "secure/SecureModeLink.h"
 
 #include <QWidget>
 
@@ -31,13 +31,14 @@ public:
     struct Actions {
         // PlayerModel::play with [track] from index 0.
         std::function<void(const Track& track)> playMusic;
-        // The video session's open with an empty queue.
+        // The video session's open with an empty queue; the application hands it in (without
+        // it a video row does nothing).
         std::function<void(const Track& track, std::optional<double> startSeconds)> openVideo;
         // Asks "Clear Recently Played?"; true for "Clear History".
         std::function<bool()> confirmClear;
     };
 
-    // Actions default to the shared player, the video link and a message box.
+    // playMusic defaults to the shared player, confirmClear to a message box.
     RecentlyPlayedList(LibraryModel& library, HistoryModel& history, SecureModeLink& secure, std::optional<int> limit,
                        std::function<void()> onSeeAll, Actions actions = {}, QWidget* parent = nullptr);
 

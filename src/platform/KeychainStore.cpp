@@ -1,14 +1,25 @@
 #include "platform/KeychainStore.h"
 
+#include <QMutex>
 #include <QStringDecoder>
 
-#include <atomic>
+#include <map>
 
 namespace varnel {
 
 namespace {
-std::atomic<KeychainStore*> g_override{nullptr};
-}
+
+// Per service: the system keyring's store, made at first use, and a store put in its place.
+struct ServiceStores {
+    std::unique_ptr<KeychainStore> system;
+    KeychainStore* override = nullptr;
+};
+
+// Entries are never removed: references handed out by forService() stay valid.
+QMutex g_storesMutex;
+std::map<QString, ServiceStores> g_stores;
+
+} // namespace
 
 KeychainRead keychainTextFromBytes(const QByteArray& bytes)
 {
@@ -19,17 +30,32 @@ KeychainRead keychainTextFromBytes(const QByteArray& bytes)
     return KeychainRead::makeFound(std::move(text));
 }
 
+KeychainStore& KeychainStore::forService(const QString& service)
+{
+    QMutexLocker lock(&g_storesMutex);
+    ServiceStores& stores = g_stores[service];
+    if (stores.override)
+        return *stores.override;
+    // Made once per service and kept for the process, so a returned reference stays valid.
+    if (!stores.system)
+        stores.system = makeSecretServiceKeychain(service);
+    return *stores.system;
+}
+
+void KeychainStore::setForService(const QString& service, KeychainStore* store)
+{
+    QMutexLocker lock(&g_storesMutex);
+    g_stores[service].override = store;
+}
+
 KeychainStore& KeychainStore::shared()
 {
-    if (KeychainStore* store = g_override.load(std::memory_order_acquire))
-        return *store;
-    static const std::unique_ptr<KeychainStore> system = makeSecretServiceKeychain();
-    return *system;
+    return forService(QString::fromLatin1(kService));
 }
 
 void KeychainStore::setShared(KeychainStore* store)
 {
-    g_override.store(store, std::memory_order_release);
+    setForService(QString::fromLatin1(kService), store);
 }
 
 } // namespace varnel

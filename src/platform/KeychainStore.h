@@ -24,17 +24,18 @@ struct KeychainRead {
     static KeychainRead makeError(QString message) { return {Status::Error, {}, std::move(message)}; }
 };
 
-// The application's small secrets: UTF-8 texts kept in the system keyring under one service,
-// one item per account name. Values are never logged, written to plain files or put into
+// Small secrets: UTF-8 texts kept in the system keyring under one service, one item per
+// account name. Each service has a store of its own (forService): the application's secrets
+// live under kService (shared()); the media server keeps its paired-device tokens under a
+// service of its own (server/ServerKeychain.h). Values are never logged, written to plain files or put into
 // error messages.
 //
 // Implementations keep no state that needs a lock of the caller: every operation may be
 // called from any thread and blocks until the keyring answers.
 class KeychainStore {
 public:
-    // The application's own service; the media server keeps its tokens under kServerService.
+    // The application's own service.
     static constexpr const char* kService = "com.olvexworks.olvex-varnel";
-    static constexpr const char* kServerService = "com.olvexworks.olvex-varnel.server";
 
     static constexpr const char* kSecureProfileKeyAccount = "secure-profile-key";
     static constexpr const char* kSecureVaultPasswordAccount = "secure-vault-password";
@@ -55,10 +56,13 @@ public:
     // Deletes the account's item. True when the item is gone afterwards, absent items included.
     virtual bool remove(const QString& account) = 0;
 
-    // The process-wide store: the Secret Service keyring for kService unless setShared() put
-    // another in place. setShared(nullptr) restores the system keyring; the caller keeps a
-    // store it sets alive while it is set, and sets it before other threads use the store
-    // (start-up, or a test's set-up).
+    // The process-wide store of `service`: the Secret Service keyring for that service unless
+    // setForService() put another in place. setForService(service, nullptr) restores the
+    // system keyring; the caller keeps a store it sets alive while it is set, and sets it
+    // before other threads use the store (start-up, or a test's set-up). Any thread.
+    static KeychainStore& forService(const QString& service);
+    static void setForService(const QString& service, KeychainStore* store);
+    // The store of the application's own service, kService.
     static KeychainStore& shared();
     static void setShared(KeychainStore* store);
 };

@@ -1,6 +1,7 @@
 #include "playback/BookmarksModel.h"
 
-#include "secure/SecureMode.h"
+
+#include "library/SecureModeState.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -96,7 +97,7 @@ std::optional<double> BookmarksModel::resumePosition(const QString& trackID) con
 
 void BookmarksModel::setResume(const QString& trackID, double positionSeconds, double durationSeconds)
 {
-    if (SecureMode::shared().isActive())
+    if (SecureModeState::shared().isActive())
         return;
     if (!std::isfinite(positionSeconds) || positionSeconds <= 0)
         return;

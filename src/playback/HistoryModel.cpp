@@ -1,9 +1,10 @@
 #include "playback/HistoryModel.h"
 
+#include "library/SecureModeState.h"
+#include "platform/UserDefaults.h"
 #include "playback/PlayHistoryCodec.h"
 #include "playback/PlaybackDefaultsKeys.h"
-#include "platform/UserDefaults.h"
-#include "secure/SecureMode.h"
+#include "playback/PrivatePlayHistory.h"
 
 namespace varnel {
 
@@ -26,9 +27,8 @@ HistoryModel& HistoryModel::shared()
 
 void HistoryModel::record(const QString& trackID, PlayHistoryEntry::Kind kind)
 {
-    SecureMode& secure = SecureMode::shared();
-    if (secure.isActive()) {
-        secure.recordPlay(trackID, kind);
+    if (SecureModeState::shared().isActive()) {
+        PrivatePlayHistory::shared().record(trackID, kind);
         return;
     }
     m_history.record(trackID, kind, QDateTime::currentDateTimeUtc());
@@ -37,10 +37,8 @@ void HistoryModel::record(const QString& trackID, PlayHistoryEntry::Kind kind)
 
 void HistoryModel::updatePosition(const QString& trackID, double positionSeconds)
 {
-    SecureMode& secure = SecureMode::shared();
-    if (secure.isActive()) {
-        secure.history().updatePosition(trackID, positionSeconds);
-        secure.saveProfile();
+    if (SecureModeState::shared().isActive()) {
+        PrivatePlayHistory::shared().updatePosition(trackID, positionSeconds);
         return;
     }
     m_history.updatePosition(trackID, positionSeconds);
@@ -49,10 +47,8 @@ void HistoryModel::updatePosition(const QString& trackID, double positionSeconds
 
 void HistoryModel::clear()
 {
-    SecureMode& secure = SecureMode::shared();
-    if (secure.isActive()) {
-        secure.history().entries.clear();
-        secure.saveProfile();
+    if (SecureModeState::shared().isActive()) {
+        PrivatePlayHistory::shared().clear();
         return;
     }
     m_history.entries.clear();

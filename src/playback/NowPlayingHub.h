@@ -14,15 +14,19 @@ namespace varnel {
 class NowPlayingHub : public QObject {
     Q_OBJECT
 public:
-    // The three sources are not owned and must outlive the hub.
+    // The three sources are not owned and must outlive the hub (or be replaced first).
     NowPlayingHub(TransportSource* local, TransportSource* radio, TransportSource* video, QObject* parent = nullptr);
 
-    // The process's hub, built on first use over the shared music player and the sources
-    // registered with setSharedSources() (idle stand-ins until the radio and video players
-    // are part of the build).
+    // The process's hub as the application built it (setShared); asking before that is a
+    // wiring fault and ends the process with a message.
     static NowPlayingHub& shared();
-    // Called by the application's wiring before the first shared(); later calls are ignored.
-    static void setSharedSources(TransportSource* radio, TransportSource* video);
+    // The application's composition only; null takes it back.
+    static void setShared(NowPlayingHub* hub);
+
+    // Replace the radio's or the video session's source (the players hand theirs in once they
+    // are built) and fire changed(). The active source stays as it was.
+    void setRadioSource(TransportSource* radio);
+    void setVideoSource(TransportSource* video);
 
     NowPlayingHubCore& core() { return m_core; }
     const NowPlayingHubCore& core() const { return m_core; }
@@ -35,6 +39,9 @@ signals:
     void changed();
 
 private:
+    void follow(TransportSource* source);
+    void unfollowUnlessUsed(TransportSource* source);
+
     NowPlayingHubCore m_core;
 };
 

@@ -18,6 +18,10 @@ public:
     // Sets the source to Local unless it is Local already.
     void claimLocal();
 
+    // The radio's and the video session's sources, handed in when those players are built.
+    void setRadio(TransportSource* radio) { m_radio = radio; }
+    void setVideo(TransportSource* video) { m_video = video; }
+
     TransportSource* local() const { return m_local; }
     TransportSource* radio() const { return m_radio; }
     TransportSource* video() const { return m_video; }

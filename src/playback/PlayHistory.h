@@ -1,8 +1,5 @@
 #pragma once
 
-// Header-only on purpose: Secure Mode keeps a PlayHistory of its own in its sealed profile and
-// links below the playback library.
-
 #include <QDateTime>
 #include <QHash>
 #include <QSet>

@@ -80,8 +80,18 @@ public:
     explicit PlayerModel(Services services, QObject* parent = nullptr);
     ~PlayerModel() override;
 
-    // The process's player over the shared models and the system's sound output.
+    // The process's player as the application built it (setShared); asking before that is a
+    // wiring fault and ends the process with a message.
     static PlayerModel& shared();
+    // The application's composition only; null takes it back.
+    static void setShared(PlayerModel* player);
+
+    // The radio player, handed in once it is built (it is built after the player): whether it
+    // plays, and stopping it when a track of the player's own starts.
+    void setRadio(std::function<bool()> isPlaying, std::function<void()> stop);
+    // The video session's equaliser mirror, handed in once the session is built; called at
+    // once with the current settings and after every change.
+    void setVideoEqualizerMirror(std::function<void(const std::vector<double>& gainsDb, bool enabled)> mirror);
 
     // --- published state -------------------------------------------------------------
     const PlaybackQueue<Track>& queue() const { return m_queue; }

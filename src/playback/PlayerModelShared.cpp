@@ -1,62 +1,53 @@
-// Wiring of the process's music player and hub over the shared models.
+// The process's music player and hub: the application builds them (src/app) and installs
+// them here, so every view reaches the same instances.
+#include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
 
-#include "library/LibraryModel.h"
-#include "platform/NowPlayingCentre.h"
-#include "platform/UserDefaults.h"
-#include "playback/AudioPlayerEngine.h"
-#include "playback/BookmarksModel.h"
-#include "playback/DecodeCacheDecoder.h"
-#include "playback/HistoryModel.h"
-#include "playback/NowPlayingHub.h"
+#include <QtGlobal>
 
 namespace varnel {
 namespace {
 
-TransportSource* g_sharedRadio = nullptr;
-TransportSource* g_sharedVideo = nullptr;
-bool g_sharedHubBuilt = false;
+PlayerModel* g_sharedPlayer = nullptr;
+NowPlayingHub* g_sharedHub = nullptr;
 
 } // namespace
 
 PlayerModel& PlayerModel::shared()
 {
-    static PlayerModel* player = [] {
-        static DecodeCacheDecoder decoder;
-        Services services;
-        services.engine = std::make_unique<AudioPlayerEngine>();
-        services.defaults = &UserDefaults::shared();
-        services.bookmarks = &BookmarksModel::shared();
-        services.history = &HistoryModel::shared();
-        services.nowPlaying = &NowPlayingCentre::shared();
-        services.decoder = &decoder;
-        services.hub = [] { return &NowPlayingHub::shared(); };
-        services.libraryTracks = [] { return LibraryModel::shared().tracks(); };
-        services.recordPlay = [](const Track& track) { LibraryModel::shared().recordPlay(track); };
-        return new PlayerModel(std::move(services));
-    }();
-    return *player;
+    if (!g_sharedPlayer)
+        qFatal("PlayerModel::shared() was asked for before the application built the player");
+    return *g_sharedPlayer;
+}
+
+void PlayerModel::setShared(PlayerModel* player)
+{
+    g_sharedPlayer = player;
+}
+
+void PlayerModel::setRadio(std::function<bool()> isPlaying, std::function<void()> stop)
+{
+    m_services.radioIsPlaying = std::move(isPlaying);
+    m_services.stopRadio = std::move(stop);
+}
+
+void PlayerModel::setVideoEqualizerMirror(std::function<void(const std::vector<double>& gainsDb, bool enabled)> mirror)
+{
+    m_services.mirrorVideoEqualizer = std::move(mirror);
+    if (m_services.mirrorVideoEqualizer)
+        m_services.mirrorVideoEqualizer(m_effects.eqGains, m_effects.eqEnabled);
 }
 
 NowPlayingHub& NowPlayingHub::shared()
 {
-    static NowPlayingHub* hub = [] {
-        g_sharedHubBuilt = true;
-        if (!g_sharedRadio)
-            g_sharedRadio = new IdleTransportSource();
-        if (!g_sharedVideo)
-            g_sharedVideo = new IdleTransportSource();
-        return new NowPlayingHub(&PlayerModel::shared(), g_sharedRadio, g_sharedVideo);
-    }();
-    return *hub;
+    if (!g_sharedHub)
+        qFatal("NowPlayingHub::shared() was asked for before the application built the hub");
+    return *g_sharedHub;
 }
 
-void NowPlayingHub::setSharedSources(TransportSource* radio, TransportSource* video)
+void NowPlayingHub::setShared(NowPlayingHub* hub)
 {
-    if (g_sharedHubBuilt)
-        return;
-    g_sharedRadio = radio;
-    g_sharedVideo = video;
+    g_sharedHub = hub;
 }
 
 } // namespace varnel

@@ -3,12 +3,12 @@
 // them.
 #include "playback/PlayerModel.h"
 
+#include "library/SecureModeState.h"
 #include "platform/NumberText.h"
 #include "platform/UserDefaults.h"
 #include "playback/AudioPlayerEngine.h"
 #include "playback/BookmarksModel.h"
 #include "playback/PlaybackDefaultsKeys.h"
-#include "secure/SecureMode.h"
 
 #include <QHash>
 
@@ -84,7 +84,7 @@ void PlayerModel::setEffects(const EffectsSettings& effects)
 
 void PlayerModel::persistState()
 {
-    if (SecureMode::shared().isActive() || m_queue.isEmpty())
+    if (SecureModeState::shared().isActive() || m_queue.isEmpty())
         return;
     UserDefaults& defaults = *m_services.defaults;
     QStringList ids;

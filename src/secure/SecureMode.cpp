@@ -1,6 +1,9 @@
 #include "secure/SecureMode.h"
 
-#include <QDateTime>
+#include "library/SecureModeState.h"
+#include "playback/PrivatePlayHistory.h"
+
+#include <QFile>
 
 namespace varnel {
 
@@ -10,32 +13,61 @@ SecureMode& SecureMode::shared()
     return *instance;
 }
 
+SecureMode::SecureMode()
+{
+    connect(&SecureModeState::shared(), &SecureModeState::isActiveChanged, this, &SecureMode::isActiveChanged);
+    PrivatePlayHistory& history = PrivatePlayHistory::shared();
+    connect(&history, &PrivatePlayHistory::changed, this, &SecureMode::historyChanged);
+    connect(&history, &PrivatePlayHistory::saveRequested, this, &SecureMode::saveProfile);
+}
+
+bool SecureMode::isActive() const
+{
+    return SecureModeState::shared().isActive();
+}
+
 void SecureMode::setActive(bool active)
 {
-    if (m_isActive == active)
-        return;
-    m_isActive = active;
-    emit isActiveChanged(active);
+    SecureModeState::shared().setActive(active);
+}
+
+const QSet<QString>& SecureMode::sessionArtifacts() const
+{
+    return SecureModeState::shared().sessionArtifacts();
+}
+
+const PlayHistory& SecureMode::history() const
+{
+    return PrivatePlayHistory::shared().history();
 }
 
 void SecureMode::recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind)
 {
-    if (!m_isActive)
-        return;
-    m_history.record(trackID, kind, QDateTime::currentDateTimeUtc());
-    saveProfile();
+    PrivatePlayHistory::shared().record(trackID, kind);
 }
 
 std::vector<PlayHistoryItem<Track>> SecureMode::historyItems(const QList<Track>& tracks) const
 {
     // The private folders' own tracks join the lookup once the mode keeps them.
-    return playHistoryItems(m_history, tracks);
+    return PrivatePlayHistory::shared().items(tracks);
 }
 
 void SecureMode::saveProfile()
 {
-    emit historyChanged();
     emit profileSaveRequested();
+}
+
+void SecureMode::exit()
+{
+    SecureModeState& state = SecureModeState::shared();
+    if (!state.isActive())
+        return;
+    state.announceWillClose(roots());
+    saveProfile();
+    state.setActive(false);
+    PrivatePlayHistory::shared().replace({});
+    for (const QString& path : state.takeSessionArtifacts())
+        QFile::remove(path);
 }
 
 } // namespace varnel

@@ -6,43 +6,54 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace varnel {
 
-// The private mode's shared state as the rest of the player sees it. Main thread only.
+// The private mode. Main thread only.
 //
-// While `isActive()` is true the library counts no plays, the thumbnail cache answers no
-// thumbnail, the player writes none of its resume keys, bookmarks store no resume position,
-// the history goes to Secure Mode's sealed profile, and files made for the session (decoded
-// copies, prepared videos) are listed in `sessionArtifacts()` to be deleted when it closes.
+// The floors below only see the mode through its seams: the flag, the session's files and the
+// "mode will close" notice in SecureModeState (src/library), the private play history in
+// PrivatePlayHistory (src/playback). This model owns both: it switches the flag, seals the
+// private history whenever the player changes it, and closes the session in order.
+//
+// While the mode is on the library counts no plays, the thumbnail cache answers no thumbnail,
+// the player writes none of its resume keys, bookmarks store no resume position, the history
+// goes to the private history, and files made for the session (decoded copies, prepared
+// videos) are listed to be deleted when it closes.
 class SecureMode : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
 public:
     static SecureMode& shared();
 
-    bool isActive() const { return m_isActive; }
+    bool isActive() const;
     // Only the Secure Mode entry and exit flow (and tests) switch the mode.
     void setActive(bool active);
 
-    const QSet<QString>& sessionArtifacts() const { return m_sessionArtifacts; }
-    // Records a file made while the mode is on, so closing the mode deletes it.
-    void insertSessionArtifact(const QString& path) { m_sessionArtifacts.insert(path); }
+    const QSet<QString>& sessionArtifacts() const;
 
-    // The private play history kept in the sealed profile. The history model changes it
-    // directly while the mode is on and then calls saveProfile().
-    const PlayHistory& history() const { return m_history; }
-    PlayHistory& history() { return m_history; }
-    // While the mode is on: records the play now in history() and saves the profile; while it
+    // The private folders followed by the mounted vault; empty until the private folders and
+    // the vault are part of the build.
+    QStringList roots() const { return {}; }
+
+    // The private play history kept in the sealed profile.
+    const PlayHistory& history() const;
+    // While the mode is on: records the play now in history() and seals the profile; while it
     // is off: nothing.
     void recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind);
     // Seals the profile (history and private folders) into the mode's store; failures are
-    // ignored. Until the sealed store is part of the build this only announces the change
-    // (historyChanged) and asks the store to write (profileSaveRequested).
+    // ignored. Until the sealed store is part of the build this only asks the store to write
+    // (profileSaveRequested).
     void saveProfile();
     // The private history's entries with their tracks, looked up among `tracks` (the
     // library's) and then among the mode's private tracks; entries without a track are left out.
     std::vector<PlayHistoryItem<Track>> historyItems(const QList<Track>& tracks) const;
+
+    // Leaves the mode at once: announces the close with roots(), seals the profile, switches
+    // the flag off, forgets the private history and deletes the session's files (one that is
+    // already gone is skipped). Nothing while the mode is off.
+    void exit();
 
 signals:
     void isActiveChanged(bool active);
@@ -50,11 +61,7 @@ signals:
     void profileSaveRequested();
 
 private:
-    SecureMode() = default;
-
-    bool m_isActive = false;
-    QSet<QString> m_sessionArtifacts;
-    PlayHistory m_history;
+    SecureMode();
 };
 
 } // namespace varnel

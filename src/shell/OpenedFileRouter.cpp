@@ -3,7 +3,6 @@
 #include "library/AudioDecodeTier.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace varnel {
@@ -55,17 +54,6 @@ void OpenedFileRouter::openFile(const QString& path)
     else
         m_video.open(track);
     m_window.showMainWindow();
-}
-
-Track OpenedFileRouter::standaloneTrack(const QString& path, const QDateTime& now)
-{
-    Track track;
-    track.id = path;
-    track.title = QFileInfo(path).completeBaseName();
-    track.artist = QStringLiteral("Unknown Artist");
-    track.album = QStringLiteral("Unknown Album");
-    track.addedAt = now;
-    return track;
 }
 
 QStringList openedFilePaths(const QStringList& arguments, const QString& workingDirectory)

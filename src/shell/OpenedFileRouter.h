@@ -39,11 +39,7 @@ public:
     bool accepted() const { return m_accepted; }
     const QStringList& heldFiles() const { return m_held; }
 
-    // The track for a file outside the library: titled with the file name without its last
-    // extension, "Unknown Artist", "Unknown Album", added `now`. Never added to the library.
-    static Track standaloneTrack(const QString& path, const QDateTime& now);
-
-    // For tests: the time stand-alone tracks are stamped with.
+    // For tests: the time stand-alone tracks (standaloneTrack, library/Track.h) are stamped with.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
 private:

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/Track.h"
-#include "playback/PlayHistory.h"
 #include "playback/PlaybackPresentation.h"
+#include "secure/SecureModeLink.h"
 
 #include <QList>
 #include <QObject>
@@ -20,9 +20,10 @@ class UserDefaults;
 
 // What the shell's views read and call of subsystems that are not part of the build yet: the
 // video session, the phone server, the video prepare queue and the parts of Secure Mode beyond
-// its flag. Each link is the least stand-in for its model: it reports "nothing there" and its
-// commands do what can be done honestly without the model. When a subsystem lands, its model
-// implements (or adapts to) the link and the application hands it to ShellLinks::shared().
+// its flag (SecureModeLink, in src/secure so the pages can use it too). Each link is the least
+// stand-in for its model: it reports "nothing there" and its commands do what can be done
+// honestly without the model. When a subsystem lands, its model implements (or adapts to) the
+// link and the application hands it to ShellLinks::shared().
 //
 // Main thread only. Each link emits changed() after every change of what it reports.
 
@@ -82,44 +83,6 @@ public:
 
 signals:
     void changed();
-};
-
-// One row of a history list: the entry and the track it names.
-struct HistoryItem {
-    PlayHistoryEntry entry;
-    Track track;
-};
-
-// Secure Mode as the shell sees it, over SecureMode::shared() (whose isActive, history and
-// isActiveChanged it forwards). Entering needs the device-owner authentication, which is not
-// part of the build yet: the stand-in sets lastError and stays off.
-class SecureModeLink : public QObject {
-    Q_OBJECT
-public:
-    static constexpr const char* kAuthenticationUnavailable = "Authentication isn't available on this computer.";
-
-    explicit SecureModeLink(QObject* parent = nullptr);
-
-    virtual bool isActive() const;
-    virtual std::optional<QString> lastError() const { return m_lastError; }
-    // The private world's tracks (none until the private folders are part of the build).
-    virtual QList<Track> tracks() const { return {}; }
-    virtual bool isScanning() const { return false; }
-    virtual void enter();
-    // Seals the profile and leaves the mode at once.
-    virtual void exit();
-    // The private history's entries whose track is among `libraryTracks` or tracks() (the
-    // first track with the id wins), in history order.
-    virtual std::vector<HistoryItem> historyItems(const QList<Track>& libraryTracks) const;
-
-signals:
-    void changed();
-
-protected:
-    void setLastError(const std::optional<QString>& error);
-
-private:
-    std::optional<QString> m_lastError;
 };
 
 class ToolSetupSource;

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace varnel {
@@ -92,8 +93,8 @@ void WorkspaceShellView::build()
     column->addWidget(m_segmentHeader);
 
     m_pageHost = new QWidget(this);
-    auto* pageLayout = new QVBoxLayout(m_pageHost);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_pageStack = new QStackedLayout(m_pageHost);
+    m_pageStack->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_pageHost, 1);
     column->addWidget(olvex::olvexDivider(Qt::Horizontal, 0.35, this));
 
@@ -134,18 +135,19 @@ void WorkspaceShellView::showCurrent()
 
     if (segment->id == m_shownSegmentID && m_page)
         return;
-    if (m_page) {
-        m_page->hide();
-        m_page->deleteLater();
+    // A page built once stays alive (hidden in the stack) so its scroll position, selection
+    // and unsaved choices survive a switch to another page and back.
+    QPointer<QWidget>& page = m_builtPages[segment->id];
+    if (!page) {
+        WorkspacePageContext context;
+        context.library = m_models.library;
+        context.links = &m_models.links;
+        context.drillDown = [this](const QString& name) { drillDown(name); };
+        page = m_models.pages->build(segment->id, segment->title, workspace.systemImage, context);
+        m_pageStack->addWidget(page);
     }
-    WorkspacePageContext context;
-    context.library = m_models.library;
-    context.links = &m_models.links;
-    context.drillDown = [this](const QString& name) { drillDown(name); };
-    m_page = m_models.pages->build(segment->id, segment->title, workspace.systemImage, context);
-    m_page->setParent(m_pageHost);
-    m_pageHost->layout()->addWidget(m_page);
-    m_page->show();
+    m_page = page;
+    m_pageStack->setCurrentWidget(m_page);
     m_shownSegmentID = segment->id;
     m_shownWorkspaceID = workspace.id;
 }

@@ -6,12 +6,14 @@
 #include "shell/Workspace.h"
 #include "shell/WorkspacePages.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class QFrame;
+class QStackedLayout;
 
 namespace olvex {
 class OlvexSegmentBar;
@@ -34,8 +36,8 @@ class WorkspaceRouter;
 // (the library waits 3 s and rescans only when it has no tracks or its last scan is missing,
 // in the future or a day old).
 //
-// A page is built when its segment comes on screen and replaced when another segment does;
-// pages follow their models themselves. Main thread only; the models must outlive the view.
+// A page is built when its segment first comes on screen and kept, hidden, while other
+// segments show, so it comes back as it was left; pages follow their models themselves. Main thread only; the models must outlive the view.
 class WorkspaceShellView : public QWidget {
     Q_OBJECT
 public:
@@ -95,6 +97,9 @@ private:
     QWidget* m_segmentHeader = nullptr;
     olvex::OlvexSegmentBar* m_segmentBar = nullptr;
     QWidget* m_pageHost = nullptr;
+    QStackedLayout* m_pageStack = nullptr;
+    // The pages built so far, by segment id; each is a child of m_pageHost.
+    QHash<QString, QPointer<QWidget>> m_builtPages;
     QWidget* m_page = nullptr;
     QString m_shownSegmentID;
     QString m_shownWorkspaceID;

@@ -76,5 +76,34 @@ TEST(PlayBatches, KindsNeverMix)
     EXPECT_EQ(isVideo(text), std::nullopt);
 }
 
+TEST(TrackFilters, PlayableKeepsEveryTierButUnsupportedAndAudioOnlyTheAudioTiers)
+{
+    const struct {
+        const char* path;
+        bool audio;
+        bool playable;
+    } cases[] = {
+        {"/m/a.mp3", true, true},     {"/m/b.FLAC", true, true},   {"/m/c.ogg", true, true},
+        {"/m/d.opus", true, true},    {"/m/e.mp4", false, true},   {"/m/f.mov", false, true},
+        {"/m/g.mkv", false, true},    {"/m/h.webm", false, true},  {"/m/notes.txt", false, false},
+        {"/m/cover.jpg", false, false}, {"/m/no-extension", false, false}, {"/m/mp3", false, false},
+    };
+    QList<Track> tracks;
+    QList<Track> audio;
+    QList<Track> playable;
+    for (const auto& entry : cases) {
+        const Track track = makeTrack(QString::fromUtf8(entry.path));
+        tracks.append(track);
+        if (entry.audio)
+            audio.append(track);
+        if (entry.playable)
+            playable.append(track);
+        EXPECT_EQ(filterPlayableTracks({track}).size(), entry.playable ? 1 : 0) << entry.path;
+    }
+    EXPECT_EQ(filterAudioTracks(tracks), audio);
+    EXPECT_EQ(filterPlayableTracks(tracks), playable) << "order is kept";
+    EXPECT_TRUE(filterPlayableTracks({}).isEmpty());
+}
+
 } // namespace
 } // namespace varnel

@@ -5,8 +5,8 @@
 #include "library/FolderNode.h"
 #include "library/LibraryKeys.h"
 #include "library/LibrarySummaries.h"
+#include "library/SecureModeState.h"
 #include "platform/UserDefaults.h"
-#include "secure/SecureMode.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -68,6 +68,7 @@ protected:
         if (!m_model) {
             m_model = std::make_unique<LibraryModel>(databasePath(), *m_defaults);
             m_model->setClock([this] { return m_now; });
+            m_model->setTagProbe(test::ffprobeTags());
         }
         return *m_model;
     }
@@ -266,9 +267,9 @@ TEST_F(LibraryModelTest, RatingsAndPlays)
     }
     model().recordPlay(track);
     EXPECT_EQ(model().tracks().at(0).playCount, 1);
-    SecureMode::shared().setActive(true);
+    SecureModeState::shared().setActive(true);
     model().recordPlay(track);
-    SecureMode::shared().setActive(false);
+    SecureModeState::shared().setActive(false);
     EXPECT_EQ(model().tracks().at(0).playCount, 1);
 }
 

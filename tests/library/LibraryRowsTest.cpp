@@ -45,7 +45,7 @@ TEST(LibraryRows, ReadTagsPicksTheReaderByTier)
     // ffprobe reports Ogg comments under the stream, so the tags come from TagLib.
     const QString ogg = dir.file(QStringLiteral("a.ogg"));
     ASSERT_TRUE(test::encodeMedia(ogg, {QStringLiteral("title=Ogg Title"), QStringLiteral("artist=Ogg Artist")}));
-    const TrackMetadata oggTags = library_rows::readTags(ogg);
+    const TrackMetadata oggTags = library_rows::readTags(ogg, test::ffprobeTags());
     EXPECT_EQ(oggTags.title, text("Ogg Title"));
     EXPECT_EQ(oggTags.artist, text("Ogg Artist"));
     EXPECT_NEAR(oggTags.durationSeconds, 1.0, 0.1);
@@ -53,7 +53,7 @@ TEST(LibraryRows, ReadTagsPicksTheReaderByTier)
     // Matroska is read by ffprobe alone.
     const QString mkv = dir.file(QStringLiteral("clip.mkv"));
     ASSERT_TRUE(test::encodeMedia(mkv, {QStringLiteral("title=Clip"), QStringLiteral("album_artist=Crew")}, true));
-    const TrackMetadata mkvTags = library_rows::readTags(mkv);
+    const TrackMetadata mkvTags = library_rows::readTags(mkv, test::ffprobeTags());
     EXPECT_EQ(mkvTags.title, text("Clip"));
     EXPECT_EQ(mkvTags.artist, text("Crew"));
     EXPECT_NEAR(mkvTags.durationSeconds, 1.0, 0.15);
@@ -61,7 +61,7 @@ TEST(LibraryRows, ReadTagsPicksTheReaderByTier)
     // A .mov, which TagLib's name-based picker doesn't list, is still read.
     const QString mov = dir.file(QStringLiteral("clip.mov"));
     ASSERT_TRUE(test::encodeMedia(mov, {QStringLiteral("title=Movie")}, true));
-    EXPECT_EQ(library_rows::readTags(mov).title, text("Movie"));
+    EXPECT_EQ(library_rows::readTags(mov, test::ffprobeTags()).title, text("Movie"));
 }
 
 TEST(LibraryRows, BuildRowAppliesTheFallbacks)

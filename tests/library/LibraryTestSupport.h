@@ -1,6 +1,8 @@
 #pragma once
 
+#include "library/LibraryRows.h"
 #include "library/Track.h"
+#include "mediatools/TagReader.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,6 +19,12 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace varnel::test {
+
+// The ffprobe tag reader the application hands to the library.
+inline library_rows::TagProbe ffprobeTags()
+{
+    return [](const QString& path) { return TagReader::readBlocking(path); };
+}
 
 inline Track makeTrack(const QString& id, const QString& title = QStringLiteral("Title"),
                        const QString& artist = QStringLiteral("Artist"), const QString& album = QStringLiteral("Album"),

@@ -23,5 +23,32 @@ TEST(Track, JsonRoundTripAndRequiredKeys)
     }
 }
 
+TEST(Track, StandaloneTrackOfAFileOutsideTheLibrary)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'750'000'000'000, Qt::UTC);
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/music/Blue Hour.mp3", "Blue Hour"},
+        {"/music/My.Song.v2.flac", "My.Song.v2"}, // only the last extension goes
+        {"/films/clip.MKV", "clip"},
+        {"/music/no extension", "no extension"},
+        {"/music/.hidden.ogg", ".hidden"},
+    };
+    for (const auto& [path, title] : cases) {
+        const Track track = standaloneTrack(QString::fromUtf8(path), now);
+        EXPECT_EQ(track.id, QString::fromUtf8(path));
+        EXPECT_EQ(track.title, QString::fromUtf8(title)) << path;
+        EXPECT_EQ(track.artist, QStringLiteral("Unknown Artist"));
+        EXPECT_EQ(track.album, QStringLiteral("Unknown Album"));
+        EXPECT_EQ(track.genre, QString());
+        EXPECT_EQ(track.durationSeconds, 0);
+        EXPECT_EQ(track.rating, 0);
+        EXPECT_EQ(track.playCount, 0);
+        EXPECT_EQ(track.addedAt, now);
+    }
+}
+
 } // namespace
 } // namespace varnel

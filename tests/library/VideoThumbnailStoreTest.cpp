@@ -2,8 +2,8 @@
 
 #include "LibraryTestSupport.h"
 #include "MediaFixtures.h"
+#include "library/SecureModeState.h"
 #include "library/VideoThumbnailEviction.h"
-#include "secure/SecureMode.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -90,13 +90,13 @@ TEST_F(VideoThumbnailStoreTest, AudioAndSecureModeAnswerNothing)
 
     const QString path = video(QStringLiteral("a.mp4"));
     ASSERT_FALSE(ask(path).isNull());
-    SecureMode::shared().setActive(true);
+    SecureModeState::shared().setActive(true);
     answered = false;
     m_store.thumbnail(path, [&](const QImage& image) {
         answered = true;
         EXPECT_TRUE(image.isNull()); // even though it is in memory
     });
-    SecureMode::shared().setActive(false);
+    SecureModeState::shared().setActive(false);
     EXPECT_TRUE(answered);
 }
 

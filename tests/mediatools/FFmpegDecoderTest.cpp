@@ -2,8 +2,8 @@
 
 #include "MediaFixtures.h"
 #include "ToolServerFixture.h"
+#include "library/SecureModeState.h"
 #include "mediatools/ToolSetupModel.h"
-#include "secure/SecureMode.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         ToolProvisioning::clearProbeCache();
-        SecureMode::shared().setActive(false);
+        SecureModeState::shared().setActive(false);
     }
 
     QString toolFolder() const { return dir.file(QStringLiteral("tools")); }
@@ -158,10 +158,10 @@ TEST_F(FFmpegDecoderTest, WithoutFFmpegTheProvisioningErrorComesThrough)
 TEST_F(FFmpegDecoderTest, FilesMadeForSecureModeAreListedOrDeleted)
 {
     const QString ogg = test::makeTaggedOgg(dir.path());
-    SecureMode::shared().setActive(true);
+    SecureModeState::shared().setActive(true);
     const Decoded decoded = decode(ogg);
     ASSERT_TRUE(decoded.path);
-    EXPECT_TRUE(SecureMode::shared().sessionArtifacts().contains(*decoded.path));
+    EXPECT_TRUE(SecureModeState::shared().sessionArtifacts().contains(*decoded.path));
 
     // Asked for in Secure Mode, which closes before the file is written: it is not kept.
     const QString opus = test::makeOpus(dir.path());
@@ -171,7 +171,7 @@ TEST_F(FFmpegDecoderTest, FilesMadeForSecureModeAreListedOrDeleted)
         late = {p, e};
         finished = true;
     });
-    SecureMode::shared().setActive(false);
+    SecureModeState::shared().setActive(false);
     ASSERT_TRUE(test::waitFor([&] { return finished; }));
     ASSERT_TRUE(late.error);
     EXPECT_EQ(late.error->kind, DecodeError::Kind::secureModeClosed);

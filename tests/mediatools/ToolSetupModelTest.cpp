@@ -136,6 +136,21 @@ TEST(ToolProvisioningTest, ProbesOnceAndKeepsOnlyAnswersThatPassed)
     ToolProvisioning::clearProbeCache();
 }
 
+// The media tools sit below the shell: the application hands them the acceptance as a
+// predicate, asked at each download; before it does, nothing may be downloaded.
+TEST(ToolProvisioningTest, CurrentEnvironmentAsksTheAcceptancePredicateTheApplicationSet)
+{
+    EXPECT_FALSE(ToolProvisioning::Environment::current().termsAccepted());
+    bool accepted = false;
+    ToolProvisioning::setTermsAccepted([&] { return accepted; });
+    const ToolProvisioning::Environment environment = ToolProvisioning::Environment::current();
+    EXPECT_FALSE(environment.termsAccepted());
+    accepted = true;
+    EXPECT_TRUE(environment.termsAccepted()) << "asked at each use, not copied at start";
+    ToolProvisioning::setTermsAccepted({});
+    EXPECT_FALSE(environment.termsAccepted());
+}
+
 TEST(ToolProvisioningTest, EnsureUsesWhatIsThereAndInstallsOnlyAfterAcceptance)
 {
     test::ToolServerFixture fixture;

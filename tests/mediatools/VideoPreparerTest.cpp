@@ -2,9 +2,9 @@
 
 #include "MediaFixtures.h"
 #include "ToolServerFixture.h"
+#include "library/SecureModeState.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolSetupModel.h"
-#include "secure/SecureMode.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -69,7 +69,7 @@ protected:
     {
         ConvertedCopyStore::setVolumeRootLookupForTesting({});
         ToolProvisioning::clearProbeCache();
-        SecureMode::shared().setActive(false);
+        SecureModeState::shared().setActive(false);
     }
 
     void useTool(Tool tool)
@@ -284,11 +284,11 @@ TEST_F(VideoPreparerTest, ACallerThatJoinsHearsTheStagesAndProgress)
 TEST_F(VideoPreparerTest, CopiesMadeInSecureModeBelongToTheSession)
 {
     const QString mkv = test::makeMkvWithSubtitles(dir.path());
-    SecureMode::shared().setActive(true);
+    SecureModeState::shared().setActive(true);
     const Result result = prepare(mkv, 2.0);
     ASSERT_TRUE(result.prepared);
-    EXPECT_TRUE(SecureMode::shared().sessionArtifacts().contains(result.prepared->media));
-    EXPECT_TRUE(SecureMode::shared().sessionArtifacts().contains(*result.prepared->extractedSubtitles));
+    EXPECT_TRUE(SecureModeState::shared().sessionArtifacts().contains(result.prepared->media));
+    EXPECT_TRUE(SecureModeState::shared().sessionArtifacts().contains(*result.prepared->extractedSubtitles));
 
     // Closed before the copy was written: nothing of it stays.
     const QString avi = test::makeMpeg4Avi(dir.path());
@@ -301,7 +301,7 @@ TEST_F(VideoPreparerTest, CopiesMadeInSecureModeBelongToTheSession)
                                error = e;
                                finished = true;
                            });
-    SecureMode::shared().setActive(false);
+    SecureModeState::shared().setActive(false);
     ASSERT_TRUE(test::waitFor([&] { return finished; }, 120000));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, PrepareError::Kind::secureModeClosed);

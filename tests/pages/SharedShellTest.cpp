@@ -1,5 +1,6 @@
 // The shell as the program builds it: over the process's shared models, with the history
 // page registered, on a first start whose empty library is rescanned.
+#include "app/WorkspacePageBuilders.h"
 #include "pages/HistoryPage.h"
 #include "pages/RecentlyPlayedList.h"
 #include "shell/MainWindowKeeper.h"
@@ -9,6 +10,7 @@
 #include "shell/ActivityRailView.h"
 #include "shell/WorkspaceShellView.h"
 #include "playback/NowPlayingHub.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QMainWindow>
 #include <QAbstractButton>
@@ -23,7 +25,8 @@ namespace {
 
 TEST(SharedShellTest, BuildsOverTheSharedModelsAndShowsTheRegisteredHistoryPage)
 {
-    HistoryPage::registerIn(WorkspacePages::shared());
+    test::composeSharedServices();
+    registerWorkspacePageBuilders(WorkspacePages::shared());
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Olvex Varnel Media Player"));
     auto* shell = new WorkspaceShellView;
@@ -49,6 +52,7 @@ TEST(SharedShellTest, GearOpensSettingsSetAfterTheShellWasBuilt)
     ShellLinks& links = ShellLinks::shared();
     const std::function<void()> before = links.openSettings;
     links.openSettings = nullptr;
+    test::composeSharedServices();
     WorkspaceShellView shell;
     int opened = 0;
     links.openSettings = [&opened] { ++opened; };

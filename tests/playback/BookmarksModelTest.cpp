@@ -1,5 +1,5 @@
+#include "library/SecureModeState.h"
 #include "playback/BookmarksModel.h"
-#include "secure/SecureMode.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 class BookmarksModelTest : public ::testing::Test {
 protected:
-    void TearDown() override { SecureMode::shared().setActive(false); }
+    void TearDown() override { SecureModeState::shared().setActive(false); }
 
     test::TempDir dir;
     QString path = dir.file("Olvex Varnel/bookmarks.json");
@@ -111,7 +111,7 @@ TEST_F(BookmarksModelTest, SecureModeBlocksOnlyResumePositions)
 {
     BookmarksModel model(path);
     model.setResume(song, 100, 900);
-    SecureMode::shared().setActive(true);
+    SecureModeState::shared().setActive(true);
     model.setResume(song, 200, 900);
     EXPECT_EQ(model.resumePosition(song), std::optional<double>(100));
     model.add(song, "m", 5);

@@ -99,5 +99,53 @@ TEST_F(NowPlayingHubTest, RepublishesChangesOfEverySourceOnALaterTurn)
     EXPECT_EQ(spy.count(), 4);
 }
 
+TEST_F(NowPlayingHubTest, RadioAndVideoSourcesHandedInLaterReplaceTheStandIns)
+{
+    test::FakeTransportSource realRadio{"real radio"};
+    test::FakeTransportSource realVideo{"real video"};
+    QSignalSpy spy(&hub, &NowPlayingHub::changed);
+    hub.claim(Src::Radio);
+    hub.setRadioSource(&realRadio);
+    hub.setVideoSource(&realVideo);
+    EXPECT_EQ(spy.count(), 3) << "each hand-in announces a change";
+    EXPECT_EQ(hub.core().source(), Src::Radio) << "the active source stays";
+    hub.core().next();
+    hub.claim(Src::Video);
+    hub.core().previous();
+    EXPECT_EQ(realRadio.commands, QStringList({"real radio:next"}));
+    EXPECT_EQ(realVideo.commands, QStringList({"real video:previous"}));
+    EXPECT_TRUE(radio.commands.isEmpty());
+    EXPECT_TRUE(video.commands.isEmpty());
+
+    // Only the sources in place are followed; a second hand-in of the same one changes nothing.
+    spy.clear();
+    hub.setRadioSource(&realRadio);
+    radio.announce();
+    video.announce();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
+    realRadio.announce();
+    realVideo.announce();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(NowPlayingHubSharing, OneSourceStandingInForTwoPlayersIsFollowedOnceAndKeptWhenOneIsReplaced)
+{
+    test::FakeTransportSource music{"music"};
+    test::FakeTransportSource idle{"idle"};
+    test::FakeTransportSource radio{"radio"};
+    NowPlayingHub hub{&music, &idle, &idle};
+    QSignalSpy spy(&hub, &NowPlayingHub::changed);
+    idle.announce();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 1);
+    hub.setRadioSource(&radio);
+    spy.clear();
+    idle.announce(); // still the video's stand-in
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 1);
+}
+
 } // namespace
 } // namespace varnel

@@ -1,9 +1,10 @@
+#include "library/SecureModeState.h"
 #include "library/Track.h"
+#include "platform/UserDefaults.h"
 #include "playback/HistoryModel.h"
 #include "playback/PlayHistoryCodec.h"
 #include "playback/PlaybackDefaultsKeys.h"
-#include "platform/UserDefaults.h"
-#include "secure/SecureMode.h"
+#include "playback/PrivatePlayHistory.h"
 #include "support/TempDir.h"
 
 #include <QJsonArray>
@@ -107,8 +108,8 @@ class HistoryModelTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        SecureMode::shared().setActive(false);
-        SecureMode::shared().history().entries.clear();
+        SecureModeState::shared().setActive(false);
+        PrivatePlayHistory::shared().replace({});
     }
     QByteArray stored() const { return defaults.data(defaults_keys::kPlayHistory); }
 
@@ -174,9 +175,9 @@ TEST_F(HistoryModelTest, SecureModeSendsEveryChangeToThePrivateHistory)
     HistoryModel model(defaults);
     model.record("/public", Kind::Music);
     const QByteArray before = stored();
-    SecureMode& secure = SecureMode::shared();
-    QSignalSpy saves(&secure, &SecureMode::profileSaveRequested);
-    secure.setActive(true);
+    PrivatePlayHistory& secure = PrivatePlayHistory::shared();
+    QSignalSpy saves(&secure, &PrivatePlayHistory::saveRequested);
+    SecureModeState::shared().setActive(true);
 
     model.record("/private.mp4", Kind::Video);
     model.updatePosition("/private.mp4", 33);
@@ -189,8 +190,8 @@ TEST_F(HistoryModelTest, SecureModeSendsEveryChangeToThePrivateHistory)
     EXPECT_EQ(ids(model.history()), QStringList({"/public"}));
     EXPECT_EQ(stored(), before);
 
-    secure.setActive(false);
-    secure.recordPlay("/ignored", Kind::Music); // does nothing while the mode is off
+    SecureModeState::shared().setActive(false);
+    secure.record("/ignored", Kind::Music); // does nothing while the mode is off
     EXPECT_TRUE(secure.history().entries.empty());
 }
 
@@ -215,16 +216,16 @@ TEST_F(HistoryModelTest, ItemsSkipMissingTracksAndTakeTheFirstOfDuplicates)
 
 TEST_F(HistoryModelTest, SecureHistoryItemsLookUpTheGivenTracks)
 {
-    SecureMode& secure = SecureMode::shared();
-    secure.setActive(true);
-    secure.recordPlay("/p/two.mp3", Kind::Music);
-    secure.recordPlay("/p/gone.mp3", Kind::Music);
-    secure.recordPlay("/p/one.mp4", Kind::Video);
+    PrivatePlayHistory& secure = PrivatePlayHistory::shared();
+    SecureModeState::shared().setActive(true);
+    secure.record("/p/two.mp3", Kind::Music);
+    secure.record("/p/gone.mp3", Kind::Music);
+    secure.record("/p/one.mp4", Kind::Video);
     Track one;
     one.id = "/p/one.mp4";
     Track two;
     two.id = "/p/two.mp3";
-    const auto items = secure.historyItems({two, one});
+    const auto items = secure.items(QList<Track>{two, one});
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].track.id, one.id);
     EXPECT_EQ(items[0].entry.kind, Kind::Video);

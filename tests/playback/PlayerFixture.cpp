@@ -1,6 +1,6 @@
 #include "PlayerFixture.h"
 
-#include "secure/SecureMode.h"
+#include "library/SecureModeState.h"
 #include "support/TestTools.h"
 
 #include <QCoreApplication>
@@ -152,7 +152,7 @@ void PlayerTest::SetUp()
 void PlayerTest::TearDown()
 {
     harness.reset();
-    SecureMode::shared().setActive(false);
+    SecureModeState::shared().setActive(false);
 }
 
 } // namespace varnel::test

@@ -1,6 +1,5 @@
 #include "PlayerFixture.h"
 #include "playback/PlaybackDefaultsKeys.h"
-#include "secure/SecureMode.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +34,34 @@ TEST_F(PlayerModelTest, PlaysTheQueueToItsEndCountingEveryCompletedTrack)
     ASSERT_EQ(harness->history.history().entries.size(), 2u);
     EXPECT_EQ(harness->history.history().entries[0].trackID, B.id);
     EXPECT_EQ(harness->centre.state(), NowPlayingCentre::PlaybackState::Stopped);
+}
+
+// The radio and the video session are built after the player and hand their hooks in later.
+TEST_F(PlayerModelTest, RadioAndVideoEqualizerHandedInAfterConstructionAreUsed)
+{
+    PlayerModel& player = start();
+    harness->radioPlaying = true;
+    bool radioPlaying = true;
+    int stops = 0;
+    player.setRadio([&] { return radioPlaying; }, [&] {
+        radioPlaying = false;
+        ++stops;
+    });
+    std::vector<std::pair<std::vector<double>, bool>> mirrored;
+    player.setVideoEqualizerMirror([&](const std::vector<double>& gains, bool enabled) { mirrored.emplace_back(gains, enabled); });
+    ASSERT_EQ(mirrored.size(), 1u) << "the mirror gets the current settings at once";
+    EXPECT_EQ(mirrored[0].first, player.effects().eqGains);
+    EXPECT_EQ(mirrored[0].second, player.effects().eqEnabled);
+
+    player.play({A}, 0);
+    EXPECT_EQ(stops, 1) << "starting music stops the radio handed in";
+    EXPECT_EQ(harness->radioStops, 0) << "the hooks given at construction are replaced";
+
+    EffectsSettings effects = player.effects();
+    effects.eqEnabled = !effects.eqEnabled;
+    player.setEffects(effects);
+    ASSERT_EQ(mirrored.size(), 2u);
+    EXPECT_EQ(mirrored[1].second, effects.eqEnabled);
 }
 
 TEST_F(PlayerModelTest, RepeatOneRestartsAndRepeatAllWraps)

@@ -1,6 +1,7 @@
 #include "PlayerFixture.h"
+#include "library/SecureModeState.h"
 #include "playback/PlaybackDefaultsKeys.h"
-#include "secure/SecureMode.h"
+#include "playback/PrivatePlayHistory.h"
 
 #include <QJsonValue>
 
@@ -115,14 +116,14 @@ TEST_F(PlayerSavedState, SecureModeLeavesTheSavedKeysButClearQueueStillRemovesTh
     const QStringList savedQueue = harness->defaults.stringList(keys::kLastQueueIDs);
     const QString savedTrack = harness->defaults.string(keys::kLastTrackID);
 
-    SecureMode::shared().setActive(true);
+    SecureModeState::shared().setActive(true);
     player.play({C}, 0);
     player.next();
     player.togglePlayPause();
     EXPECT_EQ(harness->defaults.stringList(keys::kLastQueueIDs), savedQueue);
     EXPECT_EQ(harness->defaults.string(keys::kLastTrackID), savedTrack);
     EXPECT_TRUE(harness->history.history().entries.size() == 1) << "Secure Mode's plays go to its own history";
-    EXPECT_EQ(SecureMode::shared().history().entries.front().trackID, C.id);
+    EXPECT_EQ(PrivatePlayHistory::shared().history().entries.front().trackID, C.id);
 
     harness->defaults.setString(keys::kLastMediaKind, "music");
     player.clearQueue();
@@ -130,7 +131,7 @@ TEST_F(PlayerSavedState, SecureModeLeavesTheSavedKeysButClearQueueStillRemovesTh
         EXPECT_FALSE(harness->defaults.contains(name)) << name;
     EXPECT_TRUE(player.queue().isEmpty());
     EXPECT_FALSE(harness->centre.info().has_value());
-    SecureMode::shared().history().entries.clear();
+    PrivatePlayHistory::shared().replace({});
 }
 
 TEST_F(PlayerSavedState, ClearQueueKeepsAVideoAsTheLastMediaKind)

@@ -1,3 +1,4 @@
+#include "ShellTestSupport.h"
 #include "playback/NowPlayingHub.h"
 #include "secure/SecureMode.h"
 #include "shell/AppMenuBar.h"
@@ -18,6 +19,7 @@ using ID = AppMenuCommandID;
 // The menus as the application installs them, over the process's shared models.
 TEST(AppMenuInstall, TheSharedModelsDriveTheMenus)
 {
+    test::composeSharedServices();
     QMainWindow window;
     WindowRegistry registry;
     registerShellWindows(registry);

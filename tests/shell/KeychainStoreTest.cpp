@@ -1,6 +1,7 @@
 #include "KeychainContract.h"
 
 #include "platform/InMemoryKeychain.h"
+#include "server/ServerKeychain.h"
 
 namespace varnel {
 namespace {
@@ -56,6 +57,29 @@ TEST(KeychainStoreTest, SharedStoreCanBeReplacedAndRestored)
     EXPECT_EQ(&KeychainStore::shared(), &memory);
     KeychainStore::setShared(nullptr);
     EXPECT_NE(&KeychainStore::shared(), &memory);
+}
+
+TEST(KeychainStoreTest, EachServiceHasItsOwnStore)
+{
+    const QString app = QString::fromLatin1(KeychainStore::kService);
+    const QString server = QString::fromLatin1(server_keychain::kServerService);
+    EXPECT_EQ(&KeychainStore::forService(app), &KeychainStore::shared());
+    EXPECT_NE(&KeychainStore::forService(server), &KeychainStore::shared());
+    EXPECT_EQ(&KeychainStore::forService(server), &KeychainStore::forService(server)) << "one store per service";
+
+    // Replacing one service's store leaves the other's alone.
+    InMemoryKeychain appMemory;
+    InMemoryKeychain serverMemory;
+    KeychainStore::setShared(&appMemory);
+    KeychainStore::setForService(server, &serverMemory);
+    ASSERT_TRUE(KeychainStore::forService(server).save(QStringLiteral("[\"token\"]"), QString::fromLatin1(server_keychain::kPairedDevicesAccount)));
+    EXPECT_EQ(serverMemory.itemCount(), 1);
+    EXPECT_EQ(appMemory.itemCount(), 0);
+    EXPECT_EQ(KeychainStore::shared().read(QString::fromLatin1(server_keychain::kPairedDevicesAccount)).status,
+              KeychainRead::Status::NotFound);
+    KeychainStore::setForService(server, nullptr);
+    EXPECT_EQ(&KeychainStore::shared(), &appMemory) << "restoring the server's store keeps the application's";
+    KeychainStore::setShared(nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // (scripts/test-env starts one with dbus-run-session).
 #include "KeychainContract.h"
 
+#include "server/ServerKeychain.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ protected:
 TEST_F(SecretServiceKeychainTest, KeepsTheContractWithoutTouchingOtherServices)
 {
     const QString prefix = QStringLiteral("varnel-test-%1").arg(QCoreApplication::applicationPid());
-    const auto serverStore = makeSecretServiceKeychain(QString::fromLatin1(KeychainStore::kServerService));
+    const auto serverStore = makeSecretServiceKeychain(QString::fromLatin1(server_keychain::kServerService));
     const auto store = makeSecretServiceKeychain();
     const QString shared = prefix + QStringLiteral("-account");
 

@@ -4,6 +4,7 @@
 // bookmarks and music player over temporary files and a null audio output, fake radio and
 // video sources, and links whose state the test sets.
 
+#include "app/SharedServices.h"
 #include "library/LibraryModel.h"
 #include "platform/NowPlayingCentre.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +14,7 @@
 #include "playback/HistoryModel.h"
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
+#include "playback/PrivatePlayHistory.h"
 #include "secure/SecureMode.h"
 #include "shell/ShellLinks.h"
 #include "shell/ToolSetupSource.h"
@@ -25,6 +27,15 @@
 #include <memory>
 
 namespace varnel::test {
+
+// The process's shared player and hub composed as the application composes them, for tests of
+// what the program builds over PlayerModel::shared() and NowPlayingHub::shared(). Kept for the
+// whole test program.
+inline SharedServices& composeSharedServices()
+{
+    static SharedServices* services = new SharedServices;
+    return *services;
+}
 
 // A player the test sets up by hand; records the commands it gets.
 class ScriptedSource final : public TransportSource {
@@ -196,7 +207,7 @@ struct ShellHarness {
     ShellHarness()
     {
         SecureMode::shared().setActive(false);
-        SecureMode::shared().history().entries.clear();
+        PrivatePlayHistory::shared().replace({});
         library.setStaleRescanDelayMs(3'600'000); // tests that want the rescan shorten it
         auto nullOutput = std::make_unique<audio::NullOutput>(audio::NullOutput::Mode::Manual);
         output = nullOutput.get();
@@ -219,7 +230,7 @@ struct ShellHarness {
         hub.reset();
         player.reset();
         SecureMode::shared().setActive(false);
-        SecureMode::shared().history().entries.clear();
+        PrivatePlayHistory::shared().replace({});
     }
 
     ShellLinks links()

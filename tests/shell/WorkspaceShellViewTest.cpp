@@ -15,8 +15,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,61 @@ TEST_F(WorkspaceShellViewTest, RailShowsEachWorkspaceOnItsRememberedPageAndTheSe
         EXPECT_EQ(view->railView()->rail()->selection(), QString::fromLatin1(step.workspace));
     }
     EXPECT_EQ(view->segmentBar()->selection(), QStringLiteral("library.artists"));
+}
+
+// A long list with an editable field: what a user leaves on a page (a scroll position, a
+// selection, a typed text) must be there when they come back.
+class StatefulPage final : public QScrollArea {
+public:
+    explicit StatefulPage(int& builds)
+    {
+        ++builds;
+        setObjectName(QStringLiteral("now-playing.history"));
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        field = new QLineEdit;
+        layout->addWidget(field);
+        for (int row = 0; row < 200; ++row)
+            layout->addWidget(new QLabel(QStringLiteral("Row %1").arg(row)));
+        setWidget(column);
+    }
+    QLineEdit* field;
+};
+
+TEST_F(WorkspaceShellViewTest, BuiltPagesSurviveWorkspaceSwitchesWithTheirState)
+{
+    int builds = 0;
+    QPointer<StatefulPage> built;
+    shell.pages.registerPage(QStringLiteral("now-playing.history"), [&](const WorkspacePageContext&) -> QWidget* {
+        built = new StatefulPage(builds);
+        return built;
+    });
+    auto view = makeView();
+    view->resize(1100, 700);
+    view->show();
+    settle();
+    view->router().open(QStringLiteral("now-playing"), QStringLiteral("now-playing.history"));
+    settle();
+    ASSERT_EQ(view->currentPage(), built.data());
+    built->verticalScrollBar()->setValue(built->verticalScrollBar()->maximum() / 2);
+    const int scrolled = built->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    built->field->setText(QStringLiteral("half-typed"));
+    built->field->setSelection(0, 4);
+
+    clickRail(*view, QStringLiteral("library"));
+    EXPECT_EQ(shownPage(*view), QStringLiteral("library.folders"));
+    ASSERT_FALSE(built.isNull()) << "the page is kept while another one shows";
+    EXPECT_FALSE(built->isVisible());
+    clickRail(*view, QStringLiteral("playlists"));
+    clickRail(*view, QStringLiteral("now-playing"));
+
+    EXPECT_EQ(builds, 1);
+    ASSERT_EQ(view->currentPage(), built.data());
+    EXPECT_TRUE(built->isVisible());
+    EXPECT_EQ(built->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(built->field->text(), QStringLiteral("half-typed"));
+    EXPECT_EQ(built->field->selectedText(), QStringLiteral("half"));
 }
 
 TEST_F(WorkspaceShellViewTest, PageWithoutABuilderShowsAnHonestEmptyState)

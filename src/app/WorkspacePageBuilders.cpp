@@ -1,0 +1,20 @@
+#include "app/WorkspacePageBuilders.h"
+
+#include "pages/HistoryPage.h"
+#include "playback/HistoryModel.h"
+#include "shell/ShellLinks.h"
+#include "shell/WorkspacePages.h"
+
+namespace varnel {
+
+void registerWorkspacePageBuilders(WorkspacePages& pages)
+{
+    pages.registerPage(QStringLiteral("now-playing.history"), [](const WorkspacePageContext& context) -> QWidget* {
+        VideoSessionLink* video = context.links->video;
+        RecentlyPlayedList::Actions actions;
+        actions.openVideo = [video](const Track& track, std::optional<double> start) { video->open(track, start); };
+        return new HistoryPage(*context.library, HistoryModel::shared(), *context.links->secure, std::move(actions));
+    });
+}
+
+} // namespace varnel

@@ -1,0 +1,35 @@
+#include "library/SecureModeState.h"
+
+namespace varnel {
+
+SecureModeState& SecureModeState::shared()
+{
+    static SecureModeState* instance = new SecureModeState();
+    return *instance;
+}
+
+void SecureModeState::setActive(bool active)
+{
+    if (m_isActive == active)
+        return;
+    m_isActive = active;
+    emit isActiveChanged(active);
+}
+
+void SecureModeState::insertSessionArtifact(const QString& path)
+{
+    if (m_isActive)
+        m_sessionArtifacts.insert(path);
+}
+
+QSet<QString> SecureModeState::takeSessionArtifacts()
+{
+    return std::exchange(m_sessionArtifacts, {});
+}
+
+void SecureModeState::announceWillClose(const QStringList& roots)
+{
+    emit willClose(roots);
+}
+
+} // namespace varnel

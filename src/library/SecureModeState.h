@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace varnel {
+
+// What the floors below Secure Mode read and tell of it: whether the mode is on, the files
+// made for the session (deleted when the mode closes), and the "mode will close" notice with
+// the roots being closed (`varnelSecureModeWillClose`). `SecureMode` (src/secure) owns the
+// mode and is the only writer of the flag and the notice; the library, the media tools and the
+// player only read the flag and record artefacts, so they need nothing above this floor.
+//
+// Main thread only.
+class SecureModeState : public QObject {
+    Q_OBJECT
+public:
+    // The notice's name; its roots are the private folders in order, then the mounted vault.
+    static constexpr const char* kWillCloseName = "varnelSecureModeWillClose";
+
+    static SecureModeState& shared();
+
+    bool isActive() const { return m_isActive; }
+    // Secure Mode's entry and exit (and tests) only.
+    void setActive(bool active);
+
+    const QSet<QString>& sessionArtifacts() const { return m_sessionArtifacts; }
+    // Records a file made for the session so closing the mode deletes it; ignored while the
+    // mode is off (such a file belongs to nobody's session).
+    void insertSessionArtifact(const QString& path);
+    // Hands the recorded files to the closing mode and forgets them.
+    QSet<QString> takeSessionArtifacts();
+
+    // Secure Mode only: announces the close before anything is sealed or stopped.
+    void announceWillClose(const QStringList& roots);
+
+signals:
+    void isActiveChanged(bool active);
+    // `varnelSecureModeWillClose`: observers drop what lies under `roots`.
+    void willClose(const QStringList& roots);
+
+private:
+    SecureModeState() = default;
+
+    bool m_isActive = false;
+    QSet<QString> m_sessionArtifacts;
+};
+
+} // namespace varnel

@@ -1,0 +1,3 @@
+#pragma once
+#include "library/Base.h"
+#include "secure/Two.h"
