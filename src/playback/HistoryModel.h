@@ -9,8 +9,9 @@ namespace varnel {
 class UserDefaults;
 
 // The play history of the last ten tracks started, kept under `varnelPlayHistory` in the
-// user defaults. While Secure Mode is on every change goes to Secure Mode's private history
-// instead (chosen on each call), and the stored history is not touched. Main thread only.
+// user defaults. While Secure Mode is on (SecureModeState) every change goes to Secure Mode's
+// private history (PrivatePlayHistory) instead, chosen on each call, and the stored history is
+// not touched. Main thread only.
 class HistoryModel : public QObject {
     Q_OBJECT
 public:
