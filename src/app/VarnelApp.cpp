@@ -1,5 +1,6 @@
 #include "app/VarnelApp.h"
 
+#include "app/NowPlayingPages.h"
 #include "library/LibraryModel.h"
 #include "mediatools/ToolSelfTest.h"
 #include "pages/HistoryPage.h"
@@ -141,6 +142,7 @@ void VarnelApp::start()
     parts.startup->initialise();
 
     HistoryPage::registerIn(WorkspacePages::shared());
+    registerNowPlayingPages(WorkspacePages::shared());
     // The player restores its queue now and saves its state when the application quits.
     PlayerModel::shared();
 
