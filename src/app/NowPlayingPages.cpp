@@ -1,6 +1,7 @@
 #include "app/NowPlayingPages.h"
 
 #include "pages/ArtworkCache.h"
+#include "pages/EffectsPage.h"
 #include "pages/NowPlayingPage.h"
 #include "pages/NowPlayingVideoSource.h"
 #include "playback/BookmarksModel.h"
@@ -32,6 +33,8 @@ void registerNowPlayingPages(WorkspacePages& pages)
         models.openHistory = [] { AppNotifications::postOpenWorkspace(QStringLiteral("now-playing"), QStringLiteral("now-playing.history")); };
         return new NowPlayingPage(std::move(models));
     });
+    pages.registerPage(QStringLiteral("effects.main"),
+                       [](const WorkspacePageContext&) -> QWidget* { return new EffectsPage(PlayerModel::shared()); });
 }
 
 } // namespace varnel
