@@ -92,7 +92,7 @@ void AspectCard::setContent(QWidget* content)
     m_content = content;
     content->setParent(this);
     content->show();
-    resizeEvent(nullptr);
+    placeContent();
 }
 
 QRect AspectCard::cardRect() const
@@ -104,6 +104,11 @@ QRect AspectCard::cardRect() const
 }
 
 void AspectCard::resizeEvent(QResizeEvent*)
+{
+    placeContent();
+}
+
+void AspectCard::placeContent()
 {
     if (!m_content)
         return;

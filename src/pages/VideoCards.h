@@ -31,6 +31,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Fits the content to the 16:9 rectangle and clips it to the rounded corners.
+    void placeContent();
+
     Fill m_fill;
     bool m_outlined;
     QWidget* m_content = nullptr;

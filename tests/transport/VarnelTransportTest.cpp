@@ -4,6 +4,7 @@
 #include "transport/PlayPauseButton.h"
 #include "transport/TransportNavButton.h"
 #include "transport/VarnelSeekBar.h"
+#include "sharedui/OlvexTheme.h"
 
 #include <QLineEdit>
 #include <QShortcut>
@@ -266,6 +267,25 @@ TEST_F(TransportTest, ShuffleKeepsTheCurrentTrackFirst)
     EXPECT_EQ(player.queue().currentIndex, 0);
     EXPECT_EQ(player.queue().items.front().id, QStringLiteral("/music/3.mp3"));
     EXPECT_EQ(player.queue().count(), 6);
+}
+
+TEST_F(TransportTest, PressedButtonsShrinkUnlessMotionIsReduced)
+{
+    // Hidden buttons take their pressed look at once, without easing.
+    auto bar = make(VarnelTransportSize::Page);
+    TransportNavButton* next = bar->nextButton();
+    next->setDown(true);
+    emit next->pressed();
+    EXPECT_DOUBLE_EQ(next->pressScale(), 0.92);
+    next->setDown(false);
+    emit next->released();
+    EXPECT_DOUBLE_EQ(next->pressScale(), 1.0);
+
+    olvex::OlvexMotion::setReduceMotion(true);
+    next->setDown(true);
+    emit next->pressed();
+    EXPECT_DOUBLE_EQ(next->pressScale(), 1.0);
+    olvex::OlvexMotion::setReduceMotion(false);
 }
 
 TEST_F(TransportTest, SpaceTogglesOnlyWhileAPageSizeBarShowsAndNotInATextField)
