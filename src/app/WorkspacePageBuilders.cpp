@@ -1,5 +1,6 @@
 #include "app/WorkspacePageBuilders.h"
 
+#include "app/NowPlayingPages.h"
 #include "pages/HistoryPage.h"
 #include "playback/HistoryModel.h"
 #include "shell/ShellLinks.h"
@@ -15,6 +16,7 @@ void registerWorkspacePageBuilders(WorkspacePages& pages)
         actions.openVideo = [video](const Track& track, std::optional<double> start) { video->open(track, start); };
         return new HistoryPage(*context.library, HistoryModel::shared(), *context.links->secure, std::move(actions));
     });
+    registerNowPlayingPages(pages);
 }
 
 } // namespace varnel

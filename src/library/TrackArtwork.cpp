@@ -30,29 +30,16 @@ QByteArray fromId3v2(TagLib::ID3v2::Tag* tag)
 {
     if (!tag)
         return {};
-    QByteArray first;
     for (TagLib::ID3v2::Frame* frame : tag->frameListMap()["APIC"]) {
-        auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-        if (!picture)
-            continue;
-        if (picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
+        if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
             return bytesOf(picture->picture());
-        if (first.isEmpty())
-            first = bytesOf(picture->picture());
     }
-    return first;
+    return {};
 }
 
 QByteArray fromFlacPictures(const TagLib::List<TagLib::FLAC::Picture*>& pictures)
 {
-    QByteArray first;
-    for (const TagLib::FLAC::Picture* picture : pictures) {
-        if (picture->type() == TagLib::FLAC::Picture::FrontCover)
-            return bytesOf(picture->data());
-        if (first.isEmpty())
-            first = bytesOf(picture->data());
-    }
-    return first;
+    return pictures.isEmpty() ? QByteArray() : bytesOf(pictures.front()->data());
 }
 
 QByteArray fromXiph(TagLib::Ogg::XiphComment* comment)
@@ -72,17 +59,12 @@ QByteArray fromAsf(TagLib::ASF::Tag* tag)
 {
     if (!tag || !tag->contains("WM/Picture"))
         return {};
-    QByteArray first;
     for (const TagLib::ASF::Attribute& attribute : tag->attribute("WM/Picture")) {
         const TagLib::ASF::Picture picture = attribute.toPicture();
-        if (!picture.isValid())
-            continue;
-        if (picture.type() == TagLib::ASF::Picture::FrontCover)
+        if (picture.isValid())
             return bytesOf(picture.picture());
-        if (first.isEmpty())
-            first = bytesOf(picture.picture());
     }
-    return first;
+    return {};
 }
 
 } // namespace

@@ -28,6 +28,7 @@ void PlayerModel::playNext(const Track& track)
 {
     const qint64 at = m_queue.currentIndex ? *m_queue.currentIndex + 1 : 0;
     m_queue.items.insert(m_queue.items.begin() + std::clamp<qint64>(at, 0, m_queue.count()), track);
+    ++m_queueRevision;
     emit transportChanged();
     if (m_state == PlaybackState::Stopped)
         startCurrent(std::nullopt);
@@ -36,6 +37,7 @@ void PlayerModel::playNext(const Track& track)
 void PlayerModel::addToQueue(const Track& track)
 {
     m_queue.items.push_back(track);
+    ++m_queueRevision;
     emit transportChanged();
     if (m_state == PlaybackState::Stopped && !m_queue.current()) {
         m_queue.advance();
@@ -59,6 +61,7 @@ void PlayerModel::removeFromQueue(qint64 index)
         return;
     const std::optional<qint64> currentBefore = m_queue.currentIndex;
     m_queue.remove(index);
+    ++m_queueRevision;
     emit transportChanged();
     if (m_queue.isEmpty()) {
         clearQueue();

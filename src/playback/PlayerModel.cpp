@@ -38,6 +38,9 @@ PlayerModel::PlayerModel(Services services, QObject* parent)
     m_sleepTimer.setSingleShot(true);
     connect(&m_sleepTimer, &QTimer::timeout, this, &PlayerModel::sleepTimerFired);
     m_sleepFadeTimer.setInterval(m_services.timing.sleepFadeStepMs);
+    m_settingsSaveTimer.setSingleShot(true);
+    m_settingsSaveTimer.setInterval(m_services.timing.settingsSaveDelayMs);
+    connect(&m_settingsSaveTimer, &QTimer::timeout, this, &PlayerModel::saveSettingsNow);
 
     readSettings();
     m_engine->setVolume(static_cast<float>(m_volume));
@@ -63,11 +66,15 @@ PlayerModel::PlayerModel(Services services, QObject* parent)
 
     // Quitting (the window, SIGTERM, SIGINT, SIGHUP all end in quit()) saves where we are.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &PlayerModel::rememberResumePosition);
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            saveSettingsNow();
+            rememberResumePosition();
+        });
 }
 
 PlayerModel::~PlayerModel()
 {
+    saveSettingsNow();
     m_engine->setOnTrackFinished({});
     m_engine->setOnConfigurationChanged({});
 }
@@ -76,6 +83,7 @@ void PlayerModel::play(const std::vector<Track>& tracks, qint64 startIndex)
 {
     rememberResumePosition();
     m_queue.items = tracks;
+    ++m_queueRevision;
     if (startIndex >= 0 && startIndex < m_queue.count())
         m_queue.currentIndex = startIndex;
     else

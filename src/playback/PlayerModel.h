@@ -49,6 +49,9 @@ public:
         int tickIntervalMs = 500;
         int sleepFadeStepMs = 500;
         qint64 sleepMinuteMs = 60'000;
+        // Quiet time before a volume or effects change is written (sliders change them at
+        // every drag step; the settings file is rewritten and synced at every write).
+        int settingsSaveDelayMs = 300;
     };
 
     // What the player uses of the rest of the program. Empty functions mean the service is not
@@ -95,6 +98,9 @@ public:
 
     // --- published state -------------------------------------------------------------
     const PlaybackQueue<Track>& queue() const { return m_queue; }
+    // Grows at every change of the queue's items (not of its current index or repeat mode):
+    // views that mirror the items compare it at each change instead of the items themselves.
+    std::uint64_t queueRevision() const { return m_queueRevision; }
     PlaybackState state() const { return m_state; }
     double position() const { return m_position; }
     double duration() const { return m_duration; }
@@ -127,12 +133,16 @@ public:
     void seek(double seconds) override;
 
     // --- saved state and settings (PlayerSavedState.cpp) -------------------------------
-    // Clamped to 0…1 (non-finite → 1), applied to the mixer and stored.
+    // Clamped to 0…1 (non-finite → 1) and applied to the mixer at once; stored after the quiet time.
     void setVolumeSetting(double volume);
     // Clamped to 0…12 (non-finite → 0) and stored.
     void setCrossfadeSeconds(double seconds);
-    // Sanitised, applied to the engine, mirrored to the video equaliser and stored.
+    // Sanitised, applied to the engine and mirrored to the video equaliser at once; stored after
+    // the quiet time.
     void setEffects(const EffectsSettings& effects);
+    // Writes a volume or effects change still waiting for its quiet time; also run at quit
+    // and when the player goes.
+    void saveSettingsNow();
     void persistState();
     void rememberResumePosition();
     void clearQueue();
@@ -211,6 +221,7 @@ private:
     DecodeRequests m_decodes;
 
     PlaybackQueue<Track> m_queue;
+    std::uint64_t m_queueRevision = 0;
     PlaybackState m_state = PlaybackState::Stopped;
     double m_position = 0;
     double m_duration = 0;
@@ -233,6 +244,10 @@ private:
     std::int64_t m_stopCount = 0;
     // A pause (or resume) made while a copy was prepared: what the start does when it lands.
     bool m_pausedWhilePreparing = false;
+
+    QTimer m_settingsSaveTimer;
+    bool m_volumeUnsaved = false;
+    bool m_effectsUnsaved = false;
 
     QTimer m_sleepTimer;
     QTimer m_sleepFadeTimer;

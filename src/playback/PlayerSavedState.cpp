@@ -54,8 +54,20 @@ void PlayerModel::setVolumeSetting(double volume)
 {
     m_volume = clampedVolume(volume);
     m_engine->setVolume(static_cast<float>(m_volume));
-    m_services.defaults->setDouble(key(defaults_keys::kVolume), m_volume);
+    m_volumeUnsaved = true;
+    m_settingsSaveTimer.start();
     emit transportChanged();
+}
+
+void PlayerModel::saveSettingsNow()
+{
+    m_settingsSaveTimer.stop();
+    if (m_volumeUnsaved)
+        m_services.defaults->setDouble(key(defaults_keys::kVolume), m_volume);
+    if (m_effectsUnsaved)
+        m_services.defaults->setData(key(defaults_keys::kEffectsSettings), m_effects.toJson());
+    m_volumeUnsaved = false;
+    m_effectsUnsaved = false;
 }
 
 void PlayerModel::setCrossfadeSeconds(double seconds)
@@ -72,7 +84,8 @@ void PlayerModel::setEffects(const EffectsSettings& effects)
     m_engine->applyEffects(m_effects);
     if (m_services.mirrorVideoEqualizer)
         m_services.mirrorVideoEqualizer(m_effects.eqGains, m_effects.eqEnabled);
-    m_services.defaults->setData(key(defaults_keys::kEffectsSettings), m_effects.toJson());
+    m_effectsUnsaved = true;
+    m_settingsSaveTimer.start();
     emit transportChanged();
     // The desktop advances the elapsed time by the published rate: a new speed is told at once.
     if (m_effects.speed != previousSpeed && m_state == PlaybackState::Playing) {
@@ -147,6 +160,7 @@ void PlayerModel::restoreLastQueue()
         }
     }
     m_queue.items = std::move(tracks);
+    ++m_queueRevision;
     m_queue.currentIndex = index;
     const double duration = defaults.doubleValue(key(defaults_keys::kLastDuration), 0);
     m_duration = duration > 0 ? duration : 0;
@@ -163,6 +177,7 @@ void PlayerModel::clearQueue()
     stop();
     m_pendingResumePosition.reset();
     m_queue.items.clear();
+    ++m_queueRevision;
     m_queue.currentIndex.reset();
     UserDefaults& defaults = *m_services.defaults;
     for (const char* name : {defaults_keys::kLastQueueIDs, defaults_keys::kLastTrackID, defaults_keys::kLastPosition, defaults_keys::kLastDuration})
@@ -182,6 +197,7 @@ void PlayerModel::cycleRepeatMode()
 void PlayerModel::shuffleQueue()
 {
     m_queue.shuffleKeepingCurrent();
+    ++m_queueRevision;
     emit transportChanged();
 }
 

@@ -13,13 +13,13 @@
 #include "sharedui/OlvexStatusBar.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
+#include "transport/VarnelTransport.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-#include <QToolButton>
 
 namespace varnel {
 namespace {
@@ -92,20 +92,6 @@ private:
     GoldShimmer* m_shimmer = nullptr;
     bool m_active = false;
 };
-
-QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setFixedSize(22, 22);
-    button->setIconSize(QSize(12, 12));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    button->setIcon(QIcon(QPixmap::fromImage(OlvexIcons::render(symbol, QSizeF(12, 12), OlvexTheme::textPrimary(parent), 2))));
-    return button;
-}
 
 // The small picture of the video that plays, standing in for the video session's view: a
 // dark 32 × 18 frame with a film mark. A click returns to Now Playing.
@@ -181,19 +167,7 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     m_idle->setChipText(QString::fromUtf8(StatusBarText::kNothingPlayingText));
     m_thumbnail = new VideoThumbnailButton(bar);
     connect(m_thumbnail, &QAbstractButton::clicked, this, run(m_actions.openNowPlaying));
-    m_strip = new QWidget(bar);
-    auto* stripRow = new QHBoxLayout(m_strip);
-    stripRow->setContentsMargins(4, 0, 0, 0);
-    stripRow->setSpacing(0);
-    m_previous = symbolButton(QStringLiteral("backward.fill"), QStringLiteral("Previous"), m_strip);
-    m_playPause = symbolButton(QStringLiteral("play.fill"), QStringLiteral("Play"), m_strip);
-    m_next = symbolButton(QStringLiteral("forward.fill"), QStringLiteral("Next"), m_strip);
-    stripRow->addWidget(m_previous);
-    stripRow->addWidget(m_playPause);
-    stripRow->addWidget(m_next);
-    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_hub.core().previous(); });
-    connect(m_playPause, &QAbstractButton::clicked, this, [this] { m_hub.core().togglePlayPause(); });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { m_hub.core().next(); });
+    m_strip = new VarnelTransport(VarnelTransportSize::Strip, m_hub, m_player, bar);
     m_nowPlaying = chip(QStringLiteral("music.note"), accent, {});
     m_problem = chip(QStringLiteral("exclamationmark.triangle"), QColor(255, 149, 0), run(m_actions.openLibrary));
     QHBoxLayout* leading = bar->leadingLayout();
@@ -289,12 +263,6 @@ void StatusBarView::refreshPlayback()
         m_resume->setChipText(StatusBarText::resumeText(candidate->track.title, candidate->positionSeconds));
     if (!transport)
         return;
-
-    m_playPause->setIcon(QIcon(QPixmap::fromImage(OlvexIcons::render(
-        active.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), QSizeF(12, 12), OlvexTheme::textPrimary(this), 2))));
-    m_playPause->setToolTip(active.isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    m_previous->setEnabled(core.canPrevious());
-    m_next->setEnabled(core.canNext());
 
     if (source == Source::Video && !m_video.presentation().isInline()) {
         m_nowPlaying->setChipText(QString::fromUtf8(StatusBarText::kSeparateWindowText));

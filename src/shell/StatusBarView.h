@@ -24,6 +24,7 @@ class PlayerModel;
 class PrepareQueueLink;
 class SecureModeLink;
 class ToolSetupSource;
+class VarnelTransport;
 class VideoSessionLink;
 
 // What the status bar's chips open; the shell binds them to its router and its Tools sheet.
@@ -61,8 +62,8 @@ public:
     QAbstractButton* secureBadge() const { return m_secureBadge; }
     // The SECURE pill's shimmer while Secure Mode is on, else null.
     GoldShimmer* secureShimmer() const;
-    // The transport controls while they show.
-    QWidget* transportStrip() const { return m_strip; }
+    // The transport's strip size while it shows.
+    VarnelTransport* transportStrip() const { return m_strip; }
 
 private:
     void scheduleRefresh();
@@ -90,10 +91,7 @@ private:
     olvex::OlvexStatusChip* m_resume;
     olvex::OlvexStatusChip* m_idle;
     QAbstractButton* m_thumbnail;
-    QWidget* m_strip;
-    QAbstractButton* m_playPause;
-    QAbstractButton* m_previous;
-    QAbstractButton* m_next;
+    VarnelTransport* m_strip;
     olvex::OlvexStatusChip* m_nowPlaying;
     olvex::OlvexStatusChip* m_problem;
     olvex::OlvexStatusChip* m_librarySummary;

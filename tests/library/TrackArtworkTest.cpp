@@ -5,6 +5,13 @@
 #include <QImage>
 #include <QProcess>
 
+#include <QBuffer>
+#include <QFile>
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
 #include <gtest/gtest.h>
 
 namespace varnel {
@@ -47,6 +54,46 @@ TEST_P(TrackArtworkRead, FindsTheAttachedPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TrackArtworkRead, ::testing::Values("mp3", "flac", "m4a"));
+
+QByteArray pngOf(Qt::GlobalColor color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(TrackArtworkOrder, TheFirstPictureWinsOverALaterFrontCover)
+{
+    test::TempDir dir;
+    const QString song = dir.file(QStringLiteral("two pictures.mp3"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=duration=1"), song}),
+              0);
+    {
+        TagLib::MPEG::File file(QFile::encodeName(song).constData());
+        TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+        for (const auto& [color, type] : {std::pair{Qt::red, TagLib::ID3v2::AttachedPictureFrame::Other},
+                                          std::pair{Qt::green, TagLib::ID3v2::AttachedPictureFrame::FrontCover}}) {
+            auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
+            const QByteArray png = pngOf(color);
+            frame->setMimeType("image/png");
+            frame->setType(type);
+            frame->setPicture(TagLib::ByteVector(png.constData(), static_cast<unsigned int>(png.size())));
+            tag->addFrame(frame);
+        }
+        ASSERT_TRUE(file.save());
+    }
+
+    const QImage image = QImage::fromData(TrackArtwork::readEmbedded(song));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::red));
+}
 
 } // namespace
 } // namespace varnel

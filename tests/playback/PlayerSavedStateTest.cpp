@@ -2,6 +2,7 @@
 #include "library/SecureModeState.h"
 #include "playback/PlaybackDefaultsKeys.h"
 #include "playback/PrivatePlayHistory.h"
+#include "support/TestTools.h"
 
 #include <QJsonValue>
 
@@ -187,8 +188,11 @@ TEST_F(PlayerSavedState, SettingsAreClampedAppliedAndStored)
 {
     PlayerModel& player = start();
     player.setVolume(-0.2);
-    EXPECT_EQ(harness->defaults.doubleValue(keys::kVolume, -1), 0);
     EXPECT_EQ(player.engine().volume(), 0.0f);
+    // Stored after the quiet time, not at once.
+    EXPECT_FALSE(harness->defaults.contains(keys::kVolume));
+    ASSERT_TRUE(test::waitFor([&] { return harness->defaults.contains(keys::kVolume); }));
+    EXPECT_EQ(harness->defaults.doubleValue(keys::kVolume, -1), 0);
     player.setVolume(std::numeric_limits<double>::infinity());
     EXPECT_EQ(player.volumeSetting(), 1.0);
 
@@ -207,8 +211,9 @@ TEST_F(PlayerSavedState, SettingsAreClampedAppliedAndStored)
     EXPECT_EQ(harness->videoEqualizer.back().first, std::vector<double>(10, 0.0));
     EXPECT_TRUE(harness->videoEqualizer.back().second);
 
+    const EffectsSettings applied = player.effects();
     PlayerModel& restarted = harness->start();
-    EXPECT_EQ(restarted.effects(), player.effects().sanitized());
+    EXPECT_EQ(restarted.effects(), applied);
     EXPECT_EQ(restarted.effects().speed, 1.5);
     EXPECT_EQ(restarted.volumeSetting(), 1.0);
     EXPECT_EQ(restarted.crossfadeSeconds(), 0);
@@ -225,6 +230,32 @@ TEST_F(PlayerSavedState, BookmarkNamesTheMarkerByThePosition)
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0].name, "At 1:02:05");
     EXPECT_DOUBLE_EQ(markers[0].positionSeconds, 3725.4);
+}
+
+TEST_F(PlayerSavedState, AStreamOfChangesIsAppliedAtOnceAndStoredOnceItSettlesOrAtQuit)
+{
+    PlayerModel& player = start();
+    QStringList writes;
+    QObject::connect(&harness->defaults, &UserDefaults::valueChanged, [&](const QString& key) { writes << key; });
+    EffectsSettings effects = player.effects();
+    for (int step = 0; step < 100; ++step) {
+        effects.eqGains[3] = -12 + step * 0.24;
+        player.setEffects(effects);
+        player.setVolume(step / 100.0);
+    }
+    EXPECT_EQ(player.engine().volume(), 0.99f);
+    EXPECT_TRUE(writes.isEmpty());
+    ASSERT_TRUE(test::waitFor([&] { return writes.size() >= 2; }));
+    EXPECT_EQ(writes.count(keys::kVolume), 1);
+    EXPECT_EQ(writes.count(keys::kEffectsSettings), 1);
+
+    // A change the quiet time has not passed for yet is written when the player goes.
+    effects.eqGains[3] = 6;
+    player.setEffects(effects);
+    harness->destroyPlayer();
+    const auto stored = EffectsSettings::fromJson(harness->defaults.data(keys::kEffectsSettings));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->eqGains[3], 6);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ShellTestSupport.h"
 #include "shell/GoldShimmer.h"
 #include "shell/StatusBarView.h"
+#include "transport/PlayPauseButton.h"
+#include "transport/VarnelTransport.h"
 #include "sharedui/OlvexStatusBar.h"
 #include "sharedui/OlvexTheme.h"
 
@@ -90,6 +92,9 @@ TEST_F(StatusBarViewTest, PlayingMusicShowsTransportWithTitleArtistAndTimes)
     EXPECT_EQ(bar->playbackContent(), StatusBarContent::Transport);
     EXPECT_NE(bar->chipWithText(QStringLiteral("Tone — Oscillator   0:00 / 0:01")), nullptr) << bar->visibleChipTexts().join('|').toStdString();
     EXPECT_TRUE(bar->transportStrip()->isVisibleTo(bar.get()));
+    EXPECT_EQ(bar->transportStrip()->size(), VarnelTransportSize::Strip);
+    EXPECT_TRUE(bar->transportStrip()->playPauseButton()->isShowingPause());
+    EXPECT_EQ(bar->transportStrip()->seekBar(), nullptr);
     click(*bar, QStringLiteral("Tone — Oscillator   0:00 / 0:01"));
     EXPECT_EQ(opened, QStringList{"now-playing"});
 

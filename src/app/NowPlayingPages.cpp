@@ -1,0 +1,40 @@
+#include "app/NowPlayingPages.h"
+
+#include "pages/ArtworkCache.h"
+#include "pages/EffectsPage.h"
+#include "pages/NowPlayingPage.h"
+#include "pages/NowPlayingVideoSource.h"
+#include "playback/BookmarksModel.h"
+#include "playback/HistoryModel.h"
+#include "playback/NowPlayingHub.h"
+#include "playback/PlayerModel.h"
+#include "secure/SecureMode.h"
+#include "shell/AppNotifications.h"
+#include "shell/ShellLinks.h"
+#include "shell/WorkspacePages.h"
+
+namespace varnel {
+
+void registerNowPlayingPages(WorkspacePages& pages)
+{
+    pages.registerPage(QStringLiteral("now-playing.main"), [](const WorkspacePageContext& context) -> QWidget* {
+        // Stands in for the video session until it is part of the build; lives with the process.
+        static NowPlayingVideoSource videoStandIn;
+        NowPlayingPage::Models models;
+        models.player = &PlayerModel::shared();
+        models.bookmarks = &BookmarksModel::shared();
+        models.library = context.library;
+        models.history = &HistoryModel::shared();
+        models.hub = &NowPlayingHub::shared();
+        models.secure = &SecureMode::shared();
+        models.secureLink = context.links->secure;
+        models.artwork = &ArtworkCache::shared();
+        models.video = &videoStandIn;
+        models.openHistory = [] { AppNotifications::postOpenWorkspace(QStringLiteral("now-playing"), QStringLiteral("now-playing.history")); };
+        return new NowPlayingPage(std::move(models));
+    });
+    pages.registerPage(QStringLiteral("effects.main"),
+                       [](const WorkspacePageContext&) -> QWidget* { return new EffectsPage(PlayerModel::shared()); });
+}
+
+} // namespace varnel
