@@ -156,7 +156,9 @@ private:
     void stage(VideoPrepareStage stage)
     {
         m_currentStage = stage;
-        for (const Waiter& waiter : std::as_const(m_waiters))
+        // A copy: a handler may cancel its caller, which takes it off the list.
+        const QList<Waiter> waiters = m_waiters;
+        for (const Waiter& waiter : waiters)
             if (waiter.onStage)
                 waiter.onStage(stage);
     }
@@ -164,7 +166,8 @@ private:
     void runFFmpeg(const QStringList& arguments, FFmpegRunner::Completion done)
     {
         const auto progress = [this](double fraction) {
-            for (const Waiter& waiter : std::as_const(m_waiters))
+            const QList<Waiter> waiters = m_waiters; // see stage()
+            for (const Waiter& waiter : waiters)
                 if (waiter.progress)
                     waiter.progress(fraction);
         };
