@@ -142,14 +142,15 @@ QString ToolProcess::stoppedText(const QString& tool, Stop stop, std::chrono::mi
 
 ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds)
 {
-    // Only the tail of the error output is kept, so a long log never fills the memory.
+    // Only the tail of the error output is kept, so a long log never fills the memory; one
+    // byte more than reported, so utf8Tail sees where it cuts.
     QByteArray tail;
     const Ended ended = runChild(
         tool, arguments, QProcess::StandardError,
         [&tail](const QByteArray& more) {
             tail.append(more);
-            if (tail.size() > kFailureTailBytes)
-                tail.remove(0, tail.size() - kFailureTailBytes);
+            if (tail.size() > kFailureTailBytes + 1)
+                tail.remove(0, tail.size() - kFailureTailBytes - 1);
         },
         bounds);
     if (ended.stopped != Stop::none)
