@@ -25,7 +25,8 @@ using TagProbe = std::function<std::optional<TrackMetadata>(const QString& path)
 // gives nothing), TagLib for the others (ffprobe when TagLib can't open the format). When
 // ffprobe reads a file but reports no tag at all, the tags come from TagLib: ffprobe lists
 // Ogg and Opus comments under the stream, not the format; likewise ffprobe reads the tags of
-// a .mov that TagLib finds untagged (QuickTime user data). Blocking: worker threads only.
+// a .mov that TagLib finds untagged (QuickTime user data). An ffprobe read that passes its
+// time limit gives nothing, like a failed one. Blocking: worker threads only.
 TrackMetadata readTags(const QString& path, const TagProbe& probe);
 
 // The row of a new file: trimmed tags, or the file name without its extension as title,

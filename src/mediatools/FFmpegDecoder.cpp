@@ -117,7 +117,7 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
         }
         const QString partPath = finalPath + QStringLiteral(".part");
         QFile::remove(partPath);
-        ToolProcess::run(*ffmpeg, decodeArguments(trackPath, partPath))
+        ToolProcess::run(*ffmpeg, decodeArguments(trackPath, partPath), {ToolJobBounds::kWholeFileTimeLimit, {}})
             .then(app, [trackPath, finalPath, partPath, forSecureMode](const ToolProcess::RunResult& result) {
                 if (!result.succeeded) {
                     deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, result.failureText});

@@ -1,12 +1,16 @@
 #include "mediatools/FFmpegRunner.h"
 
-#include <QPointer>
+#include "mediatools/ToolChildren.h"
+#include "mediatools/Utf8Tail.h"
+
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 
 namespace varnel {
 namespace {
@@ -24,7 +28,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
-// One run: owns the child and the buffers; deletes itself after delivering the outcome.
+// One run: owns the child and the buffers; deletes itself after delivering the outcome. Its
+// parent is the caller's context or the application, so it never outlives the program.
 class RunState : public QObject {
 public:
     RunState(double sourceDurationSeconds, FFmpegRunner::Progress progress, FFmpegRunner::Completion done,
@@ -35,6 +40,15 @@ public:
         , m_done(std::move(done))
         , m_cancellation(std::move(cancellation))
     {
+    }
+
+    ~RunState() override
+    {
+        // The context went away (or the application is being torn down): the child goes too.
+        if (m_process && m_process->state() != QProcess::NotRunning)
+            tool_children::signalGroup(m_process->processId(), SIGKILL);
+        if (m_listedPid)
+            tool_children::remove(m_listedPid);
     }
 
     void start(const QString& tool, const QStringList& arguments)
@@ -48,6 +62,13 @@ public:
         m_process->setArguments(arguments);
         // Every caller's list carries "-nostdin"; the null device makes sure anyway.
         m_process->setStandardInputFile(QProcess::nullDevice());
+        tool_children::prepare(*m_process);
+        connect(m_process, &QProcess::started, this, [this] {
+            m_listedPid = m_process->processId();
+            tool_children::add(m_listedPid);
+            if (m_cancelRequested)
+                terminate();
+        });
         connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { readProgress(); });
         connect(m_process, &QProcess::readyReadStandardError, this, [this] { appendError(m_process->readAllStandardError()); });
         connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -58,14 +79,26 @@ public:
         if (m_cancellation) {
             connect(m_cancellation.get(), &Cancellation::cancelled, this, [this] {
                 m_cancelRequested = true;
-                if (m_process->state() != QProcess::NotRunning)
-                    m_process->terminate();
+                // Still starting: the group doesn't exist yet; `started` sends the request.
+                if (m_process->state() == QProcess::Running)
+                    terminate();
             });
         }
         m_process->start();
     }
 
 private:
+    // SIGTERM to the child's group; SIGKILL when the child is still there kKillDelay later.
+    void terminate()
+    {
+        const qint64 pid = m_process->processId();
+        tool_children::signalGroup(pid, SIGTERM);
+        QTimer::singleShot(FFmpegRunner::kKillDelay, Qt::PreciseTimer, m_process, [process = m_process, pid] {
+            if (process->state() == QProcess::Running)
+                tool_children::signalGroup(pid, SIGKILL);
+        });
+    }
+
     void readProgress()
     {
         m_progressLine += m_process->readAllStandardOutput();
@@ -101,6 +134,8 @@ private:
             m_progressLine.clear();
         }
         appendError(m_process->readAllStandardError());
+        tool_children::remove(m_listedPid);
+        m_listedPid = 0;
         if (m_cancelRequested) {
             finish({FFmpegRunner::Outcome::Status::Cancelled, FFmpegRunner::cancelledText()});
         } else if (m_process->exitStatus() != QProcess::NormalExit || exitCode != 0) {
@@ -130,6 +165,7 @@ private:
     FFmpegRunner::Completion m_done;
     CancellationPtr m_cancellation;
     QProcess* m_process = nullptr;
+    qint64 m_listedPid = 0; // listed for the kill at quit while the child runs
     QByteArray m_progressLine;
     QByteArray m_errorTail;
     bool m_cancelRequested = false;
@@ -174,7 +210,7 @@ std::optional<double> FFmpegRunner::progressOfLine(const QByteArray& line, doubl
 
 QString FFmpegRunner::failureText(const QByteArray& errorTail, const QString& fallback)
 {
-    const auto text = decodeUtf8(errorTail.right(kFailureTextBytes));
+    const auto text = decodeUtf8(utf8Tail(errorTail, kFailureTextBytes));
     if (!text)
         return fallback;
     const QString trimmed = text->trimmed();
@@ -184,7 +220,8 @@ QString FFmpegRunner::failureText(const QByteArray& errorTail, const QString& fa
 void FFmpegRunner::run(const QString& tool, const QStringList& arguments, double sourceDurationSeconds,
                        Progress progress, Completion done, const CancellationPtr& cancellation, QObject* context)
 {
-    auto* state = new RunState(sourceDurationSeconds, std::move(progress), std::move(done), cancellation, context);
+    QObject* parent = context ? context : QCoreApplication::instance();
+    auto* state = new RunState(sourceDurationSeconds, std::move(progress), std::move(done), cancellation, parent);
     state->start(tool, finalArguments(arguments));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -19,6 +20,9 @@ namespace varnel {
 // Threads: call from the main thread. The child is driven by the main event loop (no thread
 // blocks while it runs); progress and the outcome are delivered on the main thread, progress
 // always before the outcome.
+//
+// The child leads its own process group and never outlives the program: it is killed with its
+// group when the application quits (tool_children) or when the run's context is destroyed.
 class FFmpegRunner {
 public:
     struct Outcome {
@@ -40,10 +44,11 @@ public:
 
     // Runs `tool` with `arguments` (the output path last) plus "-nostats", "-progress",
     // "pipe:1" put before the last element. `sourceDurationSeconds` <= 0 means unknown.
-    // `cancellation` may be null; cancelling it sends SIGTERM to a running child, and the run
-    // ends Cancelled once the child has exited, whatever its status. `done` is called exactly
-    // once. `context` bounds the run: when it is destroyed the child is killed and nothing is
-    // delivered.
+    // `cancellation` may be null; cancelling it sends SIGTERM to a running child's group, then
+    // SIGKILL when the child is still running kKillDelay later, and the run ends Cancelled once
+    // the child has exited, whatever its status. `done` is called exactly once. `context`
+    // (the application when null) bounds the run: when it is destroyed the child is killed
+    // and nothing is delivered.
     static void run(const QString& tool, const QStringList& arguments, double sourceDurationSeconds,
                     Progress progress, Completion done, const CancellationPtr& cancellation = {},
                     QObject* context = nullptr);
@@ -53,9 +58,12 @@ public:
     // The progress value of one complete line of the tool's progress output, when the line
     // is an "out_time_ms=" line.
     static std::optional<double> progressOfLine(const QByteArray& line, double sourceDurationSeconds);
-    // The failure text for a tail of error output: its last 300 bytes, decoded and trimmed;
-    // `fallback` when that is empty or not valid UTF-8.
+    // The failure text for a tail of error output: its last 300 bytes from the first character
+    // boundary, decoded and trimmed; `fallback` when that is empty or not valid UTF-8.
     static QString failureText(const QByteArray& errorTail, const QString& fallback);
+
+    // How long a child may ignore the SIGTERM of a cancel before it is killed.
+    static constexpr std::chrono::milliseconds kKillDelay{std::chrono::seconds(5)};
 };
 
 } // namespace varnel

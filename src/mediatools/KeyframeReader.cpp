@@ -17,7 +17,8 @@ void KeyframeReader::read(const QString& path, Completion done, QObject* context
         return;
     }
     // The exit status is not examined: whatever was printed before the exit is parsed.
-    ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::userInitiated, ToolProcess::ExitRule::anyExit)
+    ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::userInitiated, ToolProcess::ExitRule::anyExit,
+                         {ToolJobBounds::kWholeFileTimeLimit, {}})
         .then(receiver, [done = std::move(done)](const std::optional<QByteArray>& output) {
             // Invalid UTF-8 becomes replacement characters, which no number contains.
             done(output ? parse(QString::fromUtf8(*output)) : QList<double>{});

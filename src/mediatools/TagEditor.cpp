@@ -13,8 +13,53 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnel {
+namespace {
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool syncFile(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+// Puts the file ffmpeg rewrote in the source's place, or removes it. The rewritten file keeps
+// the source's permissions, reaches the disk, then takes the source's place in one rename: a
+// reader (or a crash) sees the old file or the whole new one. Runs on the worker.
+std::optional<TagEditor::TagError> replaceWithRewritten(const QString& path, const QString& temporary,
+                                                        const ToolProcess::RunResult& result)
+{
+    const auto failed = [&temporary](const QString& detail) {
+        QFile::remove(temporary);
+        return TagEditor::TagError{TagEditor::TagError::Kind::Failed, detail};
+    };
+    if (!result.succeeded)
+        return failed(result.failureText);
+    QFile::setPermissions(temporary, QFile(path).permissions());
+    if (!syncFile(temporary, O_RDONLY))
+        return failed(errnoText());
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        return failed(errnoText());
+    // The rename itself lasts once the folder's entry is on disk; the new content is already
+    // complete, so a failure here is not the write's.
+    syncFile(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return std::nullopt;
+}
+
+} // namespace
 
 QString TagEditor::TagError::description() const
 {
@@ -72,29 +117,14 @@ void TagEditor::write(const QString& path, const TagChanges& changes, Completion
         return;
     }
     const QString temporary = temporaryPath(path);
-    // The file work ends on the application object, not on `context`: a caller that goes away
-    // mid-write must not leave the rewritten copy behind as a hidden temporary file.
+    // The file work runs on the worker, not on `context`: a caller that goes away mid-write
+    // must not leave the rewritten copy behind as a hidden temporary file.
     QPointer<QObject> guard(receiver);
-    ToolProcess::run(*ffmpeg, arguments(path, changes, temporary))
-        .then(QCoreApplication::instance(), [path, temporary, done, guard](const ToolProcess::RunResult& result) {
-            if (!result.succeeded) {
-                QFile::remove(temporary);
-                if (guard)
-                    done(TagError{TagError::Kind::Failed, result.failureText});
-                return;
-            }
-            // The rewritten file keeps the source's permissions, then takes its place in one
-            // rename: a reader sees the old file or the new one.
-            QFile::setPermissions(temporary, QFile(path).permissions());
-            if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-                const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-                QFile::remove(temporary);
-                if (guard)
-                    done(TagError{TagError::Kind::Failed, reason});
-                return;
-            }
+    ToolProcess::run(*ffmpeg, arguments(path, changes, temporary), {ToolJobBounds::kWholeFileTimeLimit, {}})
+        .then([path, temporary](const ToolProcess::RunResult& result) { return replaceWithRewritten(path, temporary, result); })
+        .then(QCoreApplication::instance(), [done, guard](const std::optional<TagError>& error) {
             if (guard)
-                done(std::nullopt);
+                done(error);
         });
 }
 

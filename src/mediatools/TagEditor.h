@@ -10,8 +10,8 @@
 namespace varnel {
 
 // Rewrites the title, artist, album and genre tags of one media file in place without
-// re-encoding: ffmpeg copies every stream into a hidden file beside the source, which then
-// replaces the source atomically. Never installs ffmpeg.
+// re-encoding: ffmpeg copies every stream into a hidden file beside the source, which is
+// synced to disk and then replaces the source atomically. Never installs ffmpeg.
 class TagEditor {
 public:
     // An absent value keeps the file's tag; a present one (an empty one too) is written.

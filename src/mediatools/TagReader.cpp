@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <charconv>
 
 namespace varnel {
@@ -27,7 +28,21 @@ std::optional<double> wholeNumber(const QString& text)
     return value;
 }
 
+// Milliseconds; 0 for ToolProcess's probe limit. Read on scan workers.
+std::atomic<qint64> testTimeLimitMs{0};
+
+ToolProcess::Bounds readBounds()
+{
+    const qint64 testMs = testTimeLimitMs.load();
+    return {testMs > 0 ? std::chrono::milliseconds(testMs) : ToolJobBounds::kProbeTimeLimit, {}};
+}
+
 } // namespace
+
+void TagReader::setTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit)
+{
+    testTimeLimitMs.store(limit ? limit->count() : 0);
+}
 
 QStringList TagReader::arguments(const QString& path)
 {
@@ -79,7 +94,7 @@ std::optional<TrackMetadata> TagReader::parse(const QByteArray& json)
 
 std::optional<TrackMetadata> TagReader::readBlocking(const QString& path, const QString& ffprobe)
 {
-    const auto output = ToolProcess::captureBlocking(ffprobe, arguments(path));
+    const auto output = ToolProcess::captureBlocking(ffprobe, arguments(path), ToolProcess::ExitRule::requireSuccess, readBounds());
     if (!output)
         return std::nullopt;
     return parse(*output);
@@ -98,7 +113,8 @@ QFuture<std::optional<TrackMetadata>> TagReader::read(const QString& path)
     const auto ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
     if (!ffprobe)
         return QtFuture::makeReadyFuture(std::optional<TrackMetadata>());
-    return ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::utility)
+    return ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::utility, ToolProcess::ExitRule::requireSuccess,
+                                readBounds())
         .then([](const std::optional<QByteArray>& output) -> std::optional<TrackMetadata> {
             if (!output)
                 return std::nullopt;

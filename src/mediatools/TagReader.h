@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace varnel {
@@ -14,7 +15,9 @@ namespace varnel {
 // formats TagLib doesn't handle (the ffmpeg and videoPending tiers) and as a fallback. Uses
 // the ffprobe that is already there (ToolInstaller::locate); never installs or probes it.
 // Nothing when ffprobe is missing, fails or answers something unreadable, so the caller can
-// fall back to TrackMetadata::read.
+// fall back to TrackMetadata::read. A read that takes longer than its time limit (30 s) is
+// stopped and gives nothing: a file can't hold up a library scan (an ffconcat list naming a
+// FIFO would keep ffprobe waiting for ever).
 class TagReader {
 public:
     // Any thread; ffprobe runs on the utility pool and the calling thread is never blocked.
@@ -30,6 +33,10 @@ public:
     // holding a number) and "format"."tags" (string members, names compared in lower case;
     // "artist" before "album_artist"). Nothing when the document has no "format" object.
     static std::optional<TrackMetadata> parse(const QByteArray& json);
+
+    // Tests shorten the time limit of every later read; std::nullopt restores
+    // ToolJobBounds::kProbeTimeLimit.
+    static void setTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit);
 };
 
 } // namespace varnel

@@ -1,10 +1,20 @@
 #include "mediatools/ToolProcess.h"
 
+#include "mediatools/FFmpegRunner.h"
+#include "mediatools/ToolChildren.h"
+#include "mediatools/Utf8Tail.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
 
 namespace varnel {
 namespace {
@@ -27,90 +37,160 @@ QThreadPool& poolFor(ToolPriority priority)
     return priority == ToolPriority::utility ? *utility : *userInitiated;
 }
 
-void prepare(QProcess& process, const QString& tool, const QStringList& arguments)
+// How one child ended.
+struct Ended {
+    bool launched = false;
+    QString launchError;
+    ToolProcess::Stop stopped = ToolProcess::Stop::none;
+    bool exitedWithZero = false;
+    int exitCode = 0;
+};
+
+// Keeps a started child listed for the quit-time kill and for its cancel until it is gone.
+class ListedChild {
+public:
+    ListedChild(qint64 pid, const ToolJobCancelPtr& cancel)
+        : m_pid(pid)
+        , m_cancel(cancel)
+    {
+        tool_children::add(pid);
+        m_attached = !m_cancel || m_cancel->attach(pid);
+    }
+    ~ListedChild()
+    {
+        if (m_cancel && m_attached)
+            m_cancel->detach(m_pid);
+        tool_children::remove(m_pid);
+    }
+    ListedChild(const ListedChild&) = delete;
+    ListedChild& operator=(const ListedChild&) = delete;
+
+private:
+    const qint64 m_pid;
+    const ToolJobCancelPtr m_cancel;
+    bool m_attached = false;
+};
+
+// Runs `tool` to its end, handing everything it writes on `channel` to `sink` as it comes,
+// so a long output never fills the pipe. The other output goes to the null device.
+Ended runChild(const QString& tool, const QStringList& arguments, QProcess::ProcessChannel channel,
+               const std::function<void(const QByteArray&)>& sink, const ToolProcess::Bounds& bounds)
 {
+    Ended ended;
+    if (bounds.cancel && bounds.cancel->isCancelled()) {
+        ended.stopped = ToolProcess::Stop::cancelled;
+        return ended;
+    }
+    QProcess process;
     process.setProgram(tool);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-}
+    if (channel == QProcess::StandardError)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    else
+        process.setStandardErrorFile(QProcess::nullDevice());
+    process.setReadChannel(channel);
+    tool_children::prepare(process);
 
-// Keeps only the last kFailureTailBytes of `tail` after appending `more`.
-void appendTail(QByteArray& tail, const QByteArray& more)
-{
-    tail.append(more);
-    if (tail.size() > ToolProcess::kFailureTailBytes)
-        tail.remove(0, tail.size() - ToolProcess::kFailureTailBytes);
+    const QDeadlineTimer deadline(bounds.timeLimit);
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        ended.launchError = process.errorString();
+        return ended;
+    }
+    ended.launched = true;
+    const qint64 pid = process.processId();
+    const ListedChild listed(pid, bounds.cancel);
+
+    // Only this thread reaps the child (inside the waits below), so while state() says
+    // running the group can be signalled without hitting a reused pid.
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        if (!process.waitForReadyRead(int(deadline.remainingTime()))) {
+            // The channel closed, the child exited or the time is up.
+            process.waitForFinished(int(deadline.remainingTime()));
+        }
+        sink(process.readAll());
+    }
+    if (process.state() != QProcess::NotRunning) {
+        tool_children::signalGroup(pid, SIGKILL);
+        process.waitForFinished(-1);
+        ended.stopped = ToolProcess::Stop::timeLimit;
+        return ended;
+    }
+    sink(process.readAll());
+    if (bounds.cancel && bounds.cancel->isCancelled() && process.exitStatus() == QProcess::CrashExit) {
+        ended.stopped = ToolProcess::Stop::cancelled;
+        return ended;
+    }
+    ended.exitCode = process.exitCode();
+    ended.exitedWithZero = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return ended;
 }
 
 } // namespace
 
-ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStringList& arguments)
+QString ToolProcess::stoppedText(const QString& tool, Stop stop, std::chrono::milliseconds timeLimit)
 {
-    QProcess process;
-    prepare(process, tool, arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setReadChannel(QProcess::StandardError);
-    process.start();
-    if (!process.waitForStarted(-1))
-        return {false, process.errorString()};
+    if (stop == Stop::cancelled)
+        return FFmpegRunner::cancelledText();
+    const qint64 seconds = std::max<qint64>(1, (timeLimit.count() + 999) / 1000);
+    return QStringLiteral("%1 didn't finish within %2 %3 and was stopped.")
+        .arg(QFileInfo(tool).fileName())
+        .arg(seconds)
+        .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+}
 
-    // Drain the error output while the child runs, keeping only its tail, so a long log
-    // neither fills the pipe nor the memory.
+ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds)
+{
+    // Only the tail of the error output is kept, so a long log never fills the memory; one
+    // byte more than reported, so utf8Tail sees where it cuts.
     QByteArray tail;
-    while (process.state() != QProcess::NotRunning) {
-        const bool more = process.waitForReadyRead(-1);
-        appendTail(tail, process.readAllStandardError());
-        if (!more)
-            break; // exited, or the child closed its error output
-    }
-    process.waitForFinished(-1);
-    appendTail(tail, process.readAllStandardError());
-
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    const Ended ended = runChild(
+        tool, arguments, QProcess::StandardError,
+        [&tail](const QByteArray& more) {
+            tail.append(more);
+            if (tail.size() > kFailureTailBytes + 1)
+                tail.remove(0, tail.size() - kFailureTailBytes - 1);
+        },
+        bounds);
+    if (ended.stopped != Stop::none)
+        return {false, stoppedText(tool, ended.stopped, bounds.timeLimit), ended.stopped};
+    if (!ended.launched)
+        return {false, ended.launchError};
+    if (ended.exitedWithZero)
         return {true, {}};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(tail);
+    const QString text = decoder.decode(utf8Tail(tail, kFailureTailBytes));
     if (decoder.hasError())
-        return {false, QStringLiteral("exit %1").arg(process.exitCode())};
+        return {false, QStringLiteral("exit %1").arg(ended.exitCode)};
     return {false, text};
 }
 
-QFuture<ToolProcess::RunResult> ToolProcess::run(const QString& tool, const QStringList& arguments)
+QFuture<ToolProcess::RunResult> ToolProcess::run(const QString& tool, const QStringList& arguments, const Bounds& bounds)
 {
     return QtConcurrent::run(&poolFor(ToolPriority::userInitiated),
-                             [tool, arguments] { return runBlocking(tool, arguments); });
+                             [tool, arguments, bounds] { return runBlocking(tool, arguments, bounds); });
 }
 
-std::optional<QByteArray> ToolProcess::captureBlocking(const QString& tool, const QStringList& arguments,
-                                                       ExitRule rule)
+std::optional<QByteArray> ToolProcess::captureBlocking(const QString& tool, const QStringList& arguments, ExitRule rule,
+                                                       const Bounds& bounds)
 {
-    QProcess process;
-    prepare(process, tool, arguments);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1))
-        return std::nullopt;
     QByteArray output;
-    while (process.state() != QProcess::NotRunning) {
-        const bool more = process.waitForReadyRead(-1);
-        output.append(process.readAllStandardOutput());
-        if (!more)
-            break; // exited, or the child closed its output
-    }
-    process.waitForFinished(-1);
-    output.append(process.readAllStandardOutput());
-    if (rule == ExitRule::anyExit)
-        return output;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    const Ended ended = runChild(
+        tool, arguments, QProcess::StandardOutput, [&output](const QByteArray& more) { output.append(more); }, bounds);
+    if (!ended.launched || ended.stopped != Stop::none)
+        return std::nullopt;
+    if (rule == ExitRule::requireSuccess && !ended.exitedWithZero)
         return std::nullopt;
     return output;
 }
 
 QFuture<std::optional<QByteArray>> ToolProcess::capture(const QString& tool, const QStringList& arguments,
-                                                        ToolPriority priority, ExitRule rule)
+                                                        ToolPriority priority, ExitRule rule, const Bounds& bounds)
 {
-    return QtConcurrent::run(&poolFor(priority),
-                             [tool, arguments, rule] { return captureBlocking(tool, arguments, rule); });
+    return QtConcurrent::run(&poolFor(priority), [tool, arguments, rule, bounds] {
+        return captureBlocking(tool, arguments, rule, bounds);
+    });
 }
 
 } // namespace varnel

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "mediatools/ToolJobCancel.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace varnel {
@@ -17,18 +20,40 @@ enum class ToolPriority {
 };
 
 // The short-job runner: one ffmpeg or ffprobe child per call, started with an argument list
-// (never a shell), waited for on a background worker, with no cancellation and no time limit.
-// The caller finds the tool itself. Nothing outlives a call.
+// (never a shell) in its own process group, waited for on a background worker. A call ends
+// when the child exits, when its time limit passes or when it is cancelled; then the child's
+// group is killed. Children still running when the application quits are killed
+// (tool_children). The caller finds the tool itself. Nothing outlives a call.
 //
 // The asynchronous forms may be called from any thread and never block it; the future
 // finishes exactly once, on the worker. The blocking forms are for code that already runs on
 // a worker thread (never the main thread).
+// How long one short tool job may take, and what may stop it before that.
+struct ToolJobBounds {
+    // Tag reads and stream probes: they read a file's head and answer in well under a second.
+    static constexpr std::chrono::milliseconds kProbeTimeLimit{std::chrono::seconds(30)};
+    // Decodes, tag writes and key-frame lists: a pass over a whole file, long for long files.
+    static constexpr std::chrono::milliseconds kWholeFileTimeLimit{std::chrono::minutes(10)};
+
+    std::chrono::milliseconds timeLimit = kProbeTimeLimit;
+    ToolJobCancelPtr cancel; // may be null
+};
+
 class ToolProcess {
 public:
-    // Outcome of `run`: success, or the failure text taken from the tool's error output.
+    using Bounds = ToolJobBounds;
+
+    enum class Stop {
+        none,      // the child ended by itself, or didn't launch
+        timeLimit, // killed when its time limit passed
+        cancelled, // killed (or never launched) because the call was cancelled
+    };
+
+    // Outcome of `run`: success, or the failure text.
     struct RunResult {
         bool succeeded = false;
         QString failureText;
+        Stop stopped = Stop::none;
     };
 
     // What `capture` keeps of a child that exits with a non-zero status.
@@ -38,20 +63,28 @@ public:
     };
 
     // For jobs whose product is a file the tool writes. Success on exit status 0. Otherwise the
-    // failure text is the last 300 bytes of the error output as UTF-8 (untrimmed, possibly
-    // empty), or "exit <status>" when those bytes are not valid UTF-8; a launch failure gives
-    // the system's description. Runs at user-initiated priority.
-    static QFuture<RunResult> run(const QString& tool, const QStringList& arguments);
-    static RunResult runBlocking(const QString& tool, const QStringList& arguments);
+    // failure text is the last 300 bytes of the error output as UTF-8, starting at a character
+    // boundary (untrimmed, possibly empty), or "exit <status>" when those bytes are not valid
+    // UTF-8; a launch failure gives the system's description, a stop `stoppedText`. Runs at
+    // user-initiated priority.
+    static QFuture<RunResult> run(const QString& tool, const QStringList& arguments, const Bounds& bounds = {});
+    static RunResult runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds = {});
 
-    // For probes whose product is the standard output. Nothing on a launch failure, or (with
-    // requireSuccess) on a non-zero exit; an empty array when the tool printed nothing.
+    // For probes whose product is the standard output. Nothing on a launch failure, a stop, or
+    // (with requireSuccess) a non-zero exit; an empty array when the tool printed nothing.
     // The error output is discarded.
     static QFuture<std::optional<QByteArray>> capture(const QString& tool, const QStringList& arguments,
                                                       ToolPriority priority,
-                                                      ExitRule rule = ExitRule::requireSuccess);
+                                                      ExitRule rule = ExitRule::requireSuccess,
+                                                      const Bounds& bounds = {});
     static std::optional<QByteArray> captureBlocking(const QString& tool, const QStringList& arguments,
-                                                     ExitRule rule = ExitRule::requireSuccess);
+                                                     ExitRule rule = ExitRule::requireSuccess,
+                                                     const Bounds& bounds = {});
+
+    // The failure text of a stopped `run`: "The operation was cancelled." or "<tool file name>
+    // didn't finish within <N> seconds and was stopped." (the limit in whole seconds, rounded
+    // up; "1 second").
+    static QString stoppedText(const QString& tool, Stop stop, std::chrono::milliseconds timeLimit);
 
     // Bytes of error output a failed `run` reports.
     static constexpr qsizetype kFailureTailBytes = 300;

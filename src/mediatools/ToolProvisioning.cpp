@@ -4,7 +4,10 @@
 #include "mediatools/ToolSetupModel.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
+
+#include <sys/stat.h>
 
 namespace varnel {
 namespace {
@@ -21,6 +24,40 @@ std::function<bool()>& termsAcceptedPredicate()
 {
     static std::function<bool()> accepted;
     return accepted;
+}
+
+// What identifies one version of a tool file: a replaced or rewritten file differs in at
+// least one of these.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static std::optional<FileStamp> of(const QString& path)
+    {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::nullopt;
+        return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    }
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+// A tool file whose probe failed, by tool id, so a broken tool isn't run again on every
+// lookup (on the main thread) until its file changes. Main thread only.
+struct FailedProbe {
+    QString path;
+    FileStamp stamp;
+};
+QHash<QString, FailedProbe>& failedProbes()
+{
+    static QHash<QString, FailedProbe> failed;
+    return failed;
 }
 
 } // namespace
@@ -68,9 +105,17 @@ std::optional<QString> ToolProvisioning::usableURL(const QString& toolId, const 
     const auto candidate = ToolInstaller::locate(toolId, where);
     if (!candidate)
         return std::nullopt;
-    const auto report = ToolProbe::run(*candidate, toolId);
-    if (!report)
+    const auto stamp = FileStamp::of(*candidate);
+    if (const auto failed = failedProbes().constFind(toolId);
+        stamp && failed != failedProbes().constEnd() && failed->path == *candidate && failed->stamp == *stamp)
         return std::nullopt;
+    const auto report = ToolProbe::run(*candidate, toolId);
+    if (!report) {
+        if (stamp)
+            failedProbes().insert(toolId, FailedProbe{*candidate, *stamp});
+        return std::nullopt;
+    }
+    failedProbes().remove(toolId);
     probeCache().insert(toolId, *report);
     return report->url;
 }
@@ -91,6 +136,7 @@ std::optional<QString> ToolProvisioning::probedVersion(const QString& toolId, co
 void ToolProvisioning::clearProbeCache()
 {
     probeCache().clear();
+    failedProbes().clear();
 }
 
 void ToolProvisioning::ensure(const QString& toolId, EnsureCompletion done, QObject* context)

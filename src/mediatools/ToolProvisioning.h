@@ -13,8 +13,9 @@ namespace varnel {
 class ToolSetupModel;
 
 // The one gate through which the player obtains a runnable ffmpeg or ffprobe: a tool is
-// looked up, version-probed once per run (only answers that passed are kept), and, when asked
-// to, the managed build is installed first, only after the legal documents were accepted.
+// looked up, version-probed once per run (an answer that passed is kept; one that failed is
+// kept until the tool's file changes), and, when asked to, the managed build is installed
+// first, only after the legal documents were accepted.
 //
 // Main thread only: the kept reports are not locked.
 class ToolProvisioning {
@@ -51,7 +52,9 @@ public:
     static void setTermsAccepted(std::function<bool()> accepted);
 
     // A runnable copy of the tool, or nothing; never installs. The first call for a tool
-    // probes it on the calling thread; a passed probe is kept until the next clear.
+    // probes it on the calling thread; a passed probe is kept until the next clear, a failed
+    // one until the next clear or until the file found differs (path, device, inode, size or
+    // modification time), so a broken tool isn't run again at every call.
     static std::optional<QString> usableURL(const QString& toolId);
     static std::optional<QString> usableURL(const QString& toolId, const ToolInstaller::LocateContext& where);
     // The kept report's version line after making sure the tool was looked up.

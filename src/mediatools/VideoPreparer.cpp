@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,8 @@ QHash<QString, Preparation*>& running()
 }
 
 // One preparation: cache lookup done, then tool, probe, planned run, picture check, at most
-// one stage run, finish. Deletes itself after delivering.
+// one stage run, finish. Deletes itself after delivering, or once abandoned (every caller
+// cancelled) as soon as the step under way comes back.
 class Preparation : public QObject {
 public:
     Preparation(VideoPreparer::Request request, ToolProvisioning::Environment environment)
@@ -50,20 +52,24 @@ public:
     }
 
     // Every caller hears the stages and progress of the one preparation it waits for; one that
-    // joins while a run is under way learns that run's stage at once.
+    // joins while a run is under way learns that run's stage at once. Its cancellation answers
+    // it alone; the last one's stops the preparation.
     void addWaiter(VideoPreparer::Completion done, FFmpegRunner::Progress progress,
-                   std::function<void(VideoPrepareStage)> onStage)
+                   std::function<void(VideoPrepareStage)> onStage, const CancellationPtr& cancellation)
     {
-        m_waiters.append(std::move(done));
-        if (progress)
-            m_progressHandlers.append(std::move(progress));
-        if (onStage) {
-            if (m_currentStage) {
-                QMetaObject::invokeMethod(this, [onStage, stage = *m_currentStage] { onStage(stage); },
-                                          Qt::QueuedConnection);
-            }
-            m_stageHandlers.append(std::move(onStage));
+        const int id = ++m_lastWaiterId;
+        if (onStage && m_currentStage) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, stage = *m_currentStage] {
+                    if (const Waiter* waiter = findWaiter(id); waiter && waiter->onStage)
+                        waiter->onStage(stage);
+                },
+                Qt::QueuedConnection);
         }
+        if (cancellation)
+            connect(cancellation.get(), &Cancellation::cancelled, this, [this, id] { cancelWaiter(id); });
+        m_waiters.append(Waiter{id, std::move(done), std::move(progress), std::move(onStage)});
     }
 
     void start()
@@ -82,27 +88,96 @@ public:
                     stageRun(*m_request.forcedStage);
                     return;
                 }
-                StreamProbe::streams(m_request.trackPath, [this](std::optional<MediaStreams> streams) { planned(streams); }, this);
+                StreamProbe::streams(m_request.trackPath, [this](std::optional<MediaStreams> streams) {
+                    if (!droppedWhenAbandoned())
+                        planned(streams);
+                }, this);
             },
             this);
     }
 
 private:
+    struct Waiter {
+        int id = 0;
+        VideoPreparer::Completion done;
+        FFmpegRunner::Progress progress;
+        std::function<void(VideoPrepareStage)> onStage;
+    };
+
+    const Waiter* findWaiter(int id) const
+    {
+        for (const Waiter& waiter : m_waiters)
+            if (waiter.id == id)
+                return &waiter;
+        return nullptr;
+    }
+
+    void cancelWaiter(int id)
+    {
+        // Once the copy is in place only the subtitle extraction is left: every caller gets
+        // the copy.
+        if (m_copyInPlace || m_abandoned)
+            return;
+        const auto found = std::find_if(m_waiters.begin(), m_waiters.end(), [id](const Waiter& w) { return w.id == id; });
+        if (found == m_waiters.end())
+            return;
+        VideoPreparer::Completion done = std::move(found->done);
+        m_waiters.erase(found);
+        if (done) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done] { done(std::nullopt, PrepareError{PrepareError::Kind::failed, FFmpegRunner::cancelledText()}); },
+                Qt::QueuedConnection);
+        }
+        if (m_waiters.isEmpty())
+            abandon();
+    }
+
+    // Nobody waits any more: a later request starts afresh instead of joining, the run under
+    // way is stopped and its part file goes now, so the step that comes back touches no file
+    // a newer preparation of the same source may be writing.
+    void abandon()
+    {
+        m_abandoned = true;
+        if (running().value(m_request.trackPath) == this)
+            running().remove(m_request.trackPath);
+        if (!m_partPath.isEmpty())
+            QFile::remove(m_partPath);
+        m_runCancellation->cancel();
+    }
+
+    bool droppedWhenAbandoned()
+    {
+        if (m_abandoned)
+            deleteLater();
+        return m_abandoned;
+    }
+
     void stage(VideoPrepareStage stage)
     {
         m_currentStage = stage;
-        for (const auto& onStage : std::as_const(m_stageHandlers))
-            onStage(stage);
+        // A copy: a handler may cancel its caller, which takes it off the list.
+        const QList<Waiter> waiters = m_waiters;
+        for (const Waiter& waiter : waiters)
+            if (waiter.onStage)
+                waiter.onStage(stage);
     }
 
     void runFFmpeg(const QStringList& arguments, FFmpegRunner::Completion done)
     {
         const auto progress = [this](double fraction) {
-            for (const auto& handler : std::as_const(m_progressHandlers))
-                handler(fraction);
+            const QList<Waiter> waiters = m_waiters; // see stage()
+            for (const Waiter& waiter : waiters)
+                if (waiter.progress)
+                    waiter.progress(fraction);
         };
-        FFmpegRunner::run(m_ffmpeg, arguments, m_request.durationSeconds, progress, std::move(done),
-                          m_request.cancellation, this);
+        FFmpegRunner::run(
+            m_ffmpeg, arguments, m_request.durationSeconds, progress,
+            [this, done = std::move(done)](const FFmpegRunner::Outcome& outcome) {
+                if (!droppedWhenAbandoned())
+                    done(outcome);
+            },
+            m_runCancellation, this);
     }
 
     void planned(const std::optional<MediaStreams>& streams)
@@ -121,13 +196,14 @@ private:
         QFile::remove(m_partPath);
         runFFmpeg(MediaStreams::remuxArguments(m_request.trackPath, video, audio, m_partPath),
                   [this](const FFmpegRunner::Outcome& outcome) {
-                      // Any failure of the planned run, a cancel included, falls back to a full
-                      // conversion.
+                      // Any failure of the planned run falls back to a full conversion.
                       if (!outcome.succeeded()) {
                           stageRun(VideoPrepareStage::FullTranscode);
                           return;
                       }
                       StreamProbe::videoTrackDecodes(m_partPath, [this](std::optional<bool> decodes) {
+                          if (droppedWhenAbandoned())
+                              return;
                           if (decodes.value_or(false))
                               finishCopy();
                           else
@@ -148,6 +224,8 @@ private:
                           return;
                       }
                       StreamProbe::videoTrackDecodes(m_partPath, [this, runStage](std::optional<bool> decodes) {
+                          if (droppedWhenAbandoned())
+                              return;
                           if (decodes.value_or(false)) {
                               finishCopy();
                               return;
@@ -169,6 +247,7 @@ private:
                                               QStringLiteral("Couldn't move the prepared copy into place: ") + error});
             return;
         }
+        m_copyInPlace = true;
         m_subtitlesPath = ConvertedCopyStore::outputURL(m_request.trackPath, QStringLiteral("srt"));
         m_subtitlesPart = m_subtitlesPath.chopped(4) + QStringLiteral(".part.srt");
         QFile::remove(m_subtitlesPart);
@@ -203,20 +282,24 @@ private:
 
     void finish(const std::optional<VideoPreparer::Prepared>& prepared, const std::optional<PrepareError>& error)
     {
-        running().remove(m_request.trackPath);
+        if (running().value(m_request.trackPath) == this)
+            running().remove(m_request.trackPath);
         const auto waiters = std::move(m_waiters);
         deleteLater();
-        for (const auto& done : waiters)
-            if (done)
-                done(prepared, error);
+        for (const Waiter& waiter : waiters)
+            if (waiter.done)
+                waiter.done(prepared, error);
     }
 
     const VideoPreparer::Request m_request;
     const ToolProvisioning::Environment m_environment;
     const bool m_forSecureMode;
-    QList<VideoPreparer::Completion> m_waiters;
-    QList<FFmpegRunner::Progress> m_progressHandlers;
-    QList<std::function<void(VideoPrepareStage)>> m_stageHandlers;
+    QList<Waiter> m_waiters; // callers still waiting, in the order they asked
+    int m_lastWaiterId = 0;
+    // Stops this preparation's ffmpeg runs once every caller has cancelled.
+    const CancellationPtr m_runCancellation = Cancellation::make();
+    bool m_abandoned = false;
+    bool m_copyInPlace = false;
     std::optional<VideoPrepareStage> m_currentStage;
     QString m_ffmpeg;
     QString m_finalPath;
@@ -282,12 +365,19 @@ void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Envi
             if (guard)
                 handler(stage);
         };
+    if (request.cancellation && request.cancellation->isCancelled()) {
+        QMetaObject::invokeMethod(
+            receiver,
+            [waiter] { waiter(std::nullopt, PrepareError{PrepareError::Kind::failed, FFmpegRunner::cancelledText()}); },
+            Qt::QueuedConnection);
+        return;
+    }
     if (Preparation* preparation = running().value(request.trackPath)) {
-        preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage));
+        preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage), request.cancellation);
         return;
     }
     auto* preparation = new Preparation(request, environment);
-    preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage));
+    preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage), request.cancellation);
     preparation->start();
 }
 

@@ -50,8 +50,11 @@ public:
         std::optional<VideoPrepareStage> forcedStage;
         FFmpegRunner::Progress progress;                 // fractions of each run, or -1
         std::function<void(VideoPrepareStage)> onStage; // before each conversion run
-        // Cancelling ends a conversion in progress; the preparation then fails (the part
-        // file is deleted). A cancel during the subtitle extraction is ignored.
+        // Cancelling answers this caller at once with the failure "The operation was
+        // cancelled." and stops hearing stages and progress; the conversion goes on for the
+        // other callers of the same source, and stops (its part file deleted) when every
+        // caller has cancelled. A cancel once the copy is in place (during the subtitle
+        // extraction) is ignored. Already cancelled: answered so without starting anything.
         CancellationPtr cancellation;
 
         // A request for the track's file (its id) and duration.
@@ -72,9 +75,11 @@ public:
     static std::optional<Prepared> cachedPrepared(const Track& track) { return cachedPrepared(track.id); }
 
     // One preparation per source runs at a time: a second request waits for the first one's
-    // result and hears its stages and progress from then on (the stage under way at once). Whether the copy belongs to Secure Mode is decided when it is asked for; such
-    // copies are listed for deletion when the mode closes, or deleted at once if it closed
-    // meanwhile.
+    // result and hears its stages and progress from then on (the stage under way at once). A
+    // preparation that every caller has cancelled is never joined: a later request for the
+    // source starts a new one. Whether the copy belongs to Secure Mode is decided when it is
+    // asked for; such copies are listed for deletion when the mode closes, or deleted at once
+    // if it closed meanwhile.
     static void prepare(const Request& request, Completion done, QObject* context = nullptr);
     static void prepare(const Request& request, const ToolProvisioning::Environment& environment, Completion done,
                         QObject* context = nullptr);

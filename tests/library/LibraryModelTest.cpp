@@ -6,16 +6,20 @@
 #include "library/LibraryKeys.h"
 #include "library/LibrarySummaries.h"
 #include "library/SecureModeState.h"
+#include "mediatools/TagReader.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace varnel {
 namespace {
@@ -179,6 +183,48 @@ TEST_F(LibraryModelTest, RescanKeepsKnownRowsAndReplacesMovedFiles)
     EXPECT_EQ(row(moved)->rating, 0);
     EXPECT_EQ(row(moved)->playCount, 0);
     EXPECT_EQ(row(moved)->addedAt, m_now);
+}
+
+// Processes whose command line names `path`.
+QStringList processesNaming(const QString& path)
+{
+    QStringList found;
+    const QByteArray needle = QFile::encodeName(path);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile commandLine(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(needle))
+            found << entry;
+    }
+    return found;
+}
+
+// An ffconcat list that names a FIFO nobody writes keeps ffprobe waiting for ever: the tag
+// read is stopped at its time limit, the file gets the fallback row and the scan goes on.
+TEST_F(LibraryModelTest, AFileThatHangsTheTagReaderGetsTheFallbackRow)
+{
+    const QString song = place("tagged.mp3", QStringLiteral("song.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(media(QStringLiteral("pipe.raw"))).constData(), 0600), 0);
+    const QString clip = m_dir.write(QStringLiteral("media/clip.mka"), "ffconcat version 1.0\nfile pipe.raw\n");
+    TagReader::setTimeLimitForTesting(std::chrono::seconds(1));
+
+    model().addFolders({m_dir.file(QStringLiteral("media"))});
+    QSignalSpy scanning(&model(), &LibraryModel::isScanningChanged);
+    ASSERT_TRUE(scanning.wait(10'000)); // addFolders' own scan has started
+    QDeadlineTimer deadline(60'000);
+    while (model().isScanning() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    TagReader::setTimeLimitForTesting(std::nullopt);
+    ASSERT_FALSE(model().isScanning());
+
+    ASSERT_TRUE(row(clip).has_value());
+    EXPECT_EQ(row(clip)->title, QStringLiteral("clip"));
+    EXPECT_EQ(row(clip)->artist, QStringLiteral("Unknown Artist"));
+    EXPECT_EQ(row(song)->title, QStringLiteral("Padded Title"));
+    EXPECT_EQ(model().statusMessage(), std::nullopt);
+    EXPECT_TRUE(processesNaming(clip).isEmpty());
+    // The library keeps working: the next scan runs to its end.
+    scan();
+    EXPECT_EQ(model().tracks().size(), 2);
 }
 
 TEST_F(LibraryModelTest, UnreadableWatchedFolderKeepsItsRows)

@@ -149,8 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The last 300 bytes start inside a two-byte character.
         FailureCase{"CutInsideACharacter", "printf 'x' >&2; i=0; while [ $i -lt 150 ]; do printf 'é' >&2; i=$((i+1)); done; exit 3\n",
                     [] { return QString(150, QChar(0xe9)); }},
+        // 301 bytes: the last 300 start on the second byte of the first "é", which is left out.
         FailureCase{"CutInsideACharacterOdd", "i=0; while [ $i -lt 150 ]; do printf 'é' >&2; i=$((i+1)); done; printf 'x' >&2; exit 3\n",
-                    [] { return QStringLiteral("exit 3"); }}),
+                    [] { return QString(149, QChar(0xe9)) + u'x'; }},
+        FailureCase{"NotUtf8", "printf 'bad \\377 byte' >&2; exit 3\n", [] { return QStringLiteral("exit 3"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FFmpegRunnerTest, AMissingToolFailsWithTheLaunchError)
@@ -178,6 +180,23 @@ while true; do sleep 0.05; done
     });
     EXPECT_EQ(result.outcome.status, Status::Cancelled);
     EXPECT_TRUE(QFileInfo::exists(marker));
+}
+
+TEST(FFmpegRunnerTest, AChildThatIgnoresSigtermIsKilled)
+{
+    test::TempDir dir;
+    const QString started = dir.file(QStringLiteral("started"));
+    const QString tool = test::writeScript(dir.path(), QStringLiteral("fake-ffmpeg"), QStringLiteral(R"(
+trap '' TERM
+touch "%1"
+while true; do sleep 0.05; done
+)").arg(started));
+    auto cancellation = Cancellation::make();
+    const RunResult result = runAndWait(tool, {QStringLiteral("out.mp4")}, 10, cancellation, [&] {
+        ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(started); }));
+        cancellation->cancel();
+    });
+    EXPECT_EQ(result.outcome.status, Status::Cancelled);
 }
 
 TEST(FFmpegRunnerTest, ACancelBeforeTheStartLaunchesNothing)

@@ -1,6 +1,10 @@
 #include "mediatools/ToolProcess.h"
 
 #include "ToolProcessTestScripts.h"
+#include "support/TestTools.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -48,9 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "head -c 999 /dev/zero | tr '\\0' x >&2; printf '\\n' >&2; exit 1",
                     QString(299, u'x') + u'\n'},
         FailureCase{"SilentFailureIsEmpty", "exit 2", QString()},
+        // The last 300 bytes start on the second byte of "é": the tail starts after it.
         FailureCase{"CutInsideCharacter",
                     "printf '\\303\\251' >&2; head -c 299 /dev/zero | tr '\\0' a >&2; exit 3",
-                    QStringLiteral("exit 3")},
+                    QString(299, u'a')},
+        FailureCase{"NotUtf8", "printf 'abc\\377def' >&2; exit 5", QStringLiteral("exit 5")},
         // Several megabytes of error output must neither stall the child nor be kept whole.
         FailureCase{"LongLogDoesNotStall",
                     "head -c 4000000 /dev/zero | tr '\\0' y >&2; head -c 4000000 /dev/zero; printf 'end' >&2; exit 4",
@@ -101,6 +107,59 @@ TEST(ToolProcessCapture, ArgumentsReachTheChildUnchanged)
     for (const QString& argument : arguments)
         expected += u'[' + argument + u']';
     EXPECT_EQ(QString::fromUtf8(*future.result()), expected);
+}
+
+// A process that is gone or only waits to be reaped.
+bool processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+
+TEST(ToolProcessBounds, AChildPastItsTimeLimitIsKilled)
+{
+    TempDir dir;
+    const QString tool = writeScript(dir, QStringLiteral("stuck tool"), "exec sleep 600");
+    const ToolProcess::Bounds bounds{std::chrono::milliseconds(300), {}};
+
+    const auto run = ToolProcess::run(tool, {}, bounds).result();
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.stopped, ToolProcess::Stop::timeLimit);
+    EXPECT_EQ(run.failureText, QStringLiteral("stuck tool didn't finish within 1 second and was stopped."));
+    EXPECT_FALSE(ToolProcess::capture(tool, {}, ToolPriority::utility, ToolProcess::ExitRule::anyExit, bounds).result());
+    EXPECT_EQ(ToolProcess::stoppedText(QStringLiteral("/usr/bin/ffprobe"), ToolProcess::Stop::timeLimit,
+                                       ToolJobBounds::kProbeTimeLimit),
+              QStringLiteral("ffprobe didn't finish within 30 seconds and was stopped."));
+}
+
+TEST(ToolProcessBounds, CancellingKillsTheChildWithWhatItStarted)
+{
+    TempDir dir;
+    const QString pidFile = dir.file(QStringLiteral("grandchild"));
+    // The grandchild keeps the output pipe open: only a kill of the whole group ends the call.
+    const QString tool = writeScript(dir, QStringLiteral("tool"),
+                                     "sleep 600 & echo $! > '" + pidFile.toUtf8() + ".tmp'; mv '" + pidFile.toUtf8()
+                                         + ".tmp' '" + pidFile.toUtf8() + "'; wait");
+    auto cancel = ToolJobCancel::make();
+    auto future = ToolProcess::capture(tool, {}, ToolPriority::userInitiated, ToolProcess::ExitRule::anyExit,
+                                       {std::chrono::minutes(10), cancel});
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(pidFile); }));
+    const qint64 grandchild = QString::fromUtf8(test::readFile(pidFile)).trimmed().toLongLong();
+    cancel->cancel();
+    EXPECT_FALSE(future.result());
+    EXPECT_TRUE(test::waitFor([&] { return processEnded(grandchild); }));
+
+    // Once cancelled, a job launches nothing.
+    const QString marker = dir.file(QStringLiteral("ran"));
+    const QString touch = writeScript(dir, QStringLiteral("touch"), "touch '" + marker.toUtf8() + "'");
+    const auto refused = ToolProcess::run(touch, {}, {std::chrono::minutes(1), cancel}).result();
+    EXPECT_EQ(refused.stopped, ToolProcess::Stop::cancelled);
+    EXPECT_EQ(refused.failureText, QStringLiteral("The operation was cancelled."));
+    EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 } // namespace

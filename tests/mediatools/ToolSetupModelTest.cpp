@@ -3,6 +3,7 @@
 
 #include "MediaFixtures.h"
 #include "ToolServerFixture.h"
+#include "support/TestTools.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -124,15 +125,24 @@ TEST(ToolProvisioningTest, ProbesOnceAndKeepsOnlyAnswersThatPassed)
     ToolProvisioning::clearProbeCache();
     EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffmpeg"), where), folder + QStringLiteral("/ffmpeg"));
     EXPECT_EQ(ToolProvisioning::probedVersion(QStringLiteral("ffmpeg"), where), QStringLiteral("FFmpeg version 6.1-test"));
-    // An ffprobe that answers as ffmpeg is refused, and tried again on every call.
+    // An ffprobe that answers as ffmpeg is refused, and not run again while its file stays
+    // the same.
     EXPECT_FALSE(ToolProvisioning::usableURL(QStringLiteral("ffprobe"), where));
     EXPECT_FALSE(ToolProvisioning::usableURL(QStringLiteral("ffprobe"), where));
 
     QFile::remove(folder + QStringLiteral("/ffmpeg"));
     EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffmpeg"), where), folder + QStringLiteral("/ffmpeg"));
-    QFile runs(counter);
-    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
-    EXPECT_EQ(runs.readAll().count('\n'), 3); // ffmpeg once, ffprobe twice
+    const auto runCount = [&] { return varnel::test::readFile(counter).count('\n'); };
+    EXPECT_EQ(runCount(), 2); // ffmpeg once, ffprobe once
+
+    // A repaired file (here: rewritten in place, same inode) is probed again, and kept.
+    QFile repaired(folder + QStringLiteral("/ffprobe"));
+    ASSERT_TRUE(repaired.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    repaired.write(QStringLiteral("#!/bin/sh\necho run >> '%1'\necho 'ffprobe version 6.1'\n").arg(counter).toUtf8());
+    repaired.close();
+    EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffprobe"), where), folder + QStringLiteral("/ffprobe"));
+    EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffprobe"), where), folder + QStringLiteral("/ffprobe"));
+    EXPECT_EQ(runCount(), 3);
     ToolProvisioning::clearProbeCache();
 }
 

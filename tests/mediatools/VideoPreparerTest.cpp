@@ -74,6 +74,8 @@ protected:
 
     void useTool(Tool tool)
     {
+        // A new file, not a rewrite: a run of the old script may still be reading it.
+        QFile::remove(toolFolder() + QStringLiteral("/ffmpeg"));
         test::writeScript(toolFolder(), QStringLiteral("ffmpeg"), scriptFor(tool, toolFolder()));
         QFile::remove(toolFolder() + QStringLiteral("/runs"));
         ToolProvisioning::clearProbeCache();
@@ -217,8 +219,8 @@ TEST_F(VideoPreparerTest, CancellingStopsFFmpegAndFailsWithoutAPartFile)
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->kind, PrepareError::Kind::failed);
     EXPECT_EQ(result.error->detail, FFmpegRunner::cancelledText());
-    EXPECT_TRUE(QFileInfo::exists(toolFolder() + QStringLiteral("/terminated")));
-    // The fallback run after the cancel never started a process.
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo::exists(toolFolder() + QStringLiteral("/terminated")); }));
+    // No fallback run follows the cancel.
     EXPECT_EQ(runs().size(), 1);
     EXPECT_TRUE(partFiles().isEmpty());
     EXPECT_FALSE(VideoPreparer::cachedPrepared(mkv));
@@ -271,14 +273,100 @@ TEST_F(VideoPreparerTest, ACallerThatJoinsHearsTheStagesAndProgress)
         ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(toolFolder() + QStringLiteral("/started")); }));
         stages.clear();
         session.trackPath = other;
+        session.cancellation = Cancellation::make();
         VideoPreparer::prepare(session, environment, [&](const auto&, const auto&) { ++answers; });
         EXPECT_TRUE(test::waitFor([&] { return !stages.empty(); }, 10000));
         cancellation->cancel();
+        session.cancellation->cancel();
     });
     ASSERT_TRUE(first.error);
     ASSERT_TRUE(test::waitFor([&] { return answers == 3; }));
     ASSERT_FALSE(stages.empty());
     EXPECT_EQ(stages.front(), VideoPrepareStage::Remux);
+}
+
+TEST_F(VideoPreparerTest, ACallerThatCancelsLeavesTheOthersTheirCopy)
+{
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    ToolProvisioning::Environment environment{fixture.context({toolFolder()}), [] { return false; }, &model};
+    std::optional<PrepareError> cancelledError;
+    std::optional<VideoPreparer::Prepared> kept;
+    int answers = 0;
+    VideoPreparer::Request leaving;
+    leaving.trackPath = mkv;
+    leaving.cancellation = Cancellation::make();
+    bool leavingHeardProgress = false;
+    leaving.progress = [&](double) { leavingHeardProgress = true; };
+    VideoPreparer::prepare(leaving, environment, [&](const auto&, const auto& e) {
+        cancelledError = e;
+        ++answers;
+    });
+    VideoPreparer::Request staying;
+    staying.trackPath = mkv;
+    VideoPreparer::prepare(staying, environment, [&](const auto& p, const auto&) {
+        kept = p;
+        ++answers;
+    });
+    leaving.cancellation->cancel();
+
+    ASSERT_TRUE(test::waitFor([&] { return answers == 2; }, 120000));
+    ASSERT_TRUE(cancelledError);
+    EXPECT_EQ(cancelledError->description(), QStringLiteral("Couldn't prepare this video: The operation was cancelled."));
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->extractedSubtitles);
+    EXPECT_FALSE(leavingHeardProgress);
+    EXPECT_EQ(runs().size(), 2); // one conversion, one subtitle extraction
+}
+
+// The video session asks for an mkv, the user moves to another file (cancelling), then comes
+// back to the mkv: the new request starts its own preparation instead of joining the one
+// being stopped.
+TEST_F(VideoPreparerTest, ARunEveryCallerCancelledIsStoppedAndNeverJoined)
+{
+    useTool(Tool::Hangs);
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    const QString other = test::makeMkvWithSubtitles(dir.path(), QStringLiteral("other.mkv"));
+    ToolProvisioning::Environment environment{fixture.context({toolFolder()}), [] { return false; }, &model};
+    const auto ask = [&](const QString& path, const CancellationPtr& cancellation, std::optional<PrepareError>& error,
+                         int& answers) {
+        VideoPreparer::Request request;
+        request.trackPath = path;
+        request.durationSeconds = 2;
+        request.cancellation = cancellation;
+        VideoPreparer::prepare(request, environment, [&error, &answers](const auto&, const auto& e) {
+            error = e;
+            ++answers;
+        });
+    };
+    std::optional<PrepareError> sessionError, queueError;
+    int sessionAnswers = 0, queueAnswers = 0;
+    auto session = Cancellation::make();
+    auto queue = Cancellation::make();
+    ask(mkv, session, sessionError, sessionAnswers);
+    ask(mkv, queue, queueError, queueAnswers);
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(toolFolder() + QStringLiteral("/started")); }));
+
+    session->cancel();
+    ASSERT_TRUE(test::waitFor([&] { return sessionAnswers == 1; }));
+    EXPECT_EQ(sessionError->detail, FFmpegRunner::cancelledText());
+    EXPECT_EQ(queueAnswers, 0);
+    EXPECT_FALSE(QFileInfo::exists(toolFolder() + QStringLiteral("/terminated")));
+
+    queue->cancel(); // the last caller: the run stops
+    useTool(Tool::Real);
+    std::optional<PrepareError> otherError;
+    int otherAnswers = 0;
+    ask(other, {}, otherError, otherAnswers);
+    const Result again = prepare(mkv, 2.0);
+    ASSERT_TRUE(again.prepared) << again.error->description().toStdString();
+    EXPECT_EQ(again.stages, std::vector<VideoPrepareStage>{VideoPrepareStage::Remux});
+    ASSERT_TRUE(test::waitFor([&] { return otherAnswers == 1; }, 120000));
+    EXPECT_FALSE(otherError);
+    EXPECT_EQ(queueAnswers, 1);
+    EXPECT_EQ(queueError->detail, FFmpegRunner::cancelledText());
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo::exists(toolFolder() + QStringLiteral("/terminated")); }));
+    EXPECT_EQ(sessionAnswers, 1);
+    EXPECT_TRUE(partFiles().isEmpty());
 }
 
 TEST_F(VideoPreparerTest, CopiesMadeInSecureModeBelongToTheSession)

@@ -1,0 +1,76 @@
+#include "mediatools/ToolChildren.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSet>
+
+#include <mutex>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace varnel::tool_children {
+namespace {
+
+struct Listed {
+    std::mutex mutex;
+    QSet<qint64> pids;
+    // The application whose quit kills the children; hooked once per application object.
+    QCoreApplication* hookedTo = nullptr;
+};
+
+Listed& listed()
+{
+    static Listed* instance = new Listed(); // never destroyed: workers may outlive statics
+    return *instance;
+}
+
+} // namespace
+
+void prepare(QProcess& process)
+{
+    const pid_t parent = ::getpid();
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) // the parent died before the request took effect
+            ::_exit(127);
+    });
+}
+
+void add(qint64 pid)
+{
+    Listed& state = listed();
+    std::lock_guard lock(state.mutex);
+    state.pids.insert(pid);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && state.hookedTo != app) {
+        state.hookedTo = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { killAll(); }, Qt::DirectConnection);
+    }
+}
+
+void remove(qint64 pid)
+{
+    Listed& state = listed();
+    std::lock_guard lock(state.mutex);
+    state.pids.remove(pid);
+}
+
+void signalGroup(qint64 pid, int signal)
+{
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), signal);
+}
+
+void killAll()
+{
+    Listed& state = listed();
+    std::lock_guard lock(state.mutex);
+    for (const qint64 pid : std::as_const(state.pids))
+        signalGroup(pid, SIGKILL);
+}
+
+} // namespace varnel::tool_children
