@@ -63,8 +63,18 @@ struct FileEntry {
     qsizetype track;             // index into the tracks
 };
 
+// Tracks in a row of the input that share a folder: [begin, end).
+struct TrackRun {
+    qsizetype begin;
+    qsizetype end;
+};
+
 struct FolderEntry {
-    QList<FileEntry> files;        // directly here, in input order
+    // The tracks directly here, in input order: the input is usually in walk order, where a
+    // folder's tracks follow each other, so this is mostly one run and costs no allocation
+    // per track.
+    QList<TrackRun> runs;
+    qsizetype trackCount = 0;
     QList<path_order::FinderName> childNames; // each child folder once
 };
 
@@ -124,7 +134,14 @@ FolderNode buildNode(const QString& path, QStringView name, Grouping& grouping)
         node.subfolders.append(std::move(sub));
     }
 
-    QList<FileEntry>& files = entry->files; // nothing is inserted while building
+    const QStringView folderPath = entry.key().path;
+    const qsizetype nameStart = folderPath == u"/" ? 1 : folderPath.size() + 1;
+    QList<FileEntry> files;
+    files.reserve(entry->trackCount);
+    for (const TrackRun& run : std::as_const(entry->runs)) {
+        for (qsizetype track = run.begin; track < run.end; ++track)
+            files.append({path_order::finderName(QStringView(grouping.tracks[track].id).mid(nameStart)), track});
+    }
     stableSortSmall(files, [](const FileEntry& a, const FileEntry& b) { return path_order::finderCompare(a.name, b.name) < 0; });
     const QList<Track>& tracks = grouping.tracks;
     node.tracks.reserve(files.size());
@@ -154,10 +171,11 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             const QString& id = tracks[i].id;
             const qsizetype slash = lastSlash(id);
-            const QStringView folder = QStringView(id).left(std::max<qsizetype>(slash, 0));
-            const FileEntry file{path_order::finderName(QStringView(id).mid(slash + 1)), i};
+            // A file right under the file-system root has "/" as its folder.
+            const QStringView folder = QStringView(id).left(slash == 0 ? 1 : std::max<qsizetype>(slash, 0));
             if (lastEntry && folder == lastFolder) {
-                lastEntry->files.append(file);
+                ++lastEntry->runs.last().end;
+                ++lastEntry->trackCount;
                 continue;
             }
             if (!id.startsWith(prefix))
@@ -183,7 +201,8 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
                 }
                 slot = grouping.folders.find(FolderKey{folder}); // inserts may have moved it
             }
-            slot->files.append(file);
+            slot->runs.append({i, i + 1});
+            ++slot->trackCount;
             lastFolder = folder;
             lastEntry = &*slot;
         }
