@@ -3,10 +3,31 @@
 #include <future>
 
 #include <pthread.h>
+#include <sqlite3.h>
 
 namespace varnel {
+namespace {
 
-DatabaseQueue::DatabaseQueue(const QString& path) : m_thread([this] { loop(); })
+DatabaseError refused(const char* why)
+{
+    return DatabaseError(QStringLiteral("The library database is %1.").arg(QLatin1String(why)));
+}
+
+} // namespace
+
+DatabaseQueue::DatabaseQueue(const QString& path)
+    : m_thread([this] { loop(); })
+{
+    open([path] { return std::make_unique<SqliteConnection>(path); });
+}
+
+DatabaseQueue::DatabaseQueue(const Opener& opener)
+    : m_thread([this] { loop(); })
+{
+    open(opener);
+}
+
+void DatabaseQueue::open(const Opener& opener)
 {
     try {
         std::promise<void> opened;
@@ -15,7 +36,7 @@ DatabaseQueue::DatabaseQueue(const QString& path) : m_thread([this] { loop(); })
             std::lock_guard lock(m_mutex);
             m_jobs.push_back([&] {
                 try {
-                    m_connection = std::make_unique<SqliteConnection>(path);
+                    m_connection = opener();
                     opened.set_value();
                 } catch (...) {
                     opened.set_exception(std::current_exception());
@@ -25,24 +46,25 @@ DatabaseQueue::DatabaseQueue(const QString& path) : m_thread([this] { loop(); })
         m_wake.notify_one();
         done.get();
     } catch (...) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
+        stop();
         throw;
     }
 }
 
 DatabaseQueue::~DatabaseQueue()
 {
+    stop();
+}
+
+void DatabaseQueue::stop()
+{
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void DatabaseQueue::loop()
@@ -65,14 +87,24 @@ void DatabaseQueue::loop()
 
 void DatabaseQueue::perform(const std::function<void(SqliteConnection&)>& job)
 {
+    if (std::this_thread::get_id() == m_thread.get_id()) {
+        // Already on the queue, inside a running job: queueing would wait for ourselves.
+        if (!m_connection)
+            throw refused("not open");
+        job(*m_connection);
+        return;
+    }
     std::promise<void> finished;
     auto done = finished.get_future();
     {
         std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            throw refused("closed");
         m_jobs.push_back([&] {
             try {
-                if (m_connection)
-                    job(*m_connection);
+                if (!m_connection)
+                    throw refused("not open");
+                job(*m_connection);
                 finished.set_value();
             } catch (...) {
                 finished.set_exception(std::current_exception());
@@ -85,13 +117,16 @@ void DatabaseQueue::perform(const std::function<void(SqliteConnection&)>& job)
 
 void DatabaseQueue::runTransaction(SqliteConnection& connection, const char* begin, const std::function<void()>& body)
 {
-    connection.execute(begin);
+    // A job run from inside another job joins the transaction already open, as a savepoint
+    // that can be rolled back alone.
+    const bool nested = sqlite3_get_autocommit(connection.handle()) == 0;
+    connection.execute(nested ? "SAVEPOINT nested_job" : begin);
     try {
         body();
-        connection.execute("COMMIT");
+        connection.execute(nested ? "RELEASE nested_job" : "COMMIT");
     } catch (...) {
         try {
-            connection.execute("ROLLBACK");
+            connection.execute(nested ? "ROLLBACK TO nested_job; RELEASE nested_job" : "ROLLBACK");
         } catch (const DatabaseError&) {
             // SQLite may already have rolled back on its own; the original error matters.
         }

@@ -17,12 +17,19 @@ namespace varnel {
 // The serial database queue: one thread that owns the SQLite connection and runs submitted
 // functions one at a time, in submission order. `read` and `write` block the calling thread
 // until their function has run on the queue (the library model calls them from the main
-// thread) and pass its result, or its DatabaseError, back. Never call them from inside a
-// function running on the queue.
+// thread) and pass its result, or its DatabaseError, back. Called from inside a function
+// running on the queue, they run at once on that thread, nested in the running transaction
+// (a savepoint). After stop(), or without a connection, they throw DatabaseError.
 class DatabaseQueue {
 public:
+    using Opener = std::function<std::unique_ptr<SqliteConnection>()>;
+
     // Opens the file on the queue's thread; throws DatabaseError.
     explicit DatabaseQueue(const QString& path);
+    // Runs `open` on the queue's thread; what it throws is thrown here. A null connection leaves
+    // a queue that refuses every job (for tests of that refusal).
+    explicit DatabaseQueue(const Opener& open);
+    // Stops as stop() does.
     ~DatabaseQueue();
     DatabaseQueue(const DatabaseQueue&) = delete;
     DatabaseQueue& operator=(const DatabaseQueue&) = delete;
@@ -42,6 +49,10 @@ public:
         return inTransaction("BEGIN DEFERRED", std::forward<F>(fn));
     }
 
+    // Refuses jobs from now on, waits for those already queued and closes the connection. Any
+    // thread but the queue's own; later calls do nothing.
+    void stop();
+
 private:
     template <class F>
     auto inTransaction(const char* begin, F&& fn) -> std::invoke_result_t<F, SqliteConnection&>
@@ -59,9 +70,11 @@ private:
     }
 
     static void runTransaction(SqliteConnection& connection, const char* begin, const std::function<void()>& body);
-    // Runs `job` on the queue's thread and waits for it; rethrows what it threw.
+    // Runs `job` on the queue's thread and waits for it (or at once when called on that
+    // thread); rethrows what it threw.
     void perform(const std::function<void(SqliteConnection&)>& job);
     void loop();
+    void open(const Opener& opener);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

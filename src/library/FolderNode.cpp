@@ -58,9 +58,24 @@ size_t qHash(FolderKey key, size_t seed = 0)
     return hash;
 }
 
+struct FileEntry {
+    path_order::FinderName name; // prepared once: a folder's sort compares each name many times
+    qsizetype track;             // index into the tracks
+};
+
+// Tracks in a row of the input that share a folder: [begin, end).
+struct TrackRun {
+    qsizetype begin;
+    qsizetype end;
+};
+
 struct FolderEntry {
-    QList<std::pair<QStringView, qsizetype>> files; // (file name, track index) directly here, in input order
-    QList<QStringView> childNames;                 // each child folder once
+    // The tracks directly here, in input order: the input is usually in walk order, where a
+    // folder's tracks follow each other, so this is mostly one run and costs no allocation
+    // per track.
+    QList<TrackRun> runs;
+    qsizetype trackCount = 0;
+    QList<path_order::FinderName> childNames; // each child folder once
 };
 
 // Every folder holding tracks under one root, with every folder between it and the root.
@@ -71,10 +86,9 @@ struct Grouping {
 
 // Stable sort in the Files order by each entry's name. Folders are small, so short lists take
 // an insertion sort, which needs no buffer.
-template <class Entry, class NameOf>
-void sortByName(QList<Entry>& entries, NameOf nameOf)
+template <class Entry, class Less>
+void stableSortSmall(QList<Entry>& entries, Less less)
 {
-    const auto less = [&](const Entry& a, const Entry& b) { return path_order::finderLess(nameOf(a), nameOf(b)); };
     if (entries.size() > 24) {
         std::stable_sort(entries.begin(), entries.end(), less);
         return;
@@ -97,31 +111,42 @@ QString joined(const QString& path, QStringView name)
     return out;
 }
 
-FolderNode buildNode(const QString& path, QStringView name, const Grouping& grouping)
+// Sorts the grouping's lists in place while it builds (each folder is visited once).
+FolderNode buildNode(const QString& path, QStringView name, Grouping& grouping)
 {
     FolderNode node;
     node.id = path;
     node.name = name.toString();
-    const auto entry = grouping.folders.constFind(FolderKey{path});
-    if (entry == grouping.folders.constEnd())
+    const auto entry = grouping.folders.find(FolderKey{path});
+    if (entry == grouping.folders.end())
         return node;
 
-    QList<QStringView> names = entry->childNames;
-    std::sort(names.begin(), names.end()); // a fixed start, so equal names keep one order
-    sortByName(names, [](QStringView child) { return child; });
+    // Names equal in the Files order ("a", "A") fall back to the plain order: one order always.
+    QList<path_order::FinderName>& names = entry->childNames;
+    std::sort(names.begin(), names.end(), [](const path_order::FinderName& a, const path_order::FinderName& b) {
+        const int order = path_order::finderCompare(a, b);
+        return order != 0 ? order < 0 : a.text < b.text;
+    });
     node.subfolders.reserve(names.size());
-    for (const QStringView child : names) {
-        FolderNode sub = buildNode(joined(path, child), child, grouping);
+    for (const path_order::FinderName& child : std::as_const(names)) {
+        FolderNode sub = buildNode(joined(path, child.text), child.text, grouping);
         node.totalTrackCount += sub.totalTrackCount;
         node.subfolders.append(std::move(sub));
     }
 
+    const QStringView folderPath = entry.key().path;
+    const qsizetype nameStart = folderPath == u"/" ? 1 : folderPath.size() + 1;
+    QList<FileEntry> files;
+    files.reserve(entry->trackCount);
+    for (const TrackRun& run : std::as_const(entry->runs)) {
+        for (qsizetype track = run.begin; track < run.end; ++track)
+            files.append({path_order::finderName(QStringView(grouping.tracks[track].id).mid(nameStart)), track});
+    }
+    stableSortSmall(files, [](const FileEntry& a, const FileEntry& b) { return path_order::finderCompare(a.name, b.name) < 0; });
     const QList<Track>& tracks = grouping.tracks;
-    QList<std::pair<QStringView, qsizetype>> order = entry->files;
-    sortByName(order, [](const std::pair<QStringView, qsizetype>& file) { return file.first; });
-    node.tracks.reserve(order.size());
-    for (const auto& file : order)
-        node.tracks.append(tracks[file.second]);
+    node.tracks.reserve(files.size());
+    for (const FileEntry& file : std::as_const(files))
+        node.tracks.append(tracks[file.track]);
     node.totalTrackCount += node.tracks.size();
     return node;
 }
@@ -146,10 +171,11 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             const QString& id = tracks[i].id;
             const qsizetype slash = lastSlash(id);
-            const QStringView folder = QStringView(id).left(std::max<qsizetype>(slash, 0));
-            const std::pair<QStringView, qsizetype> file{QStringView(id).mid(slash + 1), i};
+            // A file right under the file-system root has "/" as its folder.
+            const QStringView folder = QStringView(id).left(slash == 0 ? 1 : std::max<qsizetype>(slash, 0));
             if (lastEntry && folder == lastFolder) {
-                lastEntry->files.append(file);
+                ++lastEntry->runs.last().end;
+                ++lastEntry->trackCount;
                 continue;
             }
             if (!id.startsWith(prefix))
@@ -168,14 +194,15 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
                     const bool known = parentSlot != grouping.folders.end();
                     if (!known)
                         parentSlot = grouping.folders.insert(FolderKey{parent}, {});
-                    parentSlot->childNames.append(lastComponent(child));
+                    parentSlot->childNames.append(path_order::finderName(lastComponent(child)));
                     if (known)
                         break;
                     child = parent;
                 }
                 slot = grouping.folders.find(FolderKey{folder}); // inserts may have moved it
             }
-            slot->files.append(file);
+            slot->runs.append({i, i + 1});
+            ++slot->trackCount;
             lastFolder = folder;
             lastEntry = &*slot;
         }

@@ -1,10 +1,15 @@
 #include "library/LibraryDatabase.h"
 
+#include "library/LibraryRows.h"
 #include "platform/AppPaths.h"
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace varnel {
 namespace {
@@ -117,10 +122,16 @@ void LibraryDatabase::upsert(SqliteConnection& db, const QList<Track>& tracks)
         find.reset();
         find.bind(1, track.id);
         if (find.step()) {
-            // Keep what the user and time gave the row; take the new tags.
-            const qint64 rating = find.integer(0);
-            const qint64 playCount = find.integer(1);
-            const QString addedAt = find.text(2);
+            // Keep what the user and time gave the row; take the new tags. A stored value that
+            // can't be read is replaced by the new row's, which makes the row readable again.
+            const qint64 rating = find.isNull(0) ? track.rating : find.integer(0);
+            const qint64 playCount = find.isNull(1) ? track.playCount : find.integer(1);
+            QString addedAt = formatDate(track.addedAt);
+            if (!find.isNull(2)) {
+                const auto [date, size] = find.utf8(2);
+                if (parseDate(date, size))
+                    addedAt = QString::fromUtf8(date, size);
+            }
             update.reset();
             update.bind(1, track.title);
             update.bind(2, track.artist);
@@ -150,38 +161,34 @@ void LibraryDatabase::upsert(SqliteConnection& db, const QList<Track>& tracks)
 
 void LibraryDatabase::prune(SqliteConnection& db, const QSet<QString>& keep)
 {
-    QList<QString> doomed;
+    // By rowid, so that a row without an id (it names no file) goes too.
+    QList<qint64> doomed;
     {
-        SqliteStatement ids(db, "SELECT id FROM track");
+        SqliteStatement ids(db, "SELECT rowid, id FROM track");
         while (ids.step()) {
-            QString id = ids.text(0);
-            if (!keep.contains(id))
-                doomed.append(std::move(id));
+            if (ids.isNull(1) || !keep.contains(ids.text(1)))
+                doomed.append(ids.integer(0));
         }
     }
-    SqliteStatement remove(db, "DELETE FROM track WHERE id = ?");
-    for (const QString& id : doomed) {
+    SqliteStatement remove(db, "DELETE FROM track WHERE rowid = ?");
+    for (const qint64 rowid : doomed) {
         remove.reset();
-        remove.bind(1, id);
+        remove.bind(1, rowid);
         remove.step();
     }
 }
 
 namespace {
 
-// The last value read from one column. Neighbouring rows usually share artist, album, genre
-// and date added (one scan adds a folder at a time), so they share one string.
+// The last value read from one text column. Neighbouring rows usually share artist, album,
+// genre and date added (one scan adds a folder at a time), so they share one string.
 struct RepeatedColumn {
     QByteArray bytes;
     QString text;
 
-    bool matches(const char* data, int size) const
-    {
-        return bytes.size() == size && std::memcmp(bytes.constData(), data, size_t(size)) == 0;
-    }
     const QString& take(const char* data, int size)
     {
-        if (!matches(data, size)) {
+        if (bytes.size() != size || std::memcmp(bytes.constData(), data, size_t(size)) != 0) {
             bytes = QByteArray(data, size);
             text = QString::fromUtf8(data, size);
         }
@@ -189,47 +196,84 @@ struct RepeatedColumn {
     }
 };
 
+struct ColumnText {
+    const char* data; // null for NULL
+    int size;
+};
+
+ColumnText columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return {data, data ? sqlite3_column_bytes(statement, column) : 0};
+}
+
 } // namespace
 
-QList<Track> LibraryDatabase::fetchAllTracks(SqliteConnection& db)
+QList<Track> LibraryDatabase::fetchAllTracks(SqliteConnection& db, qsizetype* unreadableRows)
 {
     QList<Track> tracks;
     {
-        SqliteStatement count(db, "SELECT count(*) FROM track");
-        if (count.step())
-            tracks.reserve(count.integer(0));
+        // The largest rowid bounds the row count and, unlike count(*), costs no table scan.
+        SqliteStatement last(db, "SELECT max(rowid) FROM track");
+        if (last.step() && !last.isNull(0))
+            tracks.reserve(std::min<qint64>(last.integer(0), 1 << 22));
     }
-    SqliteStatement rows(db, "SELECT id, title, artist, album, genre, durationSeconds, rating, playCount, addedAt "
-                             "FROM track");
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db.handle(),
+                           "SELECT id, title, artist, album, genre, durationSeconds, rating, playCount, addedAt "
+                           "FROM track",
+                           -1, &rows, nullptr)
+        != SQLITE_OK) {
+        db.fail("prepare");
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(rows, sqlite3_finalize);
+
+    // A row that can't be read whole takes the fallbacks a new row gets; one without an id or
+    // a readable date added has none to take and is left out, so it never hides the others.
+    const QString unknownArtist = QString::fromLatin1(library_rows::kUnknownArtist);
+    const QString unknownAlbum = QString::fromLatin1(library_rows::kUnknownAlbum);
     RepeatedColumn artist, album, genre;
     QByteArray lastDateText;
     QDateTime lastDate;
-    while (rows.step()) {
-        Track& track = tracks.emplaceBack();
-        track.id = rows.text(0);
-        track.title = rows.text(1);
-        const auto take = [&](int column, RepeatedColumn& repeated) {
-            const auto [data, size] = rows.utf8(column);
-            return repeated.take(data, size);
-        };
-        track.artist = take(2, artist);
-        track.album = take(3, album);
-        track.genre = take(4, genre);
-        track.durationSeconds = rows.real(5);
-        track.rating = rows.integer(6);
-        track.playCount = rows.integer(7);
-        const auto [date, size] = rows.utf8(8);
-        if (lastDateText.size() != size || std::memcmp(lastDateText.constData(), date, size_t(size)) != 0) {
-            const auto addedAt = parseDate(date, size);
+    qsizetype leftOut = 0;
+    int status;
+    while ((status = sqlite3_step(rows)) == SQLITE_ROW) {
+        const ColumnText id = columnText(rows, 0);
+        const ColumnText date = columnText(rows, 8);
+        if (!id.data || !date.data) {
+            ++leftOut;
+            continue;
+        }
+        if (lastDateText.size() != date.size || std::memcmp(lastDateText.constData(), date.data, size_t(date.size)) != 0) {
+            const auto addedAt = parseDate(date.data, date.size);
             if (!addedAt) {
-                throw DatabaseError(QStringLiteral("The stored row for %1 has an unreadable date added: %2")
-                                        .arg(track.id, QString::fromUtf8(date, size)));
+                ++leftOut;
+                continue;
             }
-            lastDateText = QByteArray(date, size);
+            lastDateText = QByteArray(date.data, date.size);
             lastDate = *addedAt;
         }
+        Track& track = tracks.emplaceBack();
+        track.id = QString::fromUtf8(id.data, id.size);
+        const ColumnText title = columnText(rows, 1);
+        track.title = title.data ? QString::fromUtf8(title.data, title.size) : library_rows::fallbackTitle(track.id);
+        const auto take = [&](int column, RepeatedColumn& repeated, const QString& fallback) {
+            const ColumnText text = columnText(rows, column);
+            return text.data ? repeated.take(text.data, text.size) : fallback;
+        };
+        track.artist = take(2, artist, unknownArtist);
+        track.album = take(3, album, unknownAlbum);
+        track.genre = take(4, genre, QString());
+        // NULL reads as 0 here, which is each number's fallback.
+        track.durationSeconds = sqlite3_column_double(rows, 5);
+        track.rating = sqlite3_column_int64(rows, 6);
+        track.playCount = sqlite3_column_int64(rows, 7);
         track.addedAt = lastDate;
     }
+    if (status != SQLITE_DONE)
+        db.fail("step");
+    if (unreadableRows)
+        *unreadableRows = leftOut;
     return tracks;
 }
 

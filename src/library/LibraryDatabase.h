@@ -27,12 +27,15 @@ public:
 
     // Stores each track in list order: a new path is inserted as given; an existing row takes
     // the new title, artist, album, genre and duration and keeps its rating, play count and
-    // date added. Write.
+    // date added (each from the given track when the stored one can't be read). Write.
     static void upsert(SqliteConnection& db, const QList<Track>& tracks);
-    // Deletes every row whose id is not in `keep`. Write.
+    // Deletes every row whose id is not in `keep`, and rows without an id. Write.
     static void prune(SqliteConnection& db, const QSet<QString>& keep);
-    // Every row, in the table's natural order (no ORDER BY). Read.
-    static QList<Track> fetchAllTracks(SqliteConnection& db);
+    // Every row, in the table's natural order (no ORDER BY). Read. A column that can't be read
+    // takes the fallback a new row gets (the file name as title, "Unknown Artist", "Unknown
+    // Album", empty genre, 0); a row without an id or a readable date added is left out and
+    // counted in `unreadableRows`. Only SQLite errors throw.
+    static QList<Track> fetchAllTracks(SqliteConnection& db, qsizetype* unreadableRows = nullptr);
     // No clamping here; a path without a row changes nothing. Write.
     static void setRating(SqliteConnection& db, qint64 rating, const QString& id);
     static void incrementPlayCount(SqliteConnection& db, const QString& id);

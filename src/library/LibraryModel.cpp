@@ -30,6 +30,19 @@ QString failure(const char* prefix, const QString& description)
     return QString::fromLatin1(prefix) + description;
 }
 
+// What a scan or a load left out, as one status text; nothing when nothing was.
+std::optional<QString> leftOutNotice(qsizetype unreadableNames, qsizetype unreadableRows)
+{
+    QStringList notices;
+    if (unreadableNames > 0)
+        notices.append(unreadableNamesNotice(unreadableNames));
+    if (unreadableRows > 0)
+        notices.append(QStringLiteral("%1 stored tracks couldn't be read and were left out").arg(unreadableRows));
+    if (notices.isEmpty())
+        return std::nullopt;
+    return notices.join(QLatin1String("; "));
+}
+
 } // namespace
 
 bool isLibraryStale(bool hasTracks, const std::optional<QDateTime>& lastScan, const QDateTime& now)
@@ -79,13 +92,18 @@ LibraryModel::LibraryModel(const QString& databasePath, UserDefaults& defaults, 
 
     if (m_database) {
         QString ignored;
-        reload(&ignored); // a failed first load leaves the library empty, without a message
+        // A failed first load leaves the library empty, without a message; rows that can't be
+        // read are left out and counted.
+        if (reload(&ignored))
+            m_statusMessage = leftOutNotice(0, m_unreadableRows);
     }
     m_lastScan = defaults.date(QString::fromLatin1(library_keys::kLastScan));
 }
 
 LibraryModel::~LibraryModel()
 {
+    // A running scan stops after the file in hand; its results are never used.
+    m_stop.request_stop();
     m_pool->waitForDone();
 }
 
@@ -151,7 +169,10 @@ void LibraryModel::saveWatchedFolders()
 bool LibraryModel::reload(QString* error)
 {
     try {
-        setTracks(m_database->dbQueue().read([](SqliteConnection& db) { return LibraryDatabase::fetchAllTracks(db); }));
+        qsizetype unreadable = 0;
+        setTracks(m_database->dbQueue().read(
+            [&](SqliteConnection& db) { return LibraryDatabase::fetchAllTracks(db, &unreadable); }));
+        m_unreadableRows = unreadable;
         return true;
     } catch (const DatabaseError& failed) {
         *error = failed.message();
@@ -258,9 +279,10 @@ QFuture<void> LibraryModel::rescan()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     const QStringList folders = m_watchedFolders;
+    const std::stop_token stop = m_stop.get_token();
 
-    QtConcurrent::run(m_pool, [folders] { return walkMediaFolders(folders); })
-        .then(this, [this, promise](const MediaWalk& walk) {
+    QtConcurrent::run(m_pool, [folders, stop] { return walkMediaFolders(folders, stop); })
+        .then(this, [this, promise, stop](const MediaWalk& walk) {
             QStringList newFiles;
             for (const QString& file : walk.files) {
                 if (!m_indexById.contains(file))
@@ -269,23 +291,24 @@ QFuture<void> LibraryModel::rescan()
             const QDateTime now = m_now();
             // Tag reads run in parallel; the mapped results keep the walk's order.
             QtConcurrent::mapped(m_pool, std::move(newFiles),
-                                 [now, probe = m_tagProbe](const QString& path) {
+                                 [now, stop, probe = m_tagProbe](const QString& path) {
+                                     if (stop.stop_requested())
+                                         return Track(); // quitting: the rows are never stored
                                      return library_rows::buildRow(path, library_rows::readTags(path, probe), now);
                                  })
                 .then(this, [this, promise, walk](QFuture<Track> rows) {
-                    finishScan(walk.files, walk.unreadableFolders, rows.results());
+                    finishScan(walk, rows.results());
                     promise->finish();
                 });
         });
     return promise->future();
 }
 
-void LibraryModel::finishScan(const QStringList& walkedFiles, const QStringList& unreadableFolders,
-                              const QList<Track>& newRows)
+void LibraryModel::finishScan(const MediaWalk& walk, const QList<Track>& newRows)
 {
-    QSet<QString> kept(walkedFiles.begin(), walkedFiles.end());
+    QSet<QString> kept(walk.files.begin(), walk.files.end());
     // Rows under a folder that couldn't be read stay: the disk may only be unplugged.
-    for (const QString& folder : unreadableFolders) {
+    for (const QString& folder : walk.unreadableFolders) {
         const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
         for (const Track& track : std::as_const(m_tracks)) {
             if (track.id.startsWith(prefix))
@@ -304,7 +327,7 @@ void LibraryModel::finishScan(const QStringList& walkedFiles, const QStringList&
         m_lastScan = m_now();
         m_defaults.setDate(QString::fromLatin1(library_keys::kLastScan), *m_lastScan);
         emit lastScanChanged();
-        setStatusMessage(std::nullopt);
+        setStatusMessage(leftOutNotice(walk.unreadableNames, m_unreadableRows));
     } else {
         setStatusMessage(failure("Library update failed: ", error));
     }

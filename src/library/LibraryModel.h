@@ -15,11 +15,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QThreadPool;
 
 namespace varnel {
 
+struct MediaWalk;
 class UserDefaults;
 
 // True when the library should be rescanned at start-up: no tracks, no last scan, a last scan
@@ -57,7 +59,9 @@ public:
     const QStringList& watchedFolders() const { return m_watchedFolders; }
     bool isScanning() const { return m_isScanning; }
     std::optional<QDateTime> lastScan() const { return m_lastScan; }
-    // The last failure text; cleared only by a successful scan.
+    // The last failure text; cleared only by a successful scan. A load or scan that left
+    // something out says so here: stored rows that couldn't be read, and files whose names
+    // can't be read ("N files with names this system can't read were skipped").
     std::optional<QString> statusMessage() const { return m_statusMessage; }
     QString filterQuery() const { return m_filterQuery; }
     void setFilterQuery(const QString& query);
@@ -118,7 +122,7 @@ private:
     void saveWatchedFolders();
     // Reloads all rows; false (tracks unchanged) with *error set on failure.
     bool reload(QString* error);
-    void finishScan(const QStringList& walkedFiles, const QStringList& unreadableFolders, const QList<Track>& newRows);
+    void finishScan(const MediaWalk& walk, const QList<Track>& newRows);
 
     QList<Track> m_tracks;
     QList<Track> m_audioTracks;
@@ -134,7 +138,9 @@ private:
     std::function<QDateTime()> m_now;
     library_rows::TagProbe m_tagProbe;
     int m_staleRescanDelayMs = kStaleRescanDelayMs;
+    qsizetype m_unreadableRows = 0; // rows the last load left out
     QThreadPool* m_pool; // owned: the utility pool of walks and tag reads
+    std::stop_source m_stop; // requested at destruction: a running walk or tag read ends early
 };
 
 } // namespace varnel

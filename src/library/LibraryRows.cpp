@@ -10,7 +10,9 @@ bool hasNoTags(const TrackMetadata& metadata)
     return !metadata.title && !metadata.artist && !metadata.album && !metadata.genre;
 }
 
-QString fileNameWithoutExtension(const QString& path)
+} // namespace
+
+QString fallbackTitle(const QString& path)
 {
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -55,7 +57,7 @@ Track buildRow(const QString& path, const TrackMetadata& metadata, const QDateTi
 {
     Track row;
     row.id = path;
-    row.title = nonEmptyTrimmed(metadata.title).value_or(fileNameWithoutExtension(path));
+    row.title = nonEmptyTrimmed(metadata.title).value_or(fallbackTitle(path));
     row.artist = nonEmptyTrimmed(metadata.artist).value_or(QString::fromLatin1(kUnknownArtist));
     row.album = nonEmptyTrimmed(metadata.album).value_or(QString::fromLatin1(kUnknownAlbum));
     row.genre = nonEmptyTrimmed(metadata.genre).value_or(QString());

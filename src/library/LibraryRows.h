@@ -29,6 +29,9 @@ using TagProbe = std::function<std::optional<TrackMetadata>(const QString& path)
 // time limit gives nothing, like a failed one. Blocking: worker threads only.
 TrackMetadata readTags(const QString& path, const TagProbe& probe);
 
+// The title of a file without one: its name without the extension. Pure.
+QString fallbackTitle(const QString& path);
+
 // The row of a new file: trimmed tags, or the file name without its extension as title,
 // "Unknown Artist", "Unknown Album" and an empty genre; rating and play count 0. Pure.
 Track buildRow(const QString& path, const TrackMetadata& metadata, const QDateTime& addedAt);

@@ -18,22 +18,35 @@
 namespace varnel {
 namespace {
 
+struct WalkState {
+    std::stop_token stop;
+    QSet<QString> seen;
+    MediaWalk result;
+};
+
 // Walks one folder, open as `folderFd` (owned), appending media files below `folderPath` and
-// the folders that could not be opened or listed to the end.
-void walk(int folderFd, const QString& folderPath, QSet<QString>& seen, MediaWalk& result)
+// the folders that could not be opened or listed to the end. In a folder whose own name (or
+// an ancestor's) can't be read (`readablePath` false), media files are only counted.
+void walk(int folderFd, const QString& folderPath, bool readablePath, WalkState& state)
 {
+    MediaWalk& result = state.result;
     DIR* dir = fdopendir(folderFd);
     if (!dir) {
         ::close(folderFd);
-        result.unreadableFolders.append(folderPath);
+        if (readablePath)
+            result.unreadableFolders.append(folderPath);
         return;
     }
     for (;;) {
+        if (state.stop.stop_requested()) {
+            result.stopped = true;
+            break;
+        }
         errno = 0;
         const dirent* entry = readdir(dir);
         if (!entry) {
             // A listing cut short (a disk pulled out, a share gone) is not an empty folder.
-            if (errno != 0)
+            if (errno != 0 && readablePath)
                 result.unreadableFolders.append(folderPath);
             break;
         }
@@ -48,24 +61,31 @@ void walk(int folderFd, const QString& folderPath, QSet<QString>& seen, MediaWal
             type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
         }
         if (type == DT_DIR) {
-            const QString childPath = folderPath + u'/' + QFile::decodeName(name);
+            const QByteArray rawName(name);
+            const bool readableChild = readablePath && isReadableFileName(rawName);
+            const QString childPath = readableChild ? folderPath + u'/' + QFile::decodeName(rawName) : QString();
             const int childFd = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (childFd >= 0)
-                walk(childFd, childPath, seen, result);
-            else if (errno != ENOENT) // gone since the listing: really not there any more
+                walk(childFd, childPath, readableChild, state);
+            else if (errno != ENOENT && readableChild) // gone since the listing: really not there any more
                 result.unreadableFolders.append(childPath);
             continue;
         }
         if (type != DT_REG)
             continue; // links, sockets, devices
         // The extension test comes first and costs no file-system access.
-        const QString fileName = QFile::decodeName(name);
+        const QByteArray rawName(name);
+        const QString fileName = QFile::decodeName(rawName);
         if (!decode_tier::isMediaFile(fileName))
             continue;
-        QString path = folderPath + u'/' + fileName;
-        if (seen.contains(path))
+        if (!readablePath || !isReadableFileName(rawName)) {
+            ++result.unreadableNames;
             continue;
-        seen.insert(path);
+        }
+        QString path = folderPath + u'/' + fileName;
+        if (state.seen.contains(path))
+            continue;
+        state.seen.insert(path);
         result.files.append(std::move(path));
     }
     closedir(dir);
@@ -81,18 +101,20 @@ QString standardised(const QString& folder)
 
 } // namespace
 
-MediaWalk walkMediaFolders(const QStringList& folders)
+MediaWalk walkMediaFolders(const QStringList& folders, std::stop_token stop)
 {
-    MediaWalk result;
-    QSet<QString> seen;
+    WalkState state{std::move(stop), {}, {}};
+    MediaWalk& result = state.result;
     for (const QString& folder : folders) {
+        if (result.stopped)
+            break;
         const QString root = standardised(folder);
         const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             result.unreadableFolders.append(root);
             continue;
         }
-        walk(fd, root == QLatin1String("/") ? QString() : root, seen, result);
+        walk(fd, root == QLatin1String("/") ? QString() : root, true, state);
     }
     // Sort by the NFC form; ASCII paths (the common case) are compared without copies.
     QList<std::pair<QString, qsizetype>> keyed;
@@ -108,6 +130,18 @@ MediaWalk walkMediaFolders(const QStringList& folders)
         sorted.append(result.files[index]);
     result.files = std::move(sorted);
     return result;
+}
+
+bool isReadableFileName(const QByteArray& name)
+{
+    // Plain ASCII always survives; only names with other bytes need the round trip.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii || QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+QString unreadableNamesNotice(qsizetype count)
+{
+    return QStringLiteral("%1 files with names this system can't read were skipped").arg(count);
 }
 
 bool mediaFileOrder(const QString& a, const QString& b)

@@ -3,7 +3,10 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace varnel::path_order {
@@ -78,11 +81,29 @@ const AsciiRanks& asciiRanks()
 
 bool isPrintableAscii(QStringView text)
 {
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            return false;
+    // Without an early exit, so the compiler may take several units per step.
+    const char16_t* units = text.utf16();
+    bool printable = true;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        printable &= char16_t(units[i] - 0x20) <= 0x5e;
+    return printable;
+}
+
+// The length of the common start of two runs of UTF-16 units, four units at a time.
+qsizetype commonPrefix(const char16_t* a, const char16_t* b, qsizetype size)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t wordA;
+        std::uint64_t wordB;
+        std::memcpy(&wordA, a + i, sizeof wordA);
+        std::memcpy(&wordB, b + i, sizeof wordB);
+        if (wordA != wordB)
+            break;
     }
-    return true;
+    while (i < size && a[i] == b[i])
+        ++i;
+    return i;
 }
 
 bool isDigit(char16_t c)
@@ -92,8 +113,16 @@ bool isDigit(char16_t c)
 
 int asciiFinderCompare(QStringView a, QStringView b, const AsciiRanks& ranks)
 {
-    qsizetype i = 0;
-    qsizetype j = 0;
+    // Equal units have equal ranks: start at the first difference, or at the start of the
+    // digit run it falls in (runs are compared whole, by value).
+    const qsizetype common = std::min(a.size(), b.size());
+    const char16_t* unitsA = a.utf16();
+    const char16_t* unitsB = b.utf16();
+    qsizetype start = commonPrefix(unitsA, unitsB, common);
+    while (start > 0 && isDigit(unitsA[start - 1]))
+        --start;
+    qsizetype i = start;
+    qsizetype j = start;
     while (i < a.size() && j < b.size()) {
         const char16_t ca = a[i].unicode();
         const char16_t cb = b[j].unicode();
@@ -172,6 +201,18 @@ bool surelyComposed(QStringView text)
 }
 
 } // namespace
+
+FinderName finderName(QStringView text)
+{
+    return FinderName{text, asciiRanks().usable && isPrintableAscii(text)};
+}
+
+int finderCompare(const FinderName& a, const FinderName& b)
+{
+    if (a.fast && b.fast)
+        return asciiFinderCompare(a.text, b.text, asciiRanks());
+    return collator().compare(a.text, b.text);
+}
 
 int finderCompare(QStringView a, QStringView b)
 {

@@ -19,6 +19,16 @@ namespace path_order {
 int finderCompare(QStringView a, QStringView b);
 inline bool finderLess(QStringView a, QStringView b) { return finderCompare(a, b) < 0; }
 
+// A name prepared for many Files-order comparisons (sorting a folder's entries): whether it
+// can take the fast path is found once instead of at every comparison.
+struct FinderName {
+    QStringView text;
+    bool fast = false; // the text is all printable ASCII and the locale's order allows it
+};
+FinderName finderName(QStringView text);
+// The same answer as finderCompare(a.text, b.text).
+int finderCompare(const FinderName& a, const FinderName& b);
+
 int plainCompare(QStringView a, QStringView b);
 inline bool plainLess(QStringView a, QStringView b) { return plainCompare(a, b) < 0; }
 

@@ -4,7 +4,7 @@
 
 #include <taglib/fileref.h>
 #include <taglib/mp4file.h>
-#include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
 #include <taglib/tstring.h>
 
 #include <memory>
@@ -12,11 +12,23 @@
 namespace varnel {
 namespace {
 
-std::optional<QString> tagText(const TagLib::String& value)
+// The first value stored under the first of `keys` that the file has; an empty text when that
+// key is there with nothing in it. TagLib's property names are its unified upper-case ones
+// (ID3 frames, MP4 atoms and Vorbis comments alike).
+std::optional<QString> firstValue(const TagLib::PropertyMap& properties, std::initializer_list<const char*> keys)
 {
-    if (value.isEmpty())
-        return std::nullopt;
-    return QString::fromUtf8(value.toCString(true));
+    for (const char* key : keys) {
+        const auto found = properties.find(key);
+        if (found == properties.end())
+            continue;
+        if (found->second.isEmpty())
+            return QString();
+        // Cut before converting: a hostile tag may hold megabytes.
+        const TagLib::String& value = found->second.front();
+        const TagLib::String head = value.size() > kMaxTagTextLength ? value.substr(0, kMaxTagTextLength) : value;
+        return cappedTagText(QString::fromUtf8(head.toCString(true)));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -44,13 +56,25 @@ std::optional<TrackMetadata> TrackMetadata::readIfSupported(const QString& path)
         return std::nullopt;
     if (const TagLib::AudioProperties* properties = file->audioProperties())
         metadata.durationSeconds = properties->lengthInMilliseconds() / 1000.0;
-    if (const TagLib::Tag* tag = file->tag()) {
-        metadata.title = tagText(tag->title());
-        metadata.artist = tagText(tag->artist());
-        metadata.album = tagText(tag->album());
-        metadata.genre = tagText(tag->genre());
-    }
+    // The same keys in the same order as the ffprobe reader (TagReader::parse), so that a file
+    // gives the same row whichever reader read it: the artist falls back to the album artist.
+    const TagLib::PropertyMap properties = file->properties();
+    metadata.title = firstValue(properties, {"TITLE"});
+    metadata.artist = firstValue(properties, {"ARTIST", "ALBUMARTIST", "ALBUM_ARTIST"});
+    metadata.album = firstValue(properties, {"ALBUM"});
+    metadata.genre = firstValue(properties, {"GENRE"});
     return metadata;
+}
+
+QString cappedTagText(QString text)
+{
+    if (text.size() <= kMaxTagTextLength)
+        return text;
+    // Never split a surrogate pair.
+    const qsizetype keep = text.at(kMaxTagTextLength - 1).isHighSurrogate() ? kMaxTagTextLength - 1 : kMaxTagTextLength;
+    text.truncate(keep);
+    text.squeeze();
+    return text;
 }
 
 std::optional<QString> nonEmptyTrimmed(const QString& text)

@@ -19,13 +19,23 @@ struct TrackMetadata {
 
     friend bool operator==(const TrackMetadata&, const TrackMetadata&) = default;
 
-    // Reads tags and duration through TagLib. Blocking file I/O: call it from a worker thread
-    // (any thread is safe). Never fails: what can't be read stays absent, or 0 for the
-    // duration. TagLib reports a missing tag as empty text, so empty tags read as absent.
+    // Reads tags and duration through TagLib, with the keys and the order of the ffprobe reader:
+    // title, artist (else the album artist), album, genre; the first value of each, cut with
+    // cappedTagText. Blocking file I/O: call it from a worker thread (any thread is safe).
+    // Never fails: what can't be read stays absent, or 0 for the duration. A key present with
+    // no text gives an empty text, as in the ffprobe reader.
     static TrackMetadata read(const QString& path);
     // The same, but nothing when TagLib can't open the file's format at all.
     static std::optional<TrackMetadata> readIfSupported(const QString& path);
 };
+
+// The longest tag text kept, in UTF-16 code units: a file may carry megabytes in one tag, and
+// each row lives in memory for the whole session.
+constexpr qsizetype kMaxTagTextLength = 4096;
+
+// `text` cut to kMaxTagTextLength, never inside a surrogate pair; both tag readers apply it to
+// every text they read. Pure.
+QString cappedTagText(QString text);
 
 // `text` trimmed of white space and line breaks at both ends; nothing when nothing is left.
 std::optional<QString> nonEmptyTrimmed(const QString& text);

@@ -75,7 +75,7 @@ std::optional<TrackMetadata> TagReader::parse(const QByteArray& json)
     const QJsonObject tagObject = tagsValue.toObject();
     for (auto it = tagObject.begin(); it != tagObject.end(); ++it) {
         if (it.value().isString())
-            tags.insert(it.key().toLower(), it.value().toString());
+            tags.insert(it.key().toLower(), cappedTagText(it.value().toString()));
     }
     const auto tag = [&](const char* key) -> std::optional<QString> {
         const auto found = tags.constFind(QLatin1String(key));

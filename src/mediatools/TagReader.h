@@ -31,7 +31,8 @@ public:
     static QStringList arguments(const QString& path);
     // The metadata in ffprobe's "-show_format" JSON: only "format"."duration" (a string
     // holding a number) and "format"."tags" (string members, names compared in lower case;
-    // "artist" before "album_artist"). Nothing when the document has no "format" object.
+    // "artist" before "album_artist"; each text cut with cappedTagText). Nothing when the
+    // document has no "format" object.
     static std::optional<TrackMetadata> parse(const QByteArray& json);
 
     // Tests shorten the time limit of every later read; std::nullopt restores

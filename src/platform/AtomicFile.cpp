@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,11 +35,92 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-QString temporarySibling(const QString& path)
+// The marker of AtomicFile's own temporary siblings, ".<name>.tmp-<random>"; the copies of a move
+// across file systems carry ".move-" and are never cleaned up behind a mover's back.
+constexpr QLatin1StringView kWriteMarker(".tmp-");
+constexpr QLatin1StringView kMoveMarker(".move-");
+
+QString temporarySibling(const QString& path, QLatin1StringView marker)
 {
     const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-")
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + marker
         + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// The file a path finally names: symbolic links followed (relative ones from their own folder),
+// the last target kept even when it doesn't exist yet. A loop or a link that can't be read
+// leaves the path as it is, and the write then replaces the link.
+QString linkTarget(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        const QString link = info.symLinkTarget();
+        if (link.isEmpty())
+            return path;
+        current = QDir::cleanPath(link);
+    }
+    return path;
+}
+
+// Whether a name in a folder is one of the write temporaries: ".", some name, the marker, then
+// the random part in base 36.
+bool isWriteTemporary(QStringView name)
+{
+    if (!name.startsWith(u'.'))
+        return false;
+    const qsizetype marker = name.lastIndexOf(kWriteMarker);
+    if (marker <= 1 || marker + kWriteMarker.size() == name.size())
+        return false;
+    for (const QChar c : name.mid(marker + kWriteMarker.size())) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the write temporaries of earlier runs that were killed mid-write. A writer holds an
+// exclusive flock on its temporary until it is renamed, so a temporary that can be locked has
+// no writer any more.
+void removeAbandonedTemporaries(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isWriteTemporary(QFile::decodeName(entry->d_name)))
+            continue;
+        const int fd = ::openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirfd(dir), entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Creates and locks a new write temporary; -1 with errno set on failure. The first write into
+// a folder in this process first removes what earlier runs left there (only a process that
+// died leaves a temporary behind, so once per folder is enough). Creating and locking happen
+// under the same mutex as the cleaning, so the cleaning never sees this process's temporaries
+// unlocked.
+int createLockedTemporary(const QString& folder, const QByteArray& temporaryNative)
+{
+    static QMutex mutex;
+    static QSet<QString> cleanedFolders;
+    const QMutexLocker lock(&mutex);
+    if (!cleanedFolders.contains(folder)) {
+        cleanedFolders.insert(folder);
+        removeAbandonedTemporaries(folder);
+    }
+    const int fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX); // dropped when the file is closed, after the rename
+    return fd;
 }
 
 bool writeAll(int fd, const QByteArray& data)
@@ -83,7 +168,7 @@ MoveResult copyAcrossFileSystems(const QString& from, const QString& to)
 {
     if (QFileInfo(from).isDir())
         return failure(MoveOutcome::Failed, QStringLiteral("Couldn't move the folder %1 to another disk.").arg(from));
-    const QString temporary = temporarySibling(to);
+    const QString temporary = temporarySibling(to, kMoveMarker);
     if (!QFile::copy(from, temporary)) {
         QFile::remove(temporary);
         return failure(MoveOutcome::Failed, QStringLiteral("Couldn't copy %1 to %2.").arg(from, to));
@@ -110,38 +195,42 @@ MoveResult copyAcrossFileSystems(const QString& from, const QString& to)
 
 bool AtomicFile::write(const QString& path, const QByteArray& data, QString* error)
 {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
+    // A link is written through: its target gets the new content and the link stays a link.
+    const QString target = linkTarget(path);
+    const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder)) {
         setError(error, QStringLiteral("Couldn't create the folder %1.").arg(folder));
         return false;
     }
-    const QString temporary = temporarySibling(path);
-    const QByteArray temporaryNative = QFile::encodeName(temporary);
-    const int fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        setError(error, QStringLiteral("Couldn't write %1: %2").arg(path, errnoText()));
+
+    const auto fail = [&](const QString& reason) {
+        setError(error, QStringLiteral("Couldn't write %1: %2").arg(path, reason));
         return false;
-    }
+    };
+    const QByteArray targetNative = QFile::encodeName(target);
+    const QByteArray temporaryNative = QFile::encodeName(temporarySibling(target, kWriteMarker));
+    const int fd = createLockedTemporary(folder, temporaryNative);
+    if (fd < 0)
+        return fail(errnoText());
     // Keep the permissions of a file being replaced (a private file stays private).
     struct stat existing {};
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
+    if (::stat(targetNative.constData(), &existing) == 0)
         ::fchmod(fd, existing.st_mode & 07777);
 
     const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
     const QString writeError = errnoText();
-    ::close(fd);
     if (!written) {
         ::unlink(temporaryNative.constData());
-        setError(error, QStringLiteral("Couldn't write %1: %2").arg(path, writeError));
-        return false;
+        ::close(fd);
+        return fail(writeError);
     }
-    if (::rename(temporaryNative.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::rename(temporaryNative.constData(), targetNative.constData()) != 0) {
         const QString renameError = errnoText();
         ::unlink(temporaryNative.constData());
-        setError(error, QStringLiteral("Couldn't write %1: %2").arg(path, renameError));
-        return false;
+        ::close(fd);
+        return fail(renameError);
     }
+    ::close(fd);
     syncFolder(folder);
     return true;
 }

@@ -8,7 +8,10 @@ namespace varnel {
 // Writes whole files so that a reader sees either the old content or the new, never a mix:
 // the data goes to a temporary name in the same folder, is flushed to disk, and is renamed
 // over the target. The parent folder is created first. On failure the old file is untouched
-// and the temporary file is removed. Safe from any thread (distinct targets).
+// and the temporary file is removed. A symbolic link is written through: its final target
+// gets the content and the link stays. Temporaries left by a process killed mid-write
+// (".<name>.tmp-…", no longer locked by a writer) are removed at the first write into their
+// folder. Safe from any thread (distinct targets).
 class AtomicFile {
 public:
     static bool write(const QString& path, const QByteArray& data, QString* error = nullptr);

@@ -64,6 +64,26 @@ TEST(FolderNode, BuildsTheTreeInFilesOrder)
     EXPECT_EQ(ids(FolderNode::allTracks(root)).last(), QStringLiteral("/M/Rock/Disc 10/a.mp3"));
 }
 
+// Rows added by later scans come after the earlier ones, so a folder's tracks need not follow
+// each other; the file-system root may be watched too.
+TEST(FolderNode, GroupsTracksInAnyInputOrder)
+{
+    const auto roots = FolderNode::roots(
+        {QStringLiteral("/")}, tracksAt({QStringLiteral("/M/b.mp3"), QStringLiteral("/M/Sub/x.mp3"), QStringLiteral("/top.mp3"),
+                                         QStringLiteral("/M/a.mp3"), QStringLiteral("/M/Sub/w.mp3"), QStringLiteral("/M/c.mp3")}));
+    ASSERT_EQ(roots.size(), 1);
+    const FolderNode& root = roots[0];
+    EXPECT_EQ(root.id, QStringLiteral("/"));
+    EXPECT_EQ(ids(root.tracks), QStringList({QStringLiteral("/top.mp3")}));
+    ASSERT_EQ(root.subfolders.size(), 1);
+    const FolderNode& m = root.subfolders[0];
+    EXPECT_EQ(m.id, QStringLiteral("/M"));
+    EXPECT_EQ(ids(m.tracks), QStringList({QStringLiteral("/M/a.mp3"), QStringLiteral("/M/b.mp3"), QStringLiteral("/M/c.mp3")}));
+    ASSERT_EQ(m.subfolders.size(), 1);
+    EXPECT_EQ(ids(m.subfolders[0].tracks), QStringList({QStringLiteral("/M/Sub/w.mp3"), QStringLiteral("/M/Sub/x.mp3")}));
+    expectConsistent(root);
+}
+
 TEST(FolderNode, RootsOnlyForFoldersWithTracks)
 {
     // /M2/a.mp3 is not under /M; /M gets no node.

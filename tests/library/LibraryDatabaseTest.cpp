@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <thread>
 
 namespace varnel {
@@ -193,11 +197,60 @@ TEST_F(LibraryDatabaseTest, FailingWriteIsRolledBackWhole)
     EXPECT_EQ(ids(), QStringList({QStringLiteral("/m/kept.mp3")}));
 }
 
-TEST_F(LibraryDatabaseTest, UnreadableRowFailsTheFetch)
+// A file written by hand or by another program: the same table without its NOT NULL
+// constraints, marked as migrated. One bad row must never hide the others.
+TEST_F(LibraryDatabaseTest, UnreadableRowsTakeFallbacksOrAreLeftOutAndCounted)
 {
-    db();
-    rawQuery(path(), QStringLiteral("INSERT INTO track VALUES ('/m/x.mp3','t','a','b','',1,0,0,'yesterday')"));
-    EXPECT_THROW(fetch(), DatabaseError);
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    rawQuery(path(), QStringLiteral("CREATE TABLE varnel_migrations (identifier TEXT NOT NULL PRIMARY KEY);"
+                                    "INSERT INTO varnel_migrations VALUES ('v1');"
+                                    "CREATE TABLE track (id TEXT PRIMARY KEY, title TEXT, artist TEXT, album TEXT, "
+                                    "genre TEXT, durationSeconds DOUBLE, rating INTEGER, playCount INTEGER, "
+                                    "addedAt DATETIME);"
+                                    "INSERT INTO track VALUES ('/m/good.mp3','Good','A','B','Pop',10,2,3,"
+                                    "'2024-05-06 07:08:09.010');"
+                                    "INSERT INTO track VALUES ('/m/iso.mp3','Iso','A','B','',1,4,5,'2031-01-01T00:00:00Z');"
+                                    "INSERT INTO track VALUES ('/m/My Song.flac',NULL,NULL,NULL,NULL,NULL,NULL,NULL,"
+                                    "'2024-05-06 07:08:09.010');"
+                                    "INSERT INTO track VALUES (NULL,'Nowhere','A','B','',1,0,0,'2024-05-06 07:08:09.010');"
+                                    "INSERT INTO track VALUES ('/m/undated.mp3','Undated','A','B','',1,0,0,NULL);"
+                                    "INSERT INTO track VALUES ('/m/later.mp3','Later','A','B','',1,0,0,"
+                                    "'2024-05-06 07:08:09.010');"));
+    qsizetype unreadable = -1;
+    const QList<Track> tracks =
+        db().dbQueue().read([&](SqliteConnection& c) { return LibraryDatabase::fetchAllTracks(c, &unreadable); });
+    EXPECT_EQ(unreadable, 3);
+    QStringList fetched;
+    for (const Track& track : tracks)
+        fetched << track.id;
+    EXPECT_EQ(fetched, QStringList({QStringLiteral("/m/good.mp3"), QStringLiteral("/m/My Song.flac"),
+                                    QStringLiteral("/m/later.mp3")}));
+    const Track& fallback = tracks[1];
+    EXPECT_EQ(fallback.title, QStringLiteral("My Song"));
+    EXPECT_EQ(fallback.artist, QStringLiteral("Unknown Artist"));
+    EXPECT_EQ(fallback.album, QStringLiteral("Unknown Album"));
+    EXPECT_EQ(fallback.genre, QString());
+    EXPECT_EQ(fallback.durationSeconds, 0);
+    EXPECT_EQ(fallback.rating, 0);
+    EXPECT_EQ(fallback.playCount, 0);
+
+    // The next scan stores the rows again: the unreadable date is replaced, rating and play
+    // count stay; pruning removes the row that names no file.
+    Track iso = test::makeTrack(QStringLiteral("/m/iso.mp3"), QStringLiteral("Iso again"));
+    upsert({iso});
+    db().dbQueue().write([](SqliteConnection& c) {
+        LibraryDatabase::prune(c, {QStringLiteral("/m/good.mp3"), QStringLiteral("/m/iso.mp3"),
+                                   QStringLiteral("/m/My Song.flac"), QStringLiteral("/m/later.mp3")});
+    });
+    EXPECT_EQ(rawQuery(path(), QStringLiteral("SELECT count(*) FROM track WHERE id IS NULL")), QStringList{QStringLiteral("0")});
+    const QList<Track> repaired = fetch();
+    ASSERT_EQ(repaired.size(), 4);
+    const auto found = std::find_if(repaired.begin(), repaired.end(), [](const Track& t) { return t.id.endsWith(u"iso.mp3"); });
+    ASSERT_NE(found, repaired.end());
+    EXPECT_EQ(found->title, QStringLiteral("Iso again"));
+    EXPECT_EQ(found->rating, 4);
+    EXPECT_EQ(found->playCount, 5);
+    EXPECT_EQ(found->addedAt, iso.addedAt);
 }
 
 TEST(LibraryDatabaseOpen, FailsWithTheUnderlyingError)

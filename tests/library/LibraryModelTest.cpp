@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel {
 namespace {
@@ -299,6 +300,63 @@ TEST_F(LibraryModelTest, FailedPruneKeepsUpsertedRowsAndReportsIt)
     scan();
     EXPECT_EQ(model().statusMessage(), std::nullopt);
     EXPECT_FALSE(row(first).has_value());
+}
+
+TEST_F(LibraryModelTest, FilesWithUnreadableNamesAreSkippedAndCounted)
+{
+    const QString plain = place("tagged.mp3", QStringLiteral("plain.mp3"));
+    // Two Latin-1 names that decode to the same text.
+    const QByteArray folder = QFile::encodeName(m_dir.file(QStringLiteral("media")));
+    for (const QByteArray& name : {QByteArray("/n\xe8on.mp3"), QByteArray("/n\xe9on.mp3")})
+        ASSERT_EQ(::link(QFile::encodeName(plain).constData(), (folder + name).constData()), 0);
+    // A row an earlier version stored under the decoded text names no file and goes.
+    const QString lossy = media(QStringLiteral("n\uFFFDon.mp3"));
+    {
+        LibraryDatabase database(databasePath());
+        database.dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {makeTrack(lossy)}); });
+    }
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {m_dir.file(QStringLiteral("media"))});
+    scan();
+
+    ASSERT_EQ(model().tracks().size(), 1);
+    EXPECT_EQ(model().tracks()[0].id, plain);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("2 files with names this system can't read were skipped"));
+}
+
+TEST_F(LibraryModelTest, AnUnreadableRowNeverHidesTheOthers)
+{
+    const QString kept = place("tagged.mp3", QStringLiteral("kept.mp3"));
+    const QString odd = place("bare.flac", QStringLiteral("odd.flac"));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {m_dir.file(QStringLiteral("media"))});
+    scan();
+    model().setRating(3, *row(odd));
+    m_model.reset();
+    test::rawQuery(databasePath(),
+                   QStringLiteral("UPDATE track SET addedAt = '2031-01-01T00:00:00Z' WHERE id = '%1'").arg(odd));
+
+    EXPECT_EQ(model().tracks().size(), 1);
+    EXPECT_TRUE(row(kept).has_value());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("1 stored tracks couldn't be read and were left out"));
+
+    // The next scan stores the row again with a readable date; its rating stays.
+    scan();
+    ASSERT_TRUE(row(odd).has_value());
+    EXPECT_EQ(row(odd)->rating, 3);
+    EXPECT_EQ(row(odd)->addedAt, m_now);
+    EXPECT_EQ(model().statusMessage(), std::nullopt);
+}
+
+// Quitting during a scan: the walk and the tag reads stop after the file in hand, and nothing
+// of the unfinished scan is stored.
+TEST_F(LibraryModelTest, DestroyingTheModelDuringAScanStoresNothing)
+{
+    for (int i = 0; i < 20; ++i)
+        place("tagged.mp3", QStringLiteral("many/%1.mp3").arg(i));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {m_dir.file(QStringLiteral("media"))});
+    const QFuture<void> scanning = model().rescan();
+    EXPECT_FALSE(scanning.isFinished());
+    m_model.reset();
+    EXPECT_EQ(test::rawQuery(databasePath(), QStringLiteral("SELECT count(*) FROM track")), QStringList({QStringLiteral("0")}));
 }
 
 TEST_F(LibraryModelTest, RatingsAndPlays)

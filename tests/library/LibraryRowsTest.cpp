@@ -1,4 +1,5 @@
 #include "library/LibraryRows.h"
+#include "mediatools/TagReader.h"
 
 #include "LibraryTestSupport.h"
 #include "MediaFixtures.h"
@@ -62,6 +63,70 @@ TEST(LibraryRows, ReadTagsPicksTheReaderByTier)
     const QString mov = dir.file(QStringLiteral("clip.mov"));
     ASSERT_TRUE(test::encodeMedia(mov, {QStringLiteral("title=Movie")}, true));
     EXPECT_EQ(library_rows::readTags(mov, test::ffprobeTags()).title, text("Movie"));
+}
+
+// One tag alone in each container: both readers take the same keys in the same order (the
+// artist falls back to the album artist), so the row is the same whichever reader read it.
+TEST(LibraryRows, EachTagAloneGivesTheSameRowInEveryFormat)
+{
+    struct Case {
+        const char* tag;
+        QString Track::*field;
+    };
+    const Case cases[] = {
+        {"title", &Track::title},       {"artist", &Track::artist}, {"album_artist", &Track::artist},
+        {"album", &Track::album},       {"genre", &Track::genre},
+    };
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    test::TempDir dir;
+    for (const char* format : {"mp3", "flac", "ogg", "opus", "m4a"}) {
+        for (const Case& tagCase : cases) {
+            SCOPED_TRACE(std::string(format) + " with " + tagCase.tag + " alone");
+            const QString path = dir.file(QStringLiteral("%1.%2").arg(QLatin1String(tagCase.tag), QLatin1String(format)));
+            const QString value = QStringLiteral("Chamber Value");
+            ASSERT_TRUE(test::encodeMedia(path, {QLatin1String(tagCase.tag) + u'=' + value}));
+
+            Track expected = library_rows::buildRow(path, TrackMetadata{}, now);
+            expected.*tagCase.field = value;
+            Track row = library_rows::buildRow(path, library_rows::readTags(path), now);
+            row.durationSeconds = 0;
+            EXPECT_EQ(row, expected);
+
+            Track viaTagLib = library_rows::buildRow(path, TrackMetadata::read(path), now);
+            viaTagLib.durationSeconds = 0;
+            EXPECT_EQ(viaTagLib, expected);
+            // ffprobe lists Ogg and Opus comments under the stream, so it sees tags only in
+            // the other containers; where it does, it must agree.
+            if (const auto probed = TagReader::readBlocking(path); probed && (probed->title || probed->artist
+                                                                              || probed->album || probed->genre)) {
+                Track viaFFprobe = library_rows::buildRow(path, *probed, now);
+                viaFFprobe.durationSeconds = 0;
+                EXPECT_EQ(viaFFprobe, expected);
+            }
+        }
+    }
+}
+
+TEST(LibraryRows, TagTextsAreCutOnReading)
+{
+    test::TempDir dir;
+    const QString mp3 = dir.file(QStringLiteral("long.mp3"));
+    const QString longTitle = QString(20'000, u'x');
+    ASSERT_TRUE(test::encodeMedia(mp3, {QStringLiteral("title=") + longTitle, QStringLiteral("artist=Band")}));
+    const TrackMetadata metadata = TrackMetadata::read(mp3);
+    EXPECT_EQ(metadata.title, longTitle.left(kMaxTagTextLength));
+    EXPECT_EQ(metadata.artist, text("Band"));
+
+    const QByteArray json = "{\"format\":{\"tags\":{\"title\":\"" + QByteArray(20'000, 'y') + "\",\"album\":\"A\"}}}";
+    const auto parsed = TagReader::parse(json);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->title, QString(kMaxTagTextLength, u'y'));
+    EXPECT_EQ(parsed->album, text("A"));
+
+    // The cut never leaves half a surrogate pair behind.
+    const QString emoji = QString(kMaxTagTextLength - 1, u'a') + QString::fromUtf8("\xF0\x9F\x8E\xB5") + u'b';
+    EXPECT_EQ(cappedTagText(emoji), QString(kMaxTagTextLength - 1, u'a'));
+    EXPECT_EQ(cappedTagText(QStringLiteral("short")), QStringLiteral("short"));
 }
 
 TEST(LibraryRows, BuildRowAppliesTheFallbacks)

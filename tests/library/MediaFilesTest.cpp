@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +102,57 @@ TEST_F(MediaFilesWalk, FoldersThatCannotBeOpenedAreReportedAtAnyDepth)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], at(QStringLiteral("m/open.mp3")));
     EXPECT_EQ(lines[1], at(QStringLiteral("m/locked")));
+}
+
+// Latin-1 names from old disks: "n\xe8on" and "n\xe9on" both decode to "n\uFFFDon", which
+// names neither file. Such files are left out and counted, also below a folder with such a
+// name; files with other bytes than ASCII that are valid UTF-8 stay.
+TEST_F(MediaFilesWalk, NamesThatDoNotSurviveDecodingAreSkippedAndCounted)
+{
+    const auto touchRaw = [&](const QByteArray& relative) {
+        const QByteArray full = QFile::encodeName(root()) + '/' + relative;
+        QDir().mkpath(QFile::decodeName(full.left(full.lastIndexOf('/'))));
+        const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << full.constData();
+        ::close(fd);
+    };
+    touchRaw("m/n\xe8on.mp3");
+    touchRaw("m/n\xe9on.mp3");
+    touchRaw("m/caf\xc3\xa9.mp3");
+    touchRaw("m/plain.flac");
+    touchRaw("m/notes\xe9.txt"); // not media: not counted either
+    // A folder with such a name can't be entered by path; what it holds can't be played.
+    const int made = ::mkdir((QFile::encodeName(root()) + "/m/d\xe9j\xe0").constData(), 0755);
+    ASSERT_EQ(made, 0);
+    touchRaw("m/d\xe9j\xe0/inside.ogg");
+    ::mkdir((QFile::encodeName(root()) + "/m/d\xe9j\xe0/deeper").constData(), 0755);
+    touchRaw("m/d\xe9j\xe0/deeper/two.opus");
+
+    const MediaWalk walk = walkMediaFolders({at(QStringLiteral("m"))});
+    EXPECT_EQ(walk.files, QStringList({at(QStringLiteral("m/caf\u00e9.mp3")), at(QStringLiteral("m/plain.flac"))}));
+    EXPECT_EQ(walk.unreadableNames, 4);
+    EXPECT_TRUE(walk.unreadableFolders.isEmpty());
+    EXPECT_FALSE(walk.stopped);
+    for (const QString& file : walk.files)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+
+    EXPECT_TRUE(isReadableFileName("plain name.mp3"));
+    EXPECT_TRUE(isReadableFileName("caf\xc3\xa9"));
+    EXPECT_TRUE(isReadableFileName("\xef\xbf\xbd")); // a real U+FFFD in the name
+    EXPECT_FALSE(isReadableFileName("n\xe8on"));
+    EXPECT_FALSE(isReadableFileName("\xc3")); // cut inside a sequence
+    EXPECT_EQ(unreadableNamesNotice(3), QStringLiteral("3 files with names this system can't read were skipped"));
+}
+
+TEST_F(MediaFilesWalk, AStopRequestEndsTheWalk)
+{
+    touch(QStringLiteral("m/a.mp3"));
+    touch(QStringLiteral("m/sub/b.mp3"));
+    std::stop_source stop;
+    stop.request_stop();
+    const MediaWalk walk = walkMediaFolders({at(QStringLiteral("m")), at(QStringLiteral("m/sub"))}, stop.get_token());
+    EXPECT_TRUE(walk.stopped);
+    EXPECT_TRUE(walk.files.isEmpty());
 }
 
 TEST(MediaFileOrder, GroupsByFolderInFilesOrder)

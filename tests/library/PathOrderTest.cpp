@@ -42,10 +42,12 @@ TEST(PathOrder, AsciiFastPathAgreesWithTheCollator)
         return text;
     };
     for (int i = 0; i < 20000; ++i) {
-        const QString a = make();
-        const QString b = make();
-        ASSERT_EQ(sign(finderCompare(a, b)), sign(collator.compare(a, b)))
-            << "'" << a.toStdString() << "' vs '" << b.toStdString() << "'";
+        const QString a = make() + make();
+        // Every other pair shares a start, which the comparison skips (digit runs included).
+        const QString b = i % 2 ? a.left(qsizetype(random.bounded(a.size() + 1))) + make() : make();
+        const int expected = sign(collator.compare(a, b));
+        ASSERT_EQ(sign(finderCompare(a, b)), expected) << "'" << a.toStdString() << "' vs '" << b.toStdString() << "'";
+        ASSERT_EQ(sign(finderCompare(path_order::finderName(a), path_order::finderName(b))), expected);
     }
 }
 

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varnel;
 
@@ -49,6 +52,53 @@ TEST(AtomicFileTest, FailureLeavesTheOldFile)
     dir.write("plain", "x");
     EXPECT_FALSE(AtomicFile::write(dir.file("plain/child.json"), "data", &error));
     EXPECT_EQ(test::readFile(dir.file("plain")), "x");
+}
+
+TEST(AtomicFileTest, WritesThroughSymbolicLinks)
+{
+    test::TempDir dir;
+    const QString target = dir.write("real/defaults.json", "old");
+    const QString link = dir.file("config/defaults.json");
+    QDir().mkpath(dir.file("config"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../real/defaults.json"), link)); // relative, as users make them
+    const QString chained = dir.file("chained.json");
+    ASSERT_TRUE(QFile::link(link, chained));
+
+    ASSERT_TRUE(AtomicFile::write(chained, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(chained).isSymLink());
+    EXPECT_EQ(test::readFile(target), "new");
+    EXPECT_EQ(QDir(dir.file("config")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+
+    // A link whose target doesn't exist yet creates the target.
+    const QString dangling = dir.file("dangling.json");
+    ASSERT_TRUE(QFile::link(dir.file("real/later.json"), dangling));
+    ASSERT_TRUE(AtomicFile::write(dangling, "later"));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(test::readFile(dir.file("real/later.json")), "later");
+}
+
+TEST(AtomicFileTest, RemovesTemporariesOfKilledWritesButNotThoseInUse)
+{
+    test::TempDir dir;
+    const QString abandoned = dir.write(".defaults.json.tmp-1x9k2", "half written");
+    const QString abandonedOther = dir.write(".bookmarks.json.tmp-zz01", "half");
+    const QString inUse = dir.write(".bookmarks.json.tmp-a7b8", "being written");
+    const QString notOurs = dir.write(".notes.tmp-draft!", "someone else's");
+    const QString moving = dir.write(".song.flac.move-3k", "a move in progress");
+    // A writer in another process holds its temporary locked until it renames it.
+    const int writer = ::open(QFile::encodeName(inUse).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    ASSERT_TRUE(AtomicFile::write(dir.file("defaults.json"), "{}"));
+    EXPECT_FALSE(QFile::exists(abandoned));
+    EXPECT_FALSE(QFile::exists(abandonedOther));
+    EXPECT_TRUE(QFile::exists(inUse));
+    EXPECT_TRUE(QFile::exists(notOurs));
+    EXPECT_TRUE(QFile::exists(moving));
+    EXPECT_EQ(test::readFile(dir.file("defaults.json")), "{}");
+    ::close(writer);
 }
 
 TEST(FileMoveTest, MovesAndNeverReplaces)

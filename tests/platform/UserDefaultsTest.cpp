@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -93,4 +94,21 @@ TEST(UserDefaultsTest, FailedWriteIsReported)
     EXPECT_FALSE(defaults.lastError().isEmpty());
     // The value still holds for this run.
     EXPECT_TRUE(defaults.boolValue("varnelVideoAutoplay"));
+}
+
+// Settings kept in a dotfiles repository: defaults.json is a link into it, and stays one.
+TEST(UserDefaultsTest, ALinkedSettingsFileStaysALink)
+{
+    test::TempDir dir;
+    const QString target = dir.write("dotfiles/varnel.json", R"({"varnelVolume":0.5})");
+    const QString path = dir.file("config/defaults.json");
+    QDir().mkpath(dir.file("config"));
+    ASSERT_TRUE(QFile::link(target, path));
+
+    UserDefaults defaults(path);
+    EXPECT_DOUBLE_EQ(defaults.doubleValue("varnelVolume"), 0.5);
+    defaults.setDouble("varnelVolume", 0.25);
+    EXPECT_TRUE(defaults.lastError().isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_DOUBLE_EQ(UserDefaults(target).doubleValue("varnelVolume"), 0.25);
 }
