@@ -15,7 +15,9 @@ namespace varnel::audio {
 // made. A tempo change is applied in place on the render thread; a pitch change redesigns
 // SoundTouch's anti-alias filter, which allocates, so it is made on the main thread on a
 // second SoundTouch that the render thread then takes over, crossfading from the first across
-// one block. The two instances pass between the threads through atomic pointers.
+// one block. The two instances pass between the threads through atomic pointers; a pitch
+// change that comes while the render thread is in the middle of a switch waits for the end of
+// that block, never longer.
 class TimePitch {
 public:
     TimePitch(double sampleRate, int channelCount);
