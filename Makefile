@@ -21,3 +21,19 @@ test: build
 
 bench: build
 	@scripts/bench $(BUILD_DIR)
+
+# Sanitizer builds, each in a build folder of its own with only the suites they run.
+# `make sanitize` (CI): AddressSanitizer and UndefinedBehaviorSanitizer over the core suites.
+# `make tsan` (by hand): ThreadSanitizer over the audio and library suites.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_SUITES := platform audio library playback mediatools
+TSAN_DIR ?= build-tsan
+TSAN_SUITES := audio library
+
+.PHONY: sanitize tsan
+
+sanitize: bootstrap
+	@scripts/sanitize $(SANITIZE_DIR) address,undefined $(SANITIZE_SUITES)
+
+tsan: bootstrap
+	@scripts/sanitize $(TSAN_DIR) thread $(TSAN_SUITES)

@@ -1,6 +1,9 @@
-// The music graph's cost: an offline render of ten minutes with every effect on against sox
+// The music graph's cost: the main thread's time to start a long AAC file (AudioOpenBench),
+// an offline render of ten minutes with every effect on against sox
 // applying the same chain on one core, the saving of the bypassed time-pitch unit, and the CPU
 // share of real-time playback on the null output.
+#include "AudioOpenBench.h"
+
 #include "platform/audio/Graph.h"
 #include "platform/audio/NullOutput.h"
 #include "platform/audio/WavFileOutput.h"
@@ -120,6 +123,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+
+    {
+        QTemporaryDir openDir;
+        if (!bench::reportMainThreadOpens(openDir.path()))
+            return 1;
+    }
 
     // One core for everything, sox included (children inherit the mask).
     cpu_set_t cpus;

@@ -5,6 +5,8 @@
 #include "platform/audio/Output.h"
 #include "playback/CrossfadeCurve.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -38,6 +40,9 @@ AudioPlayerEngine::AudioPlayerEngine(std::unique_ptr<audio::Output> output, QObj
     m_graph->equalizer().setBypassed(true);
     m_graph->reverb().loadFactoryPreset(kMediumHallPreset);
     m_graph->reverb().setWetDryMix(0.0f);
+    // The first open of an m4a, m4b or aac file would set GStreamer up on this thread; a
+    // worker does it now, long before the first file is loaded.
+    QThreadPool::globalInstance()->start([] { audio::AudioFile::warmUp(); });
     m_fadeTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_fadeTimer, &QTimer::timeout, this, &AudioPlayerEngine::fadeStep);
 }
@@ -50,10 +55,12 @@ AudioPlayerEngine::~AudioPlayerEngine()
 
 void AudioPlayerEngine::applyEffects(const EffectsSettings& settings)
 {
-    audio::Equalizer& equalizer = m_graph->equalizer();
-    equalizer.setBypassed(!settings.eqEnabled);
-    for (int band = 0; band < equalizer.bandCount() && band < static_cast<int>(settings.eqGains.size()); ++band)
-        equalizer.setGainDb(band, static_cast<float>(settings.eqGains[static_cast<std::size_t>(band)]));
+    // All bands and the switch go to the render thread as one change.
+    audio::Equalizer::Settings equalizer = m_graph->equalizer().settings();
+    equalizer.bypassed = !settings.eqEnabled;
+    for (std::size_t band = 0; band < equalizer.bands.size() && band < settings.eqGains.size(); ++band)
+        equalizer.bands[band].gainDb = static_cast<float>(settings.eqGains[band]);
+    m_graph->equalizer().setSettings(equalizer);
     m_graph->timePitch().setRate(static_cast<float>(settings.speed));
     m_graph->timePitch().setPitchCents(static_cast<float>(settings.pitchCents));
     if (!settings.reverbEnabled) {

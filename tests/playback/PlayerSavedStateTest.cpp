@@ -211,9 +211,9 @@ TEST_F(PlayerSavedState, SettingsAreClampedAppliedAndStored)
     EXPECT_EQ(harness->videoEqualizer.back().first, std::vector<double>(10, 0.0));
     EXPECT_TRUE(harness->videoEqualizer.back().second);
 
-    const EffectsSettings applied = player.effects();
-    PlayerModel& restarted = harness->start();
-    EXPECT_EQ(restarted.effects(), applied);
+    const EffectsSettings stored = player.effects().sanitized();
+    PlayerModel& restarted = harness->start(); // ends `player`
+    EXPECT_EQ(restarted.effects(), stored);
     EXPECT_EQ(restarted.effects().speed, 1.5);
     EXPECT_EQ(restarted.volumeSetting(), 1.0);
     EXPECT_EQ(restarted.crossfadeSeconds(), 0);

@@ -12,6 +12,11 @@ double AudioFile::durationSeconds() const
     return m_format.sampleRate > 0 ? static_cast<double>(m_lengthFrames) / m_format.sampleRate : 0.0;
 }
 
+void AudioFile::warmUp()
+{
+    GstAudioFile::warmUp();
+}
+
 std::unique_ptr<AudioFile> AudioFile::open(const QString& path, AudioError* error)
 {
     const QFileInfo info(path);

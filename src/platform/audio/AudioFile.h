@@ -18,6 +18,11 @@ class AudioFile {
 public:
     // Opens `path`; a missing, unreadable or non-audio file fails with a clear message.
     static std::unique_ptr<AudioFile> open(const QString& path, AudioError* error = nullptr);
+    // Any thread, blocking: does ahead of time what the first open of an m4a, m4b or aac file
+    // would otherwise do on its caller's thread (setting GStreamer up and loading its plugins,
+    // several hundred milliseconds). Once per process; later calls return at once, and an open
+    // made meanwhile waits for it.
+    static void warmUp();
 
     virtual ~AudioFile() = default;
 

@@ -3,8 +3,10 @@
 #include <QString>
 
 // Marks a DSP loop to be built twice, for x86-64 processors with AVX2 and FMA and for the
-// baseline; the loader picks one at start-up. Elsewhere the loop is built once.
-#if defined(__x86_64__) && defined(__GNUC__)
+// baseline; the loader picks one at start-up. Elsewhere the loop is built once, and so it is
+// under a sanitizer: the clones' ifunc resolvers run before the sanitizer's runtime is set up
+// and crash the program at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define VARNEL_DSP_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define VARNEL_DSP_CLONES

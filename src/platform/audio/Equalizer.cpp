@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace varnel::audio {
 
@@ -10,39 +11,51 @@ Equalizer::Equalizer(double sampleRate) : m_sampleRate(sampleRate)
 {
 }
 
+void Equalizer::setSettings(const Settings& settings)
+{
+    m_settings = settings;
+    publish();
+}
+
 void Equalizer::setBand(int band, float frequencyHz, float bandwidthOctaves, float gainDb, bool bypassed)
 {
     if (band < 0 || band >= kBandCount)
         return;
-    m_bands[band].frequencyHz.store(frequencyHz);
-    m_bands[band].bandwidthOctaves.store(bandwidthOctaves);
-    m_bands[band].gainDb.store(gainDb);
-    m_bands[band].bypassed.store(bypassed);
-    m_version.fetch_add(1, std::memory_order_release);
+    m_settings.bands[static_cast<std::size_t>(band)] = Band{frequencyHz, bandwidthOctaves, gainDb, bypassed};
+    publish();
 }
 
 void Equalizer::setGainDb(int band, float gainDb)
 {
     if (band < 0 || band >= kBandCount)
         return;
-    m_bands[band].gainDb.store(gainDb);
-    m_version.fetch_add(1, std::memory_order_release);
+    m_settings.bands[static_cast<std::size_t>(band)].gainDb = gainDb;
+    publish();
 }
 
 void Equalizer::setBandBypassed(int band, bool bypassed)
 {
     if (band < 0 || band >= kBandCount)
         return;
-    m_bands[band].bypassed.store(bypassed);
-    m_version.fetch_add(1, std::memory_order_release);
+    m_settings.bands[static_cast<std::size_t>(band)].bypassed = bypassed;
+    publish();
 }
 
 void Equalizer::setBypassed(bool bypassed)
 {
-    m_bypassed.store(bypassed);
+    m_settings.bypassed = bypassed;
+    publish();
 }
 
-void Equalizer::updateCoefficients()
+void Equalizer::publish()
+{
+    // The slot written here is neither the one the render thread reads nor the middle one;
+    // the exchange makes it the middle and gives back the old middle to write next time.
+    m_slots[static_cast<std::size_t>(m_writeSlot)] = m_settings;
+    m_writeSlot = m_middle.exchange(m_writeSlot | kFresh, std::memory_order_acq_rel) & ~kFresh;
+}
+
+void Equalizer::updateCoefficients(const Settings& settings)
 {
     // RBJ cookbook peaking filter with the bandwidth given in octaves. Bands at 0 dB, bypassed
     // or out of range are left out; a band that stays active keeps its state.
@@ -52,11 +65,11 @@ void Equalizer::updateCoefficients()
     const int previousCount = m_activeCount;
     m_activeCount = 0;
     for (int band = 0; band < kBandCount; ++band) {
-        const BandParameters& parameters = m_bands[band];
-        const double frequency = parameters.frequencyHz.load();
-        const double bandwidth = parameters.bandwidthOctaves.load();
-        const double gainDb = parameters.gainDb.load();
-        if (parameters.bypassed.load() || gainDb == 0.0 || !(frequency > 0.0) || frequency >= nyquist * 0.98 || !(bandwidth > 0.0))
+        const Band& parameters = settings.bands[static_cast<std::size_t>(band)];
+        const double frequency = parameters.frequencyHz;
+        const double bandwidth = parameters.bandwidthOctaves;
+        const double gainDb = parameters.gainDb;
+        if (parameters.bypassed || gainDb == 0.0 || !(frequency > 0.0) || frequency >= nyquist * 0.98 || !(bandwidth > 0.0))
             continue;
         const double a = std::pow(10.0, gainDb / 40.0);
         const double w0 = 2.0 * std::numbers::pi * frequency / m_sampleRate;
@@ -77,7 +90,7 @@ void Equalizer::updateCoefficients()
     }
 }
 
-void Equalizer::reset()
+void Equalizer::resetFilters()
 {
     for (Biquad& filter : m_filters)
         filter.s1 = filter.s2 = Stereo{};
@@ -85,12 +98,17 @@ void Equalizer::reset()
 
 void Equalizer::process(float* interleaved, int frames)
 {
-    if (m_bypassed.load(std::memory_order_relaxed))
+    if (m_middle.load(std::memory_order_relaxed) & kFresh) {
+        m_readSlot = m_middle.exchange(m_readSlot, std::memory_order_acq_rel) & ~kFresh;
+        updateCoefficients(m_slots[static_cast<std::size_t>(m_readSlot)]);
+    }
+    if (m_slots[static_cast<std::size_t>(m_readSlot)].bypassed) {
+        m_wasBypassed = true;
         return;
-    const std::uint32_t version = m_version.load(std::memory_order_acquire);
-    if (version != m_appliedVersion) {
-        m_appliedVersion = version;
-        updateCoefficients();
+    }
+    if (std::exchange(m_wasBypassed, false)) {
+        // What the filters remember is from before the bypass; played on, it clicks.
+        resetFilters();
     }
     const int count = m_activeCount;
     if (count == 0)

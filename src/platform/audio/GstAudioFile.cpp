@@ -18,10 +18,43 @@ constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
 constexpr GstClockTime kPullTimeout = 5 * GST_SECOND;
 constexpr std::int64_t kSeekPrerollFrames = 4096;
 
+// Loads every feature in `features` that accepts `caps` on its sink (all of them without caps).
+void loadFeatures(GList* features, const char* caps)
+{
+    GstCaps* accepted = caps ? gst_caps_from_string(caps) : nullptr;
+    GList* chosen = accepted ? gst_element_factory_list_filter(features, accepted, GST_PAD_SINK, FALSE) : g_list_copy(features);
+    for (GList* item = chosen; item; item = item->next) {
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(item->data)))
+            gst_object_unref(loaded);
+    }
+    if (accepted) {
+        gst_plugin_feature_list_free(chosen);
+        gst_caps_unref(accepted);
+    } else {
+        g_list_free(chosen);
+    }
+}
+
+// GStreamer's set-up and the plugins an m4a, m4b or aac file needs: the type finders, the MP4
+// demuxer, AAC parsers and decoders, and the pipeline's own elements. Done on first use, this
+// costs the calling thread several hundred milliseconds; warmUp() does it ahead of time.
 void ensureGstInitialised()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        GList* typeFinders = gst_type_find_factory_get_list();
+        loadFeatures(typeFinders, nullptr);
+        gst_plugin_feature_list_free(typeFinders);
+        GList* decodable = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODABLE, GST_RANK_MARGINAL);
+        loadFeatures(decodable, "audio/mpeg, mpegversion=(int)4");
+        loadFeatures(decodable, "video/quicktime; audio/x-m4a");
+        gst_plugin_feature_list_free(decodable);
+        for (const char* name : {"filesrc", "decodebin", "audioconvert", "appsink"}) {
+            if (GstElement* element = gst_element_factory_make(name, nullptr))
+                gst_object_unref(element);
+        }
+    });
 }
 
 // Links decodebin's audio pad to the converter; other streams (cover art) are left unlinked.
@@ -164,6 +197,11 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
     if (lengthFrames <= 0 && !busErrorText(state->pipeline).isEmpty())
         return failure(QStringLiteral("it can’t be decoded"));
     return std::unique_ptr<AudioFile>(new GstAudioFile(path, format, lengthFrames, std::move(state)));
+}
+
+void GstAudioFile::warmUp()
+{
+    ensureGstInitialised();
 }
 
 GstAudioFile::GstAudioFile(QString path, AudioFormat format, std::int64_t lengthFrames, std::unique_ptr<Pipeline> pipeline)

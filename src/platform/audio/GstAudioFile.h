@@ -12,6 +12,8 @@ namespace varnel::audio {
 class GstAudioFile : public AudioFile {
 public:
     static std::unique_ptr<AudioFile> open(const QString& path, AudioError* error);
+    // Any thread: sets GStreamer up and loads the plugins these files need, once per process.
+    static void warmUp();
     ~GstAudioFile() override;
 
     bool seekToFrame(std::int64_t frame) override;

@@ -146,8 +146,9 @@ bool PulseOutput::start(RenderSource& source, AudioError* error)
     pa_threaded_mainloop_get_api(connection->mainloop)->time_free(connection->startTimer);
     connection->startTimer = nullptr;
     m_running.store(true);
-    pa_threaded_mainloop_unlock(connection->mainloop);
+    // The loop's thread reads m_connection in every callback: write it while we hold the lock.
     m_connection = connection.release();
+    pa_threaded_mainloop_unlock(m_connection->mainloop);
     return true;
 }
 

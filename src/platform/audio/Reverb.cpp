@@ -101,25 +101,62 @@ void Reverb::applyPreset(int preset)
     std::fill(m_preDelay.begin(), m_preDelay.end(), 0.0f);
 }
 
+void Reverb::retarget(float dry, float wet)
+{
+    if (dry == m_dryTarget && wet == m_wetTarget)
+        return;
+    m_dryTarget = dry;
+    m_wetTarget = wet;
+    m_dryStep = (dry - m_dry) / static_cast<float>(kRampFrames);
+    m_wetStep = (wet - m_wet) / static_cast<float>(kRampFrames);
+    m_rampLeft = kRampFrames;
+}
+
 void Reverb::process(float* interleaved, int frames)
 {
     const float mix = std::clamp(m_mixPercent.load(std::memory_order_relaxed), 0.0f, 100.0f) / 100.0f;
-    if (mix <= 0.0f) {
-        m_appliedPreset = -1; // the tail is dropped; the next use starts from silence
-        return;
-    }
     const int preset = m_preset.load(std::memory_order_relaxed);
-    if (preset != m_appliedPreset) {
-        applyPreset(preset);
+    if (m_appliedPreset < 0) {
+        if (mix <= 0.0f)
+            return;
+        applyPreset(preset); // from silence: the wet signal ramps in from nothing
         m_appliedPreset = preset;
     }
-    processFrames(interleaved, frames, mix);
+    // A new preset waits until the old tail has faded out.
+    bool switching = preset != m_appliedPreset;
+    retarget(1.0f - mix, switching ? 0.0f : mix);
+    int done = 0;
+    while (done < frames) {
+        if (m_rampLeft == 0) {
+            if (switching) {
+                // The old tail has faded out: the new room starts silent and fades in.
+                applyPreset(preset);
+                m_appliedPreset = preset;
+                switching = false;
+                retarget(1.0f - mix, mix);
+            }
+            if (mix <= 0.0f) {
+                // Faded out: bypassed from here, and the tail is dropped.
+                m_appliedPreset = -1;
+                return;
+            }
+        }
+        const bool ramping = m_rampLeft > 0;
+        const int run = ramping ? std::min(frames - done, m_rampLeft) : frames - done;
+        const float dryStep = ramping ? m_dryStep : 0.0f;
+        const float wetStep = ramping ? m_wetStep : 0.0f;
+        processFrames(interleaved + static_cast<std::ptrdiff_t>(done) * 2, run, m_dry, dryStep, m_wet, wetStep);
+        done += run;
+        if (ramping) {
+            m_rampLeft -= run;
+            m_dry = m_rampLeft > 0 ? m_dry + dryStep * static_cast<float>(run) : m_dryTarget;
+            m_wet = m_rampLeft > 0 ? m_wet + wetStep * static_cast<float>(run) : m_wetTarget;
+        }
+    }
 }
 
-void Reverb::processFrames(float* interleaved, int frames, float mix)
+void Reverb::processFrames(float* interleaved, int frames, float dry, float dryStep, float wet, float wetStep)
 {
-    const float dryGain = 1.0f - mix;
-    const float wetGain = mix * kOutputGain;
     const unsigned lineMask = static_cast<unsigned>(m_lineSize) - 1;
     const unsigned preMask = static_cast<unsigned>(m_preDelaySize) - 1;
     // Left feeds lines 0–3, right lines 4–7; the outputs take every line with signs that make
@@ -173,6 +210,9 @@ void Reverb::processFrames(float* interleaved, int frames, float mix)
             lines[line * lineSize + write] = feedbackLow[line];
             lines[(line + kLineCount / 2) * lineSize + write] = feedbackHigh[line];
         }
+        const auto step = static_cast<float>(frame + 1);
+        const float dryGain = dry + dryStep * step;
+        const float wetGain = (wet + wetStep * step) * kOutputGain;
         interleaved[frame * 2] = dryLeft * dryGain + wetLeft * wetGain;
         interleaved[frame * 2 + 1] = dryRight * dryGain + wetRight * wetGain;
     }
