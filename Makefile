@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: run test bench build configure bootstrap
+.PHONY: run test bench build configure bootstrap fuzz fuzz-build
 
 bootstrap:
 	@scripts/bootstrap
@@ -21,3 +21,12 @@ test: build
 
 bench: build
 	@scripts/bench $(BUILD_DIR)
+
+# The fuzz targets (fuzz/): clang, libFuzzer, ASan and UBSan, in a build folder of their own.
+FUZZ_DIR ?= build-fuzz
+
+fuzz-build: bootstrap
+	@scripts/fuzz build $(FUZZ_DIR)
+
+fuzz: fuzz-build
+	@scripts/fuzz run $(FUZZ_DIR)
