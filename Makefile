@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: run test bench build configure bootstrap
+.PHONY: run test bench build configure bootstrap fuzz fuzz-build
 
 bootstrap:
 	@scripts/bootstrap
@@ -37,3 +37,12 @@ sanitize: bootstrap
 
 tsan: bootstrap
 	@scripts/sanitize $(TSAN_DIR) thread $(TSAN_SUITES)
+
+# The fuzz targets (fuzz/): clang, libFuzzer, ASan and UBSan, in a build folder of their own.
+FUZZ_DIR ?= build-fuzz
+
+fuzz-build: bootstrap
+	@scripts/fuzz build $(FUZZ_DIR)
+
+fuzz: fuzz-build
+	@scripts/fuzz run $(FUZZ_DIR)

@@ -45,7 +45,7 @@ function(varnel_test name)
   # gtest_discover_tests flattens list-valued properties, so each property holds one value.
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name} ENVIRONMENT "VARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name})
 endfunction()
 
 # varnel_bench(<name> [SOURCES ...] [DEPS ...]): a Google Benchmark executable bench_<name>.

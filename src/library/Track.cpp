@@ -43,6 +43,8 @@ std::optional<Track> Track::fromJson(const QJsonObject& object)
     track.rating = text("rating").toInteger();
     track.playCount = text("playCount").toInteger();
     track.addedAt = fromReferenceSeconds(text("addedAt").toDouble());
+    if (!track.addedAt.isValid())
+        return std::nullopt;
     return track;
 }
 

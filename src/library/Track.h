@@ -27,7 +27,8 @@ struct Track {
 
     // JSON under keys named after the fields; the date as seconds since 1 January 2001.
     QJsonObject toJson() const;
-    // All nine keys are required; nothing when one is missing or of the wrong type.
+    // All nine keys are required; nothing when one is missing or of the wrong type, or when
+    // "addedAt" is no date.
     static std::optional<Track> fromJson(const QJsonObject& object);
 };
 

@@ -31,7 +31,7 @@ using namespace olvex;
 QImage goldLock(double sizePx, const QWidget* drawnIn)
 {
     // The lock symbol filled with the gold gradient, top-leading to bottom-trailing.
-    const QImage mask = OlvexIcons::render(QStringLiteral("lock.fill"), QSizeF(sizePx, sizePx), Qt::white, 2);
+    const QImage mask = OlvexIcons::render(OlvexSymbol("lock.fill"), QSizeF(sizePx, sizePx), Qt::white, 2);
     QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(mask.devicePixelRatio());
     image.fill(Qt::transparent);
@@ -64,7 +64,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         fillRoundedRect(painter, rect(), 6, withOpacity(OlvexTheme::accent(this), 0.16));
-        OlvexIcons::paint(painter, QRectF(rect()).adjusted(9, 9, -9, -9), m_video ? QStringLiteral("film") : QStringLiteral("music.note"),
+        OlvexIcons::paint(painter, QRectF(rect()).adjusted(9, 9, -9, -9), m_video ? OlvexSymbol("film") : OlvexSymbol("music.note"),
                           OlvexTheme::accent(this));
     }
 
@@ -104,7 +104,7 @@ public:
             trailing = plainLabel(mark, olvexFont(11, QFont::Medium), OlvexTheme::accent(this), this);
         } else {
             trailing = new QLabel(this);
-            trailing->setPixmap(QPixmap::fromImage(OlvexIcons::render(QStringLiteral("play.fill"), QSizeF(10.5, 10.5),
+            trailing->setPixmap(QPixmap::fromImage(OlvexIcons::render(OlvexSymbol("play.fill"), QSizeF(10.5, 10.5),
                                                                       OlvexTheme::textSecondary(this), 2)));
         }
         trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -247,7 +247,7 @@ void RecentlyPlayedList::rebuild()
             m_emptyTitle = QStringLiteral("Secure session");
             description = QStringLiteral("Nothing played yet. Whatever you play now is remembered only here — and only while the gold lock is on.");
         } else {
-            symbol->setPixmap(QPixmap::fromImage(OlvexIcons::render(QStringLiteral("play.circle"), QSizeF(44, 44), OlvexTheme::accent(this), 2)));
+            symbol->setPixmap(QPixmap::fromImage(OlvexIcons::render(OlvexSymbol("play.circle"), QSizeF(44, 44), OlvexTheme::accent(this), 2)));
             m_emptyTitle = QStringLiteral("Nothing playing");
             description = QStringLiteral("Pick a song in the Library — double-click plays it and queues the rest.");
         }
@@ -289,7 +289,7 @@ void RecentlyPlayedList::rebuild()
         m_headerTitle = QStringLiteral("SECURE — RECENTLY PLAYED");
         headerColor = OlvexSemantic::gold.color(this);
     } else {
-        symbol->setPixmap(QPixmap::fromImage(OlvexIcons::render(QStringLiteral("clock.arrow.circlepath"), QSizeF(11, 11), headerColor, 2)));
+        symbol->setPixmap(QPixmap::fromImage(OlvexIcons::render(OlvexSymbol("clock.arrow.circlepath"), QSizeF(11, 11), headerColor, 2)));
         m_headerTitle = QStringLiteral("RECENTLY PLAYED");
     }
     header->addWidget(symbol);

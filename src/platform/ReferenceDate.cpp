@@ -1,5 +1,6 @@
 #include "platform/ReferenceDate.h"
 
+#include <cmath>
 
 namespace varnel {
 namespace {
@@ -13,6 +14,8 @@ double toReferenceSeconds(const QDateTime& date)
 
 QDateTime fromReferenceSeconds(double seconds)
 {
+    if (!(std::abs(seconds) <= kMaxReferenceSeconds)) // also false for NaN
+        return {};
     return QDateTime::fromMSecsSinceEpoch(kReferenceEpochMs + qRound64(seconds * 1000.0), Qt::UTC);
 }
 

@@ -103,7 +103,8 @@ std::optional<QDateTime> UserDefaults::date(const QString& key) const
     const QJsonValue value = json(key);
     if (!value.isDouble())
         return std::nullopt;
-    return fromReferenceSeconds(value.toDouble());
+    const QDateTime date = fromReferenceSeconds(value.toDouble());
+    return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
 }
 
 QByteArray UserDefaults::data(const QString& key) const

@@ -46,7 +46,12 @@ std::optional<TrackBookmark> decodeMarker(const QJsonValue& value, QString* erro
         *error = QStringLiteral("A bookmark's id is not a UUID.");
         return std::nullopt;
     }
-    return TrackBookmark{uuid, trackID.toString(), name.toString(), position.toDouble(), fromReferenceSeconds(createdAt.toDouble())};
+    const QDateTime created = fromReferenceSeconds(createdAt.toDouble());
+    if (!created.isValid()) {
+        *error = QStringLiteral("A bookmark's date is out of range.");
+        return std::nullopt;
+    }
+    return TrackBookmark{uuid, trackID.toString(), name.toString(), position.toDouble(), created};
 }
 
 } // namespace

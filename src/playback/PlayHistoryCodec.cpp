@@ -60,6 +60,8 @@ std::optional<PlayHistory> decodePlayHistory(const QByteArray& bytes)
             return std::nullopt;
         entry.trackID = trackID.toString();
         entry.lastPlayedAt = fromReferenceSeconds(lastPlayedAt.toDouble());
+        if (!entry.lastPlayedAt.isValid())
+            return std::nullopt;
         entry.positionSeconds = position.toDouble();
         history.entries.push_back(std::move(entry));
     }

@@ -50,7 +50,7 @@ QImage render(const QString& symbol, const QSizeF& sizePx, const QColor& tint, q
             warned.insert(symbol);
             qWarning("olvex: no icon for symbol \"%s\"", qUtf8Printable(symbol));
         }
-        path = resourcePath(QStringLiteral("questionmark"));
+        path = resourcePath(OlvexSymbol("questionmark"));
     }
     const QSize pixels = (sizePx * devicePixelRatio).toSize();
     const QString key = QStringLiteral("%1|%2x%3|%4|%5")

@@ -120,6 +120,19 @@ inline constexpr OlvexSymbolFile kSymbolFiles[] = {
     {"sparkles", "sparkles"},
     {"externaldrive", "device-floppy"},
     {"chart.bar", "chart-bar"},
+    {"macwindow", "app-window"},
+    {"star", "star"},
+    {"opticaldisc", "disc"},
+    {"guitars", "guitar-pick"},
+    {"speedometer", "dashboard"},
+    {"scissors", "scissors"},
+    {"crop", "crop"},
+    {"square", "square"},
+    {"aspectratio", "aspect-ratio"},
+    {"pin", "pin"},
+    {"1.circle", "circle-number-1"},
+    {"wifi", "wifi"},
+    {"hammer", "hammer"},
 };
 
 constexpr bool isKnownSymbol(std::string_view name)

@@ -34,7 +34,7 @@ ActivityRailView::ActivityRailView(const QList<Workspace>& workspaces, Workspace
     gear->setAutoRaise(true);
     gear->setCursor(Qt::PointingHandCursor);
     gear->setIcon(QIcon(QPixmap::fromImage(olvex::OlvexIcons::render(
-        QStringLiteral("gearshape"), QSizeF(18, 18), olvex::OlvexTheme::textSecondary(this), devicePixelRatioF()))));
+        olvex::OlvexSymbol("gearshape"), QSizeF(18, 18), olvex::OlvexTheme::textSecondary(this), devicePixelRatioF()))));
     gear->setIconSize(QSize(18, 18));
     gear->setToolTip(QStringLiteral("Settings"));
     gear->setAccessibleName(QStringLiteral("Settings"));

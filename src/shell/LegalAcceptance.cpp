@@ -3,19 +3,10 @@
 #include "platform/Crypto.h"
 #include "platform/UserDefaults.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <algorithm>
 
 namespace varnel::LegalAcceptance {
 namespace {
-
-constexpr const char* kStringKeys[] = {
-    "eventID",        "eulaVersion",  "eulaSHA256",    "scheduleVersion", "scheduleSHA256", "privacyVersion",
-    "privacySHA256",  "noticesVersion", "noticesSHA256", "appVersion",    "appBuild",       "acceptedAtUTC",
-    "interfaceVersion", "locale",
-};
 
 bool isCurrent(const Record& record)
 {
@@ -33,22 +24,6 @@ bool isCurrent(const Record& record)
 }
 
 } // namespace
-
-QString actionRawValue(Action action)
-{
-    switch (action) {
-    case Action::AcceptAndContinue:
-        return QStringLiteral("accept_and_continue");
-    }
-    return {};
-}
-
-std::optional<Action> actionFromRawValue(const QString& raw)
-{
-    if (raw == QLatin1String("accept_and_continue"))
-        return Action::AcceptAndContinue;
-    return std::nullopt;
-}
 
 QString digest(const QString& text)
 {
@@ -68,68 +43,6 @@ const std::array<QString, 4>& documentDigests()
     return digests;
 }
 
-QJsonObject Record::toJson() const
-{
-    return QJsonObject{
-        {QStringLiteral("eventID"), eventID},
-        {QStringLiteral("action"), actionRawValue(action)},
-        {QStringLiteral("eulaVersion"), eulaVersion},
-        {QStringLiteral("eulaSHA256"), eulaSHA256},
-        {QStringLiteral("scheduleVersion"), scheduleVersion},
-        {QStringLiteral("scheduleSHA256"), scheduleSHA256},
-        {QStringLiteral("privacyVersion"), privacyVersion},
-        {QStringLiteral("privacySHA256"), privacySHA256},
-        {QStringLiteral("noticesVersion"), noticesVersion},
-        {QStringLiteral("noticesSHA256"), noticesSHA256},
-        {QStringLiteral("appVersion"), appVersion},
-        {QStringLiteral("appBuild"), appBuild},
-        {QStringLiteral("acceptedAtUTC"), acceptedAtUTC},
-        {QStringLiteral("interfaceVersion"), interfaceVersion},
-        {QStringLiteral("locale"), locale},
-        {QStringLiteral("agreedToTerms"), agreedToTerms},
-        {QStringLiteral("acknowledgedPrivacy"), acknowledgedPrivacy},
-    };
-}
-
-std::optional<Record> Record::fromJson(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
-    for (const char* key : kStringKeys) {
-        if (!object.value(QLatin1String(key)).isString())
-            return std::nullopt;
-    }
-    const QJsonValue agreed = object.value(QLatin1String("agreedToTerms"));
-    const QJsonValue acknowledged = object.value(QLatin1String("acknowledgedPrivacy"));
-    const QJsonValue rawAction = object.value(QLatin1String("action"));
-    if (!agreed.isBool() || !acknowledged.isBool() || !rawAction.isString())
-        return std::nullopt;
-    const auto action = actionFromRawValue(rawAction.toString());
-    if (!action)
-        return std::nullopt;
-    const auto text = [&](const char* key) { return object.value(QLatin1String(key)).toString(); };
-    Record record;
-    record.eventID = text("eventID");
-    record.action = *action;
-    record.eulaVersion = text("eulaVersion");
-    record.eulaSHA256 = text("eulaSHA256");
-    record.scheduleVersion = text("scheduleVersion");
-    record.scheduleSHA256 = text("scheduleSHA256");
-    record.privacyVersion = text("privacyVersion");
-    record.privacySHA256 = text("privacySHA256");
-    record.noticesVersion = text("noticesVersion");
-    record.noticesSHA256 = text("noticesSHA256");
-    record.appVersion = text("appVersion");
-    record.appBuild = text("appBuild");
-    record.acceptedAtUTC = text("acceptedAtUTC");
-    record.interfaceVersion = text("interfaceVersion");
-    record.locale = text("locale");
-    record.agreedToTerms = agreed.toBool();
-    record.acknowledgedPrivacy = acknowledged.toBool();
-    return record;
-}
-
 Store::Loaded Store::load() const
 {
     const QString key = QLatin1String(kHistoryKey);
@@ -143,18 +56,10 @@ Store::Loaded Store::load() const
                                                          QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return Unreadable{stored};
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    std::optional<QList<Record>> records = decodeHistory(*decoded);
+    if (!records)
         return Unreadable{stored};
-    QList<Record> records;
-    for (const QJsonValue& element : document.array()) {
-        auto record = Record::fromJson(element);
-        if (!record)
-            return Unreadable{stored};
-        records.append(*record);
-    }
-    return records;
+    return *records;
 }
 
 bool Store::append(const Record& record) const
@@ -176,10 +81,7 @@ bool Store::append(const Record& record) const
             return false;
     }
     history.append(record);
-    QJsonArray array;
-    for (const Record& each : history)
-        array.append(each.toJson());
-    const QByteArray encoded = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    const QByteArray encoded = encodeHistory(history);
     m_defaults->setData(QLatin1String(kHistoryKey), encoded);
     return m_defaults->data(QLatin1String(kHistoryKey)) == encoded;
 }

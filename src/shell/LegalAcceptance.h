@@ -1,8 +1,8 @@
 #pragma once
 
+#include "shell/LegalAcceptanceRecord.h"
 #include "shell/LegalDocuments.h"
 
-#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -24,40 +24,10 @@ inline constexpr const char* kHistoryKey = "varnelLegalAcceptanceHistory";
 // Prefix of the keys under which an unreadable history is copied aside.
 inline constexpr const char* kUnreadablePrefix = "varnelLegalAcceptanceHistory.unreadable.";
 
-enum class Action { AcceptAndContinue };
-QString actionRawValue(Action action);
-std::optional<Action> actionFromRawValue(const QString& raw);
-
 // 64 lower-case hex digits of the SHA-256 of the text's UTF-8 bytes, exactly as built in.
 QString digest(const QString& text);
 // The digests of licence, schedule, privacy and notices, in that order.
 const std::array<QString, 4>& documentDigests();
-
-struct Record {
-    QString eventID;
-    Action action = Action::AcceptAndContinue;
-    QString eulaVersion;
-    QString eulaSHA256;
-    QString scheduleVersion;
-    QString scheduleSHA256;
-    QString privacyVersion;
-    QString privacySHA256;
-    QString noticesVersion;
-    QString noticesSHA256;
-    QString appVersion;
-    QString appBuild;
-    QString acceptedAtUTC; // "2026-11-12T09:30:05Z"
-    QString interfaceVersion;
-    QString locale;
-    bool agreedToTerms = false;
-    bool acknowledgedPrivacy = false;
-
-    bool operator==(const Record&) const = default;
-
-    QJsonObject toJson() const;
-    // Every one of the 17 keys is required with its type; extra keys are ignored.
-    static std::optional<Record> fromJson(const QJsonValue& value);
-};
 
 class Store {
 public:

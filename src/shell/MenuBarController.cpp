@@ -31,7 +31,7 @@ MenuBarController::MenuBarController(NowPlayingHub& hub, SecureModeLink& secure,
     rebuildMenu();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(this);
-        const QImage image = olvex::OlvexIcons::render(QStringLiteral("music.note"), QSizeF(22, 22), QColor(235, 240, 250), 2);
+        const QImage image = olvex::OlvexIcons::render(olvex::OlvexSymbol("music.note"), QSizeF(22, 22), QColor(235, 240, 250), 2);
         m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
         m_tray->setToolTip(QStringLiteral("Olvex Varnel Media Player"));
         m_tray->setContextMenu(m_menu.get());

@@ -1,50 +1,18 @@
 #include "shell/SingleInstance.h"
 
 #include "platform/AppPaths.h"
+#include "shell/SingleInstanceMessage.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocalSocket>
 #include <QTimer>
-#include <QtEndian>
 
 namespace varnel {
 
 namespace {
 
 constexpr const char* kSocketName = "olvex-varnel.socket";
-constexpr int kHeaderBytes = 4;
 constexpr int kClientIdleMs = 5000;
-
-QByteArray encodeMessage(const QStringList& paths)
-{
-    const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("files"), QJsonArray::fromStringList(paths)}})
-                                .toJson(QJsonDocument::Compact);
-    QByteArray message(kHeaderBytes, '\0');
-    qToBigEndian(quint32(json.size()), message.data());
-    return message + json;
-}
-
-// The paths of a complete message body, or nullopt when it is not one.
-std::optional<QStringList> decodeBody(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonValue files = document.object().value(QStringLiteral("files"));
-    if (!files.isArray())
-        return std::nullopt;
-    QStringList paths;
-    for (const QJsonValue& entry : files.toArray()) {
-        if (!entry.isString() || !QDir::isAbsolutePath(entry.toString()))
-            return std::nullopt;
-        paths.append(entry.toString());
-    }
-    return paths;
-}
 
 } // namespace
 
@@ -88,7 +56,7 @@ bool SingleInstance::handOff(const QStringList& paths, int timeoutMs) const
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(encodeMessage(paths));
+    socket.write(SingleInstanceMessage::encode(paths));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     QByteArray answer;
@@ -135,25 +103,17 @@ void SingleInstance::readFrom(QLocalSocket* socket)
     if (pending == m_pending.end())
         return;
     *pending += socket->readAll();
-    if (pending->size() < kHeaderBytes)
+    const SingleInstanceMessage::Reading reading = SingleInstanceMessage::read(*pending);
+    if (reading.state == SingleInstanceMessage::Reading::State::Incomplete)
         return;
-    const quint32 length = qFromBigEndian<quint32>(pending->constData());
-    if (length > kMaxMessageBytes) {
-        m_pending.erase(pending);
-        socket->abort();
-        return;
-    }
-    if (pending->size() < kHeaderBytes + qsizetype(length))
-        return;
-    const std::optional<QStringList> paths = decodeBody(pending->mid(kHeaderBytes, length));
     m_pending.erase(pending);
-    if (!paths) {
+    if (reading.state == SingleInstanceMessage::Reading::State::Invalid) {
         socket->abort();
         return;
     }
     socket->write("ok\n");
     socket->disconnectFromServer();
-    emit filesReceived(*paths);
+    emit filesReceived(reading.paths);
 }
 
 } // namespace varnel

@@ -12,9 +12,9 @@ namespace varnel {
 // Keeps one running player per user. The first start listens on a local socket in the user's
 // runtime folder; a later start hands its files (absolute paths) to it and exits.
 //
-// Wire format, one message per connection: a 4-byte big-endian length, then that many bytes
-// of JSON {"files": [paths…]}; the listener answers "ok\n". Messages over kMaxMessageBytes or
-// not in that form are dropped. The socket is the user's alone (mode 0600 in a 0700 folder).
+// One SingleInstanceMessage per connection; the listener answers "ok\n" and drops a message
+// that is too long or not in that form. The socket is the user's alone (mode 0600 in a 0700
+// folder).
 //
 // listen() and filesReceived run on the main thread. handOff() blocks its caller for at most
 // `timeoutMs`, so it runs before the application's event loop starts (or on a thread of its
@@ -22,8 +22,6 @@ namespace varnel {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
-
     // `socketPath` empty: defaultSocketPath().
     explicit SingleInstance(QString socketPath = {}, QObject* parent = nullptr);
     ~SingleInstance() override;

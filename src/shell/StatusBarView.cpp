@@ -54,7 +54,7 @@ public:
             row->setSpacing(4);
             const QColor ink = QColor::fromRgbF(0.25f, 0.17f, 0.02f);
             auto* lock = new QLabel(pill);
-            lock->setPixmap(QPixmap::fromImage(OlvexIcons::render(QStringLiteral("lock.fill"), QSizeF(10.5, 10.5), ink, 2)));
+            lock->setPixmap(QPixmap::fromImage(OlvexIcons::render(OlvexSymbol("lock.fill"), QSizeF(10.5, 10.5), ink, 2)));
             row->addWidget(lock);
             auto* text = new QLabel(QStringLiteral("SECURE"), pill);
             QFont font = withTabularDigits(olvexFont(10.5, QFont::Black));
@@ -72,7 +72,7 @@ public:
             glyph->setFixedSize(18, 18);
             glyph->setAlignment(Qt::AlignCenter);
             glyph->setPixmap(QPixmap::fromImage(
-                OlvexIcons::render(QStringLiteral("lock.fill"), QSizeF(10.5, 10.5), OlvexSemantic::gold.color(this), 2)));
+                OlvexIcons::render(OlvexSymbol("lock.fill"), QSizeF(10.5, 10.5), OlvexSemantic::gold.color(this), 2)));
             m_content = glyph;
         }
         m_content->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -112,7 +112,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         fillRoundedRect(painter, rect(), 3, QColor(0, 0, 0));
-        OlvexIcons::paint(painter, QRectF(rect()).adjusted(9, 2, -9, -2), QStringLiteral("film"), OlvexTheme::textSecondary(this));
+        OlvexIcons::paint(painter, QRectF(rect()).adjusted(9, 2, -9, -2), OlvexSymbol("film"), OlvexTheme::textSecondary(this));
     }
 };
 
@@ -158,18 +158,18 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     m_brand = chip({}, signatureAccent(OlvexTheme::signature()).color(this), {});
     m_brand->setChipText(QString::fromUtf8(StatusBarText::kBrandText));
     m_brand->setHelp(QString::fromUtf8(StatusBarText::kBrandHelp));
-    m_preparing = chip(QStringLiteral("waveform.badge.magnifyingglass"), accent, run(m_actions.openNowPlaying));
-    m_resume = chip(QStringLiteral("film"), accent, [this] {
+    m_preparing = chip(OlvexSymbol("waveform.badge.magnifyingglass"), accent, run(m_actions.openNowPlaying));
+    m_resume = chip(OlvexSymbol("film"), accent, [this] {
         if (const auto candidate = m_video.resumeCandidate(m_library.tracks()))
             m_video.open(candidate->track, candidate->positionSeconds);
     });
-    m_idle = chip(QStringLiteral("music.note"), secondary, run(m_actions.openNowPlaying));
+    m_idle = chip(OlvexSymbol("music.note"), secondary, run(m_actions.openNowPlaying));
     m_idle->setChipText(QString::fromUtf8(StatusBarText::kNothingPlayingText));
     m_thumbnail = new VideoThumbnailButton(bar);
     connect(m_thumbnail, &QAbstractButton::clicked, this, run(m_actions.openNowPlaying));
     m_strip = new VarnelTransport(VarnelTransportSize::Strip, m_hub, m_player, bar);
-    m_nowPlaying = chip(QStringLiteral("music.note"), accent, {});
-    m_problem = chip(QStringLiteral("exclamationmark.triangle"), QColor(255, 149, 0), run(m_actions.openLibrary));
+    m_nowPlaying = chip(OlvexSymbol("music.note"), accent, {});
+    m_problem = chip(OlvexSymbol("exclamationmark.triangle"), QColor(255, 149, 0), run(m_actions.openLibrary));
     QHBoxLayout* leading = bar->leadingLayout();
     leading->addWidget(m_brand);
     const QList<QWidget*> leadingWidgets{m_preparing, m_resume, m_idle, m_thumbnail, m_strip, m_nowPlaying, m_problem};
@@ -177,9 +177,9 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
         leading->addWidget(widget);
 
     // Trailing group.
-    m_librarySummary = chip(QStringLiteral("music.note.house"), secondary, run(m_actions.openLibrary));
-    m_prepareChip = chip(QStringLiteral("gearshape.arrow.triangle.2.circlepath"), accent, run(m_actions.openLibrary));
-    m_serverChip = chip(OlvexIcons::contains(QStringLiteral("wifi")) ? QStringLiteral("wifi") : QStringLiteral("antenna.radiowaves.left.and.right"), accent, run(m_actions.openSettings));
+    m_librarySummary = chip(OlvexSymbol("music.note.house"), secondary, run(m_actions.openLibrary));
+    m_prepareChip = chip(OlvexSymbol("gearshape.arrow.triangle.2.circlepath"), accent, run(m_actions.openLibrary));
+    m_serverChip = chip(OlvexSymbol("wifi"), accent, run(m_actions.openSettings));
     m_serverChip->setChipText(QString::fromUtf8(StatusBarText::kServingText));
     m_secureBadge = new SecureBadge(bar);
     connect(m_secureBadge, &QAbstractButton::clicked, this, [this] {
@@ -266,7 +266,7 @@ void StatusBarView::refreshPlayback()
 
     if (source == Source::Video && !m_video.presentation().isInline()) {
         m_nowPlaying->setChipText(QString::fromUtf8(StatusBarText::kSeparateWindowText));
-        m_nowPlaying->setSystemImage(QStringLiteral("film"));
+        m_nowPlaying->setSystemImage(OlvexSymbol("film"));
         m_nowPlaying->setAction([this] { openVideoWindow(); });
         return;
     }
@@ -274,9 +274,9 @@ void StatusBarView::refreshPlayback()
     const QString text = StatusBarText::transportText(radio, active.title().value_or(QString()), active.subtitle(),
                                                       active.positionSeconds(), active.durationSeconds());
     m_nowPlaying->setChipText(text);
-    m_nowPlaying->setSystemImage(source == Source::Video ? QStringLiteral("film")
-                                 : radio                 ? QStringLiteral("dot.radiowaves.left.and.right")
-                                                         : QStringLiteral("music.note"));
+    m_nowPlaying->setSystemImage(source == Source::Video ? OlvexSymbol("film")
+                                 : radio                 ? OlvexSymbol("dot.radiowaves.left.and.right")
+                                                         : OlvexSymbol("music.note"));
     m_nowPlaying->setMaximumWidth(420);
     const std::function<void()> open = radio ? m_actions.openRadio : m_actions.openNowPlaying;
     m_nowPlaying->setAction([open] {
@@ -297,8 +297,8 @@ void StatusBarView::refreshTrailing()
         facts.secureTracks = m_secure.tracks();
     }
     m_librarySummary->setChipText(StatusBarText::librarySummary(facts));
-    m_librarySummary->setSystemImage(m_library.tracks().isEmpty() ? QStringLiteral("folder.badge.plus")
-                                                                   : QStringLiteral("music.note.house"));
+    m_librarySummary->setSystemImage(m_library.tracks().isEmpty() ? OlvexSymbol("folder.badge.plus")
+                                                                   : OlvexSymbol("music.note.house"));
 
     const std::optional<QString> summary = m_prepare.summary();
     m_prepareChip->setVisible(summary.has_value());
@@ -308,7 +308,7 @@ void StatusBarView::refreshTrailing()
 
     const bool ready = m_tools.isFFmpegReady();
     m_toolsChip->setChipText(QString::fromUtf8(ready ? StatusBarText::kToolsReadyText : StatusBarText::kToolsMissingText));
-    m_toolsChip->setSystemImage(ready ? QStringLiteral("checkmark.circle") : QStringLiteral("arrow.down.circle"));
+    m_toolsChip->setSystemImage(ready ? OlvexSymbol("checkmark.circle") : OlvexSymbol("arrow.down.circle"));
     m_toolsChip->setTint(ready ? OlvexTheme::textSecondary(this) : OlvexTheme::accent(this));
 }
 

@@ -162,13 +162,13 @@ void ToolSetupView::rebuildRows()
             spinner->setFixedSize(18, 6);
             icon = spinner;
         } else {
-            QString symbol = QStringLiteral("arrow.down.circle");
+            QString symbol = OlvexSymbol("arrow.down.circle");
             QColor tint = OlvexTheme::accent(this);
             if (std::holds_alternative<ToolFound>(row.status)) {
-                symbol = QStringLiteral("checkmark.circle.fill");
+                symbol = OlvexSymbol("checkmark.circle.fill");
                 tint = QColor(52, 199, 89);
             } else if (std::holds_alternative<ToolFailed>(row.status)) {
-                symbol = QStringLiteral("exclamationmark.triangle.fill");
+                symbol = OlvexSymbol("exclamationmark.triangle.fill");
                 tint = QColor(255, 149, 0);
             }
             auto* label = new QLabel(card);

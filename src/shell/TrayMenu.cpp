@@ -57,22 +57,22 @@ std::vector<TrayMenuEntry> build(const TrayMenuFacts& facts)
         item(nowPlayingLine(facts), {}, TrayAction::None)->enabled = false;
         separator();
         if (facts.isPlaying)
-            item(QStringLiteral("Pause"), QStringLiteral("pause.fill"), TrayAction::TogglePlayPause);
+            item(QStringLiteral("Pause"), olvex::OlvexSymbol("pause.fill"), TrayAction::TogglePlayPause);
         else
-            item(QStringLiteral("Play"), QStringLiteral("play.fill"), TrayAction::TogglePlayPause);
+            item(QStringLiteral("Play"), olvex::OlvexSymbol("play.fill"), TrayAction::TogglePlayPause);
         if (facts.canNext)
-            item(QStringLiteral("Next"), QStringLiteral("forward.fill"), TrayAction::Next);
+            item(QStringLiteral("Next"), olvex::OlvexSymbol("forward.fill"), TrayAction::Next);
         if (facts.canPrevious)
-            item(QStringLiteral("Previous"), QStringLiteral("backward.fill"), TrayAction::Previous);
+            item(QStringLiteral("Previous"), olvex::OlvexSymbol("backward.fill"), TrayAction::Previous);
         if (facts.source == Source::Local)
-            item(QStringLiteral("Bookmark This Moment"), QStringLiteral("bookmark.fill"), TrayAction::Bookmark);
+            item(QStringLiteral("Bookmark This Moment"), olvex::OlvexSymbol("bookmark.fill"), TrayAction::Bookmark);
     }
     separator();
-    TrayMenuEntry* secure = item(QStringLiteral("Secure Mode"), facts.secureActive ? QStringLiteral("lock.fill") : QStringLiteral("lock"),
+    TrayMenuEntry* secure = item(QStringLiteral("Secure Mode"), facts.secureActive ? olvex::OlvexSymbol("lock.fill") : olvex::OlvexSymbol("lock"),
                                  TrayAction::ToggleSecureMode);
     secure->checkable = true;
     secure->checked = facts.secureActive;
-    item(QString::fromLatin1(kOpenTitle), QStringLiteral("macwindow"), TrayAction::OpenApp);
+    item(QString::fromLatin1(kOpenTitle), olvex::OlvexSymbol("macwindow"), TrayAction::OpenApp);
     separator();
     item(QString::fromLatin1(kQuitTitle), {}, TrayAction::Quit);
     return entries;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace varnel;
 
@@ -47,12 +48,15 @@ INSTANTIATE_TEST_SUITE_P(Table, FfmpegTimeTest,
 TEST(MachineNumberTest, IgnoresTheUserLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    // A locale with a decimal comma, when the machine has one; the C locale otherwise.
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    struct RestoreLocale {
+        std::string saved;
+        ~RestoreLocale() { std::setlocale(LC_NUMERIC, saved.c_str()); }
+    } restore{previous ? previous : "C"};
+    // A locale with a decimal comma (scripts/bootstrap generates it).
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: run scripts/bootstrap";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(machineNumber(1.25, 3), "1.250");
     EXPECT_EQ(machineNumber(0.5), "0.5");
     EXPECT_EQ(machineNumber(1234567.0, 1), "1234567.0");
     EXPECT_EQ(machineNumber(-2.0), "-2");
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }

@@ -188,12 +188,16 @@ TEST_F(BookmarksModelTest, UnreadableFileStartsFreshAndIsKeptAsideAtTheFirstSave
     EXPECT_EQ(BookmarksModel(path).markerPositions(song), std::vector<double>{1});
 }
 
-TEST_F(BookmarksModelTest, MarkerWithWrongTypeMakesTheFileUnreadable)
+TEST_F(BookmarksModelTest, MarkerWithWrongTypeOrNoDateMakesTheFileUnreadable)
 {
-    dir.write("b.json", R"({"markersByTrack":{"/x":[{"createdAt":"yesterday","id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"n","position":3,"trackID":"/x"}]},"resumeByTrack":{}})");
-    BookmarksModel model(dir.file("b.json"));
-    EXPECT_FALSE(model.statusMessage().isEmpty());
-    EXPECT_TRUE(model.ledger().markersByTrack.empty());
+    for (const char* createdAt : {R"("yesterday")", "1e300", "-2e12"}) {
+        SCOPED_TRACE(createdAt);
+        dir.write("b.json", QByteArray(R"({"markersByTrack":{"/x":[{"createdAt":)") + createdAt
+                                + R"(,"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"n","position":3,"trackID":"/x"}]},"resumeByTrack":{}})");
+        BookmarksModel model(dir.file("b.json"));
+        EXPECT_FALSE(model.statusMessage().isEmpty());
+        EXPECT_TRUE(model.ledger().markersByTrack.empty());
+    }
 }
 
 TEST_F(BookmarksModelTest, FailedSaveKeepsTheChangeAndTheNextSaveWritesIt)

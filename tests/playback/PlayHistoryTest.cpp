@@ -98,6 +98,7 @@ TEST(PlayHistoryCodec, RejectsIncompleteOrUnknownValues)
              R"({"entries":[{"trackID":"a","kind":"radio","lastPlayedAt":1,"position":0}]})",
              R"({"entries":[{"trackID":"a","kind":"music","lastPlayedAt":1}]})",
              R"({"entries":[{"trackID":"a","kind":"music","lastPlayedAt":"x","position":0}]})",
+             R"({"entries":[{"trackID":"a","kind":"music","lastPlayedAt":1e300,"position":0}]})",
              "not json"}) {
         EXPECT_FALSE(decodePlayHistory(bad).has_value()) << bad;
     }

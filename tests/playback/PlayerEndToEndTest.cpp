@@ -1,6 +1,7 @@
-// The music player as the application runs it: the engine on a null output driven by the
-// wall clock, the ticker, crossfades, the decode of an ogg file into a cached copy, MPRIS on
-// the session bus, and a restart over the same saved state.
+// The music player as the application runs it: the engine on a null output (driven by the
+// wall clock, or stepped by the test where timing matters), the ticker, crossfades, the
+// decode of an ogg file into a cached copy, MPRIS on the session bus, and a restart over the
+// same saved state.
 #include "MprisClient.h"
 #include "PlayerFixture.h"
 #include "platform/MprisService.h"
@@ -44,6 +45,20 @@ protected:
     TrackDecoder& decodeCache();
     QString currentID() { return harness->player().currentTrack() ? harness->player().currentTrack()->id : QString(); }
     bool waitFor(const std::function<bool()>& done, int ms = 10'000) { return QTest::qWaitFor(done, ms); }
+    // Plays on (manual output) 50 ms of audio at a time, ticking the player after each step as
+    // its timer would, until `done` or 100 s of audio. A crossfade's gains follow a timer of
+    // their own: no audio plays until it has finished.
+    bool playUntil(const std::function<bool()>& done)
+    {
+        AudioPlayerEngine& engine = harness->player().engine();
+        for (int step = 0; step < 2000 && !done(); ++step) {
+            harness->render(0.05);
+            harness->player().tick();
+            if (engine.isFading() && !waitFor([&] { return !engine.isFading(); }, 60'000))
+                return false;
+        }
+        return done();
+    }
 
     test::TempDir files;
     test::TempDir state;
@@ -55,6 +70,11 @@ protected:
 
 TEST_F(PlayerEndToEnd, QueueOfMp3FlacAndOggPlaysThroughWithCrossfades)
 {
+    // The audio clock moves, and the player ticks, only as the test plays on; so the ogg's
+    // decode (a real ffmpeg run) is waited for before the flac reaches its crossfade window,
+    // however busy the machine.
+    harness->outputMode = audio::NullOutput::Mode::Manual;
+    harness->timing = PlayerModel::Timing{3'600'000, 20, 200};
     PlayerModel& player = harness->start();
     player.setCrossfadeSeconds(1);
     player.play({mp3, flac, ogg}, 0);
@@ -64,10 +84,12 @@ TEST_F(PlayerEndToEnd, QueueOfMp3FlacAndOggPlaysThroughWithCrossfades)
         EXPECT_EQ(client->playerProperty("PlaybackStatus").toString(), "Playing");
     }
 
-    ASSERT_TRUE(waitFor([&] { return currentID() == flac.id; })) << "crossfaded into the flac";
-    ASSERT_TRUE(waitFor([&] { return currentID() == ogg.id; })) << "crossfaded into the ogg's decoded copy";
-    EXPECT_TRUE(decodeCache().cachedCopy(ogg.id).has_value());
-    ASSERT_TRUE(waitFor([&] { return player.state() == PlaybackState::Stopped; }));
+    ASSERT_TRUE(playUntil([&] { return currentID() == flac.id; })) << "crossfaded into the flac";
+    player.tick(); // the look-ahead asks for the ogg's copy
+    ASSERT_TRUE(waitFor([&] { return decodeCache().cachedCopy(ogg.id).has_value(); }, 120'000))
+        << "the look-ahead decodes the ogg while the flac plays";
+    ASSERT_TRUE(playUntil([&] { return currentID() == ogg.id; })) << "crossfaded into the ogg's decoded copy";
+    ASSERT_TRUE(playUntil([&] { return player.state() == PlaybackState::Stopped; }));
     EXPECT_EQ(harness->playsRecorded, QStringList({mp3.id, flac.id, ogg.id}));
     ASSERT_EQ(harness->history.history().entries.size(), 1u) << "crossfaded-in tracks are not recorded as starts";
     if (client) {

@@ -4,7 +4,12 @@
 
 #include "sharedui/OlvexIcons.h"
 
+#include "support/TempDir.h"
+
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 namespace olvex {
@@ -68,6 +73,48 @@ TEST(OlvexIconsTest, RendersAtTheDevicePixelRatio)
     const QImage image = OlvexIcons::render(QStringLiteral("play.fill"), QSizeF(18, 18), Qt::white, 2);
     EXPECT_EQ(image.size(), QSize(36, 36));
     EXPECT_EQ(image.devicePixelRatio(), 2);
+}
+
+// Symbol names as the sources write them: OlvexSymbol("…") anywhere, and any symbol-shaped
+// literal on a line that hands a symbol to the kit (OlvexIcons calls, systemImage, a symbol).
+QMap<QString, QString> symbolNamesInSources()
+{
+    static const QRegularExpression wrapped(QStringLiteral(R"re(OlvexSymbol\("([^"]*)"\))re"));
+    static const QRegularExpression symbolLine(QStringLiteral(R"re(OlvexIcons::|[sS]ystemImage|\b[sS]ymbol\b)re"));
+    static const QRegularExpression literal(QStringLiteral(R"re("([a-z0-9]+(?:\.[a-z0-9]+)*)")re"));
+    QMap<QString, QString> found; // name → first file:line using it
+    QDirIterator files(varnel::test::sourcePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith(QLatin1String("sharedui/OlvexIcons.h")))
+            continue; // the registry itself
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            const QString& line = lines[index];
+            QStringList names;
+            for (const QRegularExpressionMatch& match : wrapped.globalMatch(line))
+                names << match.captured(1);
+            if (symbolLine.match(line).hasMatch()) {
+                for (const QRegularExpressionMatch& match : literal.globalMatch(line))
+                    names << match.captured(1);
+            }
+            for (const QString& name : names)
+                found.insert(name, found.value(name, path.section(QLatin1Char('/'), -2) + QLatin1Char(':') + QString::number(index + 1)));
+        }
+    }
+    return found;
+}
+
+TEST(OlvexIconsTest, EverySymbolNamedInTheSourcesResolves)
+{
+    const QMap<QString, QString> used = symbolNamesInSources();
+    ASSERT_TRUE(used.contains(QStringLiteral("macwindow"))) << "the scan missed the tray's symbols";
+    for (auto it = used.cbegin(); it != used.cend(); ++it)
+        EXPECT_TRUE(OlvexIcons::contains(it.key())) << "\"" << it.key().toStdString() << "\" at " << it.value().toStdString();
 }
 
 static_assert(isKnownSymbol("gearshape") && !isKnownSymbol("gear.shape"));

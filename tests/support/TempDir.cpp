@@ -41,8 +41,7 @@ ScopedEnv::~ScopedEnv()
 
 QString sourcePath(const QString& relative)
 {
-    const QByteArray root = qgetenv("VARNEL_SOURCE_DIR");
-    return QString::fromLocal8Bit(root) + QLatin1Char('/') + relative;
+    return QStringLiteral(VARNEL_SOURCE_DIR "/") + relative;
 }
 
 } // namespace varnel::test

@@ -35,7 +35,7 @@ private:
     std::map<QByteArray, std::pair<bool, QByteArray>> m_saved;
 };
 
-// Path of a file in the source tree (VARNEL_SOURCE_DIR is set by CTest).
+// Path of a file in the source tree (the build passes its root as VARNEL_SOURCE_DIR).
 QString sourcePath(const QString& relative);
 
 } // namespace varnel::test

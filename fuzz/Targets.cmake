@@ -1,0 +1,16 @@
+# The fuzz targets: each is fuzz/<Entry>.cpp plus only the project sources its parser needs.
+# Read by fuzz/CMakeLists.txt (the clang build) and tests/fuzz (the bounded CTest runs); each
+# defines varnel_fuzz_target(<name> <entry> <sources…>) for itself.
+varnel_fuzz_target(stream_probe FuzzStreamProbe.cpp
+  src/mediatools/StreamProbeParse.cpp src/mediatools/MediaStreams.cpp)
+varnel_fuzz_target(appcast FuzzAppcast.cpp
+  src/shell/Appcast.cpp)
+varnel_fuzz_target(single_instance_message FuzzSingleInstanceMessage.cpp
+  src/shell/SingleInstanceMessage.cpp)
+varnel_fuzz_target(legal_acceptance_records FuzzLegalAcceptanceRecords.cpp
+  src/shell/LegalAcceptanceRecord.cpp)
+varnel_fuzz_target(bookmarks FuzzBookmarks.cpp
+  src/playback/BookmarkStore.cpp src/playback/BookmarkLedger.cpp src/platform/ReferenceDate.cpp
+  src/platform/AtomicFile.cpp src/platform/AppPaths.cpp)
+varnel_fuzz_target(play_history FuzzPlayHistory.cpp
+  src/playback/PlayHistoryCodec.cpp src/platform/ReferenceDate.cpp)
