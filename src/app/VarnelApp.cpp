@@ -3,6 +3,7 @@
 #include "library/LibraryModel.h"
 #include "mediatools/ToolSelfTest.h"
 #include "pages/HistoryPage.h"
+#include "platform/NowPlayingCentre.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserDefaults.h"
 #include "playback/NowPlayingHub.h"
@@ -32,6 +33,8 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace varnel {
 namespace {
@@ -117,17 +120,27 @@ VarnelApp::VarnelApp(LaunchSwitches switches, QObject* parent)
 
 VarnelApp::~VarnelApp() = default;
 
-bool VarnelApp::handOffToRunningInstance()
+std::optional<int> VarnelApp::handOffToRunningInstance()
 {
     // Command-line modes (self-test, server, preparation) always run on their own.
     QStringList arguments{QCoreApplication::applicationFilePath()};
     arguments += m_switches.arguments();
     if (!SingleInstance::isPlainFileLaunch(arguments))
-        return false;
-    if (m_parts->instance.handOff(m_parts->launchFiles))
-        return true;
-    m_parts->instance.listen();
-    return false;
+        return std::nullopt;
+    switch (m_parts->instance.handOffOrListen(m_parts->launchFiles)) {
+    case SingleInstance::Role::HandedOff:
+        return 0;
+    case SingleInstance::Role::Unanswered:
+        // A second full player would open the same library beside it: never start one.
+        std::fputs("Olvex Varnel Media Player is already running but doesn't answer; nothing was opened. "
+                   "Try again in a moment.\n",
+            stderr);
+        return 1;
+    case SingleInstance::Role::Running:
+    case SingleInstance::Role::Alone:
+        break;
+    }
+    return std::nullopt;
 }
 
 void VarnelApp::start()
@@ -143,6 +156,9 @@ void VarnelApp::start()
     HistoryPage::registerIn(WorkspacePages::shared());
     // The player restores its queue now and saves its state when the application quits.
     PlayerModel::shared();
+    // The desktop's media controls bring the player's window forward.
+    connect(&NowPlayingCentre::shared(), &NowPlayingCentre::raiseRequested, this,
+        [] { MainWindowKeeper::shared().showMainWindow(); });
 
     registerShellWindows(parts.windows);
     parts.windows.followVideoWindowRequests();
