@@ -195,6 +195,8 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     connect(m_playPause, &QAbstractButton::clicked, this, [this] { m_hub.core().togglePlayPause(); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { m_hub.core().next(); });
     m_nowPlaying = chip(QStringLiteral("music.note"), accent, {});
+    // The title's start and the times at its end both matter: a long one loses its middle.
+    m_nowPlaying->setElideMode(Qt::ElideMiddle);
     m_problem = chip(QStringLiteral("exclamationmark.triangle"), QColor(255, 149, 0), run(m_actions.openLibrary));
     QHBoxLayout* leading = bar->leadingLayout();
     leading->addWidget(m_brand);
