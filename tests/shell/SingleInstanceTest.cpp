@@ -187,13 +187,10 @@ TEST_F(SingleInstanceTest, AStartNeverListensBesideAnInstanceThatHoldsTheLock)
     EXPECT_EQ(thirdStart.result(), SingleInstance::Role::HandedOff);
 }
 
-// One start of a race, in a child process: waits for "go" on standard input, then prints the
-// role it took. The one that runs stays until the other hands its file over.
-TEST(SingleInstanceRaceChild, StartWhenTold)
+// One start of a race, run in a child process: waits for "go" on standard input, then prints
+// the role it took. The one that runs stays until the other hands its file over.
+void startWhenTold(const QString& path)
 {
-    const QString path = qEnvironmentVariable("VARNEL_RACE_SOCKET");
-    if (path.isEmpty())
-        GTEST_SKIP() << "only run as the child of the race test";
     QFile input;
     ASSERT_TRUE(input.open(stdin, QIODevice::ReadOnly));
     input.readLine();
@@ -210,6 +207,10 @@ TEST(SingleInstanceRaceChild, StartWhenTold)
 
 TEST_F(SingleInstanceTest, TwoStartsAtTheSameMomentMakeExactlyOneInstance)
 {
+    if (const QString childSocket = qEnvironmentVariable("VARNEL_RACE_SOCKET"); !childSocket.isEmpty()) {
+        startWhenTold(childSocket);
+        return;
+    }
     for (int round = 0; round < 20; ++round) {
         const QString path = m_dir.file(QStringLiteral("race-%1.socket").arg(round));
         std::array<QProcess, 2> starts;
@@ -217,7 +218,7 @@ TEST_F(SingleInstanceTest, TwoStartsAtTheSameMomentMakeExactlyOneInstance)
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("VARNEL_RACE_SOCKET"), path);
             start.setProcessEnvironment(env);
-            start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SingleInstanceRaceChild.*")});
+            start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SingleInstanceTest.TwoStartsAtTheSameMomentMakeExactlyOneInstance")});
             ASSERT_TRUE(start.waitForStarted(30000));
         }
         for (QProcess& start : starts)
