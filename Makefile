@@ -1,8 +1,10 @@
-# The two set-up commands: `make run` and `make test` (plus `make bench`).
+# The two set-up commands: `make run` and `make test` (plus `make bench` and `make install`).
 BUILD_DIR ?= build
 WERROR := $(if $(CI),ON,OFF)
+# Where `make install` puts the program, its desktop entry and icon (PREFIX=/usr/local by default).
+PREFIX ?= /usr/local
 
-.PHONY: run test bench build configure bootstrap fuzz fuzz-build
+.PHONY: run test bench build configure bootstrap install fuzz fuzz-build
 
 bootstrap:
 	@scripts/bootstrap
@@ -21,6 +23,9 @@ test: build
 
 bench: build
 	@scripts/bench $(BUILD_DIR)
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Sanitizer builds, each in a build folder of its own with only the suites they run.
 # `make sanitize` (CI): AddressSanitizer and UndefinedBehaviorSanitizer over the core suites.

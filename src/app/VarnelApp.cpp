@@ -4,6 +4,7 @@
 #include "app/WorkspacePageBuilders.h"
 #include "library/LibraryModel.h"
 #include "mediatools/ToolSelfTest.h"
+#include "platform/NowPlayingCentre.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserDefaults.h"
 #include "playback/NowPlayingHub.h"
@@ -33,6 +34,8 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace varnel {
 namespace {
@@ -120,17 +123,27 @@ VarnelApp::VarnelApp(LaunchSwitches switches, QObject* parent)
 
 VarnelApp::~VarnelApp() = default;
 
-bool VarnelApp::handOffToRunningInstance()
+std::optional<int> VarnelApp::handOffToRunningInstance()
 {
     // Command-line modes (self-test, server, preparation) always run on their own.
     QStringList arguments{QCoreApplication::applicationFilePath()};
     arguments += m_switches.arguments();
     if (!SingleInstance::isPlainFileLaunch(arguments))
-        return false;
-    if (m_parts->instance.handOff(m_parts->launchFiles))
-        return true;
-    m_parts->instance.listen();
-    return false;
+        return std::nullopt;
+    switch (m_parts->instance.handOffOrListen(m_parts->launchFiles)) {
+    case SingleInstance::Role::HandedOff:
+        return 0;
+    case SingleInstance::Role::Unanswered:
+        // A second full player would open the same library beside it: never start one.
+        std::fputs("Olvex Varnel Media Player is already running but doesn't answer; nothing was opened. "
+                   "Try again in a moment.\n",
+            stderr);
+        return 1;
+    case SingleInstance::Role::Running:
+    case SingleInstance::Role::Alone:
+        break;
+    }
+    return std::nullopt;
 }
 
 void VarnelApp::start()
@@ -146,6 +159,10 @@ void VarnelApp::start()
     launchArguments += m_switches.arguments();
     parts.startup = std::make_unique<StartupSequence>(parts.services, launchArguments, legal.hasAcceptedCurrent());
     parts.startup->initialise();
+
+    // The desktop's media controls bring the player's window forward.
+    connect(&NowPlayingCentre::shared(), &NowPlayingCentre::raiseRequested, this,
+        [] { MainWindowKeeper::shared().showMainWindow(); });
 
     registerShellWindows(parts.windows);
     parts.windows.followVideoWindowRequests();

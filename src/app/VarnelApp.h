@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace varnel {
 
@@ -17,9 +18,11 @@ public:
     explicit VarnelApp(LaunchSwitches switches, QObject* parent = nullptr);
     ~VarnelApp() override;
 
-    // Hands the launch's files to a player already running, when there is one. True means
-    // this process has nothing more to do.
-    bool handOffToRunningInstance();
+    // Hands the launch's files to a player already running, or makes this process the
+    // running one. An exit code when this process has nothing more to do: 0 when the files
+    // were handed over, 1 (with the reason on standard error) when an instance runs but
+    // doesn't answer.
+    std::optional<int> handOffToRunningInstance();
 
     // Builds and shows the main window. Call once, after handOffToRunningInstance().
     void start();

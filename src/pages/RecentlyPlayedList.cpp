@@ -4,6 +4,7 @@
 #include "platform/NumberText.h"
 #include "playback/HistoryModel.h"
 #include "playback/PlayerModel.h"
+#include "sharedui/OlvexConfirmDialog.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPaint.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -153,13 +153,9 @@ RecentlyPlayedList::RecentlyPlayedList(LibraryModel& library, HistoryModel& hist
         m_actions.playMusic = [](const Track& track) { PlayerModel::shared().play({track}, 0); };
     if (!m_actions.confirmClear) {
         m_actions.confirmClear = [this] {
-            QMessageBox box(QMessageBox::Question, QStringLiteral("Clear Recently Played?"),
-                            QStringLiteral("Clear Recently Played?"), QMessageBox::NoButton, this);
-            box.setInformativeText(QStringLiteral("Forgets this list and the watch positions in it. Your files, playlists and ratings are untouched."));
-            QPushButton* clear = box.addButton(QStringLiteral("Clear History"), QMessageBox::DestructiveRole);
-            box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-            box.exec();
-            return box.clickedButton() == clear;
+            return OlvexConfirmDialog::ask(this, {QStringLiteral("Clear Recently Played?"),
+                QStringLiteral("Forgets this list and the watch positions in it. Your files, playlists and ratings are untouched."),
+                QStringLiteral("Clear History"), true});
         };
     }
 
@@ -258,7 +254,14 @@ void RecentlyPlayedList::rebuild()
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
         text->setMaximumWidth(secure ? 440 : 420);
-        column->addWidget(text, 0, Qt::AlignHCenter);
+        // Added without an alignment, inside a row that centres it: an aligned wrapped label
+        // gets its one-line size hint and loses the lines after the first.
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* textRow = new QHBoxLayout;
+        textRow->addStretch(1);
+        textRow->addWidget(text);
+        textRow->addStretch(1);
+        column->addLayout(textRow);
         column->addStretch(1);
         m_stack->addWidget(m_emptyState);
         m_stack->setCurrentWidget(m_emptyState);

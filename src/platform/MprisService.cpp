@@ -42,7 +42,8 @@ QString statusText(NowPlayingCentre::PlaybackState state)
 
 } // namespace
 
-// org.mpris.MediaPlayer2: who we are. The player can't be raised or quit from outside.
+// org.mpris.MediaPlayer2: who we are. The player's window can be raised; it can't be quit
+// from outside.
 class MprisRootAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
@@ -50,23 +51,29 @@ class MprisRootAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanRaise READ canRaise)
     Q_PROPERTY(bool HasTrackList READ hasTrackList)
     Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 public:
-    explicit MprisRootAdaptor(QObject* parent)
-        : QDBusAbstractAdaptor(parent)
+    explicit MprisRootAdaptor(MprisService* service)
+        : QDBusAbstractAdaptor(service)
+        , m_service(service)
     {
     }
     bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QString::fromLatin1(MprisService::kIdentity); }
+    QString desktopEntry() const { return QString::fromLatin1(MprisService::kDesktopEntry); }
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 
 public slots:
-    void Raise() {}
+    void Raise() { emit m_service->raiseRequested(); }
     void Quit() {}
+
+private:
+    MprisService* m_service;
 };
 
 // org.mpris.MediaPlayer2.Player: the transport, reading the centre's published state.
@@ -80,11 +87,11 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ minimumRate)
     Q_PROPERTY(double MaximumRate READ maximumRate)
-    Q_PROPERTY(bool CanGoNext READ canControl)
-    Q_PROPERTY(bool CanGoPrevious READ canControl)
-    Q_PROPERTY(bool CanPlay READ canControl)
-    Q_PROPERTY(bool CanPause READ canControl)
-    Q_PROPERTY(bool CanSeek READ canControl)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
+    Q_PROPERTY(bool CanPlay READ hasTrack)
+    Q_PROPERTY(bool CanPause READ hasTrack)
+    Q_PROPERTY(bool CanSeek READ hasTrack)
     Q_PROPERTY(bool CanControl READ canControl)
 public:
     explicit MprisPlayerAdaptor(MprisService* service)
@@ -107,6 +114,10 @@ public:
     double minimumRate() const { return 0.5; }
     double maximumRate() const { return 2.0; }
     bool canControl() const { return true; }
+    // Play, pause and seek act on a track; with none loaded they have nothing to act on.
+    bool hasTrack() const { return m_service->info().has_value(); }
+    bool canGoNext() const { return hasTrack() && m_service->info()->canGoNext; }
+    bool canGoPrevious() const { return hasTrack() && m_service->info()->canGoPrevious; }
     qlonglong position() const { return toMicroseconds(m_service->currentElapsedSeconds()); }
 
     QVariantMap metadata() const
@@ -129,7 +140,7 @@ public slots:
     void PlayPause() { emit m_service->togglePlayPauseRequested(); }
     void Next() { emit m_service->nextRequested(); }
     void Previous() { emit m_service->previousRequested(); }
-    void Stop() {}
+    void Stop() { emit m_service->stopRequested(); }
     void OpenUri(const QString&) {}
     void Seek(qlonglong offsetMicroseconds)
     {
@@ -213,6 +224,14 @@ void MprisService::published(const std::optional<Info>& previous, PlaybackState 
         changed.insert(QStringLiteral("Metadata"), player->metadata());
     if (!previous || !info() || previous->rate != info()->rate)
         changed.insert(QStringLiteral("Rate"), player->rate());
+    if (previous.has_value() != info().has_value()) {
+        for (const char* name : {"CanPlay", "CanPause", "CanSeek"})
+            changed.insert(QString::fromLatin1(name), player->hasTrack());
+    }
+    if ((previous && previous->canGoNext) != player->canGoNext())
+        changed.insert(QStringLiteral("CanGoNext"), player->canGoNext());
+    if ((previous && previous->canGoPrevious) != player->canGoPrevious())
+        changed.insert(QStringLiteral("CanGoPrevious"), player->canGoPrevious());
     if (!changed.isEmpty()) {
         QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
                                                          QStringLiteral("PropertiesChanged"));

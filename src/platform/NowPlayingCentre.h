@@ -28,6 +28,9 @@ public:
         double elapsedSeconds = 0;
         // Playback speed while playing, 0 otherwise; clients extrapolate the elapsed time.
         double rate = 0;
+        // Whether a skip forward / back would change the track (the queue and its repeat mode).
+        bool canGoNext = false;
+        bool canGoPrevious = false;
 
         friend bool operator==(const Info&, const Info&) = default;
     };
@@ -52,7 +55,10 @@ signals:
     void togglePlayPauseRequested();
     void nextRequested();
     void previousRequested();
+    void stopRequested();
     void changePositionRequested(double seconds);
+    // The desktop asks for the player's window.
+    void raiseRequested();
 
 protected:
     // Called after every publish(); backends announce the change. `expectedElapsedSeconds` is

@@ -58,6 +58,20 @@ struct PlaybackQueue {
         return std::nullopt;
     }
 
+    // Whether advance() / goBack() would select an item.
+    bool canAdvance() const
+    {
+        if (isEmpty())
+            return false;
+        return !currentIndex || *currentIndex + 1 < count() || repeatMode == RepeatMode::All;
+    }
+    bool canGoBack() const
+    {
+        if (isEmpty())
+            return false;
+        return !currentIndex || (*currentIndex >= 1 && *currentIndex - 1 < count()) || repeatMode == RepeatMode::All;
+    }
+
     // A manual skip back.
     std::optional<Item> goBack()
     {

@@ -22,6 +22,19 @@ void PlayerModel::registerRemoteCommands()
     connect(centre, &NowPlayingCentre::nextRequested, this, &PlayerModel::next, Qt::QueuedConnection);
     connect(centre, &NowPlayingCentre::previousRequested, this, &PlayerModel::previous, Qt::QueuedConnection);
     connect(centre, &NowPlayingCentre::changePositionRequested, this, &PlayerModel::seek, Qt::QueuedConnection);
+    // Stop ends playback and keeps the queue: Play starts the current track again from its start.
+    connect(centre, &NowPlayingCentre::stopRequested, this, [this] {
+        stop();
+        m_pendingResumePosition.reset();
+        updateNowPlayingInfo();
+    }, Qt::QueuedConnection);
+    // Queue edits and repeat-mode changes move what a skip would do without a publish of
+    // their own.
+    connect(this, &PlayerModel::transportChanged, this, [this] {
+        const auto& published = m_services.nowPlaying->info();
+        if (published && (published->canGoNext != m_queue.canAdvance() || published->canGoPrevious != m_queue.canGoBack()))
+            updateNowPlayingInfo();
+    });
 }
 
 void PlayerModel::updateNowPlayingInfo()
@@ -39,6 +52,8 @@ void PlayerModel::updateNowPlayingInfo()
     info.durationSeconds = m_duration;
     info.elapsedSeconds = m_position;
     info.rate = m_state == PlaybackState::Playing ? m_effects.speed : 0.0;
+    info.canGoNext = m_queue.canAdvance();
+    info.canGoPrevious = m_queue.canGoBack();
     NowPlayingCentre::PlaybackState state = NowPlayingCentre::PlaybackState::Stopped;
     if (m_state == PlaybackState::Playing)
         state = NowPlayingCentre::PlaybackState::Playing;

@@ -44,16 +44,20 @@ void OlvexCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = cardRect();
+    paintCard(painter, cardRect(), this);
+}
+
+void OlvexCard::paintCard(QPainter& painter, const QRectF& card, const QWidget* drawnIn)
+{
     const double radius = OlvexTheme::cornerRadius;
     paintSoftShadow(painter, card, radius, 14, QPointF(0, 7), withOpacity(Qt::black, 0.22));
-    fillRoundedRect(painter, card, radius, OlvexTheme::surface(this));
+    fillRoundedRect(painter, card, radius, OlvexTheme::surface(drawnIn));
     QLinearGradient raised(0, 0, 0, 1);
     raised.setCoordinateMode(QGradient::ObjectMode);
-    raised.setColorAt(0, OlvexTheme::surfaceRaised(this));
-    raised.setColorAt(1, withOpacity(OlvexTheme::surfaceRaised(this), 0));
+    raised.setColorAt(0, OlvexTheme::surfaceRaised(drawnIn));
+    raised.setColorAt(1, withOpacity(OlvexTheme::surfaceRaised(drawnIn), 0));
     fillRoundedRect(painter, card, radius, raised);
-    strokeRoundedRect(painter, card, radius, flatPen(OlvexTheme::border(this), 1));
+    strokeRoundedRect(painter, card, radius, flatPen(OlvexTheme::border(drawnIn), 1));
 }
 
 } // namespace olvex

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace olvex {
@@ -25,6 +26,11 @@ public:
     QVBoxLayout* contentLayout() const { return m_content; }
     // The card's own rounded rectangle, inside the shadow margins.
     QRectF cardRect() const;
+
+    // Paints a kit card into `card` (its shadow falls outside, within kShadowMargins): the
+    // soft shadow, the surface with its raised highlight and the hairline border, in the
+    // appearance of `drawnIn`. Every card-like surface of the kit is painted by this.
+    static void paintCard(QPainter& painter, const QRectF& card, const QWidget* drawnIn);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,9 +1,13 @@
 #include "sharedui/OlvexPage.h"
 
+#include "sharedui/OlvexCard.h"
 #include "sharedui/OlvexTheme.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -76,17 +80,55 @@ OlvexFixedPage::OlvexFixedPage(QWidget* content, double minWidth, double minHeig
 }
 
 namespace OlvexCardStyle {
-QString styleSheet(const QWidget* drawnIn)
+namespace {
+
+// Paints the kit card under a group box before the box draws its title and children. The
+// style sheet keeps the box's own frame transparent and leaves room for the shadow.
+class GroupBoxCardPainter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* box = static_cast<QWidget*>(watched);
+            QPainter painter(box);
+            painter.setRenderHint(QPainter::Antialiasing);
+            OlvexCard::paintCard(painter, cardRect(*box), box);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QRectF cardRect(const QWidget& groupBox)
 {
-    return QStringLiteral("QGroupBox { background-color: %1; border: 1px solid %2; border-radius: 12px;"
-                          " margin-top: 26px; padding: 12px; font-size: 15px; font-weight: 600; color: %3; }\n"
-                          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                          " left: 12px; top: 4px; color: %3; }\n")
-        .arg(OlvexTheme::surface(drawnIn).name(), OlvexTheme::border(drawnIn).name(),
-             OlvexTheme::textPrimary(drawnIn).name());
+    return QRectF(groupBox.rect()).marginsRemoved(kMargins.toMarginsF());
 }
 
-void applyTo(QWidget* container) { container->setStyleSheet(container->styleSheet() + styleSheet(container)); }
+QString styleSheet(const QWidget* drawnIn)
+{
+    return QStringLiteral("QGroupBox { background: transparent; border: none;"
+                          " margin: %1px %2px %3px %4px; padding: 12px; font-size: 15px; font-weight: 600; color: %5; }\n"
+                          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                          " left: %6px; top: 4px; color: %5; }\n")
+        .arg(kMargins.top())
+        .arg(kMargins.right())
+        .arg(kMargins.bottom())
+        .arg(kMargins.left())
+        .arg(OlvexTheme::textPrimary(drawnIn).name())
+        .arg(kMargins.left() + 12);
+}
+
+void applyTo(QWidget* container)
+{
+    container->setStyleSheet(container->styleSheet() + styleSheet(container));
+    auto* painter = new GroupBoxCardPainter(container);
+    for (QGroupBox* box : container->findChildren<QGroupBox*>())
+        box->installEventFilter(painter);
+}
 } // namespace OlvexCardStyle
 
 void applyAccentTint(QWidget* widget, const QColor& accent)

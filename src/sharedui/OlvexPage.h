@@ -6,6 +6,8 @@
 
 #include "sharedui/OlvexBackdrop.h"
 
+#include <QMargins>
+
 class QScrollArea;
 
 namespace olvex {
@@ -34,11 +36,16 @@ private:
     QWidget* m_content;
 };
 
-// Gives every QGroupBox inside `container` the kit's card look (surface, border, radius 12,
-// headline title).
+// Gives every QGroupBox inside `container` (those there when it is called) the kit's card
+// look, painted as OlvexCard paints: shadow, surface with its raised highlight, hairline
+// border; the headline title sits above the card.
 namespace OlvexCardStyle {
+// Around the card inside the group box: the title above, the shadow's room on the others.
+inline constexpr QMargins kMargins{14, 26, 14, 21};
 void applyTo(QWidget* container);
 QString styleSheet(const QWidget* drawnIn);
+// Where the card of `groupBox` is painted, in its own coordinates.
+QRectF cardRect(const QWidget& groupBox);
 } // namespace OlvexCardStyle
 
 // Tints `widget` with the accent: palette highlight and link.

@@ -107,23 +107,37 @@ QSize OlvexStatusChip::sizeHint() const
 
 bool OlvexStatusChip::hitButton(const QPoint& pos) const { return m_action && rect().contains(pos); }
 
+void OlvexStatusChip::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
+QRectF OlvexStatusChip::textBox() const
+{
+    double x = kChipPaddingX;
+    if (m_systemImage)
+        x += std::ceil(QFontMetricsF(font()).height()) + kChipSpacing;
+    return QRectF(x, 0, width() - x - kChipPaddingX, height());
+}
+
+QString OlvexStatusChip::shownText() const
+{
+    return QFontMetricsF(font()).elidedText(text(), m_elideMode, textBox().width());
+}
+
 void OlvexStatusChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     fillRoundedRect(painter, box, kChipRadius, withOpacity(m_tint, kChipFillOpacity));
-    const QFontMetricsF metrics(font());
-    double x = kChipPaddingX;
     if (m_systemImage) {
-        const double icon = std::ceil(metrics.height());
-        OlvexIcons::paint(painter, QRectF(x, (box.height() - icon) / 2, icon, icon), *m_systemImage, m_tint);
-        x += icon + kChipSpacing;
+        const double icon = std::ceil(QFontMetricsF(font()).height());
+        OlvexIcons::paint(painter, QRectF(kChipPaddingX, (box.height() - icon) / 2, icon, icon), *m_systemImage, m_tint);
     }
     painter.setPen(m_tint);
-    const QRectF textBox(x, 0, box.width() - x - kChipPaddingX, box.height());
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(text(), Qt::ElideRight, textBox.width()));
+    painter.drawText(textBox(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 } // namespace olvex

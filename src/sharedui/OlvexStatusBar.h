@@ -45,6 +45,11 @@ public:
     void setAction(std::function<void()> action);
     bool hasAction() const { return bool(m_action); }
     QColor tint() const { return m_tint; }
+    // Where a text too long for the chip is cut (the end by default).
+    void setElideMode(Qt::TextElideMode mode);
+    Qt::TextElideMode elideMode() const { return m_elideMode; }
+    // The text as painted at the chip's present width.
+    QString shownText() const;
 
     QSize sizeHint() const override;
 
@@ -53,8 +58,11 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    QRectF textBox() const;
+
     std::optional<QString> m_systemImage;
     QColor m_tint;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
     std::function<void()> m_action;
 };
 

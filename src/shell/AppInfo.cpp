@@ -1,17 +1,37 @@
 #include "shell/AppInfo.h"
 
-#include "shell/LegalAcceptanceModel.h"
+#include <QStringList>
 
 namespace varnel::AppInfo {
 
+VersionTexts versionTexts(const QString& projectVersion)
+{
+    const QStringList parts = projectVersion.split(u'.', Qt::SkipEmptyParts);
+    VersionTexts texts{QStringLiteral("1.0"), QStringLiteral("1")};
+    if (!parts.isEmpty())
+        texts.shortVersion = parts.mid(0, 3).join(u'.');
+    if (parts.size() > 3)
+        texts.buildNumber = parts.mid(3).join(u'.');
+    return texts;
+}
+
+QString projectVersion()
+{
+#ifdef VARNEL_PROJECT_VERSION
+    return QStringLiteral(VARNEL_PROJECT_VERSION);
+#else
+    return {};
+#endif
+}
+
 QString shortVersion()
 {
-    return LegalAcceptanceModel::appShortVersion();
+    return versionTexts(projectVersion()).shortVersion;
 }
 
 QString buildNumber()
 {
-    return LegalAcceptanceModel::appBuild();
+    return versionTexts(projectVersion()).buildNumber;
 }
 
 QString versionLine(const QString& shortVersion, const QString& buildNumber)

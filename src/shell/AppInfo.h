@@ -17,7 +17,18 @@ inline constexpr const char* kTagline = "The media player Linux never had.";
 inline constexpr const char* kCompanyLine = "Proudly part of Olvex Works — a standalone Olvex app.";
 inline constexpr const char* kRightsNotice = "© 2026 Olvex Works. All rights reserved.";
 
-// The application's version ("1.0" when none is set) and build ("1" when none).
+// A version as the build gives it ("2.3.0.57"), split for people: the first three numbers
+// (at most) are the short version, a fourth the build number. "1.0" and "1" stand in for
+// missing parts.
+struct VersionTexts {
+    QString shortVersion;
+    QString buildNumber;
+};
+VersionTexts versionTexts(const QString& projectVersion);
+
+// The build's version, from the project's version in CMakeLists.txt: what updates compare,
+// every acceptance record stores and About shows.
+QString projectVersion();
 QString shortVersion();
 QString buildNumber();
 

@@ -41,7 +41,7 @@ QList<AppMenuCommand> playerMenu(const AppMenuState& state)
         {inlinePicture ? AppMenuCommandID::PopOutVideo : AppMenuCommandID::BringBackVideo,
          inlinePicture ? QStringLiteral("Pop Out Video") : QStringLiteral("Bring Back Video"), keys("Ctrl+Alt+P"),
          videoActive},
-        {AppMenuCommandID::FullScreenVideo, QStringLiteral("Full Screen Video"), keys("Ctrl+Meta+F"), videoActive},
+        {AppMenuCommandID::FullScreenVideo, QStringLiteral("Full Screen Video"), keys("F11"), videoActive},
         {AppMenuCommandID::StopVideo, QStringLiteral("Stop"), keys("Ctrl+."), videoActive},
     };
 }

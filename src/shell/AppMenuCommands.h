@@ -56,7 +56,7 @@ QList<AppMenuCommand> applicationMenu(const AppMenuState& state);
 
 // "Bookmark This Moment" (Ctrl+B), "Secure Mode" (Ctrl+Shift+L), then "Pop Out Video" while
 // the picture is inline or "Bring Back Video" otherwise (Ctrl+Alt+P), "Full Screen Video"
-// (Meta+Ctrl+F in Qt's text) and "Stop" (Ctrl+.); the last three enabled only while the hub's active
+// (F11, the desktop's full-screen key) and "Stop" (Ctrl+.); the last three enabled only while the hub's active
 // source is the video player.
 QList<AppMenuCommand> playerMenu(const AppMenuState& state);
 

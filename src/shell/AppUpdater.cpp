@@ -1,6 +1,7 @@
 #include "shell/AppUpdater.h"
 
 #include "platform/UserDefaults.h"
+#include "shell/AppInfo.h"
 #include "shell/ShellDefaultsKeys.h"
 #include "shell/RelativeTimeText.h"
 
@@ -45,17 +46,17 @@ AppUpdater::~AppUpdater()
 
 AppUpdater& AppUpdater::shared()
 {
-    static AppUpdater* instance = [] {
-        Config config;
-        config.feedUrl = buildFeedUrl();
-        const QString version = QCoreApplication::applicationVersion();
-        if (!version.isEmpty()) {
-            config.currentVersion = version;
-            config.displayVersion = version;
-        }
-        return new AppUpdater(config, UserDefaults::shared(), QCoreApplication::instance());
-    }();
+    static AppUpdater* instance = new AppUpdater(buildConfig(), UserDefaults::shared(), QCoreApplication::instance());
     return *instance;
+}
+
+AppUpdater::Config AppUpdater::buildConfig()
+{
+    Config config;
+    config.feedUrl = buildFeedUrl();
+    config.currentVersion = AppInfo::projectVersion();
+    config.displayVersion = AppInfo::shortVersion();
+    return config;
 }
 
 QUrl AppUpdater::buildFeedUrl()

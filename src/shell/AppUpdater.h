@@ -51,8 +51,10 @@ public:
     ~AppUpdater() override;
 
     // The application's instance: the feed from the build setting VARNEL_UPDATE_FEED_URL, the
-    // running version from the application's version, the standard user defaults.
+    // running version from AppInfo (the project's version), the standard user defaults.
     static AppUpdater& shared();
+    // What shared() is made with.
+    static Config buildConfig();
     // The feed address this build was made with (empty when none was set).
     static QUrl buildFeedUrl();
 

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace varnel {
@@ -10,11 +11,30 @@ namespace {
 
 constexpr QLatin1StringView kSparkleNamespace("http://www.andymatuschak.org/xml-namespaces/sparkle");
 
+// A number is kept as its digits without leading zeros, so numbers of any length compare.
 struct VersionPart {
     bool numeric = false;
-    qulonglong number = 0;
     QString text;
 };
+
+bool isZero(const VersionPart& part)
+{
+    return part.numeric && part.text == u'0';
+}
+
+int compareParts(const VersionPart& l, const VersionPart& r)
+{
+    if (l.numeric && r.numeric) {
+        if (l.text.size() != r.text.size())
+            return l.text.size() < r.text.size() ? -1 : 1;
+        const int order = l.text.compare(r.text);
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
+    if (l.numeric != r.numeric)
+        return l.numeric ? 1 : -1; // "2.0.1" is newer than "2.0.b"
+    const int order = l.text.compare(r.text, Qt::CaseInsensitive);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
 
 // Runs of digits and runs of other characters; separators only split.
 QList<VersionPart> versionParts(const QString& version)
@@ -27,10 +47,11 @@ QList<VersionPart> versionParts(const QString& version)
             return;
         VersionPart part;
         part.numeric = runIsDigits;
-        if (runIsDigits)
-            part.number = run.toULongLong();
-        else
-            part.text = run;
+        part.text = run;
+        if (runIsDigits) {
+            const qsizetype firstSignificant = part.text.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+            part.text = firstSignificant < 0 ? QStringLiteral("0") : part.text.mid(firstSignificant);
+        }
         parts.append(part);
         run.clear();
     };
@@ -39,7 +60,7 @@ QList<VersionPart> versionParts(const QString& version)
             flush();
             continue;
         }
-        const bool digit = c.isDigit();
+        const bool digit = c >= u'0' && c <= u'9';
         if (!run.isEmpty() && digit != runIsDigits)
             flush();
         runIsDigits = digit;
@@ -63,23 +84,19 @@ int compareVersions(const QString& a, const QString& b)
     const QList<VersionPart> right = versionParts(b);
     const qsizetype common = std::min(left.size(), right.size());
     for (qsizetype index = 0; index < common; ++index) {
-        const VersionPart& l = left[index];
-        const VersionPart& r = right[index];
-        if (l.numeric && r.numeric) {
-            if (l.number != r.number)
-                return l.number < r.number ? -1 : 1;
-        } else if (l.numeric != r.numeric) {
-            return l.numeric ? 1 : -1; // "2.0.1" is newer than "2.0.b"
-        } else if (const int order = l.text.compare(r.text, Qt::CaseInsensitive); order != 0) {
-            return order < 0 ? -1 : 1;
-        }
+        if (const int order = compareParts(left[index], right[index]); order != 0)
+            return order;
     }
-    if (left.size() == right.size())
-        return 0;
-    // A further number makes a later release ("1.0.1"); a further word a pre-release ("1.0b").
+    // Further zero parts change nothing ("1.0" is "1"); after them a further number makes a
+    // later release ("1.0.1"), a further word a pre-release ("1.0b").
     const bool leftLonger = left.size() > right.size();
-    const VersionPart& extra = leftLonger ? left[common] : right[common];
-    const int longerIsNewer = extra.numeric ? 1 : -1;
+    const QList<VersionPart>& longer = leftLonger ? left : right;
+    qsizetype extra = common;
+    while (extra < longer.size() && isZero(longer[extra]))
+        ++extra;
+    if (extra == longer.size())
+        return 0;
+    const int longerIsNewer = longer[extra].numeric ? 1 : -1;
     return leftLonger ? longerIsNewer : -longerIsNewer;
 }
 

@@ -32,7 +32,8 @@ struct AppcastReading {
 AppcastReading readAppcast(const QByteArray& xml);
 
 // Orders release versions part by part ("1.10" after "1.9", "2.0" after "2.0b3", "1.0.1"
-// after "1.0"): negative when `a` is older than `b`, zero when equal, positive when newer.
+// after "1.0"; "1.0" equals "1"; numbers of any length compare by value): negative when `a` is
+// older than `b`, zero when equal, positive when newer.
 int compareVersions(const QString& a, const QString& b);
 
 // HTTPS anywhere, plain HTTP only on this computer's loopback address.

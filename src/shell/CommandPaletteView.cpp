@@ -111,10 +111,15 @@ CommandPaletteView::CommandPaletteView(WorkspaceRouter& router, QWidget* parent)
     column->addWidget(m_field);
     column->addWidget(olvexDivider(Qt::Horizontal, 1.0, m_panel));
 
-    m_noMatch = secondaryLabel(QString(), textStyleFont(OlvexTextStyle::callout), m_panel);
+    // The padding is the box's layout margin: the panel's style sheet resets a label's own
+    // contents margins.
+    m_noMatchBox = new QWidget(m_panel);
+    auto* noMatchPadding = new QVBoxLayout(m_noMatchBox);
+    noMatchPadding->setContentsMargins(kNoMatchPadding, kNoMatchPadding, kNoMatchPadding, kNoMatchPadding);
+    m_noMatch = secondaryLabel(QString(), textStyleFont(OlvexTextStyle::callout), m_noMatchBox);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setContentsMargins(18, 18, 18, 18);
-    column->addWidget(m_noMatch);
+    noMatchPadding->addWidget(m_noMatch);
+    column->addWidget(m_noMatchBox);
 
     m_scroll = new QScrollArea(m_panel);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -148,7 +153,7 @@ CommandPaletteView::CommandPaletteView(WorkspaceRouter& router, QWidget* parent)
 
 QLabel* CommandPaletteView::noMatchLabel() const
 {
-    return m_noMatch->isVisibleTo(const_cast<CommandPaletteView*>(this)) ? m_noMatch : nullptr;
+    return m_noMatchBox->isVisibleTo(const_cast<CommandPaletteView*>(this)) ? m_noMatch : nullptr;
 }
 
 void CommandPaletteView::rebuildResults()
@@ -167,7 +172,7 @@ void CommandPaletteView::rebuildResults()
     }
     const bool empty = results.isEmpty();
     m_noMatch->setText(QStringLiteral("Nothing matches “") + query + QStringLiteral("”. Try a plainer word — “resume”, “queue”, “bass”."));
-    m_noMatch->setVisible(empty);
+    m_noMatchBox->setVisible(empty);
     m_scroll->setVisible(!empty);
     int listHeight = 12 + 2 * std::max(0, int(m_rows.size()) - 1);
     for (QWidget* row : std::as_const(m_rows))

@@ -27,6 +27,7 @@ public:
     static constexpr int kPanelWidth = 540;
     static constexpr int kPanelTop = 70;
     static constexpr int kMaxResultsHeight = 320;
+    static constexpr int kNoMatchPadding = 18;
 
     explicit CommandPaletteView(WorkspaceRouter& router, QWidget* parent = nullptr);
 
@@ -59,6 +60,7 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_resultList;
     QVBoxLayout* m_resultLayout;
+    QWidget* m_noMatchBox;
     QLabel* m_noMatch;
     QList<PaletteEntry> m_shown;
     QList<QWidget*> m_rows;

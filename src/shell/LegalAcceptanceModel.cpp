@@ -1,8 +1,8 @@
 #include "shell/LegalAcceptanceModel.h"
 
 #include "platform/UserDefaults.h"
+#include "shell/AppInfo.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QUuid>
 
@@ -22,18 +22,6 @@ LegalAcceptanceModel::LegalAcceptanceModel(UserDefaults& defaults, Clock clock, 
 {
 }
 
-QString LegalAcceptanceModel::appShortVersion()
-{
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("1.0") : version;
-}
-
-QString LegalAcceptanceModel::appBuild()
-{
-    // Linux builds carry no separate build number.
-    return QStringLiteral("1");
-}
-
 bool LegalAcceptanceModel::record(LegalAcceptance::Action action, bool agreedToTerms, bool acknowledgedPrivacy)
 {
     using namespace LegalDocuments;
@@ -49,8 +37,8 @@ bool LegalAcceptanceModel::record(LegalAcceptance::Action action, bool agreedToT
     record.privacySHA256 = digests[2];
     record.noticesVersion = QLatin1String(kNoticesVersion);
     record.noticesSHA256 = digests[3];
-    record.appVersion = appShortVersion();
-    record.appBuild = appBuild();
+    record.appVersion = AppInfo::shortVersion();
+    record.appBuild = AppInfo::buildNumber();
     // Whole seconds, UTC, suffix Z: "2026-11-12T09:30:05Z".
     record.acceptedAtUTC = m_clock().toUTC().toString(Qt::ISODate);
     record.interfaceVersion = QLatin1String(kInterfaceVersion);

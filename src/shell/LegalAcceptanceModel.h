@@ -29,10 +29,6 @@ public:
     // the history afterwards and notifies observers whether or not the answer changed.
     bool record(LegalAcceptance::Action action, bool agreedToTerms, bool acknowledgedPrivacy);
 
-    // The application's short version ("1.0" when none is set) and build ("1" when none).
-    static QString appShortVersion();
-    static QString appBuild();
-
 signals:
     // Emitted on every assignment, also when the value stays the same.
     void hasAcceptedCurrentChanged(bool accepted);

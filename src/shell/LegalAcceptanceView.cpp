@@ -4,6 +4,7 @@
 #include "shell/LegalDocumentReader.h"
 #include "shell/LegalDocuments.h"
 #include "shell/MainWindowKeeper.h"
+#include "shell/ShellWindowHooks.h"
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexFonts.h"
@@ -12,13 +13,13 @@
 #include "sharedui/OlvexTheme.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace varnel {
@@ -32,8 +33,7 @@ LegalAcceptanceView::Hooks standardHooks(QWidget* parent)
 {
     LegalAcceptanceView::Hooks hooks;
     hooks.chooseSavePath = [parent](const QString& proposedName) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Documents"), folder + QLatin1Char('/') + proposedName,
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Documents"), QDir(documentsSaveFolder()).filePath(proposedName),
                                             QStringLiteral("Plain text (*.txt)"));
     };
     hooks.showError = [parent](const QString& message) {

@@ -6,10 +6,10 @@
 #include "shell/ShellLinks.h"
 #include "sharedui/OlvexIcons.h"
 
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
-#include <QSystemTrayIcon>
 
 namespace varnel {
 
@@ -35,6 +35,8 @@ MenuBarController::MenuBarController(NowPlayingHub& hub, SecureModeLink& secure,
         m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
         m_tray->setToolTip(QStringLiteral("Olvex Varnel Media Player"));
         m_tray->setContextMenu(m_menu.get());
+        connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { iconActivated(reason, QCursor::pos()); });
         m_tray->show();
     }
 }
@@ -45,6 +47,12 @@ void MenuBarController::rebuildMenu()
 {
     const TrayMenuFacts facts = TrayMenuFacts::of(m_hub.core(), m_secure.isActive());
     TrayMenu::fill(*m_menu, TrayMenu::build(facts), [this](TrayAction action) { perform(action); });
+}
+
+void MenuBarController::iconActivated(QSystemTrayIcon::ActivationReason reason, QPoint at)
+{
+    if (reason == QSystemTrayIcon::Trigger && !m_menu->isVisible())
+        m_menu->popup(at);
 }
 
 void MenuBarController::perform(TrayAction action)

@@ -3,12 +3,13 @@
 #include "shell/TrayMenu.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
 
 class QMenu;
-class QSystemTrayIcon;
 
 namespace varnel {
 
@@ -17,7 +18,7 @@ class SecureModeLink;
 
 // The tray (menu-bar) item: a "music.note" icon whose menu is rebuilt from the hub each time
 // it opens (TrayMenu::build) and whose items drive the active player, the bookmark, Secure
-// Mode, the main window and quitting. Made once when the main window's content is first shown
+// Mode, the main window and quitting. A left click opens the menu as a right click does. Made once when the main window's content is first shown
 // and kept for the run. Without a system tray the menu still exists (for tests and for a tray
 // that appears later) but no icon shows.
 //
@@ -40,6 +41,9 @@ public:
     // Rebuilds the menu from the state now (the menu does this itself as it opens).
     void rebuildMenu();
     void perform(TrayAction action);
+    // The tray icon was clicked: a left click (Trigger) opens the menu at `at`; the desktop
+    // opens it itself for a right click.
+    void iconActivated(QSystemTrayIcon::ActivationReason reason, QPoint at);
 
 private:
     NowPlayingHub& m_hub;

@@ -3,7 +3,11 @@
 #include "library/AudioDecodeTier.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace varnel {
 
@@ -21,16 +25,15 @@ OpenedFileRouter::OpenedFileRouter(OpenedFileLibrary& library, OpenedFilePlayer&
 
 void OpenedFileRouter::handOver(const QString& path)
 {
-    if (m_accepted)
-        openFile(path);
-    else
-        m_held.append(path);
+    handOver(QStringList{path});
 }
 
 void OpenedFileRouter::handOver(const QStringList& paths)
 {
-    for (const QString& path : paths)
-        handOver(path);
+    if (m_accepted)
+        queueForOpening(paths);
+    else
+        m_held += paths;
 }
 
 void OpenedFileRouter::setAccepted(bool accepted)
@@ -38,9 +41,28 @@ void OpenedFileRouter::setAccepted(bool accepted)
     m_accepted = accepted;
     if (!accepted)
         return;
-    const QStringList taken = std::exchange(m_held, {});
-    for (const QString& path : taken)
+    queueForOpening(std::exchange(m_held, {}));
+}
+
+void OpenedFileRouter::queueForOpening(const QStringList& paths)
+{
+    m_opening += paths;
+    // Files already waiting keep their turn: a later batch opens the new ones after them.
+    if (!m_batchScheduled)
+        openNextBatch();
+}
+
+void OpenedFileRouter::openNextBatch()
+{
+    m_batchScheduled = false;
+    const QStringList batch = m_opening.first(std::min(kBatchSize, m_opening.size()));
+    m_opening.remove(0, batch.size());
+    for (const QString& path : batch)
         openFile(path);
+    if (m_opening.isEmpty())
+        return;
+    m_batchScheduled = true;
+    QTimer::singleShot(0, this, &OpenedFileRouter::openNextBatch);
 }
 
 void OpenedFileRouter::openFile(const QString& path)

@@ -18,20 +18,27 @@ namespace varnel {
 // Until the current legal documents are accepted, files are only held, in arrival order and
 // not de-duplicated, in memory; accepting opens them one after another in that order.
 //
+// Files open in arrival order, kBatchSize at a time: the first batch at once, the rest on
+// later turns of the event loop, so a hand-over of thousands of files never freezes the
+// window.
+//
 // Main thread only. The services must outlive the router.
 class OpenedFileRouter : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
+    static constexpr qsizetype kBatchSize = 32;
 
     OpenedFileRouter(OpenedFileLibrary& library, OpenedFilePlayer& player, OpenedFileVideoSession& video,
         MainWindowPresenter& window, bool accepted, QObject* parent = nullptr);
 
-    // Opens `path` (absolute) now when accepted, else holds it.
+    // Opens `path` (absolute) when accepted, else holds it.
     void handOver(const QString& path);
     void handOver(const QStringList& paths);
     // Follows the acceptance flag; turning true opens and empties the held list.
     void setAccepted(bool accepted);
+    // Files accepted for opening that later batches will open.
+    qsizetype waitingToOpen() const { return m_opening.size(); }
 
     // Classifies and plays one file at once, whatever the acceptance.
     void openFile(const QString& path);
@@ -43,12 +50,17 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
 private:
+    void queueForOpening(const QStringList& paths);
+    void openNextBatch();
+
     OpenedFileLibrary& m_library;
     OpenedFilePlayer& m_player;
     OpenedFileVideoSession& m_video;
     MainWindowPresenter& m_window;
     bool m_accepted;
     QStringList m_held;
+    QStringList m_opening;
+    bool m_batchScheduled = false;
     Clock m_clock;
 };
 

@@ -170,13 +170,16 @@ void SettingsView::applyAcceptance()
     const bool accepted = m_legal.hasAcceptedCurrent();
     m_notice->setHidden(accepted);
     m_updates->setEnabled(accepted);
+    // A build without a feed can't check: its controls stay off, its status line says why.
+    m_automaticChecks->setEnabled(m_updater.isEnabled());
+    m_checkForUpdates->setEnabled(m_updater.isEnabled());
     fitHeight();
 }
 
 void SettingsView::refreshUpdates()
 {
     const QSignalBlocker blocker(m_automaticChecks);
-    m_automaticChecks->setChecked(m_updater.automaticallyChecksForUpdates());
+    m_automaticChecks->setChecked(m_updater.isEnabled() && m_updater.automaticallyChecksForUpdates());
     m_updateStatus->setText(m_updater.statusText());
 }
 

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
@@ -18,6 +20,16 @@ QWidget* dialogParent(const QPointer<QWidget>& owner)
 
 } // namespace
 
+QString documentsSaveFolder()
+{
+    // Qt names the documents folder whether or not it exists; a dialog opened on a missing
+    // folder falls back to the working folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 ShellWindowHooks desktopWindowHooks(QWidget* parent)
 {
     QPointer<QWidget> owner(parent);
@@ -27,8 +39,8 @@ ShellWindowHooks desktopWindowHooks(QWidget* parent)
             QDesktopServices::openUrl(url);
     };
     hooks.chooseSavePath = [owner](const QString& proposedName) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileDialog::getSaveFileName(dialogParent(owner), QStringLiteral("Save Documents"), folder + QLatin1Char('/') + proposedName,
+        return QFileDialog::getSaveFileName(dialogParent(owner), QStringLiteral("Save Documents"),
+                                            QDir(documentsSaveFolder()).filePath(proposedName),
                                             QStringLiteral("Plain text (*.txt)"));
     };
     hooks.showError = [owner](const QString& title, const QString& message) {

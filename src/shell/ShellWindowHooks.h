@@ -22,6 +22,9 @@ struct ShellWindowHooks {
     std::function<void(const QString& title, const QString& message)> showError;
 };
 
+// Where "Save Documents…" starts: the user's XDG documents folder when it exists, else home.
+QString documentsSaveFolder();
+
 // Hooks over the desktop: QDesktopServices, a save dialog and a warning box over `parent`
 // (the active window when null or gone); openWindow is left empty for the caller to set.
 ShellWindowHooks desktopWindowHooks(QWidget* parent);

@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace varnel {
 
@@ -13,6 +17,9 @@ namespace {
 
 constexpr const char* kSocketName = "olvex-varnel.socket";
 constexpr int kClientIdleMs = 5000;
+constexpr int kAnswerTimeoutMs = 3000;
+// Between attempts to reach an instance that holds the lock but isn't listening yet.
+constexpr int kRetryPauseMs = 100;
 
 } // namespace
 
@@ -27,6 +34,13 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 SingleInstance::~SingleInstance()
 {
     m_server.close();
+    // The clients go first and quietly: their `disconnected` would otherwise reach this
+    // object while its members are being destroyed.
+    for (QLocalSocket* socket : m_server.findChildren<QLocalSocket*>()) {
+        socket->disconnect(this);
+        delete socket;
+    }
+    m_pending.clear();
 }
 
 QString SingleInstance::defaultSocketPath()
@@ -72,14 +86,38 @@ bool SingleInstance::listen()
 {
     if (m_socketPath.isEmpty())
         return false;
-    // Someone answering there is a running instance. Listening with restricted access binds
-    // elsewhere and renames over the path, so it would not fail by itself: ask first.
-    QLocalSocket probe;
-    probe.connectToServer(m_socketPath);
-    if (probe.waitForConnected(1000))
+    // Every running instance holds the lock, so with it in hand a socket file here is a stale
+    // one of an instance that crashed. (Listening with restricted access binds elsewhere and
+    // renames over the path: without the lock it would not fail by itself.)
+    if (!m_lock.tryAcquire(m_socketPath + QStringLiteral(".lock")))
         return false;
-    QLocalServer::removeServer(m_socketPath); // a stale socket of an instance that crashed
-    return m_server.listen(m_socketPath);
+    QLocalServer::removeServer(m_socketPath);
+    if (m_server.listen(m_socketPath))
+        return true;
+    m_lock.release();
+    return false;
+}
+
+SingleInstance::Role SingleInstance::handOffOrListen(const QStringList& paths, int patienceMs)
+{
+    if (m_socketPath.isEmpty())
+        return Role::Alone;
+    const QDeadlineTimer deadline(patienceMs);
+    for (;;) {
+        if (handOff(paths, int(std::clamp<qint64>(deadline.remainingTime(), 1, kAnswerTimeoutMs))))
+            return Role::HandedOff;
+        if (listen())
+            return Role::Running;
+        if (!m_lock.isHeld() && m_lock.tryAcquire(m_socketPath + QStringLiteral(".lock"))) {
+            // Nobody holds the lock, yet the socket can't be made: run without hand-off.
+            m_lock.release();
+            return Role::Alone;
+        }
+        // Another process holds the lock: running but slow to answer, or starting up.
+        if (deadline.hasExpired())
+            return Role::Unanswered;
+        QThread::msleep(kRetryPauseMs);
+    }
 }
 
 void SingleInstance::accept()
@@ -111,7 +149,9 @@ void SingleInstance::readFrom(QLocalSocket* socket)
         socket->abort();
         return;
     }
+    // Answered before anything is opened, so the sender never waits for the files.
     socket->write("ok\n");
+    socket->flush();
     socket->disconnectFromServer();
     emit filesReceived(reading.paths);
 }

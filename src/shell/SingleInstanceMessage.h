@@ -10,7 +10,8 @@ namespace varnel {
 namespace SingleInstanceMessage {
 
 inline constexpr int kHeaderBytes = 4;
-inline constexpr qint64 kMaxBodyBytes = 1024 * 1024;
+// Above what a command line can carry (the kernel's argument limit is 2 MB by default).
+inline constexpr qint64 kMaxBodyBytes = 8 * 1024 * 1024;
 
 QByteArray encode(const QStringList& paths);
 

@@ -169,6 +169,8 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     connect(m_thumbnail, &QAbstractButton::clicked, this, run(m_actions.openNowPlaying));
     m_strip = new VarnelTransport(VarnelTransportSize::Strip, m_hub, m_player, bar);
     m_nowPlaying = chip(OlvexSymbol("music.note"), accent, {});
+    // The title's start and the times at its end both matter: a long one loses its middle.
+    m_nowPlaying->setElideMode(Qt::ElideMiddle);
     m_problem = chip(OlvexSymbol("exclamationmark.triangle"), QColor(255, 149, 0), run(m_actions.openLibrary));
     QHBoxLayout* leading = bar->leadingLayout();
     leading->addWidget(m_brand);

@@ -23,6 +23,11 @@ namespace {
 
 using namespace olvex;
 
+constexpr int kSheetPadding = 24;
+constexpr int kIconWidth = 18;
+// Between a row's texts and its button.
+constexpr int kButtonGap = 8;
+
 template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
@@ -88,7 +93,7 @@ ToolSetupView::ToolSetupView(ToolSetupSource& model, QWidget* parent)
     setWindowTitle(QStringLiteral("Format Engine Tools"));
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(kSheetPadding, kSheetPadding, kSheetPadding, kSheetPadding);
     layout->setSpacing(16);
 
     auto* header = new QVBoxLayout;
@@ -159,7 +164,7 @@ void ToolSetupView::rebuildRows()
             auto* spinner = new QProgressBar(card);
             spinner->setRange(0, 0);
             spinner->setTextVisible(false);
-            spinner->setFixedSize(18, 6);
+            spinner->setFixedSize(kIconWidth, 6);
             icon = spinner;
         } else {
             QString symbol = OlvexSymbol("arrow.down.circle");
@@ -172,7 +177,7 @@ void ToolSetupView::rebuildRows()
                 tint = QColor(255, 149, 0);
             }
             auto* label = new QLabel(card);
-            label->setFixedWidth(18);
+            label->setFixedWidth(kIconWidth);
             label->setAlignment(Qt::AlignCenter);
             label->setPixmap(QPixmap::fromImage(OlvexIcons::render(symbol, QSizeF(16, 16), tint, devicePixelRatioF())));
             icon = label;
@@ -182,23 +187,30 @@ void ToolSetupView::rebuildRows()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(plainLabel(row.tool.displayName, olvexFont(13, QFont::DemiBold), OlvexTheme::textPrimary(this), card));
+        QAbstractButton* button = nullptr;
+        const QString buttonText = buttonTitle(row);
+        if (!buttonText.isEmpty()) {
+            button = new OlvexButton(buttonText, OlvexButtonStyle::secondary, card);
+            const QString toolID = row.tool.id;
+            connect(button, &QAbstractButton::clicked, this, [this, toolID] { m_model.installTool(toolID); });
+        }
+
         const QFont statusFont = olvexFont(11);
         const QString status = statusLine(row);
-        // At most two lines; the rest is cut.
-        const QStringList lines = elideToLines(status, statusFont, kWidth - 48 - 24 - 18 - 10 - 90, 2);
+        // At most two lines as wide as the row leaves them (less the button where there is
+        // one); the rest is cut.
+        const QMargins rowMargins = line->contentsMargins();
+        double textWidth = kWidth - 2 * kSheetPadding - rowMargins.left() - rowMargins.right() - kIconWidth - line->spacing();
+        if (button)
+            textWidth -= line->spacing() + kButtonGap + line->spacing() + button->sizeHint().width();
+        const QStringList lines = elideToLines(status, statusFont, textWidth, 2);
         auto* statusLabel = plainLabel(lines.join(QLatin1Char('\n')), statusFont, OlvexTheme::textSecondary(this), card);
         statusLabel->setToolTip(plainToolTip(status)); // tool output and paths are plain text
         texts->addWidget(statusLabel);
         line->addLayout(texts, 1);
         m_statusLabels.append(statusLabel);
-
-        QAbstractButton* button = nullptr;
-        const QString buttonText = buttonTitle(row);
-        if (!buttonText.isEmpty()) {
-            line->addSpacing(8);
-            button = new OlvexButton(buttonText, OlvexButtonStyle::secondary, card);
-            const QString toolID = row.tool.id;
-            connect(button, &QAbstractButton::clicked, this, [this, toolID] { m_model.installTool(toolID); });
+        if (button) {
+            line->addSpacing(kButtonGap);
             line->addWidget(button);
         }
         m_rowButtons.append(button);

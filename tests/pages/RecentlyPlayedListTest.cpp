@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,30 @@ TEST_F(RecentlyPlayedListTest, LimitShowsTheNewestAndEntriesOutsideTheLibraryTak
     EXPECT_EQ(ids(*all), songs);
     // The missing file's entry stays stored.
     EXPECT_EQ(shell.history.history().entries.size(), 9u);
+}
+
+// The empty state's sentence wraps whole at any size: no line is clipped away.
+TEST_F(RecentlyPlayedListTest, TheEmptyStateShowsItsWholeTextAtAnySize)
+{
+    for (const bool secure : {false, true}) {
+        if (secure)
+            shell.secure.enter();
+        auto list = makeList(std::nullopt);
+        ASSERT_TRUE(list->isShowingEmptyState());
+        for (const QSize size : {QSize(980, 640), QSize(520, 400), QSize(1600, 1000)}) {
+            list->resize(size);
+            QTest::qWait(1);
+            QLabel* description = nullptr;
+            for (QLabel* label : list->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->wordWrap())
+                    description = label;
+            }
+            ASSERT_NE(description, nullptr);
+            EXPECT_GT(description->width(), 0);
+            EXPECT_GE(description->height(), description->heightForWidth(description->width()))
+                << description->text().toStdString() << " at " << size.width() << "×" << size.height();
+        }
+    }
 }
 
 TEST_F(RecentlyPlayedListTest, HeaderOffersSeeAllWithAnActionAndClearWithout)

@@ -50,6 +50,9 @@ TEST_F(MprisServiceTest, AnswersWhoItIs)
 {
     EXPECT_TRUE(service->serviceName().startsWith(MprisService::kServiceName));
     EXPECT_EQ(property("org.mpris.MediaPlayer2", "Identity").toString(), "Olvex Varnel Media Player");
+    EXPECT_EQ(property("org.mpris.MediaPlayer2", "DesktopEntry").toString(), "olvex-varnel") << "the installed entry's name";
+    EXPECT_TRUE(property("org.mpris.MediaPlayer2", "CanRaise").toBool());
+    EXPECT_FALSE(property("org.mpris.MediaPlayer2", "CanQuit").toBool());
     EXPECT_EQ(property(kPlayer, "PlaybackStatus").toString(), "Stopped");
     EXPECT_EQ(metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), "/org/mpris/MediaPlayer2/TrackList/NoTrack");
 }
@@ -104,8 +107,13 @@ TEST_F(MprisServiceTest, MethodsBecomeCommands)
     QSignalSpy next(service.get(), &NowPlayingCentre::nextRequested);
     QSignalSpy previous(service.get(), &NowPlayingCentre::previousRequested);
     QSignalSpy position(service.get(), &NowPlayingCentre::changePositionRequested);
-    for (const char* method : {"Play", "Pause", "PlayPause", "Next", "Previous"})
+    QSignalSpy stop(service.get(), &NowPlayingCentre::stopRequested);
+    QSignalSpy raise(service.get(), &NowPlayingCentre::raiseRequested);
+    for (const char* method : {"Play", "Pause", "PlayPause", "Next", "Previous", "Stop"})
         EXPECT_EQ(call(kPlayer, method).type(), QDBusMessage::ReplyMessage) << method;
+    EXPECT_EQ(call("org.mpris.MediaPlayer2", "Raise").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(stop.count(), 1);
+    EXPECT_EQ(raise.count(), 1);
     EXPECT_EQ(play.count(), 1);
     EXPECT_EQ(pause.count(), 1);
     EXPECT_EQ(toggle.count(), 1);

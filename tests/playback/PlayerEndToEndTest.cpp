@@ -97,6 +97,44 @@ TEST_F(PlayerEndToEnd, QueueOfMp3FlacAndOggPlaysThroughWithCrossfades)
     }
 }
 
+TEST_F(PlayerEndToEnd, RemoteCapabilitiesFollowTheQueueAndStopStops)
+{
+    if (!client)
+        GTEST_SKIP() << "no session bus (run under scripts/test-env)";
+    struct Capability {
+        const char* name;
+        bool value;
+    };
+    const auto expectCapabilities = [&](std::initializer_list<Capability> table, const char* when) {
+        for (const Capability& capability : table)
+            EXPECT_EQ(client->playerProperty(QString::fromLatin1(capability.name)).toBool(), capability.value)
+                << capability.name << " " << when;
+    };
+    PlayerModel& player = harness->start();
+    expectCapabilities({{"CanPlay", false}, {"CanPause", false}, {"CanSeek", false}, {"CanGoNext", false},
+                           {"CanGoPrevious", false}, {"CanControl", true}},
+        "with nothing loaded");
+
+    player.play({mp3, flac}, 0);
+    expectCapabilities({{"CanPlay", true}, {"CanPause", true}, {"CanSeek", true}, {"CanGoNext", true}, {"CanGoPrevious", false}},
+        "on the first of two");
+    client->call(test::MprisClient::kPlayer, "Next");
+    ASSERT_TRUE(waitFor([&] { return currentID() == flac.id; }));
+    expectCapabilities({{"CanGoNext", false}, {"CanGoPrevious", true}}, "on the last of two");
+    player.cycleRepeatMode(); // all: the queue wraps both ways
+    expectCapabilities({{"CanGoNext", true}, {"CanGoPrevious", true}}, "with repeat all");
+
+    client->call(test::MprisClient::kPlayer, "Stop");
+    ASSERT_TRUE(waitFor([&] { return player.state() == PlaybackState::Stopped; }));
+    EXPECT_EQ(client->playerProperty("PlaybackStatus").toString(), "Stopped");
+    EXPECT_EQ(client->playerProperty("Position").toLongLong(), 0);
+    EXPECT_EQ(currentID(), flac.id) << "the queue stays";
+    expectCapabilities({{"CanPlay", true}}, "after Stop");
+    client->call(test::MprisClient::kPlayer, "Play");
+    ASSERT_TRUE(waitFor([&] { return player.state() == PlaybackState::Playing; }));
+    EXPECT_EQ(currentID(), flac.id);
+}
+
 TEST_F(PlayerEndToEnd, RemoteSkipsRepeatModesAndResumeAcrossARestart)
 {
     if (!client)

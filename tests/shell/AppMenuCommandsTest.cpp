@@ -90,7 +90,7 @@ TEST_P(PlayerMenuTable, TitlesKeysAndStates)
         {QStringLiteral("Secure Mode"), QStringLiteral("Ctrl+Shift+L"), true},
         {QStringLiteral("---"), QString(), true},
         {c.thirdTitle, QStringLiteral("Ctrl+Alt+P"), c.videoItemsEnabled},
-        {QStringLiteral("Full Screen Video"), QStringLiteral("Meta+Ctrl+F"), c.videoItemsEnabled},
+        {QStringLiteral("Full Screen Video"), QStringLiteral("F11"), c.videoItemsEnabled},
         {QStringLiteral("Stop"), QStringLiteral("Ctrl+."), c.videoItemsEnabled},
     };
     EXPECT_EQ(rows(commands), expected);

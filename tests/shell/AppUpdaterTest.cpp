@@ -1,6 +1,8 @@
 #include "FeedServer.h"
 
+#include "ProjectVersion.h"
 #include "platform/UserDefaults.h"
+#include "shell/AppInfo.h"
 #include "shell/AppUpdater.h"
 #include "shell/ShellDefaultsKeys.h"
 #include "support/TempDir.h"
@@ -63,6 +65,26 @@ TEST_F(AppUpdaterTest, NothingIsCheckedBeforeStartAndStartingTwiceStartsOnce)
     EXPECT_TRUE(updater->canCheckForUpdates());
     ASSERT_GE(canCheck.size(), 1);
     EXPECT_TRUE(canCheck.first().first().toBool());
+}
+
+TEST_F(AppUpdaterTest, TheBuildComparesItsOwnProjectVersion)
+{
+    const AppUpdater::Config build = AppUpdater::buildConfig();
+    const QString project = test::projectVersionInCMakeLists();
+    ASSERT_FALSE(project.isEmpty());
+    EXPECT_EQ(build.currentVersion, project);
+    EXPECT_EQ(build.displayVersion, AppInfo::shortVersion());
+
+    // The feed announcing this very release (written with a further ".0") offers nothing.
+    m_server.respond(200, test::appcastWith(project + QStringLiteral(".0"), build.displayVersion, QStringLiteral("https://example.invalid/")));
+    AppUpdater::Config config = build;
+    config.feedUrl = m_server.url();
+    AppUpdater updater(config, m_defaults);
+    updater.startIfNeeded();
+    check(updater);
+    EXPECT_EQ(updater.checkState(), AppUpdater::CheckState::UpToDate);
+    EXPECT_EQ(updater.resultDetail(),
+        QStringLiteral("Olvex Varnel Media Player %1 is the newest version available.").arg(build.displayVersion));
 }
 
 TEST_F(AppUpdaterTest, ANewerReleaseIsOfferedWithItsDownloadPage)

@@ -26,7 +26,20 @@ TEST_P(CompareVersionsTest, OrdersReleasesPartByPart)
 INSTANTIATE_TEST_SUITE_P(Pairs, CompareVersionsTest,
     ::testing::Values(VersionCase{"1", "2"}, VersionCase{"1.9", "1.10"}, VersionCase{"1.0", "1.0.1"},
         VersionCase{"2.0b3", "2.0"}, VersionCase{"2.0b3", "2.0b12"}, VersionCase{"2.0a1", "2.0b1"},
-        VersionCase{"0.9.9", "1.0"}, VersionCase{"99", "100"}, VersionCase{"1.2-rc1", "1.2.0.1"}));
+        VersionCase{"0.9.9", "1.0"}, VersionCase{"99", "100"}, VersionCase{"1.2-rc1", "1.2.0.1"},
+        VersionCase{"1.0b", "1"}, VersionCase{"1", "1.0.0.1"},
+        // Longer than any machine integer: still compared by value, never read as 0.
+        VersionCase{"0", "99999999999999999999"}, VersionCase{"1.99999999999999999999", "1.100000000000000000000"},
+        VersionCase{"18446744073709551616", "18446744073709551617"}));
+
+TEST(CompareVersions, TrailingZerosAndLeadingZerosChangeNothing)
+{
+    for (const auto& [a, b] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"1.0", "1"}, {"1.0.0", "1"}, {"2.00", "2.0.0.0"}, {"007", "7"}, {"0.1.0", "0.1"}}) {
+        EXPECT_EQ(compareVersions(QString::fromLatin1(a), QString::fromLatin1(b)), 0) << a << " vs " << b;
+        EXPECT_EQ(compareVersions(QString::fromLatin1(b), QString::fromLatin1(a)), 0) << b << " vs " << a;
+    }
+}
 
 TEST(AppcastTest, PicksTheNewestReleaseWhateverTheOrder)
 {

@@ -1,3 +1,5 @@
+#include "ProjectVersion.h"
+#include "shell/AppInfo.h"
 #include "shell/LegalAcceptance.h"
 #include "shell/LegalAcceptanceModel.h"
 
@@ -215,8 +217,11 @@ TEST(LegalAcceptanceModelTest, RecordsAnAcceptanceAndNotifiesEveryTime)
     EXPECT_EQ(records[0].eventID.size(), 36);
     EXPECT_EQ(records[0].acceptedAtUTC, QStringLiteral("2026-11-12T18:59:59Z"));
     EXPECT_EQ(records[0].interfaceVersion, QStringLiteral("VARNEL-ACCEPT-UI-2026-11-05"));
-    EXPECT_EQ(records[0].appVersion, QStringLiteral("1.0"));
-    EXPECT_EQ(records[0].appBuild, QStringLiteral("1"));
+    // The build's own version, as project(VERSION …) gives it.
+    const AppInfo::VersionTexts build = AppInfo::versionTexts(test::projectVersionInCMakeLists());
+    EXPECT_EQ(records[0].appVersion, build.shortVersion);
+    EXPECT_EQ(records[0].appBuild, build.buildNumber);
+    EXPECT_NE(records[0].appVersion, QStringLiteral("1.0"));
 
     // A model created later starts from the stored answer.
     EXPECT_TRUE(LegalAcceptanceModel(defaults).hasAcceptedCurrent());

@@ -2,6 +2,8 @@
 
 #include "FakeOpenedFileServices.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace varnel {
@@ -71,6 +73,24 @@ TEST_F(OpenedFileRouterTest, HeldFilesOpenOneByOneInArrivalOrderWithDuplicates)
     m_log.events.clear();
     router.setAccepted(true);
     EXPECT_TRUE(m_log.events.isEmpty()) << "the held files are opened once";
+}
+
+TEST_F(OpenedFileRouterTest, AHugeHandOverOpensInBatchesOnTheEventLoopInOrder)
+{
+    OpenedFileRouter router = makeRouter(true);
+    QStringList paths;
+    for (int index = 0; index < 1000; ++index)
+        paths.append(QStringLiteral("/music/%1.mp3").arg(index));
+    router.handOver(paths);
+    EXPECT_EQ(m_player.played.size(), OpenedFileRouter::kBatchSize) << "one batch now, the rest later";
+    router.handOver(QStringLiteral("/music/last.mp3"));
+    EXPECT_EQ(m_player.played.size(), OpenedFileRouter::kBatchSize) << "a later file waits its turn";
+
+    QTRY_COMPARE_WITH_TIMEOUT(router.waitingToOpen(), 0, 30000);
+    ASSERT_EQ(m_player.played.size(), 1001);
+    for (int index = 0; index < 1000; ++index)
+        ASSERT_EQ(m_player.played[index].id, paths[index]);
+    EXPECT_EQ(m_player.played.last().id, QStringLiteral("/music/last.mp3"));
 }
 
 TEST_F(OpenedFileRouterTest, ALibraryFilePlaysWithItsTagsAndAnOutsideFileAsAStandaloneTrack)

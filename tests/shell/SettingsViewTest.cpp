@@ -85,6 +85,23 @@ TEST_F(SettingsViewTest, BeforeAcceptanceTheNoticeStandsFirstAndUpdatesAreOffUnt
     EXPECT_EQ(view->width(), SettingsView::kWidth);
 }
 
+TEST_F(SettingsViewTest, WithoutAFeedTheUpdateControlsAreOffAndTheStatusSaysWhy)
+{
+    accept();
+    m_defaults.setBool(QString::fromLatin1(defaults_keys::kUpdateAutomaticChecks), true);
+    AppUpdater::Config config;
+    config.feedUrl = QUrl();
+    AppUpdater updater(config, m_defaults);
+    updater.startIfNeeded();
+    SettingsView view(m_legal, updater, [] { return QStringList(); });
+    EXPECT_TRUE(view.isUpdatesEnabled());
+    EXPECT_FALSE(view.automaticChecksSwitch()->isEnabled());
+    EXPECT_FALSE(view.automaticChecksSwitch()->isChecked());
+    EXPECT_FALSE(view.checkForUpdatesButton()->isEnabled());
+    EXPECT_TRUE(view.updateStatusLabel()->isEnabled());
+    EXPECT_EQ(view.updateStatusLabel()->text(), QString::fromLatin1(AppUpdater::kOffStatus));
+}
+
 TEST_F(SettingsViewTest, UpdatesSectionDrivesTheUpdater)
 {
     accept();

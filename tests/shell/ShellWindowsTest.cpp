@@ -4,12 +4,15 @@
 #include "shell/LegalDocumentReader.h"
 #include "shell/LegalDocuments.h"
 #include "shell/LegalView.h"
+#include "shell/ShellWindowHooks.h"
 #include "shell/ShellWindows.h"
 #include "shell/WindowRegistry.h"
+#include "ProjectVersion.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,20 +24,6 @@
 
 namespace varnel {
 namespace {
-
-// The application's version for one test.
-class ScopedAppVersion {
-public:
-    explicit ScopedAppVersion(const QString& version)
-        : m_saved(QCoreApplication::applicationVersion())
-    {
-        QCoreApplication::setApplicationVersion(version);
-    }
-    ~ScopedAppVersion() { QCoreApplication::setApplicationVersion(m_saved); }
-
-private:
-    QString m_saved;
-};
 
 // Hooks that record what the windows ask of the desktop.
 struct RecordedHooks {
@@ -59,18 +48,33 @@ struct RecordedHooks {
 TEST(AppInfo, VersionLineAndItsFallbacks)
 {
     EXPECT_EQ(AppInfo::versionLine(QStringLiteral("2.3"), QStringLiteral("57")), QStringLiteral("Version 2.3 (57) · Beta"));
-    {
-        const ScopedAppVersion none{QString()};
-        EXPECT_EQ(AppInfo::versionLine(), QStringLiteral("Version 1.0 (1) · Beta"));
+    struct Case {
+        const char* projectVersion;
+        const char* shortVersion;
+        const char* buildNumber;
+    };
+    for (const Case& c : {Case{"", "1.0", "1"}, Case{"4", "4", "1"}, Case{"0.1.0", "0.1.0", "1"}, Case{"2.3.0.57", "2.3.0", "57"}}) {
+        const AppInfo::VersionTexts texts = AppInfo::versionTexts(QString::fromLatin1(c.projectVersion));
+        EXPECT_EQ(texts.shortVersion, QString::fromLatin1(c.shortVersion)) << c.projectVersion;
+        EXPECT_EQ(texts.buildNumber, QString::fromLatin1(c.buildNumber)) << c.projectVersion;
     }
     EXPECT_EQ(AppInfo::betaNotice(),
               QStringLiteral("Olvex Varnel Media Player is in beta — it works, and it is still being shaped. If something "
                              "breaks, tell us at support@olvexworks.com."));
 }
 
+TEST(AppInfo, TheVersionIsTheProjectVersionOfTheBuild)
+{
+    const QString project = test::projectVersionInCMakeLists();
+    ASSERT_FALSE(project.isEmpty());
+    EXPECT_EQ(AppInfo::projectVersion(), project);
+    EXPECT_EQ(AppInfo::shortVersion(), AppInfo::versionTexts(project).shortVersion);
+    EXPECT_EQ(AppInfo::buildNumber(), AppInfo::versionTexts(project).buildNumber);
+    EXPECT_NE(AppInfo::shortVersion(), QStringLiteral("1.0")) << "the fallback, not the build's version";
+}
+
 TEST(AboutView, ShowsTheVersionAndOpensTheLinks)
 {
-    const ScopedAppVersion version{QStringLiteral("2.3")};
     RecordedHooks recorded;
     WindowRegistry registry;
     ShellWindowHooks hooks = recorded.hooks();
@@ -82,7 +86,9 @@ TEST(AboutView, ShowsTheVersionAndOpensTheLinks)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About Olvex Varnel Media Player"));
     EXPECT_EQ(view->width(), AboutView::kWidth);
-    EXPECT_EQ(view->versionLabel()->text(), QStringLiteral("Version 2.3 (1) · Beta"));
+    EXPECT_EQ(view->versionLabel()->text(),
+        AppInfo::versionLine(AppInfo::versionTexts(test::projectVersionInCMakeLists()).shortVersion,
+            AppInfo::versionTexts(test::projectVersionInCMakeLists()).buildNumber));
 
     view->websiteButton()->click();
     view->supportButton()->click();
@@ -118,6 +124,27 @@ TEST(AboutView, TheIconIsLeftOutWithoutAnApplicationIcon)
         EXPECT_EQ(view.iconLabel()->size(), QSize(84, 84));
     }
     QApplication::setWindowIcon(saved);
+}
+
+TEST(ShellWindowHooks, SavingStartsInTheDocumentsFolderOrElseHome)
+{
+    test::TempDir dir;
+    const test::ScopedEnv home("HOME", dir.file("home"));
+    const test::ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+    QDir().mkpath(dir.file("home"));
+    EXPECT_EQ(documentsSaveFolder(), dir.file("home")) << "no ~/Documents: home, never the working folder";
+
+    QDir().mkpath(dir.file("home/Documents"));
+    EXPECT_EQ(documentsSaveFolder(), dir.file("home/Documents"));
+
+    // The XDG user folder wins where the user moved it.
+    QDir().mkpath(dir.file("config"));
+    QDir().mkpath(dir.file("home/Papers"));
+    QFile dirs(dir.file("config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    dirs.close();
+    EXPECT_EQ(documentsSaveFolder(), dir.file("home/Papers"));
 }
 
 TEST(HelpView, TwelveSectionsOnAPageThatScrollsOnlyDownwards)

@@ -1,15 +1,23 @@
+#include "shell/InstanceLock.h"
 #include "shell/OpenedFileRouter.h"
 #include "shell/SingleInstance.h"
 
 #include "FakeOpenedFileServices.h"
 #include "support/TempDir.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
 #include <QSignalSpy>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QFuture>
 #include <QTest>
+
+#include <array>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +125,118 @@ TEST_F(SingleInstanceTest, MalformedMessagesAreDroppedAndTheListenerKeepsServing
     EXPECT_EQ(received.size(), 0);
     EXPECT_TRUE(handOffFromSecondStart({"/fine.mp3"}));
     EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(SingleInstanceTest, DeletingTheInstanceWithAClientConnectedIsClean)
+{
+    auto first = std::make_unique<SingleInstance>(socketPath());
+    ASSERT_TRUE(first->listen());
+    QLocalSocket client;
+    client.connectToServer(socketPath());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write(QByteArray("\x00\x00", 2)); // half a header: the server keeps it pending
+    client.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(first->connectedClients(), 1, 5000);
+    first.reset(); // the sanitizer build reports any touch of the freed instance here
+    QTRY_VERIFY_WITH_TIMEOUT(client.state() == QLocalSocket::UnconnectedState, 5000);
+    EXPECT_FALSE(QFileInfo::exists(socketPath()));
+    SingleInstance next(socketPath());
+    EXPECT_TRUE(next.listen()) << "the lock went with the instance";
+}
+
+TEST_F(SingleInstanceTest, TheListenerAnswersBeforeAnyoneActsOnTheFiles)
+{
+    SingleInstance first(socketPath());
+    ASSERT_TRUE(first.listen());
+    const QString path = socketPath();
+    QStringList many;
+    for (int index = 0; index < 1500; ++index)
+        many.append(QStringLiteral("/music/track-%1.mp3").arg(index));
+    QFuture<bool> secondStart = QtConcurrent::run([path, many] { return SingleInstance(path).handOff(many); });
+
+    // The receiver holds this thread until the sender has its answer: a listener that
+    // answered only after its receivers returned would leave the sender waiting here.
+    bool answeredFirst = false;
+    QObject::connect(&first, &SingleInstance::filesReceived, &first, [&](const QStringList& paths) {
+        EXPECT_EQ(paths.size(), 1500);
+        QDeadlineTimer limit(20000);
+        while (!secondStart.isFinished() && !limit.hasExpired())
+            QThread::msleep(1);
+        answeredFirst = secondStart.isFinished() && secondStart.result();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(secondStart.isFinished(), 30000);
+    EXPECT_TRUE(answeredFirst);
+}
+
+TEST_F(SingleInstanceTest, AStartNeverListensBesideAnInstanceThatHoldsTheLock)
+{
+    // A running instance that doesn't answer: it holds the lock but its socket is silent.
+    InstanceLock running;
+    ASSERT_TRUE(running.tryAcquire(socketPath() + QStringLiteral(".lock")));
+    SingleInstance second(socketPath());
+    EXPECT_EQ(second.handOffOrListen({"/a.mp3"}, 300), SingleInstance::Role::Unanswered);
+    EXPECT_FALSE(second.isListening());
+
+    running.release();
+    EXPECT_EQ(second.handOffOrListen({"/a.mp3"}, 300), SingleInstance::Role::Running);
+    EXPECT_TRUE(second.isListening());
+    QFuture<SingleInstance::Role> thirdStart = QtConcurrent::run([path = socketPath()] {
+        return SingleInstance(path).handOffOrListen({"/b.mp3"});
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(thirdStart.isFinished(), 30000);
+    EXPECT_EQ(thirdStart.result(), SingleInstance::Role::HandedOff);
+}
+
+// One start of a race, run in a child process: waits for "go" on standard input, then prints
+// the role it took. The one that runs stays until the other hands its file over.
+void startWhenTold(const QString& path)
+{
+    QFile input;
+    ASSERT_TRUE(input.open(stdin, QIODevice::ReadOnly));
+    input.readLine();
+    SingleInstance instance(path);
+    const SingleInstance::Role role = instance.handOffOrListen({QStringLiteral("/race/file.mp3")});
+    std::printf("role %d\n", int(role));
+    std::fflush(stdout);
+    if (role == SingleInstance::Role::Running) {
+        QSignalSpy received(&instance, &SingleInstance::filesReceived);
+        ASSERT_TRUE(received.wait(60000));
+        std::printf("received\n");
+    }
+}
+
+TEST_F(SingleInstanceTest, TwoStartsAtTheSameMomentMakeExactlyOneInstance)
+{
+    if (const QString childSocket = qEnvironmentVariable("VARNEL_RACE_SOCKET"); !childSocket.isEmpty()) {
+        startWhenTold(childSocket);
+        return;
+    }
+    for (int round = 0; round < 20; ++round) {
+        const QString path = m_dir.file(QStringLiteral("race-%1.socket").arg(round));
+        std::array<QProcess, 2> starts;
+        for (QProcess& start : starts) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VARNEL_RACE_SOCKET"), path);
+            start.setProcessEnvironment(env);
+            start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SingleInstanceTest.TwoStartsAtTheSameMomentMakeExactlyOneInstance")});
+            ASSERT_TRUE(start.waitForStarted(30000));
+        }
+        for (QProcess& start : starts)
+            start.write("go\n");
+        for (QProcess& start : starts)
+            ASSERT_TRUE(start.waitForBytesWritten(30000));
+        int running = 0;
+        int handedOff = 0;
+        for (QProcess& start : starts) {
+            ASSERT_TRUE(start.waitForFinished(90000)) << "round " << round;
+            const QByteArray output = start.readAllStandardOutput();
+            EXPECT_EQ(start.exitCode(), 0) << output.constData();
+            running += output.contains(QByteArray("role ") + QByteArray::number(int(SingleInstance::Role::Running)));
+            handedOff += output.contains(QByteArray("role ") + QByteArray::number(int(SingleInstance::Role::HandedOff)));
+        }
+        EXPECT_EQ(running, 1) << "round " << round;
+        EXPECT_EQ(handedOff, 1) << "round " << round;
+    }
 }
 
 TEST(SingleInstanceLaunchTest, OnlyPlainFileLaunchesHandOff)

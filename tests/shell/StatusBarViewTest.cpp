@@ -98,6 +98,14 @@ TEST_F(StatusBarViewTest, PlayingMusicShowsTransportWithTitleArtistAndTimes)
     click(*bar, QStringLiteral("Tone — Oscillator   0:00 / 0:01"));
     EXPECT_EQ(opened, QStringList{"now-playing"});
 
+    // Too long for its room, the chip keeps the title's start and the times at its end.
+    olvex::OlvexStatusChip* chip = bar->chipWithText(QStringLiteral("Tone — Oscillator   0:00 / 0:01"));
+    ASSERT_NE(chip, nullptr);
+    chip->resize(chip->sizeHint().width() / 2, chip->height());
+    const QString shown = chip->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("To")) && shown.endsWith(QStringLiteral("0:01")) && shown.contains(u'…'))
+        << shown.toStdString();
+
     // Paused, the title keeps the transport; a video to resume takes its place.
     shell.player->togglePlayPause();
     settle();

@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <QFontMetricsF>
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 using namespace varnel;
@@ -83,6 +86,11 @@ TEST(ToolSetupViewTest, WithBothToolsFoundDoneIsTheOnlyButtonAndLongLinesAreCut)
     EXPECT_EQ(sheet.rowButtons(), (QList<QAbstractButton*>{nullptr, nullptr}));
     EXPECT_LE(sheet.statusLabels()[0]->text().count(QLatin1Char('\n')), 1);
     EXPECT_TRUE(sheet.statusLabels()[0]->text().endsWith(QStringLiteral("…")));
+    // Without a button the line runs to the row's end, not to a button's edge.
+    const QLabel* status = sheet.statusLabels()[0];
+    const double firstLine = QFontMetricsF(status->font()).horizontalAdvance(status->text().section(QLatin1Char('\n'), 0, 0));
+    EXPECT_GT(firstLine, 330) << status->text().toStdString();
+    EXPECT_LE(status->geometry().right(), status->parentWidget()->contentsRect().right());
     EXPECT_TRUE(ToolSetupView::explanation().contains(QStringLiteral("For the long tail — OGG, Opus, APE, WavPack — Varnel uses ffmpeg.")));
     QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet.isVisible());

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace varnel;
@@ -143,6 +145,19 @@ TEST(MenuBarControllerTest, MenuFollowsTheHubAndItsItemsActOnTheActiveSource)
 
     controller.perform(TrayAction::Bookmark);
     EXPECT_EQ(bookmarks, 1);
+}
+
+TEST(MenuBarControllerTest, ALeftClickOnTheIconOpensTheMenu)
+{
+    ShellHarness shell;
+    MenuBarController controller(*shell.hub, shell.secure, {[] {}, [] {}, [] {}});
+    QSignalSpy opening(controller.menu(), &QMenu::aboutToShow);
+    controller.iconActivated(QSystemTrayIcon::DoubleClick, QPoint(40, 10));
+    EXPECT_FALSE(controller.menu()->isVisible());
+    controller.iconActivated(QSystemTrayIcon::Trigger, QPoint(40, 10));
+    EXPECT_TRUE(controller.menu()->isVisible());
+    EXPECT_EQ(opening.count(), 1) << "rebuilt from the hub as it opens";
+    controller.menu()->hide();
 }
 
 // Titles and artists come from tags: an "&" in them is shown as it stands, never taken for a

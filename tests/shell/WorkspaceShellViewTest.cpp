@@ -253,6 +253,14 @@ TEST_F(WorkspaceShellViewTest, CtrlKOpensThePaletteWhoseFirstResultReturnOpens)
     ASSERT_NE(view->palette()->noMatchLabel(), nullptr);
     EXPECT_EQ(view->palette()->noMatchLabel()->text(),
               QStringLiteral("Nothing matches “xyz”. Try a plainer word — “resume”, “queue”, “bass”."));
+    settle();
+    // 18 points of padding on every side, inside the panel's 1-point border.
+    const QRect noteInPanel(view->palette()->noMatchLabel()->mapTo(view->palette()->panel(), QPoint(0, 0)),
+        view->palette()->noMatchLabel()->size());
+    const QRect panelRect = view->palette()->panel()->rect();
+    EXPECT_GE(noteInPanel.left(), CommandPaletteView::kNoMatchPadding);
+    EXPECT_LE(noteInPanel.right(), panelRect.right() - CommandPaletteView::kNoMatchPadding);
+    EXPECT_GE(noteInPanel.top() - view->palette()->searchField()->geometry().bottom(), CommandPaletteView::kNoMatchPadding);
     QTest::keyClick(view->palette()->searchField(), Qt::Key_Return);
     settle();
     EXPECT_TRUE(view->router().isPaletteOpen());
