@@ -229,8 +229,16 @@ GstPlayer::GstPlayer(Options options, QObject* parent)
     GstElement* videoSink =
         parsedBin("videoconvert n-threads=0 ! video/x-raw,format=RGBA ! appsink name=frames enable-last-sample=false");
     GstElement* audioFilter = parsedBin("audioconvert ! equalizer-nbands name=eq num-bands=10 ! volume name=boost");
-    GstElement* audioSink = options.silentAudio ? gst_element_factory_make("fakesink", nullptr)
-                                                : gst_element_factory_make("autoaudiosink", nullptr);
+    GstElement* audioSink = nullptr;
+    if (!options.audioCapturePath.isEmpty()) {
+        audioSink = parsedBin("audioconvert ! audio/x-raw,format=F32LE ! wavenc ! filesink name=capture");
+        if (GstElement* file = audioSink ? gst_bin_get_by_name(GST_BIN(audioSink), "capture") : nullptr) {
+            g_object_set(file, "location", options.audioCapturePath.toLocal8Bit().constData(), nullptr);
+            gst_object_unref(file);
+        }
+    } else {
+        audioSink = gst_element_factory_make(options.silentAudio ? "fakesink" : "autoaudiosink", nullptr);
+    }
     if (!pipeline->playbin || !videoFilter || !videoSink || !audioFilter || !audioSink) {
         qWarning("GstPlayer: a GStreamer element is missing; nothing will play");
         for (GstElement* element : {pipeline->playbin, videoFilter, videoSink, audioFilter, audioSink}) {
@@ -253,7 +261,7 @@ GstPlayer::GstPlayer(Options options, QObject* parent)
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, m_bridge.get(), nullptr);
     g_object_set(appsink, "sync", gboolean(!options.unsynced), nullptr);
     gst_object_unref(appsink);
-    if (options.silentAudio)
+    if (options.silentAudio && options.audioCapturePath.isEmpty())
         g_object_set(audioSink, "sync", gboolean(!options.unsynced), nullptr);
 
     m_bridge->equalizerElement = gst_bin_get_by_name(GST_BIN(audioFilter), "eq");

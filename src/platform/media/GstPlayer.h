@@ -24,6 +24,7 @@ public:
         bool silentAudio = false;   // fakesink in place of the sound card (tests)
         bool unsynced = false;      // frames as fast as they decode (benchmarks)
         const EqualizerFeed* equalizer = nullptr; // must outlive the player
+        QString audioCapturePath;   // the sound into this WAV file (32-bit float), not a device (tests)
     };
 
     explicit GstPlayer(Options options, QObject* parent = nullptr);
