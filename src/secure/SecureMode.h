@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace varnel {
 
 // The private mode's shared state as the rest of the player sees it. Main thread only.
@@ -24,6 +26,13 @@ public:
     bool isActive() const { return m_isActive; }
     // Only the Secure Mode entry and exit flow (and tests) switch the mode.
     void setActive(bool active);
+
+    // The private folders' tracks, and the mounted vault's folder (none while no vault is
+    // mounted). Set by the mode's entry and exit flow.
+    const QList<Track>& tracks() const { return m_tracks; }
+    void setTracks(QList<Track> tracks) { m_tracks = std::move(tracks); }
+    const std::optional<QString>& vaultPath() const { return m_vaultPath; }
+    void setVaultPath(std::optional<QString> path) { m_vaultPath = std::move(path); }
 
     const QSet<QString>& sessionArtifacts() const { return m_sessionArtifacts; }
     // Records a file made while the mode is on, so closing the mode deletes it.
@@ -53,6 +62,8 @@ private:
     SecureMode() = default;
 
     bool m_isActive = false;
+    QList<Track> m_tracks;
+    std::optional<QString> m_vaultPath;
     QSet<QString> m_sessionArtifacts;
     PlayHistory m_history;
 };

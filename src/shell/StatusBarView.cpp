@@ -13,6 +13,7 @@
 #include "sharedui/OlvexStatusBar.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
+#include "video/VideoThumbnail.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -107,29 +108,6 @@ QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* pa
     return button;
 }
 
-// The small picture of the video that plays, standing in for the video session's view: a
-// dark 32 × 18 frame with a film mark. A click returns to Now Playing.
-class VideoThumbnailButton final : public QAbstractButton {
-public:
-    explicit VideoThumbnailButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setFixedSize(32, 18);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("Back to Now Playing"));
-        setAccessibleName(QStringLiteral("Back to Now Playing"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        fillRoundedRect(painter, rect(), 3, QColor(0, 0, 0));
-        OlvexIcons::paint(painter, QRectF(rect()).adjusted(9, 2, -9, -2), QStringLiteral("film"), OlvexTheme::textSecondary(this));
-    }
-};
-
 } // namespace
 
 StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSetupSource& tools, StatusBarActions actions,
@@ -179,7 +157,11 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     });
     m_idle = chip(QStringLiteral("music.note"), secondary, run(m_actions.openNowPlaying));
     m_idle->setChipText(QString::fromUtf8(StatusBarText::kNothingPlayingText));
-    m_thumbnail = new VideoThumbnailButton(bar);
+    auto* thumbnail = new VideoThumbnail(bar);
+    thumbnail->setFixedSize(32, 18);
+    thumbnail->setToolTip(QStringLiteral("Back to Now Playing"));
+    thumbnail->setAccessibleName(QStringLiteral("Back to Now Playing"));
+    m_thumbnail = thumbnail;
     connect(m_thumbnail, &QAbstractButton::clicked, this, run(m_actions.openNowPlaying));
     m_strip = new QWidget(bar);
     auto* stripRow = new QHBoxLayout(m_strip);
@@ -280,6 +262,7 @@ void StatusBarView::refreshPlayback()
     m_resume->setVisible(m_content == StatusBarContent::Resume);
     m_idle->setVisible(m_content == StatusBarContent::Idle);
     m_thumbnail->setVisible(transport && source == Source::Video);
+    m_thumbnail->setPlayer(m_thumbnail->isVisibleTo(this) ? m_video.player() : nullptr);
     m_strip->setVisible(transport);
     m_nowPlaying->setVisible(transport);
 

@@ -25,6 +25,7 @@ class PrepareQueueLink;
 class SecureModeLink;
 class ToolSetupSource;
 class VideoSessionLink;
+class VideoThumbnail;
 
 // What the status bar's chips open; the shell binds them to its router and its Tools sheet.
 struct StatusBarActions {
@@ -89,7 +90,7 @@ private:
     olvex::OlvexStatusChip* m_preparing;
     olvex::OlvexStatusChip* m_resume;
     olvex::OlvexStatusChip* m_idle;
-    QAbstractButton* m_thumbnail;
+    VideoThumbnail* m_thumbnail;
     QWidget* m_strip;
     QAbstractButton* m_playPause;
     QAbstractButton* m_previous;
