@@ -36,10 +36,10 @@ void VideoSession::schedule(int ms, std::function<void()> call)
 
 void VideoSession::setPresentation(const PlaybackPresentation& presentation)
 {
-    const bool same = presentation == m_presentation && presentation.returnTo() == m_presentation.returnTo();
+    if (presentation == m_presentation)
+        return;
     m_presentation = presentation;
-    if (!same)
-        emit changed();
+    emit changed();
 }
 
 void VideoSession::popOut()

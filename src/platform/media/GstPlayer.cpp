@@ -350,7 +350,7 @@ double GstPlayer::currentTime() const
     gint64 position = 0;
     if (m_prerolled && !m_seekInFlight && !m_atEnd
         && gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position) && position >= 0) {
-        const_cast<GstPlayer*>(this)->m_lastPosition = double(position) / double(GST_SECOND);
+        m_lastPosition = double(position) / double(GST_SECOND);
     }
     return m_lastPosition;
 }

@@ -75,7 +75,7 @@ private:
     bool m_failed = false;
     std::optional<double> m_pendingSeek;
     bool m_seekInFlight = false;
-    double m_lastPosition = 0;
+    mutable double m_lastPosition = 0; // the last position GStreamer answered, or the seek target
     mutable std::optional<double> m_duration;
     double m_volume = 1.0;
     PictureBalance m_balance;
