@@ -1,5 +1,6 @@
 #include "app/VarnelApp.h"
 
+#include "app/AppVideo.h"
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
 #include "library/LibraryModel.h"
@@ -28,6 +29,7 @@
 #include "shell/UpdateResultDialog.h"
 #include "shell/WindowRegistry.h"
 #include "shell/WorkspacePages.h"
+#include "video/VideoSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +88,12 @@ public:
 
 class SharedVideoSession final : public OpenedFileVideoSession {
 public:
-    void open(const Track& track) override { ShellLinks::shared().video->open(track, std::nullopt); }
+    VideoSession* session = nullptr;
+    void open(const Track& track) override
+    {
+        if (session)
+            session->open(track, {}, std::nullopt);
+    }
 };
 
 class KeptMainWindow final : public MainWindowPresenter {
@@ -102,12 +109,14 @@ struct VarnelApp::Parts {
     SingleInstance instance;
     AppStartupServices services;
     SharedPlayer player;
-    SharedVideoSession video;
+    SharedVideoSession videoSession;
     KeptMainWindow presenter;
     std::unique_ptr<LibraryFileLookup> library;
     std::unique_ptr<OpenedFileRouter> router;
     std::unique_ptr<StartupSequence> startup;
     std::unique_ptr<QuitSignals> quitSignals;
+    // Declared before the windows, so the video window goes before the session it shows.
+    std::unique_ptr<AppVideo> video;
     WindowRegistry windows;
     std::unique_ptr<QMainWindow> mainWindow;
     QStringList launchFiles;
@@ -155,6 +164,10 @@ void VarnelApp::start()
     registerWorkspacePageBuilders(WorkspacePages::shared());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 
+    // The video session: the hub's video source, the video window and the music EQ's mirror.
+    parts.video = std::make_unique<AppVideo>(parts.windows);
+    parts.videoSession.session = &parts.video->session();
+
     QStringList launchArguments{QCoreApplication::applicationFilePath()};
     launchArguments += m_switches.arguments();
     parts.startup = std::make_unique<StartupSequence>(parts.services, launchArguments, legal.hasAcceptedCurrent());
@@ -179,7 +192,7 @@ void VarnelApp::start()
     auto* root = new MainWindowRoot(legal);
     window->setCentralWidget(root);
 
-    AppMenuBar::install(*window, parts.windows, ShellLinks::shared().openSettings);
+    AppMenuBar::install(*window, parts.windows, ShellLinks::shared().openSettings, parts.video->menuCommands());
     new UpdateResultDialog(AppUpdater::shared(), desktopWindowHooks(window), window);
 
     MainWindowKeeper& keeper = MainWindowKeeper::shared();
@@ -187,7 +200,7 @@ void VarnelApp::start()
     keeper.setVideoWindow([windows] { return windows->window(QStringLiteral("video-player")); });
 
     parts.library = std::make_unique<LibraryFileLookup>(LibraryModel::shared());
-    parts.router = std::make_unique<OpenedFileRouter>(*parts.library, parts.player, parts.video, parts.presenter,
+    parts.router = std::make_unique<OpenedFileRouter>(*parts.library, parts.player, parts.videoSession, parts.presenter,
                                                       legal.hasAcceptedCurrent());
     connect(&legal, &LegalAcceptanceModel::hasAcceptedCurrentChanged, this, [&parts](bool accepted) {
         parts.startup->setAccepted(accepted);

@@ -32,7 +32,7 @@ void StreamProbe::videoTrackDecodes(const QString& path, DecodeCompletion done, 
     QtConcurrent::run([path]() -> std::optional<bool> {
         if (!QFileInfo(path).isReadable())
             return std::nullopt;
-        return media::canDecodeVideo(path);
+        return media::videoDecodes(path);
     }).then(receiver, [done = std::move(done)](std::optional<bool> decodes) { done(decodes); });
 }
 

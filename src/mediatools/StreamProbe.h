@@ -23,8 +23,8 @@ public:
     static void streams(const QString& path, StreamsCompletion done, QObject* context = nullptr);
 
     // True when a frame of the first video stream decodes (GStreamer, within 5 s), false when
-    // none does or the file has no video, no value when the file can't be read. Call from
-    // the main thread; `done` runs there.
+    // none does, no value when the file has no video stream or can't be read. Call from the
+    // main thread; `done` runs there.
     static void videoTrackDecodes(const QString& path, DecodeCompletion done, QObject* context = nullptr);
 
     // The ffprobe arguments for `path`.

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace varnel {
 
 // The private mode. Main thread only.
@@ -30,6 +32,13 @@ public:
     bool isActive() const;
     // Only the Secure Mode entry and exit flow (and tests) switch the mode.
     void setActive(bool active);
+
+    // The private folders' tracks, and the mounted vault's folder (none while no vault is
+    // mounted). Set by the mode's entry and exit flow.
+    const QList<Track>& tracks() const { return m_tracks; }
+    void setTracks(QList<Track> tracks) { m_tracks = std::move(tracks); }
+    const std::optional<QString>& vaultPath() const { return m_vaultPath; }
+    void setVaultPath(std::optional<QString> path) { m_vaultPath = std::move(path); }
 
     const QSet<QString>& sessionArtifacts() const;
 
@@ -62,6 +71,9 @@ signals:
 
 private:
     SecureMode();
+
+    QList<Track> m_tracks;
+    std::optional<QString> m_vaultPath;
 };
 
 } // namespace varnel

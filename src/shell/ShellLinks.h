@@ -16,6 +16,10 @@ class QWidget;
 
 namespace varnel {
 
+namespace media {
+class Player;
+}
+
 class UserDefaults;
 
 // What the shell's views read and call of subsystems that are not part of the build yet: the
@@ -58,6 +62,8 @@ public:
     virtual void open(const Track& track, std::optional<double> startSeconds);
     // The separate video window while one exists.
     virtual QWidget* window() const { return nullptr; }
+    // The player of the loaded video, for live previews; none while nothing plays.
+    virtual media::Player* player() const { return nullptr; }
 
 signals:
     void changed();

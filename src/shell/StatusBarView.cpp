@@ -14,6 +14,7 @@
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 #include "transport/VarnelTransport.h"
+#include "video/VideoThumbnail.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -93,28 +94,6 @@ private:
     bool m_active = false;
 };
 
-// The small picture of the video that plays, standing in for the video session's view: a
-// dark 32 × 18 frame with a film mark. A click returns to Now Playing.
-class VideoThumbnailButton final : public QAbstractButton {
-public:
-    explicit VideoThumbnailButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setFixedSize(32, 18);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("Back to Now Playing"));
-        setAccessibleName(QStringLiteral("Back to Now Playing"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        fillRoundedRect(painter, rect(), 3, QColor(0, 0, 0));
-        OlvexIcons::paint(painter, QRectF(rect()).adjusted(9, 2, -9, -2), OlvexSymbol("film"), OlvexTheme::textSecondary(this));
-    }
-};
 
 } // namespace
 
@@ -165,7 +144,11 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     });
     m_idle = chip(OlvexSymbol("music.note"), secondary, run(m_actions.openNowPlaying));
     m_idle->setChipText(QString::fromUtf8(StatusBarText::kNothingPlayingText));
-    m_thumbnail = new VideoThumbnailButton(bar);
+    auto* thumbnail = new VideoThumbnail(bar);
+    thumbnail->setFixedSize(32, 18);
+    thumbnail->setToolTip(QStringLiteral("Back to Now Playing"));
+    thumbnail->setAccessibleName(QStringLiteral("Back to Now Playing"));
+    m_thumbnail = thumbnail;
     connect(m_thumbnail, &QAbstractButton::clicked, this, run(m_actions.openNowPlaying));
     m_strip = new VarnelTransport(VarnelTransportSize::Strip, m_hub, m_player, bar);
     m_nowPlaying = chip(OlvexSymbol("music.note"), accent, {});
@@ -256,6 +239,7 @@ void StatusBarView::refreshPlayback()
     m_resume->setVisible(m_content == StatusBarContent::Resume);
     m_idle->setVisible(m_content == StatusBarContent::Idle);
     m_thumbnail->setVisible(transport && source == Source::Video);
+    m_thumbnail->setPlayer(m_thumbnail->isVisibleTo(this) ? m_video.player() : nullptr);
     m_strip->setVisible(transport);
     m_nowPlaying->setVisible(transport);
 

@@ -26,6 +26,7 @@ class SecureModeLink;
 class ToolSetupSource;
 class VarnelTransport;
 class VideoSessionLink;
+class VideoThumbnail;
 
 // What the status bar's chips open; the shell binds them to its router and its Tools sheet.
 struct StatusBarActions {
@@ -90,7 +91,7 @@ private:
     olvex::OlvexStatusChip* m_preparing;
     olvex::OlvexStatusChip* m_resume;
     olvex::OlvexStatusChip* m_idle;
-    QAbstractButton* m_thumbnail;
+    VideoThumbnail* m_thumbnail;
     VarnelTransport* m_strip;
     olvex::OlvexStatusChip* m_nowPlaying;
     olvex::OlvexStatusChip* m_problem;

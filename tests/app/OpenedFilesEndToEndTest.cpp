@@ -135,6 +135,27 @@ TEST_F(OpenedFilesEndToEndTest, PlaysTheFileAndTakesASecondStartsFile)
     EXPECT_EQ(m_first.exitCode(), 0);
 }
 
+TEST_F(OpenedFilesEndToEndTest, PlaysAVideoAndKeepsItsPositionAtQuit)
+{
+    const QString clip = m_dir.file("films/clip.mp4");
+    QDir().mkpath(m_dir.file("films"));
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=30", "-f", "lavfi", "-i",
+                                 "sine=duration=30", "-c:v", "mpeg4", "-c:a", "aac", "-shortest", clip}));
+    acceptTheLegalDocuments();
+    startFirst({clip});
+    UserDefaults defaults(m_dir.file("config/Olvex Varnel/defaults.json"));
+    // The session records the video it loads, then saves how far it got every few seconds.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        defaults.reload();
+        return defaults.string("varnelLastVideoID") == clip && defaults.doubleValue("varnelLastVideoPosition") > 0;
+    }, 30000)) << m_first.readAllStandardError().toStdString();
+    EXPECT_EQ(defaults.string("varnelLastMediaKind"), "video");
+
+    ::kill(static_cast<pid_t>(m_first.processId()), SIGTERM);
+    ASSERT_TRUE(m_first.waitForFinished(10000));
+    EXPECT_EQ(m_first.exitCode(), 0);
+}
+
 TEST_F(OpenedFilesEndToEndTest, HoldsTheFileUntilTheDocumentsAreAccepted)
 {
     startFirst({m_song});

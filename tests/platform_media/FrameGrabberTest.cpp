@@ -82,10 +82,15 @@ TEST(FrameGrabber, RejectsWhatHasNoVideo)
     EXPECT_TRUE(grabber.frameAt(0).isNull());
     EXPECT_FALSE(canDecodeVideo(junk));
     EXPECT_FALSE(canDecodeVideo(audio));
+    // No answer for a file without a video stream or one that can't be read.
+    EXPECT_EQ(videoDecodes(junk), std::nullopt);
+    EXPECT_EQ(videoDecodes(audio), std::nullopt);
+    EXPECT_EQ(videoDecodes(dir.file(QStringLiteral("missing.mp4"))), std::nullopt);
 
     const QString video = dir.file(QStringLiteral("ok.mkv"));
     ASSERT_TRUE(encodeVideo(video));
     EXPECT_TRUE(canDecodeVideo(video));
+    EXPECT_EQ(videoDecodes(video), true);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 
 #include <mutex>
@@ -190,6 +191,36 @@ bool canDecodeVideo(const QString& path)
     const bool decoded = !imageOf(sample).isNull();
     gst_sample_unref(sample);
     return decoded;
+}
+
+std::optional<bool> videoDecodes(const QString& path)
+{
+    ensureInitialised();
+    GError* error = nullptr;
+    GstDiscoverer* discoverer = gst_discoverer_new(kTimeout, &error);
+    if (!discoverer) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
+    g_clear_error(&error);
+    std::optional<bool> answer;
+    if (info) {
+        const GstDiscovererResult result = gst_discoverer_info_get_result(info);
+        GList* videoStreams = gst_discoverer_info_get_video_streams(info);
+        // A video stream without a decoder shows up as missing plug-ins: it doesn't decode.
+        if (result == GST_DISCOVERER_MISSING_PLUGINS)
+            answer = false;
+        else if (result == GST_DISCOVERER_OK && videoStreams)
+            answer = true;
+        gst_discoverer_stream_info_list_free(videoStreams);
+        gst_discoverer_info_unref(info);
+    }
+    g_object_unref(discoverer);
+    if (answer == true)
+        return canDecodeVideo(path);
+    return answer;
 }
 
 } // namespace varnel::media

@@ -12,6 +12,10 @@ namespace varnel::media {
 // True when a decoded frame of the file's first video stream arrives within 5 s (one time
 // limit for opening and decoding). Blocking; any thread.
 bool canDecodeVideo(const QString& path);
+// Whether the file's first video stream decodes: true or false as canDecodeVideo() says;
+// nullopt when the file has no video stream or can't be read. Blocking (up to twice 5 s); any
+// thread.
+std::optional<bool> videoDecodes(const QString& path);
 
 // Grabs still frames of a video file: open it once, then ask for frames at positions.
 // Frames come upright (the stream's orientation tag is applied), with square pixels.
@@ -39,6 +43,10 @@ public:
 
 private:
     friend bool canDecodeVideo(const QString& path);
+// Whether the file's first video stream decodes: true or false as canDecodeVideo() says;
+// nullopt when the file has no video stream or can't be read. Blocking (up to twice 5 s); any
+// thread.
+std::optional<bool> videoDecodes(const QString& path);
     struct Pipeline;
     std::unique_ptr<Pipeline> m_pipeline;
 };

@@ -1,0 +1,167 @@
+#include "app/AppVideo.h"
+
+#include "library/LibraryModel.h"
+#include "mediatools/StreamProbe.h"
+#include "mediatools/ToolInstaller.h"
+#include "mediatools/VideoPreparer.h"
+#include "platform/UserDefaults.h"
+#include "platform/media/GstPlayer.h"
+#include "playback/HistoryModel.h"
+#include "playback/NowPlayingHub.h"
+#include "playback/PlayerModel.h"
+#include "secure/SecureMode.h"
+#include "shell/AppNotifications.h"
+#include "shell/ShellLinks.h"
+#include "shell/WindowRegistry.h"
+#include "video/VideoEQState.h"
+#include "video/VideoPlayerWindow.h"
+#include "video/VideoSession.h"
+#include "video/VideoTransportSource.h"
+
+#include <QDir>
+
+namespace varnel {
+namespace {
+
+VideoPlayerWindow* videoWindowIn(const WindowRegistry& windows)
+{
+    return qobject_cast<VideoPlayerWindow*>(windows.window(QString::fromLatin1(WindowRegistry::kVideoPlayer)));
+}
+
+// What the shell's views read of the video session.
+class SessionLink final : public VideoSessionLink {
+public:
+    SessionLink(VideoSession& session, WindowRegistry& windows)
+        : m_session(session)
+        , m_windows(windows)
+    {
+        connect(&session, &VideoSession::changed, this, &VideoSessionLink::changed);
+    }
+
+    PlaybackPresentation presentation() const override { return m_session.presentation(); }
+    void open(const Track& track, std::optional<double> startSeconds) override { m_session.open(track, {}, startSeconds); }
+    QWidget* window() const override { return videoWindowIn(m_windows); }
+    media::Player* player() const override { return m_session.player(); }
+
+private:
+    VideoSession& m_session;
+    WindowRegistry& m_windows;
+};
+
+bool isInside(const QString& path, const QString& folder)
+{
+    const QString root = QDir::cleanPath(folder) + u'/';
+    return QDir::cleanPath(path).startsWith(root);
+}
+
+} // namespace
+
+struct AppVideo::Parts {
+    VideoEQState equalizer;
+    std::unique_ptr<VideoSession> session;
+    std::unique_ptr<VideoTransportSource> transport;
+    std::unique_ptr<SessionLink> link;
+    VideoSessionLink* standInLink = nullptr;  // what the shell's link was before
+    TransportSource* standInSource = nullptr; // what the hub's video source was before
+};
+
+AppVideo::AppVideo(WindowRegistry& windows)
+    : m_parts(std::make_unique<Parts>())
+{
+    Parts& parts = *m_parts;
+    VideoEQState* equalizer = &parts.equalizer;
+    WindowRegistry* registry = &windows;
+
+    VideoSession::Services services;
+    services.defaults = &UserDefaults::shared();
+    services.equalizer = equalizer;
+    services.makePlayer = [equalizer] {
+        media::GstPlayer::Options options;
+        options.equalizer = equalizer;
+        return std::make_unique<media::GstPlayer>(options);
+    };
+    services.musicIsPlaying = [] { return PlayerModel::shared().state() == PlaybackState::Playing; };
+    services.pauseMusic = [] { PlayerModel::shared().togglePlayPause(); };
+    services.musicHasPausedTrack = [] {
+        PlayerModel& music = PlayerModel::shared();
+        return music.state() == PlaybackState::Paused && music.currentTrack().has_value();
+    };
+    services.hub = [] { return &NowPlayingHub::shared(); };
+    services.recordPlay = [](const QString& id) { HistoryModel::shared().record(id, PlayHistoryEntry::Kind::Video); };
+    services.updateHistoryPosition = [](const QString& id, double seconds) {
+        HistoryModel::shared().updatePosition(id, seconds);
+    };
+    services.secureModeActive = [] { return SecureMode::shared().isActive(); };
+    services.secureTracks = [] { return SecureMode::shared().tracks(); };
+    services.libraryTracks = [] { return LibraryModel::shared().tracks(); };
+    services.cachedPrepared = [](const QString& path) { return VideoPreparer::cachedPrepared(path); };
+    services.hasFFmpeg = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")).has_value(); };
+    services.showNowPlaying = [] {
+        AppNotifications::postOpenWorkspace(QStringLiteral("now-playing"), QStringLiteral("now-playing.main"));
+    };
+    services.openVideoWindow = [registry] { registry->open(QString::fromLatin1(WindowRegistry::kVideoPlayer)); };
+    services.findVideoWindow = [registry]() -> VideoWindow* {
+        VideoPlayerWindow* window = videoWindowIn(*registry);
+        return window ? &window->handle() : nullptr;
+    };
+    // The preparer and the picture check answer on the main thread, unless the session is gone.
+    services.prepare = [&parts](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
+        VideoPreparer::prepare(request, std::move(done), parts.session.get());
+    };
+    services.videoTrackDecodes = [&parts](const QString& path, StreamProbe::DecodeCompletion done) {
+        StreamProbe::videoTrackDecodes(path, std::move(done), parts.session.get());
+    };
+    parts.session = std::make_unique<VideoSession>(std::move(services));
+    VideoSession* session = parts.session.get();
+
+    parts.transport = std::make_unique<VideoTransportSource>(*session);
+    parts.standInSource = NowPlayingHub::shared().core().video();
+    NowPlayingHub::shared().setVideoSource(parts.transport.get());
+
+    windows.registerWindow(QString::fromLatin1(WindowRegistry::kVideoPlayer),
+                           [session] { return new VideoPlayerWindow(*session); });
+    parts.link = std::make_unique<SessionLink>(*session, windows);
+    parts.standInLink = std::exchange(ShellLinks::shared().video, parts.link.get());
+
+    // The music player's equaliser reaches the video taps on every change of its settings.
+    PlayerModel::shared().setVideoEqualizerMirror(
+        [equalizer](const std::vector<double>& gainsDb, bool enabled) { equalizer->setBands(gainsDb, enabled); });
+
+    // Secure Mode stops the video when it opens over it, and when it closes with a vault file loaded.
+    QObject::connect(&SecureMode::shared(), &SecureMode::isActiveChanged, session, [session](bool active) {
+        if (active) {
+            if (NowPlayingHub::shared().core().source() == NowPlayingHubCore::Source::Video)
+                session->stop();
+            return;
+        }
+        const auto& vault = SecureMode::shared().vaultPath();
+        if (vault && session->currentTrack() && isInside(session->currentTrack()->id, *vault))
+            session->stop();
+    });
+}
+
+AppVideo::~AppVideo()
+{
+    PlayerModel::shared().setVideoEqualizerMirror(nullptr);
+    NowPlayingHub::shared().setVideoSource(m_parts->standInSource);
+    if (ShellLinks::shared().video == m_parts->link.get())
+        ShellLinks::shared().video = m_parts->standInLink;
+}
+
+VideoSession& AppVideo::session()
+{
+    return *m_parts->session;
+}
+
+VideoMenuCommands AppVideo::menuCommands()
+{
+    VideoSession* session = m_parts->session.get();
+    VideoMenuCommands commands;
+    commands.popOut = [session] { session->popOut(); };
+    commands.popIn = [session] { session->popIn(); };
+    commands.toggleFullScreen = [session] { session->toggleFullScreen(); };
+    commands.stop = [session] { session->stop(); };
+    return commands;
+}
+
+} // namespace varnel

@@ -1,0 +1,342 @@
+#include "video/VideoPlayerWindow.h"
+
+#include "sharedui/OlvexBackdrop.h"
+#include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexTheme.h"
+#include "video/VideoKeyMonitor.h"
+#include "video/VideoSession.h"
+#include "video/VideoSurface.h"
+#include "video/VideoWindow.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+namespace varnel {
+namespace {
+
+constexpr QSize kMinimumContent(640, 360);
+
+QWidget* statePage(const QString& symbol, int symbolSize, const QColor& tint, QLabel* text, int spacing, QWidget* extra = nullptr)
+{
+    auto* page = new olvex::OlvexBackdrop;
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->addStretch();
+    if (!symbol.isEmpty()) {
+        auto* icon = new QLabel;
+        icon->setPixmap(QPixmap::fromImage(olvex::OlvexIcons::render(symbol, QSizeF(symbolSize, symbolSize), tint)));
+        icon->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon);
+    }
+    if (extra)
+        column->addWidget(extra, 0, Qt::AlignHCenter);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(page));
+    text->setPalette(palette);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return page;
+}
+
+} // namespace
+
+// The window as the session sees it.
+class VideoPlayerWindow::Handle final : public VideoWindow {
+public:
+    explicit Handle(VideoPlayerWindow& window)
+        : m_window(window)
+    {
+    }
+
+    bool isFullScreen() const override { return m_window.isFullScreen(); }
+    void showFullScreen() override { m_window.showFullScreen(); }
+    void showNormal() override { m_window.showNormal(); }
+    void close() override { m_window.close(); }
+    void raiseAndActivate() override
+    {
+        m_window.raise();
+        m_window.activateWindow();
+    }
+    QRect frame() const override { return m_window.frameGeometry(); }
+    void setFrame(const QRect& frame) override
+    {
+        const QSize margins = m_window.frameGeometry().size() - m_window.size();
+        m_window.move(frame.topLeft());
+        m_window.resize(frame.size() - margins);
+    }
+    std::optional<QRect> availableGeometry() const override
+    {
+        QScreen* screen = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+        return screen ? std::optional(screen->availableGeometry()) : std::nullopt;
+    }
+    void setStaysOnTop(bool onTop) override
+    {
+        m_window.winId(); // makes the QWindow
+        if (QWindow* window = m_window.windowHandle(); window && bool(window->flags() & Qt::WindowStaysOnTopHint) != onTop)
+            window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    }
+    void setOpacity(double opacity) override { m_window.setWindowOpacity(opacity); }
+    void setForcedAspect(std::optional<double> ratio) override { forcedAspect = ratio; }
+    QSize contentSize() const override { return m_window.size(); }
+    void resizeContent(const QSize& size) override { m_window.resize(size.expandedTo(kMinimumContent)); }
+
+    void announce(bool fullScreen) { emit fullScreenChanged(fullScreen); }
+    void announceClosed() { emit closed(); }
+
+    std::optional<double> forcedAspect;
+
+private:
+    VideoPlayerWindow& m_window;
+};
+
+VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_session(session)
+    , m_handle(std::make_unique<Handle>(*this))
+{
+    setObjectName(QString::fromLatin1(kIdentifier));
+    setMinimumSize(kMinimumContent);
+    resize(960, 540);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_pages = new QStackedLayout(this);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+
+    m_inlinePage = statePage(QStringLiteral("rectangle.inset.filled"), 32, olvex::OlvexTheme::accent(this),
+                             new QLabel(QStringLiteral("Video is in Now Playing")), 10);
+
+    m_picturePage = new QWidget;
+    auto* stack = new QGridLayout(m_picturePage);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_surface = new VideoSurface(session, VideoSurfaceRole::Popout);
+    stack->addWidget(m_surface, 0, 0);
+    m_cue = new QLabel;
+    m_cue->setObjectName(QStringLiteral("video-cue"));
+    m_cue->setTextFormat(Qt::PlainText);
+    m_cue->setAlignment(Qt::AlignCenter);
+    m_cue->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont cueFont = m_cue->font();
+    cueFont.setPixelSize(19);
+    cueFont.setWeight(QFont::Medium);
+    m_cue->setFont(cueFont);
+    m_cue->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,140); border-radius: 8px; "
+                                        "padding: 6px 12px; }"));
+    // The cue line sits 52 px above the bottom, over the picture.
+    auto* cueSpace = new QWidget;
+    cueSpace->setFixedHeight(52);
+    cueSpace->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* cueColumn = new QVBoxLayout;
+    cueColumn->setContentsMargins(0, 0, 0, 0);
+    cueColumn->setSpacing(0);
+    cueColumn->addStretch();
+    cueColumn->addWidget(m_cue, 0, Qt::AlignHCenter);
+    cueColumn->addWidget(cueSpace);
+    stack->addLayout(cueColumn, 0, 0);
+
+    m_progress = new QProgressBar;
+    m_progress->setFixedWidth(260);
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 1000);
+    auto* preparingBox = new QWidget;
+    auto* preparingColumn = new QVBoxLayout(preparingBox);
+    preparingColumn->setSpacing(14);
+    m_preparingText = new QLabel;
+    preparingColumn->addWidget(m_progress, 0, Qt::AlignHCenter);
+    auto* caption = new QLabel(
+        QStringLiteral("First play converts the container through ffmpeg; afterwards it's cached and instant."));
+    caption->setMaximumWidth(380);
+    m_preparingPage = statePage({}, 0, {}, m_preparingText, 14, preparingBox);
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignCenter);
+    static_cast<QVBoxLayout*>(m_preparingPage->layout())->insertWidget(3, caption, 0, Qt::AlignHCenter);
+
+    m_problemText = new QLabel;
+    m_problemText->setMaximumWidth(420);
+    m_problemPage = statePage(QStringLiteral("exclamationmark.triangle"), 36, olvex::OlvexTheme::warning(this),
+                              m_problemText, 12);
+    m_emptyPage = statePage(QStringLiteral("film"), 40, olvex::OlvexTheme::accent(this),
+                            new QLabel(QStringLiteral("Pick a video in Library → Folders")), 12);
+
+    for (QWidget* page : {m_inlinePage, m_picturePage, m_preparingPage, m_problemPage, m_emptyPage})
+        m_pages->addWidget(page);
+
+    connect(&m_session, &VideoSession::changed, this, &VideoPlayerWindow::refresh);
+    refresh();
+}
+
+VideoPlayerWindow::~VideoPlayerWindow() = default;
+
+VideoWindow& VideoPlayerWindow::handle()
+{
+    return *m_handle;
+}
+
+QString VideoPlayerWindow::preparingLine(VideoPrepareStage stage, const QString& title, double progress)
+{
+    const QString start = VideoPrepareStages::label(stage) + QStringLiteral(" \u201C") + title;
+    if (!(progress >= 0))
+        return start + QStringLiteral("\u201D\u2026");
+    const auto percent = static_cast<long long>(std::min(progress, 1.0) * 100);
+    return start + QStringLiteral("\u201D \u2014 ") + QString::number(percent) + u'%';
+}
+
+void VideoPlayerWindow::refresh()
+{
+    setWindowTitle(m_session.title().isEmpty() ? QString::fromUtf8(kUntitled) : m_session.title());
+    QWidget* page = m_emptyPage;
+    if (m_session.presentation().isInline()) {
+        page = m_inlinePage;
+    } else if (m_session.player()) {
+        page = m_picturePage;
+        m_cue->setText(m_session.currentCueText().value_or(QString()));
+        m_cue->setVisible(m_session.currentCueText().has_value());
+    } else if (m_session.isPreparing()) {
+        page = m_preparingPage;
+        const double progress = m_session.prepareProgress();
+        m_progress->setRange(0, progress >= 0 ? 1000 : 0); // no range: busy
+        if (progress >= 0)
+            m_progress->setValue(int(std::lround(std::min(progress, 1.0) * 1000)));
+        m_preparingText->setText(preparingLine(m_session.prepareStage(), m_session.title(), progress));
+    } else if (m_session.problem()) {
+        page = m_problemPage;
+        m_problemText->setText(*m_session.problem());
+    }
+    m_pages->setCurrentWidget(page);
+}
+
+void VideoPlayerWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_session.presentation().isInline()) {
+        // Never open while the picture is inline.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    m_session.attachWindow(m_handle.get());
+    setFocus();
+}
+
+void VideoPlayerWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) // a minimised window is hidden by the system, not closed
+        m_handle->announceClosed();
+}
+
+void VideoPlayerWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const bool fullScreen = isFullScreen();
+    if (fullScreen != m_wasFullScreen) {
+        m_wasFullScreen = fullScreen;
+        m_handle->announce(fullScreen);
+    }
+}
+
+void VideoPlayerWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Hold the forced picture shape while the user resizes: height follows width.
+    if (m_holdingAspect || !m_handle->forcedAspect || isFullScreen() || isMaximized())
+        return;
+    const int height = int(std::lround(width() / *m_handle->forcedAspect));
+    if (height != this->height()) {
+        m_holdingAspect = true;
+        resize(width(), height);
+        m_holdingAspect = false;
+    }
+}
+
+bool VideoPlayerWindow::textHasFocus() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
+        || qobject_cast<QAbstractSpinBox*>(focus);
+}
+
+bool VideoPlayerWindow::pictureContains(const QPoint& point) const
+{
+    return m_pages->currentWidget() == m_picturePage && m_surface->geometry().contains(point);
+}
+
+void VideoPlayerWindow::keyPressEvent(QKeyEvent* event)
+{
+    using Kind = VideoKeyMonitor::Decision::Kind;
+    const bool fullScreen = m_session.presentation().kind() == PlaybackPresentation::Kind::FullScreen;
+    const auto decision = m_session.presentation().isInline()
+        ? VideoKeyMonitor::Decision::none()
+        : VideoKeyMonitor::keyDecision(VideoKeyMonitor::keyCodeOf(event->nativeScanCode(), event->key()),
+                                       VideoKeyMonitor::modifiersOf(event->modifiers()), textHasFocus(), fullScreen);
+    switch (decision.kind) {
+    case Kind::None:
+        QWidget::keyPressEvent(event);
+        return;
+    case Kind::ToggleFullScreen:
+    case Kind::ExitFullScreen: m_session.toggleFullScreen(); break;
+    case Kind::TogglePlayPause: m_session.togglePlayPause(); break;
+    case Kind::Next: m_session.next(); break;
+    case Kind::Previous: m_session.previous(); break;
+    case Kind::Seek: m_session.seek(decision.amount); break;
+    case Kind::AdjustVolume: m_session.setVideoVolume(m_session.videoVolume() + decision.amount); break;
+    }
+    event->accept();
+}
+
+void VideoPlayerWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The pop-out controls are not part of this window yet, so nothing is "on the controls".
+    const auto decision = m_session.presentation().isInline()
+        ? VideoKeyMonitor::Decision::none()
+        : VideoKeyMonitor::doubleClickDecision(2, pictureContains(event->position().toPoint()), false, textHasFocus());
+    if (decision.kind == VideoKeyMonitor::Decision::Kind::ToggleFullScreen) {
+        m_session.toggleFullScreen();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void VideoPlayerWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    // A drag on the background moves the window (a press alone stays a click).
+    if ((event->buttons() & Qt::LeftButton) && !isFullScreen() && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void VideoPlayerWindow::wheelEvent(QWheelEvent* event)
+{
+    const double delta = VideoKeyMonitor::verticalWheelDelta(event->pixelDelta(), event->angleDelta());
+    const auto decision = m_session.presentation().isInline()
+        ? VideoKeyMonitor::Decision::none()
+        : VideoKeyMonitor::scrollDecision(pictureContains(event->position().toPoint()), textHasFocus(), delta);
+    if (decision.kind == VideoKeyMonitor::Decision::Kind::AdjustVolume) {
+        m_session.setVideoVolume(m_session.videoVolume() + decision.amount);
+        event->accept();
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
+} // namespace varnel

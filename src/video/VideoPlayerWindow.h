@@ -1,0 +1,73 @@
+#pragma once
+
+#include "mediatools/MediaStreams.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QStackedLayout;
+
+namespace varnel {
+
+class VideoSession;
+class VideoSurface;
+class VideoWindow;
+
+// The separate "video-player" window: the session's picture with its subtitle line, or a
+// screen saying why there is none (the picture is back in Now Playing, a conversion runs,
+// a problem, nothing loaded). Keys, double clicks and the wheel over it drive the session
+// (F and Return full screen, Space play/pause, N/P next/previous, arrows ±10 s, Esc leaves
+// full screen). The window hands itself to the session when it shows; hiding it by any means
+// (closing is hiding) brings the picture back inline. Main thread.
+class VideoPlayerWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kIdentifier = "video-player";
+    static constexpr const char* kUntitled = "Olvex Varnel Media Player — Video";
+
+    explicit VideoPlayerWindow(VideoSession& session, QWidget* parent = nullptr);
+    ~VideoPlayerWindow() override;
+
+    // What the session drives.
+    VideoWindow& handle();
+
+    // "Converting video “Film” — 42%", or "… “Film”…" while no progress is known.
+    static QString preparingLine(VideoPrepareStage stage, const QString& title, double progress);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    class Handle;
+    void refresh();
+    bool textHasFocus() const;
+    bool pictureContains(const QPoint& point) const;
+
+    VideoSession& m_session;
+    std::unique_ptr<Handle> m_handle;
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_inlinePage = nullptr;
+    QWidget* m_picturePage = nullptr;
+    QWidget* m_preparingPage = nullptr;
+    QWidget* m_problemPage = nullptr;
+    QWidget* m_emptyPage = nullptr;
+    VideoSurface* m_surface = nullptr;
+    QLabel* m_cue = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_preparingText = nullptr;
+    QLabel* m_problemText = nullptr;
+    bool m_wasFullScreen = false;
+    bool m_holdingAspect = false;
+};
+
+} // namespace varnel

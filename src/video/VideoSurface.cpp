@@ -1,0 +1,69 @@
+#include "video/VideoSurface.h"
+
+#include "platform/media/FrameSlot.h"
+#include "video/VideoSession.h"
+
+#include <QPainter>
+
+namespace varnel {
+
+QString rawValue(VideoSurfaceRole role)
+{
+    return role == VideoSurfaceRole::Main ? QStringLiteral("main") : QStringLiteral("popout");
+}
+
+VideoSurface::VideoSurface(VideoSession& session, VideoSurfaceRole role, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_role(role)
+{
+    setObjectName(QStringLiteral("video-surface-") + rawValue(role));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&m_session, &VideoSession::changed, this, &VideoSurface::follow);
+    follow();
+}
+
+void VideoSurface::follow()
+{
+    media::FrameSlot* slot = m_session.player() ? &m_session.player()->frames() : nullptr;
+    if (slot != m_slot) {
+        if (m_slot)
+            m_slot->disconnect(this);
+        m_slot = slot;
+        if (slot)
+            connect(slot, &media::FrameSlot::frameArrived, this, qOverload<>(&QWidget::update));
+    }
+    update();
+}
+
+QRectF VideoSurface::pictureRect(const QSizeF& picture, const QRectF& bounds, VideoAspectMode mode)
+{
+    if (picture.isEmpty() || bounds.isEmpty())
+        return bounds;
+    if (mode != VideoAspectMode::Fit && mode != VideoAspectMode::Fill)
+        return bounds; // stretched to the view; the forced ratios are held by the window
+    const QSizeF scaled =
+        picture.scaled(bounds.size(), mode == VideoAspectMode::Fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    return QRectF(bounds.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
+}
+
+void VideoSurface::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_slot)
+        return;
+    const QImage frame = m_slot->latest();
+    if (frame.isNull())
+        return;
+    const quint64 serial = m_slot->serial();
+    if (serial != m_lastSerial) {
+        m_lastSerial = serial;
+        ++m_paintedFrames;
+    }
+    painter.setClipRect(rect());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(pictureRect(frame.size(), rect(), m_session.aspectMode()), frame);
+}
+
+} // namespace varnel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "video/VideoAspectMode.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace varnel {
+
+namespace media {
+class FrameSlot;
+}
+class VideoSession;
+
+// Where a surface shows the picture: the Now Playing page's card or the separate window.
+enum class VideoSurfaceRole { Main, Popout };
+
+// "main", "popout".
+QString rawValue(VideoSurfaceRole role);
+
+// The session's picture: paints the latest frame of the session's player, scaled by the
+// session's aspect mode (fit letterboxes, fill crops, the others stretch). Shows no controls.
+// Several surfaces (and thumbnails) may show the one player at once; none copies a frame.
+// Main thread.
+class VideoSurface final : public QWidget {
+    Q_OBJECT
+public:
+    VideoSurface(VideoSession& session, VideoSurfaceRole role, QWidget* parent = nullptr);
+
+    VideoSurfaceRole role() const { return m_role; }
+    // Frames painted so far (benchmarks).
+    quint64 paintedFrames() const { return m_paintedFrames; }
+
+    // The target rectangle of a picture of `picture` size in `bounds` under `mode`.
+    static QRectF pictureRect(const QSizeF& picture, const QRectF& bounds, VideoAspectMode mode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+
+    VideoSession& m_session;
+    VideoSurfaceRole m_role;
+    QPointer<media::FrameSlot> m_slot;
+    quint64 m_lastSerial = 0;
+    quint64 m_paintedFrames = 0;
+};
+
+} // namespace varnel

@@ -1,0 +1,198 @@
+#include "SessionFixture.h"
+
+#include <QDir>
+
+namespace varnel {
+namespace {
+
+using test::SessionFixture;
+
+QStringList names(const PlaybackQueue<Track>& queue)
+{
+    QStringList result;
+    for (const Track& item : queue.items)
+        result.append(QFileInfo(item.id).fileName());
+    return result;
+}
+
+QStringList fileNames(const QStringList& paths)
+{
+    QStringList result;
+    for (const QString& path : paths)
+        result.append(QFileInfo(path).fileName());
+    return result;
+}
+
+class VideoQueue : public SessionFixture {};
+
+TEST_F(VideoQueue, ListsTheFolderVideosInFilesOrder)
+{
+    for (const char* name : {"notes.txt", "song.mp3", ".trailer.mp4", "Episode 2.mp4"})
+        track(QString::fromUtf8(name), QStringLiteral("show"));
+    QDir(dir.path()).mkpath(QStringLiteral("show/Extras.mp4"));
+    const Track opened = track(QStringLiteral("Episode 10.mkv"), QStringLiteral("show"));
+    Track known = track(QStringLiteral("Episode 2.mp4"), QStringLiteral("show"));
+    known.title = QStringLiteral("The Second One");
+    library = {known, Track{known.id, QStringLiteral("A later duplicate")}};
+
+    session->open(opened, {}, std::nullopt);
+    EXPECT_EQ(names(session->queue()), (QStringList{"Episode 2.mp4", "Episode 10.mkv"}));
+    EXPECT_EQ(session->queue().currentIndex, 1);
+    EXPECT_EQ(session->queue().items[0].title, QStringLiteral("The Second One"));
+    EXPECT_EQ(session->queue().items[1].artist, QStringLiteral("Unknown Artist"));
+    EXPECT_EQ(session->queuePositionText(), QStringLiteral("2 of 2"));
+    EXPECT_FALSE(session->hasNext());
+    EXPECT_EQ(nowPlayingShown, 1);
+
+    // next at the end does nothing; previous steps back.
+    session->next();
+    EXPECT_EQ(session->currentTrack()->id, opened.id);
+    session->previous();
+    EXPECT_EQ(session->currentTrack()->id, known.id);
+}
+
+TEST_F(VideoQueue, AloneOrUnreadableGivesOneItemWithoutPositionText)
+{
+    const Track alone = track(QStringLiteral("Only.mp4"), QStringLiteral("single"));
+    session->open(alone, {}, std::nullopt);
+    EXPECT_EQ(names(session->queue()), QStringList{"Only.mp4"});
+    EXPECT_EQ(session->queuePositionText(), std::nullopt);
+
+    Track missing;
+    missing.id = dir.file(QStringLiteral("gone/Lost.mp4"));
+    session->open(missing, {}, std::nullopt);
+    EXPECT_EQ(names(session->queue()), QStringList{"Lost.mp4"});
+    EXPECT_EQ(session->queue().currentIndex, 0);
+}
+
+TEST_F(VideoQueue, ShuffleKeepsTheOpenedFileFirstAndLeavingItRestoresNameOrder)
+{
+    QList<Track> folder;
+    for (int i = 1; i <= 8; ++i)
+        folder.append(track(QStringLiteral("Part %1.mp4").arg(i), QStringLiteral("many")));
+    session->setPlayMode(VideoPlayMode::Shuffle);
+    session->open(folder[4], {}, std::nullopt);
+    EXPECT_EQ(session->queue().currentIndex, 0);
+    EXPECT_EQ(session->queue().items[0].id, folder[4].id);
+    session->playQueueItem(3);
+    const QString fourth = session->queue().items[3].id;
+
+    session->setPlayMode(VideoPlayMode::Continuous);
+    QStringList expected;
+    for (int i = 1; i <= 8; ++i)
+        expected.append(QStringLiteral("Part %1.mp4").arg(i));
+    EXPECT_EQ(names(session->queue()), expected);
+    EXPECT_EQ(session->queue().items[size_t(*session->queue().currentIndex)].id, fourth);
+}
+
+TEST_F(VideoQueue, APlaylistIsSortedByFileNameAcrossFolders)
+{
+    const Track b = track(QStringLiteral("b.mp4"), QStringLiteral("one"));
+    const Track a = track(QStringLiteral("a.mkv"), QStringLiteral("two"));
+    const Track c = track(QStringLiteral("c.mp4"), QStringLiteral("one"));
+    const Track song = track(QStringLiteral("song.flac"), QStringLiteral("one"));
+    session->open(c, {c, song, b, a}, std::nullopt);
+    EXPECT_EQ(names(session->queue()), (QStringList{"a.mkv", "b.mp4", "c.mp4"}));
+    EXPECT_EQ(session->queue().currentIndex, 2);
+    session->playQueueItem(-1);
+    session->playQueueItem(3);
+    EXPECT_EQ(session->currentTrack(), c);
+    session->playQueueItem(0);
+    EXPECT_EQ(session->currentTrack(), a);
+}
+
+TEST_F(VideoQueue, SecureModeMatchesOnlyPrivateTracks)
+{
+    Track film = track(QStringLiteral("Film.mp4"), QStringLiteral("mixed"));
+    film.title = QStringLiteral("Library title");
+    library = {film};
+    secure = true;
+    session->open(track(QStringLiteral("Other.mp4"), QStringLiteral("mixed")), {}, std::nullopt);
+    EXPECT_EQ(session->queue().items[0].title, QStringLiteral("Film"));
+}
+
+struct SubtitleCase {
+    const char* name;
+    const char* video;
+    std::vector<const char*> beside;
+    bool extracted;
+    QStringList offered;
+    std::optional<QString> selected;
+};
+
+class VideoSubtitleChoice : public SessionFixture, public testing::WithParamInterface<SubtitleCase> {};
+
+TEST_P(VideoSubtitleChoice, OffersAndSelects)
+{
+    const SubtitleCase& c = GetParam();
+    for (const char* name : c.beside)
+        track(QString::fromUtf8(name), QStringLiteral("films"));
+    const Track video = track(QString::fromUtf8(c.video), QStringLiteral("films"));
+    if (c.extracted) {
+        const QString copy = dir.write(QStringLiteral("store/copy.mp4"), "x");
+        cached[video.id] = {copy, dir.write(QStringLiteral("store/copy.srt"), "")};
+    }
+    session->load(video, std::nullopt);
+    EXPECT_EQ(fileNames(session->subtitleFiles()), c.offered);
+    EXPECT_EQ(session->selectedSubtitle().has_value(), c.selected.has_value());
+    if (c.selected && session->selectedSubtitle()) {
+        EXPECT_EQ(QFileInfo(*session->selectedSubtitle()).fileName(), *c.selected);
+    }
+}
+
+const SubtitleCase kSubtitleCases[] = {
+    {"ExactNameFirst", "Film.mp4", {"Film.srt", "Film.en.srt"}, false, {"Film.en.srt", "Film.srt"}, "Film.srt"},
+    {"EnglishNext", "Film.mp4", {"Film.fr.srt", "Film.en.srt"}, false, {"Film.en.srt", "Film.fr.srt"}, "Film.en.srt"},
+    {"AnyOther", "Film.mp4", {"Film.fr.srt"}, false, {"Film.fr.srt"}, "Film.fr.srt"},
+    {"UpperCaseSortsFirst", "Film.mp4", {"film.de.srt", "Film.srt"}, false, {"Film.srt", "film.de.srt"}, "Film.srt"},
+    {"PrefixAndCase", "Movie.mp4", {"movie2.srt", "MOVIE.fr.SRT", "film.srt", "movie.txt"}, false,
+     {"MOVIE.fr.SRT", "movie2.srt"}, "MOVIE.fr.SRT"},
+    {"DotsInName", "Movie.Night.mp4", {"movie.night.srt", "Movie.srt"}, false, {"movie.night.srt"}, "movie.night.srt"},
+    {"ExtractedOnly", "Show.mkv", {}, true, {"copy.srt"}, "copy.srt"},
+    {"None", "Film.mp4", {"Other.srt"}, false, {}, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, VideoSubtitleChoice, testing::ValuesIn(kSubtitleCases),
+                         [](const testing::TestParamInfo<SubtitleCase>& info) { return info.param.name; });
+
+class VideoSubtitles : public SessionFixture {};
+
+TEST_F(VideoSubtitles, OffStaysOffUntilAFileIsChosen)
+{
+    const QString srt = dir.write(QStringLiteral("Film.srt"), "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+    const Track film = track(QStringLiteral("Film.mp4"));
+    session->load(film, std::nullopt);
+    ASSERT_EQ(session->selectedSubtitle(), srt);
+    session->selectSubtitle(std::nullopt);
+    EXPECT_TRUE(session->cues().isEmpty());
+
+    session->load(film, std::nullopt);
+    EXPECT_EQ(session->subtitleFiles(), QStringList{srt});
+    EXPECT_EQ(session->selectedSubtitle(), std::nullopt);
+
+    const QString downloaded = dir.write(QStringLiteral("dl/Film.de.srt"), "1\n00:00:00,500 --> 00:00:01,500\nHallo\n");
+    session->addSubtitleFile(downloaded);
+    session->addSubtitleFile(downloaded);
+    EXPECT_EQ(session->subtitleFiles(), (QStringList{srt, downloaded}));
+    EXPECT_EQ(session->selectedSubtitle(), downloaded);
+    session->load(film, std::nullopt);
+    EXPECT_EQ(session->selectedSubtitle(), srt);
+}
+
+TEST_F(VideoSubtitles, TheCueTextFollowsTheTicks)
+{
+    // Latin-1 bytes (not UTF-8) still read.
+    dir.write(QStringLiteral("Film.srt"), "1\n00:00:01,000 --> 00:00:02,000\nCaf\xE9\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n");
+    session->load(track(QStringLiteral("Film.mp4")), std::nullopt);
+    player()->advance(0.5);
+    EXPECT_EQ(session->currentCueText(), std::nullopt);
+    player()->advance(0.75);
+    EXPECT_EQ(session->currentCueText(), QStringLiteral("Caf\u00E9"));
+    player()->advance(1.0);
+    EXPECT_EQ(session->currentCueText(), std::nullopt);
+    player()->advance(1.0);
+    EXPECT_EQ(session->currentCueText(), QStringLiteral("Two"));
+}
+
+} // namespace
+} // namespace varnel

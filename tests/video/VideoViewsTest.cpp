@@ -1,0 +1,187 @@
+#include "SessionFixture.h"
+
+#include "video/VideoPlayerWindow.h"
+#include "video/VideoSurface.h"
+#include "video/VideoThumbnail.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace varnel {
+namespace {
+
+QString screensFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QImage image = widget.grab().toImage();
+    EXPECT_TRUE(image.save(screensFolder() + u'/' + name)) << name.toStdString();
+}
+
+// A 320 × 180 frame: left half red, right half blue.
+QImage testFrame()
+{
+    QImage frame(320, 180, QImage::Format_RGBA8888);
+    frame.fill(Qt::blue);
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 160; ++x)
+            frame.setPixelColor(x, y, Qt::red);
+    return frame;
+}
+
+TEST(VideoSurfaceGeometry, ScalesThePictureByAspectMode)
+{
+    const QSizeF picture(1920, 1080);
+    const QRectF view(0, 0, 800, 800);
+    EXPECT_EQ(VideoSurface::pictureRect(picture, view, VideoAspectMode::Fit), QRectF(0, 175, 800, 450));
+    const QRectF filled = VideoSurface::pictureRect(picture, view, VideoAspectMode::Fill);
+    EXPECT_EQ(filled.height(), 800);
+    EXPECT_NEAR(filled.width(), 1422.2, 0.1);
+    for (VideoAspectMode mode : {VideoAspectMode::Stretch, VideoAspectMode::Wide, VideoAspectMode::Classic})
+        EXPECT_EQ(VideoSurface::pictureRect(picture, view, mode), view);
+}
+
+class VideoViews : public test::SessionFixture {};
+
+TEST_F(VideoViews, SurfacesAndThumbnailShowTheOnePlayer)
+{
+    VideoSurface main(*session, VideoSurfaceRole::Main);
+    VideoSurface popout(*session, VideoSurfaceRole::Popout);
+    EXPECT_EQ(main.objectName(), QStringLiteral("video-surface-main"));
+    EXPECT_EQ(popout.objectName(), QStringLiteral("video-surface-popout"));
+    main.resize(320, 320);
+    EXPECT_EQ(main.grab().toImage().pixelColor(160, 160), QColor(Qt::black)); // no player yet
+
+    session->load(track(QStringLiteral("Film.mp4")), std::nullopt);
+    player()->frames().publish(testFrame());
+    const QImage shown = main.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(40, 160), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(280, 160), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixelColor(160, 20), QColor(Qt::black)); // letterboxed
+    EXPECT_EQ(main.paintedFrames(), 1u);
+
+    VideoThumbnail thumbnail;
+    thumbnail.resize(32, 18);
+    QSignalSpy clicked(&thumbnail, &QAbstractButton::clicked);
+    thumbnail.show();
+    QTest::mouseClick(&thumbnail, Qt::LeftButton);
+    EXPECT_EQ(clicked.size(), 1); // also without a player
+    thumbnail.setPlayer(session->player());
+    EXPECT_TRUE(thumbnail.hasPlayer());
+    EXPECT_EQ(thumbnail.grab().toImage().pixelColor(4, 9), QColor(Qt::red));
+    thumbnail.hide();
+    EXPECT_FALSE(thumbnail.hasPlayer()); // off screen it lets the picture go
+}
+
+TEST_F(VideoViews, PreparingLineShowsStageTitleAndPercent)
+{
+    EXPECT_EQ(VideoPlayerWindow::preparingLine(VideoPrepareStage::FullTranscode, QStringLiteral("Film"), 0.426),
+              QStringLiteral("Converting video \u201CFilm\u201D \u2014 42%"));
+    EXPECT_EQ(VideoPlayerWindow::preparingLine(VideoPrepareStage::Remux, QStringLiteral("Film"), -1),
+              QStringLiteral("Repacking \u201CFilm\u201D\u2026"));
+    EXPECT_EQ(VideoPlayerWindow::preparingLine(VideoPrepareStage::AudioTranscode, QStringLiteral("Film"), 1),
+              QStringLiteral("Converting audio \u201CFilm\u201D \u2014 100%"));
+}
+
+class VideoWindowViews : public test::SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        window = std::make_unique<VideoPlayerWindow>(*session);
+        window->resize(640, 360);
+    }
+    QString visibleText() const
+    {
+        QStringList texts;
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(window.get()) && !label->text().isEmpty())
+                texts.append(label->text());
+        }
+        return texts.join(u'|');
+    }
+    std::unique_ptr<VideoPlayerWindow> window;
+};
+
+TEST_F(VideoWindowViews, ShowsAScreenForEachState)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Olvex Varnel Media Player — Video"));
+    EXPECT_TRUE(visibleText().contains(QStringLiteral("Video is in Now Playing")));
+    saveScreenshot(*window, QStringLiteral("video-window-inline.png"));
+
+    session->popOut();
+    EXPECT_TRUE(visibleText().contains(QStringLiteral("Pick a video in Library → Folders")));
+    saveScreenshot(*window, QStringLiteral("video-window-empty.png"));
+
+    Track film = track(QStringLiteral("Film.mkv"));
+    session->load(film, std::nullopt);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Film"));
+    prepares.back().request.progress(0.426);
+    EXPECT_TRUE(visibleText().contains(QStringLiteral("Repacking \u201CFilm\u201D \u2014 42%")));
+    saveScreenshot(*window, QStringLiteral("video-window-preparing.png"));
+
+    prepares.back().done(std::nullopt, VideoPreparer::PrepareError{VideoPreparer::PrepareError::Kind::failed, "exit 1"});
+    EXPECT_TRUE(visibleText().contains(QStringLiteral("Couldn't prepare this video: exit 1")));
+    saveScreenshot(*window, QStringLiteral("video-window-problem.png"));
+
+    dir.write(QStringLiteral("Clip.srt"), "1\n00:00:00,000 --> 00:00:05,000\nA subtitle line\n");
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    player()->frames().publish(testFrame());
+    player()->advance(0.25);
+    EXPECT_TRUE(visibleText().contains(QStringLiteral("A subtitle line")));
+    saveScreenshot(*window, QStringLiteral("video-window-picture.png"));
+}
+
+TEST_F(VideoWindowViews, KeysClicksAndWheelDriveTheSession)
+{
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    player()->setDuration(100);
+    session->popOut();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(session->window(), &window->handle());
+
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_FALSE(session->isPlaying());
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_EQ(player()->currentTime(), 10);
+    QTest::keyClick(window.get(), Qt::Key_Escape); // not full screen: passes on
+    EXPECT_EQ(session->presentation(), PlaybackPresentation::poppedOut());
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(session->presentation(), PlaybackPresentation::poppedOut());
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ShiftModifier);
+    EXPECT_EQ(session->presentation().kind(), PlaybackPresentation::Kind::FullScreen);
+    runScheduled(1500);
+
+    session->setVideoVolume(1.0);
+    QWheelEvent wheel(QPointF(320, 180), window->mapToGlobal(QPointF(320, 180)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window.get(), &wheel);
+    EXPECT_NEAR(session->videoVolume(), 0.99, 1e-9);
+}
+
+TEST_F(VideoWindowViews, ClosingBringsThePictureBackInlineAndPlaysOn)
+{
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    session->popOut();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(320, 180));
+    EXPECT_EQ(session->presentation().kind(), PlaybackPresentation::Kind::FullScreen);
+    runScheduled(1500);
+    window->close();
+    EXPECT_TRUE(session->presentation().isInline());
+    EXPECT_TRUE(session->isPlaying());
+    EXPECT_GE(nowPlayingShown, 1);
+}
+
+} // namespace
+} // namespace varnel
