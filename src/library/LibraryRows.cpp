@@ -19,8 +19,6 @@ QString fallbackTitle(const QString& path)
     return dot < 0 ? name : name.left(dot);
 }
 
-} // namespace
-
 TrackMetadata readTags(const QString& path, const TagProbe& probe)
 {
     const auto probeTags = [&]() -> std::optional<TrackMetadata> { return probe ? probe(path) : std::nullopt; };

@@ -88,7 +88,7 @@ TEST(LibraryRows, EachTagAloneGivesTheSameRowInEveryFormat)
 
             Track expected = library_rows::buildRow(path, TrackMetadata{}, now);
             expected.*tagCase.field = value;
-            Track row = library_rows::buildRow(path, library_rows::readTags(path), now);
+            Track row = library_rows::buildRow(path, library_rows::readTags(path, test::ffprobeTags()), now);
             row.durationSeconds = 0;
             EXPECT_EQ(row, expected);
 

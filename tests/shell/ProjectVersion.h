@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempDir.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
@@ -7,10 +9,10 @@
 namespace varnel::test {
 
 // The version project(VERSION …) names in the source tree's CMakeLists.txt; empty when the
-// file can't be read (the tests run with VARNEL_SOURCE_DIR set by CTest).
+// file can't be read.
 inline QString projectVersionInCMakeLists()
 {
-    QFile file(qEnvironmentVariable("VARNEL_SOURCE_DIR") + QStringLiteral("/CMakeLists.txt"));
+    QFile file(sourcePath(QStringLiteral("CMakeLists.txt")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     static const QRegularExpression pattern(QStringLiteral(R"(project\s*\([^)]*\bVERSION\s+([0-9.]+))"));
