@@ -14,3 +14,5 @@ varnel_fuzz_target(bookmarks FuzzBookmarks.cpp
   src/platform/AtomicFile.cpp src/platform/AppPaths.cpp)
 varnel_fuzz_target(play_history FuzzPlayHistory.cpp
   src/playback/PlayHistoryCodec.cpp src/platform/ReferenceDate.cpp)
+varnel_fuzz_target(subrip FuzzSubRip.cpp
+  src/video/SubtitleCue.cpp)

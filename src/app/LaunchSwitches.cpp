@@ -1,11 +1,65 @@
 #include "app/LaunchSwitches.h"
 
+#include "library/MediaFiles.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <iterator>
+
 namespace varnel {
+
+namespace {
+
+constexpr LaunchSwitch kLaunchSwitches[] = {
+    // The program's own.
+    {"-serve", SwitchValues::None},
+    {"-prepare", SwitchValues::One},
+    {"-toolsetup-test", SwitchValues::None},
+    {"-tools-managed-only", SwitchValues::None},
+    {"-editor-run", SwitchValues::TwoThenFileList},
+    {"-editor-fixture", SwitchValues::FileList},
+    {"-editor-mode", SwitchValues::One},
+    {"-editor-snapshot", SwitchValues::One},
+    {"-editor-snapshot-secure", SwitchValues::None},
+    // Qt's, which QApplication takes out later together with their values.
+    {"-platform", SwitchValues::One},
+    {"-platformpluginpath", SwitchValues::One},
+    {"-platformtheme", SwitchValues::One},
+    {"-plugin", SwitchValues::One},
+    {"-qmljsdebugger", SwitchValues::One},
+    {"-style", SwitchValues::One},
+    {"-stylesheet", SwitchValues::One},
+    {"-session", SwitchValues::One},
+    {"-display", SwitchValues::One},
+    {"-geometry", SwitchValues::One},
+    {"-qwindowgeometry", SwitchValues::One},
+    {"-qwindowicon", SwitchValues::One},
+    {"-qwindowtitle", SwitchValues::One},
+    {"-name", SwitchValues::One},
+    {"-title", SwitchValues::One},
+};
+
+const LaunchSwitch* findSwitch(const QString& argument)
+{
+    const auto found = std::find_if(std::begin(kLaunchSwitches), std::end(kLaunchSwitches),
+        [&](const LaunchSwitch& entry) { return argument == QLatin1String(entry.name); });
+    return found == std::end(kLaunchSwitches) ? nullptr : found;
+}
+
+} // namespace
+
+std::span<const LaunchSwitch> launchSwitchTable()
+{
+    return kLaunchSwitches;
+}
 
 LaunchSwitches::LaunchSwitches(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        m_arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        m_rawArguments.append(QByteArray(argv[i]));
+        m_arguments.append(QFile::decodeName(argv[i]));
+    }
 }
 
 LaunchSwitches::LaunchSwitches(QStringList arguments)
@@ -26,22 +80,57 @@ std::optional<QString> LaunchSwitches::valueAfter(const QString& name) const
     return m_arguments.at(index + 1);
 }
 
+QList<qsizetype> LaunchSwitches::fileArgumentPositions() const
+{
+    QList<qsizetype> positions;
+    const qsizetype count = m_arguments.size();
+    const auto isSwitchLike = [&](qsizetype i) { return m_arguments.at(i).startsWith(u'-'); };
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!isSwitchLike(i)) {
+            positions.append(i);
+            continue;
+        }
+        const LaunchSwitch* entry = findSwitch(m_arguments.at(i));
+        if (!entry)
+            continue; // a switch of no value
+        switch (entry->values) {
+        case SwitchValues::None:
+            break;
+        case SwitchValues::One:
+            if (i + 1 < count)
+                ++i;
+            break;
+        case SwitchValues::TwoThenFileList:
+            i = std::min(i + 2, count - 1);
+            [[fallthrough]];
+        case SwitchValues::FileList:
+            while (i + 1 < count && !isSwitchLike(i + 1))
+                ++i;
+            break;
+        }
+    }
+    return positions;
+}
+
+bool LaunchSwitches::isReadable(qsizetype position) const
+{
+    return position >= m_rawArguments.size() || isReadableFileName(m_rawArguments.at(position));
+}
+
 QStringList LaunchSwitches::files() const
 {
     QStringList out;
-    for (qsizetype i = 0; i < m_arguments.size(); ++i) {
-        const QString& argument = m_arguments.at(i);
-        if (argument.startsWith(QLatin1Char('-'))) {
-            // Switches that take a value swallow it.
-            if (argument == QLatin1String("-prepare") || argument == QLatin1String("-editor-fixture")
-                || argument == QLatin1String("-editor-mode") || argument == QLatin1String("-editor-snapshot")
-                || argument == QLatin1String("-editor-snapshot-secure"))
-                ++i;
-            continue;
-        }
-        out.append(argument);
+    for (const qsizetype position : fileArgumentPositions()) {
+        if (isReadable(position))
+            out.append(m_arguments.at(position));
     }
     return out;
+}
+
+qsizetype LaunchSwitches::unreadableFileNames() const
+{
+    const QList<qsizetype> positions = fileArgumentPositions();
+    return std::count_if(positions.begin(), positions.end(), [this](qsizetype position) { return !isReadable(position); });
 }
 
 } // namespace varnel

@@ -4,6 +4,7 @@
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
 #include "library/LibraryModel.h"
+#include "library/MediaFiles.h"
 #include "mediatools/ToolSelfTest.h"
 #include "platform/NowPlayingCentre.h"
 #include "platform/QuitSignals.h"
@@ -127,7 +128,9 @@ VarnelApp::VarnelApp(LaunchSwitches switches, QObject* parent)
     , m_switches(std::move(switches))
     , m_parts(std::make_unique<Parts>())
 {
-    m_parts->launchFiles = openedFilePaths(m_switches.arguments(), QDir::currentPath());
+    m_parts->launchFiles = openedFilePaths(m_switches.files(), QDir::currentPath());
+    if (const qsizetype unreadable = m_switches.unreadableFileNames())
+        std::fprintf(stderr, "%s\n", qPrintable(unreadableNamesNotice(unreadable)));
 }
 
 VarnelApp::~VarnelApp() = default;

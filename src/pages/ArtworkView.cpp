@@ -62,7 +62,7 @@ void ArtworkView::paintEvent(QPaintEvent*)
     } else {
         QRectF glyph(0, 0, kGlyphSide, kGlyphSide);
         glyph.moveCenter(tile.center());
-        olvex::OlvexIcons::paint(painter, glyph, QStringLiteral("music.note"), olvex::withOpacity(olvex::OlvexTheme::accent(this), 0.7));
+        olvex::OlvexIcons::paint(painter, glyph, olvex::OlvexSymbol("music.note"), olvex::withOpacity(olvex::OlvexTheme::accent(this), 0.7));
     }
     olvex::strokeRoundedRectInside(painter, tile, kRadius, QPen(olvex::OlvexTheme::border(this), 1));
 }

@@ -49,8 +49,7 @@ QWidget* cardTitle(const QString& symbol, const QString& text, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* glyph = new QLabel(row);
-    const QString shown = olvex::OlvexIcons::contains(symbol) ? symbol : QStringLiteral("dial.low");
-    QPixmap pixmap = QPixmap::fromImage(olvex::OlvexIcons::render(shown, QSizeF(14, 14), olvex::OlvexTheme::textPrimary(parent), 2));
+    QPixmap pixmap = QPixmap::fromImage(olvex::OlvexIcons::render(symbol, QSizeF(14, 14), olvex::OlvexTheme::textPrimary(parent), 2));
     pixmap.setDevicePixelRatio(2);
     glyph->setPixmap(pixmap);
     layout->addWidget(glyph);
@@ -192,7 +191,7 @@ const QStringList& EffectsPage::spaceNames()
 
 QWidget* EffectsPage::buildEqualizerCard()
 {
-    olvex::OlvexCard* box = card(QStringLiteral("slider.vertical.3"), QStringLiteral("Equalizer"), this);
+    olvex::OlvexCard* box = card(olvex::OlvexSymbol("slider.vertical.3"), QStringLiteral("Equalizer"), this);
     QVBoxLayout* content = box->contentLayout();
 
     auto* header = new QHBoxLayout();
@@ -277,7 +276,7 @@ QWidget* EffectsPage::buildEqualizerCard()
 QWidget* EffectsPage::buildSpeedPitchCard()
 {
     // "&" would turn into a mnemonic in a title Qt interprets; the label shows it plainly.
-    olvex::OlvexCard* box = card(QStringLiteral("speedometer"), QStringLiteral("Speed & Pitch"), this);
+    olvex::OlvexCard* box = card(olvex::OlvexSymbol("speedometer"), QStringLiteral("Speed & Pitch"), this);
     QVBoxLayout* content = box->contentLayout();
     content->setSpacing(14);
     const QColor secondary = olvex::OlvexTheme::textSecondary(this);
@@ -328,7 +327,7 @@ QWidget* EffectsPage::buildSpeedPitchCard()
 
 QWidget* EffectsPage::buildAmbienceCard()
 {
-    olvex::OlvexCard* box = card(QStringLiteral("building.columns"), QStringLiteral("Ambience"), this);
+    olvex::OlvexCard* box = card(olvex::OlvexSymbol("building.columns"), QStringLiteral("Ambience"), this);
     QVBoxLayout* content = box->contentLayout();
     content->setSpacing(14);
     m_reverb = new QCheckBox(QStringLiteral("Reverb"), box);
@@ -376,7 +375,7 @@ QWidget* EffectsPage::buildAmbienceCard()
 
 QWidget* EffectsPage::buildSleepCard()
 {
-    olvex::OlvexCard* box = card(QStringLiteral("moon.zzz"), QStringLiteral("Sleep Timer"), this);
+    olvex::OlvexCard* box = card(olvex::OlvexSymbol("moon.zzz"), QStringLiteral("Sleep Timer"), this);
     m_sleepStates = new QStackedWidget(box);
 
     auto* idle = new QWidget(m_sleepStates);
@@ -399,7 +398,7 @@ QWidget* EffectsPage::buildSleepCard()
     runningRow->setContentsMargins(0, 0, 0, 0);
     runningRow->setSpacing(10);
     auto* moon = new QLabel(running);
-    QPixmap pixmap = QPixmap::fromImage(olvex::OlvexIcons::render(QStringLiteral("moon.zzz.fill"), QSizeF(12, 12), olvex::OlvexTheme::accent(this), 2));
+    QPixmap pixmap = QPixmap::fromImage(olvex::OlvexIcons::render(olvex::OlvexSymbol("moon.zzz.fill"), QSizeF(12, 12), olvex::OlvexTheme::accent(this), 2));
     pixmap.setDevicePixelRatio(2);
     moon->setPixmap(pixmap);
     runningRow->addWidget(moon);

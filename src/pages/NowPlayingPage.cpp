@@ -145,7 +145,7 @@ QWidget* NowPlayingPage::buildMusicLayout()
     m_bookmark->setAutoRaise(true);
     m_bookmark->setCursor(Qt::PointingHandCursor);
     m_bookmark->setIconSize(QSize(12, 12));
-    m_bookmark->setIcon(tintedIcon(QStringLiteral("bookmark.fill"), 12, olvex::OlvexTheme::accent(this)));
+    m_bookmark->setIcon(tintedIcon(olvex::OlvexSymbol("bookmark.fill"), 12, olvex::OlvexTheme::accent(this)));
     // The Player menu binds Ctrl+B to the same action; a second binding here would make Qt
     // find the shortcut ambiguous and fire neither.
     m_bookmark->setToolTip(olvex::plainToolTip(QStringLiteral("Bookmark this moment (Ctrl+B) — find it in the Bookmarks workspace")));
@@ -215,7 +215,7 @@ void NowPlayingPage::refreshCrossfade()
         return;
     const QColor tint = seconds != 0 ? olvex::OlvexTheme::accent(this) : olvex::OlvexTheme::textSecondary(this);
     m_crossfade->setText(label);
-    m_crossfade->setIcon(tintedIcon(QStringLiteral("point.3.filled.connected.trianglepath.dotted"), 11, tint));
+    m_crossfade->setIcon(tintedIcon(olvex::OlvexSymbol("point.3.filled.connected.trianglepath.dotted"), 11, tint));
     m_crossfade->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }"
                                               "QToolButton::menu-indicator { image: none; }")
                                    .arg(tint.name(QColor::HexArgb)));

@@ -3,6 +3,7 @@
 #include "pages/QueueRowDelegate.h"
 #include "platform/NumberText.h"
 #include "playback/PlayerModel.h"
+#include "sharedui/OlvexIcons.h"
 
 namespace varnel {
 
@@ -43,7 +44,7 @@ QVariant UpNextModel::data(const QModelIndex& index, int role) const
     case QueueRowRole::LeadSymbol:
         if (!current)
             return QString();
-        return m_playing ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("pause.fill");
+        return QString(m_playing ? olvex::OlvexSymbol("speaker.wave.2.fill") : olvex::OlvexSymbol("pause.fill"));
     default:
         return {};
     }

@@ -102,7 +102,7 @@ UpNextPane::UpNextPane(PlayerModel& player, QueuePlaylistCreator* playlists, Sec
     save->setAutoRaise(true);
     save->setCursor(Qt::PointingHandCursor);
     save->setIconSize(QSize(12, 12));
-    save->setIcon(QIcon(QPixmap::fromImage(olvex::OlvexIcons::render(QStringLiteral("square.and.arrow.down"), QSizeF(12, 12),
+    save->setIcon(QIcon(QPixmap::fromImage(olvex::OlvexIcons::render(olvex::OlvexSymbol("square.and.arrow.down"), QSizeF(12, 12),
                                                                       olvex::OlvexTheme::accent(this), 2))));
     save->setAccessibleName(QStringLiteral("Save as playlist"));
     save->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));

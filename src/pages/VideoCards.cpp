@@ -42,7 +42,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        olvex::OlvexIcons::paint(painter, QRectF(rect()).adjusted(2, 2, -2, -2), QStringLiteral("exclamationmark.triangle"), QColor(255, 149, 0));
+        olvex::OlvexIcons::paint(painter, QRectF(rect()).adjusted(2, 2, -2, -2), olvex::OlvexSymbol("exclamationmark.triangle"), QColor(255, 149, 0));
     }
 };
 
@@ -64,7 +64,7 @@ protected:
         olvex::fillRoundedRect(painter, rect(), 4, olvex::OlvexTheme::background(this));
         QRectF glyph(0, 0, 24, 24);
         glyph.moveCenter(QRectF(rect()).center());
-        olvex::OlvexIcons::paint(painter, glyph, QStringLiteral("film"), olvex::OlvexTheme::textSecondary(this));
+        olvex::OlvexIcons::paint(painter, glyph, olvex::OlvexSymbol("film"), olvex::OlvexTheme::textSecondary(this));
     }
     void mousePressEvent(QMouseEvent*) override
     {

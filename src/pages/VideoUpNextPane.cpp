@@ -3,6 +3,7 @@
 #include "pages/NowPlayingVideoSource.h"
 #include "pages/QueueRowDelegate.h"
 #include "sharedui/OlvexFonts.h"
+#include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
@@ -43,7 +44,7 @@ QVariant VideoQueueModel::data(const QModelIndex& index, int role) const
     case QueueRowRole::LeadSymbol:
         if (!current)
             return QString();
-        return m_playing ? QStringLiteral("play.fill") : QStringLiteral("pause.fill");
+        return QString(m_playing ? olvex::OlvexSymbol("play.fill") : olvex::OlvexSymbol("pause.fill"));
     default:
         return {};
     }

@@ -83,7 +83,7 @@ QStringList openedFilePaths(const QStringList& arguments, const QString& working
     QStringList paths;
     const QDir base(workingDirectory);
     for (const QString& argument : arguments) {
-        if (argument.isEmpty() || argument.startsWith(u'-'))
+        if (argument.isEmpty())
             continue;
         QString path = argument;
         if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {

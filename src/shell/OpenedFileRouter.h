@@ -64,9 +64,9 @@ private:
     Clock m_clock;
 };
 
-// Turns command-line arguments into absolute, clean file paths against `workingDirectory`:
-// "file:" URLs become their local paths; other URLs ("…://…") and switches (a leading "-") are
-// left out.
+// Turns the command line's file arguments (switches and their values already taken out) into
+// absolute, clean file paths against `workingDirectory`: "file:" URLs become their local
+// paths; other URLs ("…://…") are left out.
 QStringList openedFilePaths(const QStringList& arguments, const QString& workingDirectory);
 
 } // namespace varnel

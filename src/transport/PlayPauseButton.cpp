@@ -25,7 +25,7 @@ PlayPauseButton::PlayPauseButton(double diameter, double glyphSize, bool glows, 
 
 QString PlayPauseButton::symbol() const
 {
-    return m_playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+    return m_playing ? olvex::OlvexSymbol("pause.fill") : olvex::OlvexSymbol("play.fill");
 }
 
 void PlayPauseButton::setPlaying(bool playing)

@@ -66,10 +66,10 @@ VarnelTransport::VarnelTransport(VarnelTransportSize size, NowPlayingHub& hub, P
     const SizeMetrics metrics = metricsOf(size);
     const bool page = size == VarnelTransportSize::Page;
 
-    m_previous = new TransportNavButton(QStringLiteral("backward.fill"), metrics.navGlyph, this);
+    m_previous = new TransportNavButton(olvex::OlvexSymbol("backward.fill"), metrics.navGlyph, this);
     m_previous->setLabel(QStringLiteral("Previous"), QStringLiteral("Previous"));
     m_playPause = new PlayPauseButton(metrics.circle, metrics.playGlyph, page, this);
-    m_next = new TransportNavButton(QStringLiteral("forward.fill"), metrics.navGlyph, this);
+    m_next = new TransportNavButton(olvex::OlvexSymbol("forward.fill"), metrics.navGlyph, this);
     m_next->setLabel(QStringLiteral("Next"), QStringLiteral("Next"));
     connect(m_previous, &QAbstractButton::clicked, this, [this] { m_hub.core().previous(); });
     connect(m_playPause, &QAbstractButton::clicked, this, [this] { m_hub.core().togglePlayPause(); });
@@ -79,10 +79,10 @@ VarnelTransport::VarnelTransport(VarnelTransportSize size, NowPlayingHub& hub, P
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(metrics.spacing);
     if (page) {
-        m_shuffle = new TransportNavButton(QStringLiteral("shuffle"), kShuffleRepeatGlyph, this);
+        m_shuffle = new TransportNavButton(olvex::OlvexSymbol("shuffle"), kShuffleRepeatGlyph, this);
         m_shuffle->setLabel(QStringLiteral("Shuffle"), QStringLiteral("Shuffle the queue (current track stays put)"));
         connect(m_shuffle, &QAbstractButton::clicked, this, [this] { m_player.shuffleQueue(); });
-        m_repeat = new TransportNavButton(QStringLiteral("repeat"), kShuffleRepeatGlyph, this);
+        m_repeat = new TransportNavButton(olvex::OlvexSymbol("repeat"), kShuffleRepeatGlyph, this);
         connect(m_repeat, &QAbstractButton::clicked, this, [this] { m_player.cycleRepeatMode(); });
         buttons->addStretch(1);
         buttons->addWidget(m_shuffle, 0, Qt::AlignVCenter);
@@ -136,13 +136,13 @@ QWidget* VarnelTransport::makeVolumeRow()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(speakerGlyph(QStringLiteral("speaker.fill"), row));
+    layout->addWidget(speakerGlyph(olvex::OlvexSymbol("speaker.fill"), row));
     m_volume = new QSlider(Qt::Horizontal, row);
     m_volume->setRange(0, kVolumeUnits);
     m_volume->setFocusPolicy(Qt::NoFocus);
     m_volume->setAccessibleName(QStringLiteral("Volume"));
     layout->addWidget(m_volume, 1);
-    layout->addWidget(speakerGlyph(QStringLiteral("speaker.wave.3.fill"), row));
+    layout->addWidget(speakerGlyph(olvex::OlvexSymbol("speaker.wave.3.fill"), row));
     connect(m_volume, &QSlider::valueChanged, this, &VarnelTransport::volumeMoved);
     return row;
 }
@@ -182,7 +182,7 @@ void VarnelTransport::refresh()
         m_shuffle->setVisible(caps.showsShuffleRepeat);
         m_repeat->setVisible(caps.showsShuffleRepeat);
         const RepeatMode mode = m_player.queue().repeatMode;
-        m_repeat->setSymbol(mode == RepeatMode::One ? QStringLiteral("repeat.1") : QStringLiteral("repeat"));
+        m_repeat->setSymbol(mode == RepeatMode::One ? olvex::OlvexSymbol("repeat.1") : olvex::OlvexSymbol("repeat"));
         m_repeat->setTint(mode == RepeatMode::Off ? QColor() : olvex::OlvexTheme::accent(this));
         m_repeat->setLabel(QStringLiteral("Repeat"), repeatToolTip(mode));
     }

@@ -118,7 +118,7 @@ VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, QWidget* parent)
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
 
-    m_inlinePage = statePage(QStringLiteral("rectangle.inset.filled"), 32, olvex::OlvexTheme::accent(this),
+    m_inlinePage = statePage(olvex::OlvexSymbol("rectangle.inset.filled"), 32, olvex::OlvexTheme::accent(this),
                              new QLabel(QStringLiteral("Video is in Now Playing")), 10);
 
     m_picturePage = new QWidget;
@@ -168,9 +168,9 @@ VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, QWidget* parent)
 
     m_problemText = new QLabel;
     m_problemText->setMaximumWidth(420);
-    m_problemPage = statePage(QStringLiteral("exclamationmark.triangle"), 36, olvex::OlvexTheme::warning(this),
+    m_problemPage = statePage(olvex::OlvexSymbol("exclamationmark.triangle"), 36, olvex::OlvexTheme::warning(this),
                               m_problemText, 12);
-    m_emptyPage = statePage(QStringLiteral("film"), 40, olvex::OlvexTheme::accent(this),
+    m_emptyPage = statePage(olvex::OlvexSymbol("film"), 40, olvex::OlvexTheme::accent(this),
                             new QLabel(QStringLiteral("Pick a video in Library → Folders")), 12);
 
     for (QWidget* page : {m_inlinePage, m_picturePage, m_preparingPage, m_problemPage, m_emptyPage})

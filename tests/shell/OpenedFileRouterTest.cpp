@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, OpenedFilePathsTest,
         ArgumentsCase{"Relative", {"song.mp3", "../Films/x.mkv"}, {"/home/user/Music/song.mp3", "/home/user/Films/x.mkv"}},
         ArgumentsCase{"FileUrl", {"file:///tmp/My%20Song.flac"}, {"/tmp/My Song.flac"}},
         ArgumentsCase{"ColonInName", {"live: part 1.mp3"}, {"/home/user/Music/live: part 1.mp3"}},
-        ArgumentsCase{"SwitchesAndWebAddressesLeftOut", {"-toolsetup-test", "https://example.invalid/a.mp3", ""}, {}}),
+        ArgumentsCase{"WebAddressesAndEmptyLeftOut", {"https://example.invalid/a.mp3", ""}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
