@@ -204,7 +204,8 @@ TEST_F(VideoThumbnailSharing, CancellingTheLastCallerCancelsTheRender)
     const QString path = video(QStringLiteral("a.mp4"));
     const quint64 request =
         m_heldStore.thumbnail(path, [](const QImage&) { ADD_FAILURE() << "a cancelled caller was answered"; });
-    spinUntil([&] { return m_heldStore.waitingCallers() == 1; });
+    // Cancelled while it renders (a render cancelled before it starts never counts as started).
+    spinUntil([&] { return m_heldStore.waitingCallers() == 1 && m_held.callCount() == 1; });
     m_heldStore.cancel(request);
     EXPECT_EQ(m_heldStore.pendingRenderJobs(), 0);
     EXPECT_EQ(m_heldStore.waitingCallers(), 0);
