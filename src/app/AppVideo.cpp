@@ -1,5 +1,6 @@
 #include "app/AppVideo.h"
 
+#include "app/NowPlayingVideoAdapter.h"
 #include "library/LibraryModel.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/ToolInstaller.h"
@@ -61,6 +62,7 @@ struct AppVideo::Parts {
     std::unique_ptr<VideoSession> session;
     std::unique_ptr<VideoTransportSource> transport;
     std::unique_ptr<SessionLink> link;
+    std::unique_ptr<NowPlayingVideoAdapter> nowPlaying;
     VideoSessionLink* standInLink = nullptr;  // what the shell's link was before
     TransportSource* standInSource = nullptr; // what the hub's video source was before
 };
@@ -121,6 +123,7 @@ AppVideo::AppVideo(WindowRegistry& windows)
     windows.registerWindow(QString::fromLatin1(WindowRegistry::kVideoPlayer),
                            [session] { return new VideoPlayerWindow(*session); });
     parts.link = std::make_unique<SessionLink>(*session, windows);
+    parts.nowPlaying = std::make_unique<NowPlayingVideoAdapter>(*session);
     parts.standInLink = std::exchange(ShellLinks::shared().video, parts.link.get());
 
     // The music player's equaliser reaches the video taps on every change of its settings.
@@ -151,6 +154,11 @@ AppVideo::~AppVideo()
 VideoSession& AppVideo::session()
 {
     return *m_parts->session;
+}
+
+NowPlayingVideoSource& AppVideo::nowPlayingSource()
+{
+    return *m_parts->nowPlaying;
 }
 
 VideoMenuCommands AppVideo::menuCommands()

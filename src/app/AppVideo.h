@@ -6,14 +6,16 @@
 
 namespace varnel {
 
+class NowPlayingVideoSource;
 class VideoSession;
 class VideoTransportSource;
 class WindowRegistry;
 
 // The program's video playback: the one VideoSession over the shared models, its transport
 // source for the hub, the "video-player" window, the shell's video link, the Player menu's
-// video commands, the music equaliser mirrored into the video taps, and Secure Mode stopping
-// the video. Made once by VarnelApp before anything asks for the hub. Main thread only.
+// video commands, the Now Playing page's view of the session, the music equaliser mirrored into
+// the video taps, and Secure Mode stopping the video. Made once by VarnelApp after the shared
+// player and hub. Main thread only.
 class AppVideo {
 public:
     explicit AppVideo(WindowRegistry& windows);
@@ -22,6 +24,8 @@ public:
     AppVideo& operator=(const AppVideo&) = delete;
 
     VideoSession& session();
+    // The session as the Now Playing page's video layout reads it.
+    NowPlayingVideoSource& nowPlayingSource();
     VideoMenuCommands menuCommands();
 
 private:

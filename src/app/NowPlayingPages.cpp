@@ -15,11 +15,9 @@
 
 namespace varnel {
 
-void registerNowPlayingPages(WorkspacePages& pages)
+void registerNowPlayingPages(WorkspacePages& pages, NowPlayingVideoSource& video)
 {
-    pages.registerPage(QStringLiteral("now-playing.main"), [](const WorkspacePageContext& context) -> QWidget* {
-        // Stands in for the video session until it is part of the build; lives with the process.
-        static NowPlayingVideoSource videoStandIn;
+    pages.registerPage(QStringLiteral("now-playing.main"), [&video](const WorkspacePageContext& context) -> QWidget* {
         NowPlayingPage::Models models;
         models.player = &PlayerModel::shared();
         models.bookmarks = &BookmarksModel::shared();
@@ -29,7 +27,7 @@ void registerNowPlayingPages(WorkspacePages& pages)
         models.secure = &SecureMode::shared();
         models.secureLink = context.links->secure;
         models.artwork = &ArtworkCache::shared();
-        models.video = &videoStandIn;
+        models.video = &video;
         models.openHistory = [] { AppNotifications::postOpenWorkspace(QStringLiteral("now-playing"), QStringLiteral("now-playing.history")); };
         return new NowPlayingPage(std::move(models));
     });

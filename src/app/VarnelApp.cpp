@@ -164,12 +164,11 @@ void VarnelApp::start()
     // The composition root: the player (which restores its queue now and saves its state when
     // the application quits), the hub and the seams between the floors.
     parts.shared = std::make_unique<SharedServices>();
-    registerWorkspacePageBuilders(WorkspacePages::shared());
-    LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
-
     // The video session: the hub's video source, the video window and the music EQ's mirror.
     parts.video = std::make_unique<AppVideo>(parts.windows);
     parts.videoSession.session = &parts.video->session();
+    registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
+    LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 
     QStringList launchArguments{QCoreApplication::applicationFilePath()};
     launchArguments += m_switches.arguments();

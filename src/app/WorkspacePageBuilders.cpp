@@ -8,7 +8,7 @@
 
 namespace varnel {
 
-void registerWorkspacePageBuilders(WorkspacePages& pages)
+void registerWorkspacePageBuilders(WorkspacePages& pages, NowPlayingVideoSource& video)
 {
     pages.registerPage(QStringLiteral("now-playing.history"), [](const WorkspacePageContext& context) -> QWidget* {
         VideoSessionLink* video = context.links->video;
@@ -16,7 +16,7 @@ void registerWorkspacePageBuilders(WorkspacePages& pages)
         actions.openVideo = [video](const Track& track, std::optional<double> start) { video->open(track, start); };
         return new HistoryPage(*context.library, HistoryModel::shared(), *context.links->secure, std::move(actions));
     });
-    registerNowPlayingPages(pages);
+    registerNowPlayingPages(pages, video);
 }
 
 } // namespace varnel

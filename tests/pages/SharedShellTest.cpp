@@ -2,6 +2,7 @@
 // page registered, on a first start whose empty library is rescanned.
 #include "app/WorkspacePageBuilders.h"
 #include "pages/HistoryPage.h"
+#include "pages/NowPlayingVideoSource.h"
 #include "pages/RecentlyPlayedList.h"
 #include "shell/MainWindowKeeper.h"
 #include "shell/MenuBarController.h"
@@ -26,7 +27,8 @@ namespace {
 TEST(SharedShellTest, BuildsOverTheSharedModelsAndShowsTheRegisteredHistoryPage)
 {
     test::composeSharedServices();
-    registerWorkspacePageBuilders(WorkspacePages::shared());
+    static NowPlayingVideoSource noVideo;
+    registerWorkspacePageBuilders(WorkspacePages::shared(), noVideo);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Olvex Varnel Media Player"));
     auto* shell = new WorkspaceShellView;

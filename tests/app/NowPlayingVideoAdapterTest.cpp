@@ -1,0 +1,62 @@
+#include "app/NowPlayingVideoAdapter.h"
+#include "video/SessionFixture.h"
+#include "video/VideoSurface.h"
+#include "video/VideoThumbnail.h"
+
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+class NowPlayingVideoAdapterTest : public test::SessionFixture {};
+
+TEST_F(NowPlayingVideoAdapterTest, ShowsTheSessionsVideoAndQueueAndFollowsItsChanges)
+{
+    NowPlayingVideoAdapter adapter(*session);
+    EXPECT_FALSE(adapter.hasPlayer());
+    QSignalSpy changed(&adapter, &NowPlayingVideoSource::changed);
+
+    const Track one = track(QStringLiteral("One.mp4"), QStringLiteral("films"));
+    const Track two = track(QStringLiteral("Two.mp4"), QStringLiteral("films"));
+    session->open(one, {one, two}, std::nullopt);
+
+    EXPECT_GT(changed.count(), 0);
+    EXPECT_TRUE(adapter.hasPlayer());
+    EXPECT_TRUE(adapter.isPlaying());
+    EXPECT_EQ(adapter.title(), QStringLiteral("One"));
+    EXPECT_EQ(adapter.queue().items.size(), session->queue().items.size());
+    EXPECT_EQ(adapter.problem(), std::nullopt);
+
+    adapter.playQueueItem(1);
+    EXPECT_EQ(session->currentTrack()->id, two.id);
+    EXPECT_EQ(adapter.title(), QStringLiteral("Two"));
+}
+
+TEST_F(NowPlayingVideoAdapterTest, ItsViewsShowTheSessionsOwnPlayer)
+{
+    NowPlayingVideoAdapter adapter(*session);
+    QWidget parent;
+    EXPECT_NE(qobject_cast<VideoSurface*>(adapter.createSurface(&parent)), nullptr);
+
+    int clicks = 0;
+    auto* thumbnail = qobject_cast<VideoThumbnail*>(adapter.createThumbnail([&] { ++clicks; }, &parent));
+    ASSERT_NE(thumbnail, nullptr);
+    parent.show();
+    EXPECT_FALSE(thumbnail->hasPlayer());
+
+    // Each start makes a new player: the thumbnail moves to it.
+    session->load(track(QStringLiteral("One.mp4")), std::nullopt);
+    EXPECT_TRUE(thumbnail->hasPlayer());
+    session->load(track(QStringLiteral("Two.mp4")), std::nullopt);
+    EXPECT_TRUE(thumbnail->hasPlayer());
+    session->stop();
+
+    thumbnail->click();
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+} // namespace varnel
