@@ -28,10 +28,10 @@ install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Sanitizer builds, each in a build folder of its own with only the suites they run.
-# `make sanitize` (CI): AddressSanitizer and UndefinedBehaviorSanitizer over the core suites.
+# `make sanitize` (CI): AddressSanitizer and UndefinedBehaviorSanitizer over the core suites and the shell.
 # `make tsan` (by hand): ThreadSanitizer over the audio and library suites.
 SANITIZE_DIR ?= build-sanitize
-SANITIZE_SUITES := platform audio library playback mediatools
+SANITIZE_SUITES := platform audio library playback mediatools shell
 TSAN_DIR ?= build-tsan
 TSAN_SUITES := audio library
 
