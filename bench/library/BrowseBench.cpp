@@ -88,10 +88,13 @@ bool runBrowseBench()
     LibraryDatabase database(path);
     database.dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, generated); });
 
-    QList<Track> tracks;
+    // Each run's result is kept until the end, as the anchor frees nothing either: assigning over
+    // the last result would time freeing 100,000 tracks along with loading them.
+    QList<QList<Track>> loads;
     const double fetchSeconds = bench::bestSeconds([&] {
-        tracks = database.dbQueue().read([](SqliteConnection& db) { return LibraryDatabase::fetchAllTracks(db); });
+        loads.append(database.dbQueue().read([](SqliteConnection& db) { return LibraryDatabase::fetchAllTracks(db); }));
     }, kRepeats);
+    const QList<Track>& tracks = loads.front();
     qsizetype anchorRows = 0;
     const double bareSeconds = bench::bestSeconds([&] { anchorRows = bareFetch(path); }, kRepeats);
     if (tracks.size() != kTracks || anchorRows != kTracks) {
