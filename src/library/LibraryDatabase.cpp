@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -186,20 +187,34 @@ void LibraryDatabase::prune(SqliteConnection& db, const QSet<QString>& keep)
 
 namespace {
 
-// The last value read from one text column. Neighbouring rows usually share artist, album,
-// genre and date added (one scan adds a folder at a time), so they share one string.
-struct RepeatedColumn {
-    QByteArray bytes;
-    QString text;
-
+// The last few distinct values read from one text column, each decoded once and shared by
+// every row that repeats it. Neighbouring rows usually share artist and album (one scan adds
+// a folder at a time), and a handful of genres recur all through a library. Compared by the
+// exact stored bytes, so texts that differ in any byte stay apart.
+class RepeatedColumn {
+public:
     const QString& take(const char* data, int size)
     {
-        if (bytes.size() != size || std::memcmp(bytes.constData(), data, size_t(size)) != 0) {
-            bytes = QByteArray(data, size);
-            text = QString::fromUtf8(data, size);
+        for (Entry& entry : m_entries) {
+            if (entry.bytes.size() == size && std::memcmp(entry.bytes.constData(), data, size_t(size)) == 0)
+                return entry.text;
         }
-        return text;
+        // Replaced in turn, so a run of new values keeps the last few.
+        Entry& replaced = m_entries[m_next];
+        m_next = (m_next + 1) % kEntries;
+        replaced.bytes = QByteArray(data, size);
+        replaced.text = QString::fromUtf8(data, size);
+        return replaced.text;
     }
+
+private:
+    static constexpr size_t kEntries = 8;
+    struct Entry {
+        QByteArray bytes;
+        QString text;
+    };
+    std::array<Entry, kEntries> m_entries;
+    size_t m_next = 0;
 };
 
 struct ColumnText {

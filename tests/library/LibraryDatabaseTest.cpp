@@ -130,6 +130,42 @@ TEST_F(LibraryDatabaseTest, FetchKeepsNaturalOrderAndPruneKeepsTheSet)
     EXPECT_TRUE(ids().isEmpty());
 }
 
+// Names that repeat are read once and shared; a name that differs in any byte, or that comes
+// back after many others, must still read back exactly as stored.
+TEST_F(LibraryDatabaseTest, RepeatedNamesReadBackExactlyWhereverTheyRepeat)
+{
+    const QString composed = QStringLiteral("Caf\u00e9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    const struct {
+        QString artist;
+        QString album;
+        QString genre;
+    } rows[] = {
+        {QStringLiteral("Artist"), QStringLiteral("Album"), QStringLiteral("Rock")},
+        {QStringLiteral("artist"), QStringLiteral("Album"), QStringLiteral("Jazz")},
+        {QStringLiteral("Artist"), QStringLiteral("Album "), QStringLiteral("Rock")},
+        {QStringLiteral("Art"), QStringLiteral("Artist"), QString()},
+        {composed, decomposed, QStringLiteral("Rock")},
+        {decomposed, composed, QStringLiteral("rock")},
+        {QStringLiteral("Artist"), QStringLiteral("Album"), QString()},
+        {QString(), QStringLiteral("Album"), QStringLiteral("Jazz")},
+    };
+    QList<Track> tracks;
+    const auto add = [&](const QString& artist, const QString& album, const QString& genre) {
+        tracks.append(makeTrack(QStringLiteral("/m/%1.mp3").arg(tracks.size()), QStringLiteral("Title"), artist,
+                                album, genre));
+    };
+    for (const auto& row : rows)
+        add(row.artist, row.album, row.genre);
+    // More distinct names than are kept at hand, then the first ones again.
+    for (int i = 0; i < 20; ++i)
+        add(QStringLiteral("Artist %1").arg(i), QStringLiteral("Album"), QStringLiteral("Genre %1").arg(i % 11));
+    for (const auto& row : rows)
+        add(row.artist, row.album, row.genre);
+    upsert(tracks);
+    EXPECT_EQ(fetch(), tracks);
+}
+
 TEST_F(LibraryDatabaseTest, RatingAndPlayCountUpdates)
 {
     upsert({makeTrack(QStringLiteral("/m/a.mp3"))});
