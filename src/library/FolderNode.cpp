@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace varnel {
 namespace {
@@ -69,33 +70,66 @@ struct TrackRun {
     qsizetype end;
 };
 
+struct ChildFolder {
+    path_order::FinderName name;
+    qsizetype entry; // index into the grouping's entries
+};
+
 struct FolderEntry {
     // The tracks directly here, in input order: the input is usually in walk order, where a
-    // folder's tracks follow each other, so this is mostly one run and costs no allocation
-    // per track.
-    QList<TrackRun> runs;
+    // folder's tracks follow each other, so this is mostly the first run alone and costs no
+    // allocation.
+    TrackRun firstRun{0, 0};
+    QList<TrackRun> laterRuns;
     qsizetype trackCount = 0;
-    QList<path_order::FinderName> childNames; // each child folder once
+    QList<ChildFolder> children; // each child folder once
+
+    void addTrack(qsizetype track)
+    {
+        if (trackCount == 0)
+            firstRun = {track, track + 1};
+        else if (laterRuns.isEmpty() ? firstRun.end == track : laterRuns.last().end == track)
+            ++(laterRuns.isEmpty() ? firstRun : laterRuns.last()).end;
+        else
+            laterRuns.append({track, track + 1});
+        ++trackCount;
+    }
 };
 
 // Every folder holding tracks under one root, with every folder between it and the root.
 struct Grouping {
     const QList<Track>& tracks;
-    QHash<FolderKey, FolderEntry> folders;
+    std::vector<FolderEntry> entries;
+    QHash<FolderKey, qsizetype> index; // folder path to its entry
+
+    qsizetype entryOf(QStringView folder)
+    {
+        const auto found = index.constFind(FolderKey{folder});
+        if (found != index.cend())
+            return *found;
+        entries.emplace_back();
+        const auto added = qsizetype(entries.size() - 1);
+        index.insert(FolderKey{folder}, added);
+        return added;
+    }
+
+    // One folder's files while they are sorted; kept between folders to spare an allocation
+    // each.
+    std::vector<FileEntry> files;
 };
 
 // Stable sort in the Files order by each entry's name. Folders are small, so short lists take
 // an insertion sort, which needs no buffer.
 template <class Entry, class Less>
-void stableSortSmall(QList<Entry>& entries, Less less)
+void stableSortSmall(std::vector<Entry>& entries, Less less)
 {
     if (entries.size() > 24) {
         std::stable_sort(entries.begin(), entries.end(), less);
         return;
     }
-    for (qsizetype i = 1; i < entries.size(); ++i) {
+    for (size_t i = 1; i < entries.size(); ++i) {
         Entry moving = std::move(entries[i]);
-        qsizetype j = i;
+        size_t j = i;
         for (; j > 0 && less(moving, entries[j - 1]); --j)
             entries[j] = std::move(entries[j - 1]);
         entries[j] = std::move(moving);
@@ -112,40 +146,43 @@ QString joined(const QString& path, QStringView name)
 }
 
 // Sorts the grouping's lists in place while it builds (each folder is visited once).
-FolderNode buildNode(const QString& path, QStringView name, Grouping& grouping)
+FolderNode buildNode(const QString& path, QStringView name, qsizetype entryIndex, Grouping& grouping)
 {
     FolderNode node;
     node.id = path;
     node.name = name.toString();
-    const auto entry = grouping.folders.find(FolderKey{path});
-    if (entry == grouping.folders.end())
-        return node;
+    // By reference while no entry is added (the build adds none).
+    FolderEntry& entry = grouping.entries[size_t(entryIndex)];
 
     // Names equal in the Files order ("a", "A") fall back to the plain order: one order always.
-    QList<path_order::FinderName>& names = entry->childNames;
-    std::sort(names.begin(), names.end(), [](const path_order::FinderName& a, const path_order::FinderName& b) {
-        const int order = path_order::finderCompare(a, b);
-        return order != 0 ? order < 0 : a.text < b.text;
+    QList<ChildFolder>& children = entry.children;
+    std::sort(children.begin(), children.end(), [](const ChildFolder& a, const ChildFolder& b) {
+        const int order = path_order::finderCompare(a.name, b.name);
+        return order != 0 ? order < 0 : a.name.text < b.name.text;
     });
-    node.subfolders.reserve(names.size());
-    for (const path_order::FinderName& child : std::as_const(names)) {
-        FolderNode sub = buildNode(joined(path, child.text), child.text, grouping);
+    node.subfolders.reserve(children.size());
+    for (const ChildFolder& child : std::as_const(children)) {
+        FolderNode sub = buildNode(joined(path, child.name.text), child.name.text, child.entry, grouping);
         node.totalTrackCount += sub.totalTrackCount;
         node.subfolders.append(std::move(sub));
     }
 
-    const QStringView folderPath = entry.key().path;
-    const qsizetype nameStart = folderPath == u"/" ? 1 : folderPath.size() + 1;
-    QList<FileEntry> files;
-    files.reserve(entry->trackCount);
-    for (const TrackRun& run : std::as_const(entry->runs)) {
-        for (qsizetype track = run.begin; track < run.end; ++track)
-            files.append({path_order::finderName(QStringView(grouping.tracks[track].id).mid(nameStart)), track});
-    }
-    stableSortSmall(files, [](const FileEntry& a, const FileEntry& b) { return path_order::finderCompare(a.name, b.name) < 0; });
+    const qsizetype nameStart = path == QLatin1String("/") ? 1 : path.size() + 1;
     const QList<Track>& tracks = grouping.tracks;
-    node.tracks.reserve(files.size());
-    for (const FileEntry& file : std::as_const(files))
+    // Filled after the subfolders are built, which use the same buffer.
+    std::vector<FileEntry>& files = grouping.files;
+    files.clear();
+    const auto addRun = [&](TrackRun run) {
+        for (qsizetype track = run.begin; track < run.end; ++track)
+            files.push_back({path_order::finderName(QStringView(tracks[track].id).mid(nameStart)), track});
+    };
+    if (entry.trackCount > 0)
+        addRun(entry.firstRun);
+    for (const TrackRun& run : std::as_const(entry.laterRuns))
+        addRun(run);
+    stableSortSmall(files, [](const FileEntry& a, const FileEntry& b) { return path_order::finderCompare(a.name, b.name) < 0; });
+    node.tracks.reserve(qsizetype(files.size()));
+    for (const FileEntry& file : files)
         node.tracks.append(tracks[file.track]);
     node.totalTrackCount += node.tracks.size();
     return node;
@@ -164,51 +201,47 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
     QList<FolderNode> result;
     for (const QString& root : rootPaths) {
         const QString prefix = root == QLatin1String("/") ? root : root + u'/';
-        Grouping grouping{tracks, {}};
-        grouping.folders.reserve(tracks.size() / 4 + 16);
+        Grouping grouping{tracks, {}, {}, {}};
+        grouping.index.reserve(tracks.size() / 4 + 16);
+        const qsizetype rootEntry = grouping.entryOf(root);
         QStringView lastFolder;
-        FolderEntry* lastEntry = nullptr; // neighbours in walk order share a folder
+        qsizetype lastEntry = -1; // neighbours in walk order share a folder
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             const QString& id = tracks[i].id;
             const qsizetype slash = lastSlash(id);
             // A file right under the file-system root has "/" as its folder.
             const QStringView folder = QStringView(id).left(slash == 0 ? 1 : std::max<qsizetype>(slash, 0));
-            if (lastEntry && folder == lastFolder) {
-                ++lastEntry->runs.last().end;
-                ++lastEntry->trackCount;
-                continue;
-            }
-            if (!id.startsWith(prefix))
-                continue;
-            auto slot = grouping.folders.find(FolderKey{folder});
-            if (slot == grouping.folders.end()) {
-                slot = grouping.folders.insert(FolderKey{folder}, {});
-                // A new folder: name it in its parent, and add the parents up to the root
-                // (or to the first one already known).
-                QStringView child = folder;
-                while (child.size() > root.size()) {
-                    QStringView parent = parentOf(child);
-                    if (parent.isEmpty())
-                        parent = QStringView(root); // the file-system root
-                    auto parentSlot = grouping.folders.find(FolderKey{parent});
-                    const bool known = parentSlot != grouping.folders.end();
-                    if (!known)
-                        parentSlot = grouping.folders.insert(FolderKey{parent}, {});
-                    parentSlot->childNames.append(path_order::finderName(lastComponent(child)));
-                    if (known)
-                        break;
-                    child = parent;
+            if (lastEntry < 0 || folder != lastFolder) {
+                if (!id.startsWith(prefix))
+                    continue;
+                const qsizetype known = grouping.index.size();
+                lastEntry = grouping.entryOf(folder);
+                lastFolder = folder;
+                if (grouping.index.size() != known) {
+                    // A new folder: name it in its parent, and add the parents up to the root
+                    // (or to the first one already known).
+                    QStringView child = folder;
+                    qsizetype childEntry = lastEntry;
+                    while (child.size() > root.size()) {
+                        QStringView parent = parentOf(child);
+                        if (parent.isEmpty())
+                            parent = QStringView(root); // the file-system root
+                        const qsizetype before = grouping.index.size();
+                        const qsizetype parentEntry = grouping.entryOf(parent);
+                        grouping.entries[size_t(parentEntry)].children.append(
+                            {path_order::finderName(lastComponent(child)), childEntry});
+                        if (grouping.index.size() == before)
+                            break;
+                        child = parent;
+                        childEntry = parentEntry;
+                    }
                 }
-                slot = grouping.folders.find(FolderKey{folder}); // inserts may have moved it
             }
-            slot->runs.append({i, i + 1});
-            ++slot->trackCount;
-            lastFolder = folder;
-            lastEntry = &*slot;
+            grouping.entries[size_t(lastEntry)].addTrack(i);
         }
-        if (grouping.folders.isEmpty())
+        if (grouping.index.size() == 1 && grouping.entries[size_t(rootEntry)].trackCount == 0)
             continue;
-        result.append(buildNode(root, lastComponent(root), grouping));
+        result.append(buildNode(root, lastComponent(root), rootEntry, grouping));
     }
     return result;
 }

@@ -84,6 +84,22 @@ TEST(FolderNode, GroupsTracksInAnyInputOrder)
     expectConsistent(root);
 }
 
+// A track outside the watched folder between two of one folder's tracks belongs to neither.
+TEST(FolderNode, TracksOutsideTheRootBetweenAFoldersTracksStayOut)
+{
+    const auto roots = FolderNode::roots(
+        {QStringLiteral("/M"), QStringLiteral("/P")},
+        tracksAt({QStringLiteral("/M/A/1.mp3"), QStringLiteral("/P/x.mp3"), QStringLiteral("/M/A/2.mp3"),
+                  QStringLiteral("/P/y.mp3"), QStringLiteral("/Other/z.mp3"), QStringLiteral("/M/A/3.mp3")}));
+    ASSERT_EQ(roots.size(), 2);
+    ASSERT_EQ(roots[0].subfolders.size(), 1);
+    EXPECT_EQ(ids(roots[0].subfolders[0].tracks),
+              QStringList({QStringLiteral("/M/A/1.mp3"), QStringLiteral("/M/A/2.mp3"), QStringLiteral("/M/A/3.mp3")}));
+    EXPECT_EQ(ids(roots[1].tracks), QStringList({QStringLiteral("/P/x.mp3"), QStringLiteral("/P/y.mp3")}));
+    expectConsistent(roots[0]);
+    expectConsistent(roots[1]);
+}
+
 TEST(FolderNode, RootsOnlyForFoldersWithTracks)
 {
     // /M2/a.mp3 is not under /M; /M gets no node.
