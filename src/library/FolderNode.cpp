@@ -30,6 +30,25 @@ qsizetype lastSlash(QStringView path)
     return -1;
 }
 
+// The index of a file path's last '/' (or -1), and whether the file name after it is all
+// printable ASCII, which the Files order needs to know: one pass over the name for both.
+struct FileNameSplit {
+    qsizetype slash;
+    bool printableName;
+};
+
+FileNameSplit splitFileName(QStringView path)
+{
+    const char16_t* data = path.utf16();
+    bool printable = true;
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (data[i] == u'/')
+            return {i, printable};
+        printable &= char16_t(data[i] - 0x20) <= 0x5e;
+    }
+    return {-1, printable};
+}
+
 QStringView lastComponent(QStringView path)
 {
     return path.mid(lastSlash(path) + 1);
@@ -113,6 +132,8 @@ struct Grouping {
         return added;
     }
 
+    // Per track: whether its file name is all printable ASCII, found while grouping.
+    std::vector<bool> printableNames;
     // One folder's files while they are sorted; kept between folders to spare an allocation
     // each.
     std::vector<FileEntry> files;
@@ -174,7 +195,9 @@ FolderNode buildNode(const QString& path, QStringView name, qsizetype entryIndex
     files.clear();
     const auto addRun = [&](TrackRun run) {
         for (qsizetype track = run.begin; track < run.end; ++track)
-            files.push_back({path_order::finderName(QStringView(tracks[track].id).mid(nameStart)), track});
+            files.push_back({path_order::finderName(QStringView(tracks[track].id).mid(nameStart),
+                                                    grouping.printableNames[size_t(track)]),
+                             track});
     };
     if (entry.trackCount > 0)
         addRun(entry.firstRun);
@@ -201,14 +224,14 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
     QList<FolderNode> result;
     for (const QString& root : rootPaths) {
         const QString prefix = root == QLatin1String("/") ? root : root + u'/';
-        Grouping grouping{tracks, {}, {}, {}};
+        Grouping grouping{tracks, {}, {}, std::vector<bool>(size_t(tracks.size())), {}};
         grouping.index.reserve(tracks.size() / 4 + 16);
         const qsizetype rootEntry = grouping.entryOf(root);
         QStringView lastFolder;
         qsizetype lastEntry = -1; // neighbours in walk order share a folder
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             const QString& id = tracks[i].id;
-            const qsizetype slash = lastSlash(id);
+            const auto [slash, printableName] = splitFileName(id);
             // A file right under the file-system root has "/" as its folder.
             const QStringView folder = QStringView(id).left(slash == 0 ? 1 : std::max<qsizetype>(slash, 0));
             if (lastEntry < 0 || folder != lastFolder) {
@@ -238,6 +261,7 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
                 }
             }
             grouping.entries[size_t(lastEntry)].addTrack(i);
+            grouping.printableNames[size_t(i)] = printableName;
         }
         if (grouping.index.size() == 1 && grouping.entries[size_t(rootEntry)].trackCount == 0)
             continue;

@@ -204,7 +204,12 @@ bool surelyComposed(QStringView text)
 
 FinderName finderName(QStringView text)
 {
-    return FinderName{text, asciiRanks().usable && isPrintableAscii(text)};
+    return finderName(text, isPrintableAscii(text));
+}
+
+FinderName finderName(QStringView text, bool printableAscii)
+{
+    return FinderName{text, printableAscii && asciiRanks().usable};
 }
 
 int finderCompare(const FinderName& a, const FinderName& b)

@@ -26,6 +26,9 @@ struct FinderName {
     bool fast = false; // the text is all printable ASCII and the locale's order allows it
 };
 FinderName finderName(QStringView text);
+// The same, for a caller that has already found whether `text` is all printable ASCII
+// (U+0020 to U+007E) while reading it for something else.
+FinderName finderName(QStringView text, bool printableAscii);
 // The same answer as finderCompare(a.text, b.text).
 int finderCompare(const FinderName& a, const FinderName& b);
 
