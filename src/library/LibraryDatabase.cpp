@@ -67,13 +67,7 @@ LibraryDatabase::LibraryDatabase(const QString& path)
     if (!AppPaths::ensureFolder(folder))
         throw DatabaseError(QStringLiteral("Couldn't create the folder %1.").arg(folder));
     m_queue = std::make_unique<DatabaseQueue>(path);
-    m_queue->write([](SqliteConnection& db) {
-        // Loading the library reads the whole table: mapped, SQLite reads the pages in place
-        // instead of copying each one through a read call. Up to 256 MiB is mapped (about a
-        // million tracks); the rest of a larger file is read as before.
-        db.execute("PRAGMA mmap_size = 268435456");
-        migrate(db);
-    });
+    m_queue->write([](SqliteConnection& db) { migrate(db); });
 }
 
 void LibraryDatabase::migrate(SqliteConnection& db)
