@@ -204,14 +204,18 @@ TEST_F(VideoThumbnailSharing, CancellingTheLastCallerCancelsTheRender)
     const QString path = video(QStringLiteral("a.mp4"));
     const quint64 request =
         m_heldStore.thumbnail(path, [](const QImage&) { ADD_FAILURE() << "a cancelled caller was answered"; });
-    // Cancelled while it renders (a render cancelled before it starts never counts as started).
     spinUntil([&] { return m_heldStore.waitingCallers() == 1 && m_held.callCount() == 1; });
     m_heldStore.cancel(request);
     EXPECT_EQ(m_heldStore.pendingRenderJobs(), 0);
     EXPECT_EQ(m_heldStore.waitingCallers(), 0);
+
+    // A later call while the cancelled render is still held starts a render of its own rather
+    // than joining the cancelled one.
+    QImage later;
+    m_heldStore.thumbnail(path, [&](const QImage& image) { later = image; });
+    spinUntil([&] { return m_heldStore.rendersStarted() == 2; });
     m_held.release();
-    EXPECT_FALSE(ask(path, &m_heldStore).isNull()); // a later call starts a new render
-    EXPECT_EQ(m_heldStore.rendersStarted(), 2);
+    spinUntil([&] { return !later.isNull(); });
 }
 
 TEST_F(VideoThumbnailSharing, CancellingOneOfTwoCallersKeepsTheRender)
