@@ -128,7 +128,7 @@ inline constexpr OlvexSymbolFile kSymbolFiles[] = {
     {"scissors", "scissors"},
     {"crop", "crop"},
     {"square", "square"},
-    {"aspectratio", "aspect-ratio"},
+    {"aspectratio", "picture-ratio"},
     {"pin", "pin"},
     {"1.circle", "circle-number-1"},
     {"wifi", "wifi"},

@@ -8,7 +8,7 @@
 #include "playback/PlaybackPresentation.h"
 #include "playback/PlaybackQueue.h"
 #include "video/SubtitleCue.h"
-#include "video/VideoAspectMode.h"
+#include "video/VideoPictureFit.h"
 #include "video/VideoPlayMode.h"
 #include "video/VideoWindow.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/VideoAspectMode.h"
+#include "video/VideoPictureFit.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "video/VideoAspectMode.h"
+#include "video/VideoPictureFit.h"
 
 namespace varnel {
 
