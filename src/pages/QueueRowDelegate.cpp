@@ -8,6 +8,21 @@
 #include <QPainter>
 
 namespace varnel {
+
+QVariant queueLeadData(int role, int row, bool current, const QString& currentSymbol)
+{
+    switch (role) {
+    case QueueRowRole::IsCurrent:
+        return current;
+    case QueueRowRole::LeadText:
+        return current ? QString() : QString::number(row + 1);
+    case QueueRowRole::LeadSymbol:
+        return current ? currentSymbol : QString();
+    default:
+        return {};
+    }
+}
+
 namespace {
 constexpr int kPadX = 8;
 constexpr int kPadY = 5;

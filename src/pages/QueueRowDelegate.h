@@ -16,6 +16,10 @@ enum : int {
 };
 }
 
+// The lead-column roles every queue model answers alike: whether `row` is the current one, its
+// number when it isn't, and `currentSymbol` when it is; an invalid value for any other role.
+QVariant queueLeadData(int role, int row, bool current, const QString& currentSymbol);
+
 // Paints one queue row: the 14-wide lead (a number in the secondary colour, or the current
 // row's glyph in the accent colour), the title (semibold on the current row) over the artist,
 // the duration at the trailing edge, on an accent wash with rounded corners for the current

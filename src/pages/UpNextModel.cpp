@@ -37,16 +37,9 @@ QVariant UpNextModel::data(const QModelIndex& index, int role) const
         return track.artist;
     case QueueRowRole::DurationText:
         return formatDuration(track.durationSeconds);
-    case QueueRowRole::IsCurrent:
-        return current;
-    case QueueRowRole::LeadText:
-        return current ? QString() : QString::number(index.row() + 1);
-    case QueueRowRole::LeadSymbol:
-        if (!current)
-            return QString();
-        return QString(m_playing ? olvex::OlvexSymbol("speaker.wave.2.fill") : olvex::OlvexSymbol("pause.fill"));
     default:
-        return {};
+        return queueLeadData(role, index.row(), current,
+                             m_playing ? olvex::OlvexSymbol("speaker.wave.2.fill") : olvex::OlvexSymbol("pause.fill"));
     }
 }
 

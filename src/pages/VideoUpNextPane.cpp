@@ -37,16 +37,9 @@ QVariant VideoQueueModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return QFileInfo(m_ids[static_cast<size_t>(index.row())]).fileName();
-    case QueueRowRole::IsCurrent:
-        return current;
-    case QueueRowRole::LeadText:
-        return current ? QString() : QString::number(index.row() + 1);
-    case QueueRowRole::LeadSymbol:
-        if (!current)
-            return QString();
-        return QString(m_playing ? olvex::OlvexSymbol("play.fill") : olvex::OlvexSymbol("pause.fill"));
     default:
-        return {};
+        return queueLeadData(role, index.row(), current,
+                             m_playing ? olvex::OlvexSymbol("play.fill") : olvex::OlvexSymbol("pause.fill"));
     }
 }
 

@@ -15,11 +15,6 @@ PlayPauseButton::PlayPauseButton(double diameter, double glyphSize, bool glows, 
     , m_glows(glows)
     , m_press(this)
 {
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::pressed, this, [this] { m_press.update(); });
-    connect(this, &QAbstractButton::released, this, [this] { m_press.update(); });
-    setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setPlaying(false);
 }
 

@@ -11,6 +11,11 @@ TransportButtonPress::TransportButtonPress(QAbstractButton* button)
     : m_button(button)
     , m_press(button, kEaseMs)
 {
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QObject::connect(button, &QAbstractButton::pressed, button, [this] { update(); });
+    QObject::connect(button, &QAbstractButton::released, button, [this] { update(); });
 }
 
 void TransportButtonPress::update()

@@ -14,11 +14,6 @@ TransportNavButton::TransportNavButton(const QString& symbol, double glyphSize, 
     , m_glyphSize(glyphSize)
     , m_press(this)
 {
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::pressed, this, [this] { m_press.update(); });
-    connect(this, &QAbstractButton::released, this, [this] { m_press.update(); });
-    setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void TransportNavButton::setSymbol(const QString& symbol)
