@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         player.setSource(clip);
         player.play();
         waitUntil([&] { return ended; });
-        oursFps = std::max(oursFps, double(player.framesDelivered()) / (clock.elapsed() / 1000.0));
+        oursFps = std::max(oursFps, double(player.frames().serial()) / (clock.elapsed() / 1000.0));
     }
     const double bareFps = std::max(kClipFrames / bareRun(clip, false).first, kClipFrames / bareRun(clip, false).first);
     bench::report("video_decode_1080p", oursFps, bareFps, "fps", bench::Better::Higher);

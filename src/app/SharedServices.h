@@ -16,9 +16,10 @@ class PlayerModel;
 // acceptance (the shell's records) and the library the media tools' ffprobe tag reader.
 // Destroying it takes the shared player and hub back. One per process; main thread only.
 //
-// The radio and the video session are not part of the build yet: idle stand-ins hold their
-// places in the hub until their players hand themselves in (NowPlayingHub::setRadioSource,
-// setVideoSource; PlayerModel::setRadio, setVideoEqualizerMirror).
+// Idle sources hold the radio's and the video's places in the hub until their players hand
+// themselves in (NowPlayingHub::setRadioSource, setVideoSource; PlayerModel::setRadio,
+// setVideoEqualizerMirror): the video session does so as soon as the app has built it, the
+// radio once its player is part of the build.
 class SharedServices {
 public:
     SharedServices();

@@ -11,12 +11,17 @@ namespace varnel {
 void registerWorkspacePageBuilders(WorkspacePages& pages, NowPlayingVideoSource& video)
 {
     pages.registerPage(QStringLiteral("now-playing.history"), [](const WorkspacePageContext& context) -> QWidget* {
-        VideoSessionLink* video = context.links->video;
-        RecentlyPlayedList::Actions actions;
-        actions.openVideo = [video](const Track& track, std::optional<double> start) { video->open(track, start); };
-        return new HistoryPage(*context.library, HistoryModel::shared(), *context.links->secure, std::move(actions));
+        return new HistoryPage(*context.library, HistoryModel::shared(), *context.links->secure,
+                               recentlyPlayedActions(context.links->video));
     });
     registerNowPlayingPages(pages, video);
+}
+
+RecentlyPlayedList::Actions recentlyPlayedActions(VideoSessionLink* video)
+{
+    RecentlyPlayedList::Actions actions;
+    actions.openVideo = [video](const Track& track, std::optional<double> start) { video->open(track, start); };
+    return actions;
 }
 
 } // namespace varnel

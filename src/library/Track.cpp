@@ -50,13 +50,7 @@ std::optional<Track> Track::fromJson(const QJsonObject& object)
 
 Track standaloneTrack(const QString& path, const QDateTime& now)
 {
-    Track track;
-    track.id = path;
-    track.title = QFileInfo(path).completeBaseName();
-    track.artist = QString::fromLatin1(library_rows::kUnknownArtist);
-    track.album = QString::fromLatin1(library_rows::kUnknownAlbum);
-    track.addedAt = now;
-    return track;
+    return library_rows::buildRow(path, TrackMetadata{}, now);
 }
 
 } // namespace varnel

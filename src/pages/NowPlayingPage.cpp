@@ -52,7 +52,7 @@ NowPlayingPage::NowPlayingPage(Models models, QWidget* parent)
     m_music = buildMusicLayout();
     m_recentPage = buildRecentLayout();
     m_video = new NowPlayingVideoLayout(*m_models.video, *m_models.hub, *m_models.player, *m_models.library, *m_models.history,
-                                        *m_models.secureLink, m_models.openHistory, this);
+                                        *m_models.secureLink, m_models.openHistory, m_models.recentActions, this);
     m_stack->addWidget(m_music);
     m_stack->addWidget(m_recentPage);
     m_stack->addWidget(m_video);
@@ -170,7 +170,7 @@ QWidget* NowPlayingPage::buildRecentLayout()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     m_recent = new RecentlyPlayedList(*m_models.library, *m_models.history, *m_models.secureLink, kRecentLimit,
-                                      m_models.openHistory, {}, page);
+                                      m_models.openHistory, m_models.recentActions, page);
     column->addWidget(m_recent);
     return page;
 }

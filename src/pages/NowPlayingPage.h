@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/RecentlyPlayedList.h"
 #include "pages/UpNextPane.h"
 #include "playback/NowPlayingHubCore.h"
 
@@ -23,7 +24,6 @@ class NowPlayingVideoLayout;
 class NowPlayingVideoSource;
 class PlayerModel;
 class QueuePlaylistCreator;
-class RecentlyPlayedList;
 class SecureMode;
 class SecureModeLink;
 class VarnelTransport;
@@ -57,6 +57,8 @@ public:
         QueuePlaylistCreator* playlists = nullptr;
         // Opens the Now Playing workspace on its history segment ("See all").
         std::function<void()> openHistory;
+        // What the recently-played rows do (the video rows open through the application).
+        RecentlyPlayedList::Actions recentActions;
         UpNextHooks upNextHooks;
     };
 

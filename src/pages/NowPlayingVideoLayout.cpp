@@ -1,6 +1,7 @@
 #include "pages/NowPlayingVideoLayout.h"
 
 #include "pages/NowPlayingVideoSource.h"
+#include "pages/NowPlayingPage.h"
 #include "pages/RecentlyPlayedList.h"
 #include "pages/VideoUpNextPane.h"
 #include "sharedui/OlvexDivider.h"
@@ -36,7 +37,8 @@ void VideoPictureCard::resizeEvent(QResizeEvent* event)
 
 NowPlayingVideoLayout::NowPlayingVideoLayout(NowPlayingVideoSource& video, NowPlayingHub& hub, PlayerModel& player,
                                              LibraryModel& library, HistoryModel& history, SecureModeLink& secure,
-                                             std::function<void()> openHistory, QWidget* parent)
+                                             std::function<void()> openHistory,
+                                             RecentlyPlayedList::Actions recentActions, QWidget* parent)
     : QWidget(parent)
     , m_video(video)
 {
@@ -52,7 +54,8 @@ NowPlayingVideoLayout::NowPlayingVideoLayout(NowPlayingVideoSource& video, NowPl
     m_picture = new VideoPictureCard(video, m_cards);
     m_preparing = new VideoPreparingCard(m_cards);
     m_failure = new VideoFailureCard(m_cards);
-    m_recent = new RecentlyPlayedList(library, history, secure, 5, std::move(openHistory), {}, m_cards);
+    m_recent = new RecentlyPlayedList(library, history, secure, NowPlayingPage::kRecentLimit, std::move(openHistory),
+                                      std::move(recentActions), m_cards);
     m_awayHolder = new QWidget(m_cards);
     auto* awayColumn = new QVBoxLayout(m_awayHolder);
     m_away = new VideoAwayCard(video, m_awayHolder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/RecentlyPlayedList.h"
 #include "pages/VideoCards.h"
 
 #include <QWidget>
@@ -15,7 +16,6 @@ class LibraryModel;
 class NowPlayingHub;
 class NowPlayingVideoSource;
 class PlayerModel;
-class RecentlyPlayedList;
 class SecureModeLink;
 class VarnelTransport;
 class VideoUpNextPane;
@@ -51,7 +51,7 @@ public:
 
     NowPlayingVideoLayout(NowPlayingVideoSource& video, NowPlayingHub& hub, PlayerModel& player, LibraryModel& library,
                           HistoryModel& history, SecureModeLink& secure, std::function<void()> openHistory,
-                          QWidget* parent = nullptr);
+                          RecentlyPlayedList::Actions recentActions, QWidget* parent = nullptr);
 
     static Card chooseCard(const PlaybackPresentation& presentation, bool hasPlayer, bool isPreparing, bool hasProblem);
     Card card() const { return m_card; }

@@ -5,6 +5,7 @@
 #include "pages/UpNextModel.h"
 #include "playback/PlayerModel.h"
 #include "secure/SecureMode.h"
+#include "sharedui/OlvexConfirmDialog.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexText.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -29,16 +29,13 @@ constexpr double kHeaderFontSize = 10.5;
 
 bool askClearQueue(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Clear Up Next?"),
-                    QStringLiteral("Stops playback and empties the queue — it will not come back on the next launch. Your "
-                                   "files, playlists and ratings are untouched."),
-                    QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::WindowModal);
-    QPushButton* clear = box.addButton(QStringLiteral("Clear Queue"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == clear;
+    olvex::OlvexConfirmation confirmation;
+    confirmation.title = QStringLiteral("Clear Up Next?");
+    confirmation.message = QStringLiteral("Stops playback and empties the queue — it will not come back on the next "
+                                          "launch. Your files, playlists and ratings are untouched.");
+    confirmation.confirmTitle = QStringLiteral("Clear Queue");
+    confirmation.destructive = true;
+    return olvex::OlvexConfirmDialog::ask(parent, confirmation);
 }
 
 std::optional<QString> askName(QWidget* parent)

@@ -13,6 +13,11 @@ SecureModeLink::SecureModeLink(QObject* parent)
     connect(&SecureMode::shared(), &SecureMode::historyChanged, this, &SecureModeLink::changed);
 }
 
+QList<Track> SecureModeLink::tracks() const
+{
+    return SecureMode::shared().tracks();
+}
+
 bool SecureModeLink::isActive() const
 {
     return SecureMode::shared().isActive();

@@ -31,8 +31,8 @@ public:
 
     virtual bool isActive() const;
     virtual std::optional<QString> lastError() const { return m_lastError; }
-    // The private world's tracks (none until the private folders are part of the build).
-    virtual QList<Track> tracks() const { return {}; }
+    // The private world's tracks (SecureMode::tracks()).
+    virtual QList<Track> tracks() const;
     virtual bool isScanning() const { return false; }
     virtual void enter();
     // Leaves the mode at once (SecureMode::exit).

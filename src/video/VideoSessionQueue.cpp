@@ -3,6 +3,7 @@
 
 #include "library/AudioDecodeTier.h"
 #include "library/PathOrder.h"
+#include "library/Track.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -73,13 +74,7 @@ QList<Track> VideoSession::folderVideos(const Track& track) const
             result.append(*match);
             continue;
         }
-        Track placeholder;
-        placeholder.id = path;
-        placeholder.title = QFileInfo(name).completeBaseName();
-        placeholder.artist = QStringLiteral("Unknown Artist");
-        placeholder.album = QStringLiteral("Unknown Album");
-        placeholder.addedAt = listedAt;
-        result.append(placeholder);
+        result.append(standaloneTrack(path, listedAt));
     }
     return result;
 }

@@ -346,9 +346,9 @@ TEST_F(LibraryModelTest, AnUnreadableRowNeverHidesTheOthers)
     EXPECT_EQ(model().statusMessage(), std::nullopt);
 }
 
-// Quitting during a scan: the walk and the tag reads stop after the file in hand, and nothing
-// of the unfinished scan is stored.
-TEST_F(LibraryModelTest, DestroyingTheModelDuringAScanStoresNothing)
+// Quitting during a scan is safe and stores nothing of the unfinished scan. (That the walk
+// itself stops is checked on the walk.)
+TEST_F(LibraryModelTest, DestroyingTheModelDuringAScanIsSafeAndStoresNothing)
 {
     for (int i = 0; i < 20; ++i)
         place("tagged.mp3", QStringLiteral("many/%1.mp3").arg(i));

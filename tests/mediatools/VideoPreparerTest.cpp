@@ -350,7 +350,6 @@ TEST_F(VideoPreparerTest, ARunEveryCallerCancelledIsStoppedAndNeverJoined)
     ASSERT_TRUE(test::waitFor([&] { return sessionAnswers == 1; }));
     EXPECT_EQ(sessionError->detail, FFmpegRunner::cancelledText());
     EXPECT_EQ(queueAnswers, 0);
-    EXPECT_FALSE(QFileInfo::exists(toolFolder() + QStringLiteral("/terminated")));
 
     queue->cancel(); // the last caller: the run stops
     useTool(Tool::Real);

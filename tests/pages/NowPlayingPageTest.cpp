@@ -103,6 +103,7 @@ protected:
         models.video = &video;
         models.playlists = creator;
         models.openHistory = [this] { ++historyOpened; };
+        models.recentActions.openVideo = [this](const Track& track, std::optional<double>) { openedVideos << track.id; };
         models.upNextHooks.confirmClear = [this](QWidget*) { return confirmClear; };
         models.upNextHooks.askPlaylistName = [this](QWidget*) { return typedName; };
         auto page = std::make_unique<NowPlayingPage>(std::move(models));
@@ -125,6 +126,7 @@ protected:
     FakeVideoSource video;
     FakePlaylists playlists;
     int historyOpened = 0;
+    QStringList openedVideos;
     bool confirmClear = false;
     std::optional<QString> typedName;
 };
@@ -355,6 +357,16 @@ TEST_F(NowPlayingPageTest, SeeAllOpensTheHistory)
     ASSERT_TRUE(waitFor([&] { return page->recentlyPlayed()->headerAction() != nullptr; }));
     QTest::mouseClick(page->recentlyPlayed()->headerAction(), Qt::LeftButton);
     EXPECT_EQ(historyOpened, 1);
+}
+
+TEST_F(NowPlayingPageTest, ARecentlyPlayedVideoOpensThroughTheApplication)
+{
+    auto page = makePage(&playlists);
+    ASSERT_TRUE(scanInto(shell.library, 10));
+    shell.history.record(pagesMedia().videos[0], PlayHistoryEntry::Kind::Video);
+    ASSERT_TRUE(waitFor([&] { return page->recentlyPlayed()->rowButtons().size() == 1; }));
+    QTest::mouseClick(page->recentlyPlayed()->rowButtons().front(), Qt::LeftButton);
+    EXPECT_EQ(openedVideos, QStringList{pagesMedia().videos[0]});
 }
 
 // --- the video layout ------------------------------------------------------------------

@@ -25,7 +25,6 @@ namespace {
 
 void saveAndCheck(QWidget& widget, const QString& name)
 {
-    QTest::qWait(250);
     const QImage image = widget.grab().toImage();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
     QDir().mkpath(folder);

@@ -81,9 +81,11 @@ TEST_F(GstPlayerTest, PlaysFramesToTheEndAndPausesThere)
     EXPECT_NEAR(player.currentTime(), *player.duration(), 0.1);
     EXPECT_EQ(player.naturalSize(), QSize(160, 90));
 
-    // Play from the end starts over.
+    // Play from the end starts over: the first tick after it lies before the end.
+    ticks.clear();
     player.play();
-    ASSERT_TRUE(test::waitFor([&] { return player.currentTime() > 0.1 && player.currentTime() < 1.5; }));
+    ASSERT_TRUE(test::waitFor([&] { return !ticks.isEmpty(); }));
+    EXPECT_LT(ticks.first().first().toDouble(), *player.duration() - 0.1);
     player.pause();
     EXPECT_EQ(player.rate(), 0);
 }

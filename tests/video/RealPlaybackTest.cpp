@@ -72,7 +72,12 @@ TEST_F(RealPlayback, PreparesAnMkvThenPlaysItWithItsSubtitlesAndAtOnceNextTime)
 
     ASSERT_EQ(session->subtitleFiles().size(), 1);
     EXPECT_EQ(session->selectedSubtitle(), session->subtitleFiles().front());
+    // Paused and sought, so each cue is met however late the main thread runs.
+    ASSERT_TRUE(test::waitFor([&] { return session->isPlaying(); }));
+    session->togglePlayPause();
+    session->seek(0.5);
     EXPECT_TRUE(test::waitFor([&] { return session->currentCueText() == QStringLiteral("Hello there"); }));
+    session->seek(2.0);
     EXPECT_TRUE(test::waitFor([&] { return session->currentCueText() == QStringLiteral("Goodbye"); }));
     EXPECT_TRUE(test::waitFor([&] { return !session->player()->frames().latest().isNull(); }));
 

@@ -43,10 +43,6 @@ public:
 
 private:
     friend bool canDecodeVideo(const QString& path);
-// Whether the file's first video stream decodes: true or false as canDecodeVideo() says;
-// nullopt when the file has no video stream or can't be read. Blocking (up to twice 5 s); any
-// thread.
-std::optional<bool> videoDecodes(const QString& path);
     struct Pipeline;
     std::unique_ptr<Pipeline> m_pipeline;
 };

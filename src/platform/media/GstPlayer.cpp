@@ -62,7 +62,6 @@ struct GstPlayer::Bridge {
     std::mutex lock;
     GstPlayer* player = nullptr;
     std::atomic<quint64> load{0};
-    std::atomic<quint64> delivered{0};
     FrameSlot* frames = nullptr;
     const EqualizerFeed* equalizer = nullptr;
     GstElement* equalizerElement = nullptr; // owned by the pipeline
@@ -154,7 +153,6 @@ void GstPlayer::Bridge::deliver(GstSample* sample)
         });
     }
     bridge->frames->publish(image);
-    bridge->delivered.fetch_add(1);
 }
 
 GstBusSyncReply GstPlayer::Bridge::onBusMessage(GstBus*, GstMessage* message, gpointer data)
@@ -295,7 +293,6 @@ void GstPlayer::setSource(const QString& path)
     if (m_pipeline->playbin)
         gst_element_set_state(m_pipeline->playbin, GST_STATE_NULL); // joins the old load's threads
     m_bridge->load = ++m_load;
-    m_bridge->delivered = 0;
     m_source = path;
     m_frames.clear();
     m_atEnd = false;
@@ -401,11 +398,6 @@ void GstPlayer::setPictureBalance(const PictureBalance& balance)
                      std::clamp(balance.contrast, 0.0, 2.0), "saturation", std::clamp(balance.saturation, 0.0, 2.0),
                      nullptr);
     }
-}
-
-quint64 GstPlayer::framesDelivered() const
-{
-    return m_bridge->delivered.load();
 }
 
 void GstPlayer::setPlaying(bool playing)

@@ -46,7 +46,6 @@ public:
     FrameSlot& frames() override { return m_frames; }
 
     // Frames that reached the slot since the last load (benchmarks).
-    quint64 framesDelivered() const;
 
     struct Pipeline;
     struct Bridge;
