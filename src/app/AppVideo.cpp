@@ -43,6 +43,11 @@ public:
     void open(const Track& track, std::optional<double> startSeconds) override { m_session.open(track, {}, startSeconds); }
     QWidget* window() const override { return videoWindowIn(m_windows); }
     media::Player* player() const override { return m_session.player(); }
+    std::optional<VideoResumeCandidate> resumeCandidate(const QList<Track>& tracks) const override
+    {
+        const auto last = m_session.restoreLastVideo(tracks);
+        return last ? std::optional(VideoResumeCandidate{last->first, last->second}) : std::nullopt;
+    }
 
 private:
     VideoSession& m_session;

@@ -220,8 +220,6 @@ QWidget* EffectsPage::buildEqualizerCard()
         presets->addAction(preset.name, this, [this, gains] {
             EffectsSettings settings = current();
             settings.eqGains = gains;
-            store(settings);
-            settings = current();
             settings.eqEnabled = true;
             store(settings);
         });
@@ -315,8 +313,6 @@ QWidget* EffectsPage::buildSpeedPitchCard()
     connect(reset, &QAbstractButton::clicked, this, [this] {
         EffectsSettings settings = current();
         settings.speed = 1;
-        store(settings);
-        settings = current();
         settings.pitchCents = 0;
         store(settings);
     });

@@ -23,7 +23,8 @@ class VerticalGainSlider;
 // The Effects workspace's page: the equaliser (switch, presets, Reset, ten bands), speed and
 // pitch, reverb, and the sleep timer, in four cards. It shows the player's effects and sleep
 // timer end at each refresh and writes every change back to the player as a whole settings
-// value with one field changed; the player sanitises, applies at once and saves after a
+// value with the changed fields set (a preset both sets the bands and turns the equaliser on;
+// Reset puts speed and pitch back together); the player sanitises, applies at once and saves after a
 // quiet moment. Keeps no state of its own. Main thread only; the player must outlive it.
 class EffectsPage : public QWidget {
     Q_OBJECT

@@ -11,6 +11,10 @@ inline constexpr const char* kLastPosition = "varnelLastPosition";   // seconds
 inline constexpr const char* kLastDuration = "varnelLastDuration";   // seconds
 inline constexpr const char* kLastMediaKind = "varnelLastMediaKind"; // "music" (the video session writes "video")
 inline constexpr const char* kLastMediaKindMusic = "music";
+// Written by the video session: its last video and position, and "video" as the last kind.
+inline constexpr const char* kLastMediaKindVideo = "video";
+inline constexpr const char* kLastVideoID = "varnelLastVideoID";
+inline constexpr const char* kLastVideoPosition = "varnelLastVideoPosition"; // seconds
 
 // Settings, written when they change.
 inline constexpr const char* kVolume = "varnelVolume";                     // 0…1

@@ -20,7 +20,6 @@ namespace media {
 class Player;
 }
 
-class UserDefaults;
 
 // What the shell's views read and call of subsystems that are not part of the build yet: the
 // video session, the phone server, the video prepare queue and the parts of Secure Mode beyond
@@ -37,26 +36,19 @@ struct VideoResumeCandidate {
     double positionSeconds = 0;
 };
 
-namespace video_defaults_keys {
-// Written by the video session when it saves; read here for the resume offer.
-inline constexpr const char* kLastVideoID = "varnelLastVideoID";
-inline constexpr const char* kLastVideoPosition = "varnelLastVideoPosition";
-inline constexpr const char* kLastMediaKindVideo = "video";
-} // namespace video_defaults_keys
-
-// The resume offer from the user defaults: only when `varnelLastMediaKind` is "video" and
-// `varnelLastVideoID` names one of `tracks` (the first such track); the position is
-// `varnelLastVideoPosition`, 0 when unset.
-std::optional<VideoResumeCandidate> videoResumeCandidate(const UserDefaults& defaults, const QList<Track>& tracks);
-
 class VideoSessionLink : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     // Where the picture is shown; inline while there is no video session.
     virtual PlaybackPresentation presentation() const { return PlaybackPresentation::inlinePresentation(); }
-    // The resume offer (videoResumeCandidate over UserDefaults::shared()).
-    virtual std::optional<VideoResumeCandidate> resumeCandidate(const QList<Track>& tracks) const;
+    // The last video to offer for resuming among `tracks` (VideoSession::restoreLastVideo); none
+    // without a video session.
+    virtual std::optional<VideoResumeCandidate> resumeCandidate(const QList<Track>& tracks) const
+    {
+        Q_UNUSED(tracks);
+        return std::nullopt;
+    }
     // Opens the video at `startSeconds` and shows Now Playing. Without a video session the
     // stand-in can only show the Now Playing page (it posts "varnel.openWorkspace").
     virtual void open(const Track& track, std::optional<double> startSeconds);

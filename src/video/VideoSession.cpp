@@ -4,10 +4,10 @@
 #include "library/AudioDecodeTier.h"
 #include "platform/UserDefaults.h"
 #include "playback/NowPlayingHub.h"
+#include "playback/PlaybackDefaultsKeys.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
-#include <QTimer>
 
 #include <cmath>
 
@@ -81,9 +81,9 @@ void VideoSession::load(const Track& track, std::optional<double> resumeAt)
     }
     if (m_loadedOutsideSecureMode) {
         if (UserDefaults* defaults = m_services.defaults) {
-            defaults->setString(QString::fromLatin1(video_keys::kLastVideoID), track.id);
-            defaults->setDouble(QString::fromLatin1(video_keys::kLastVideoPosition), resumeAt.value_or(0.0));
-            defaults->setString(QString::fromLatin1(video_keys::kLastMediaKind), QStringLiteral("video"));
+            defaults->setString(QString::fromLatin1(defaults_keys::kLastVideoID), track.id);
+            defaults->setDouble(QString::fromLatin1(defaults_keys::kLastVideoPosition), resumeAt.value_or(0.0));
+            defaults->setString(QString::fromLatin1(defaults_keys::kLastMediaKind), QString::fromLatin1(defaults_keys::kLastMediaKindVideo));
         }
         if (m_services.recordPlay)
             m_services.recordPlay(track.id);
@@ -211,7 +211,7 @@ void VideoSession::savePosition()
     if (!std::isfinite(time) || time <= 0)
         return;
     if (m_services.defaults)
-        m_services.defaults->setDouble(QString::fromLatin1(video_keys::kLastVideoPosition), time);
+        m_services.defaults->setDouble(QString::fromLatin1(defaults_keys::kLastVideoPosition), time);
     if (m_services.updateHistoryPosition)
         m_services.updateHistoryPosition(m_currentTrack->id, time);
 }
@@ -219,14 +219,14 @@ void VideoSession::savePosition()
 std::optional<std::pair<Track, double>> VideoSession::restoreLastVideo(const QList<Track>& tracks) const
 {
     const UserDefaults* defaults = m_services.defaults;
-    if (!defaults || defaults->string(QString::fromLatin1(video_keys::kLastMediaKind)) != QLatin1String("video"))
+    if (!defaults || defaults->string(QString::fromLatin1(defaults_keys::kLastMediaKind)) != QLatin1String(defaults_keys::kLastMediaKindVideo))
         return std::nullopt;
-    const QString id = defaults->string(QString::fromLatin1(video_keys::kLastVideoID));
+    const QString id = defaults->string(QString::fromLatin1(defaults_keys::kLastVideoID));
     if (id.isEmpty())
         return std::nullopt;
     for (const Track& track : tracks) {
         if (track.id == id)
-            return std::pair{track, defaults->doubleValue(QString::fromLatin1(video_keys::kLastVideoPosition), 0.0)};
+            return std::pair{track, defaults->doubleValue(QString::fromLatin1(defaults_keys::kLastVideoPosition), 0.0)};
     }
     return std::nullopt;
 }
@@ -251,7 +251,7 @@ void VideoSession::handleEndOfItem()
     if (m_playMode == VideoPlayMode::Single)
         return;
     // Later: the end observer may be running inside the player that the next load replaces.
-    QTimer::singleShot(0, this, [this] { stepQueue(&PlaybackQueue<Track>::advance); });
+    schedule(0, [this] { stepQueue(&PlaybackQueue<Track>::advance); });
 }
 
 void VideoSession::handlePlayerFailure(const QString& message)

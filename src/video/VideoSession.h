@@ -30,9 +30,6 @@ class UserDefaults;
 class VideoEQState;
 
 namespace video_keys {
-inline constexpr const char* kLastMediaKind = "varnelLastMediaKind";
-inline constexpr const char* kLastVideoID = "varnelLastVideoID";
-inline constexpr const char* kLastVideoPosition = "varnelLastVideoPosition";
 inline constexpr const char* kPlayMode = "varnelVideoPlayMode";
 inline constexpr const char* kAutoplay = "varnelVideoAutoplay";
 inline constexpr const char* kSubtitlesOff = "varnelSubtitlesOff";

@@ -17,17 +17,6 @@ using namespace varnel;
 
 namespace {
 
-// A process that is gone or only waits to be reaped.
-bool processEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
-}
-
 // A fake tool that writes its pid to `pidFile` (whole, by rename) and then runs until killed,
 // SIGTERM ignored.
 QString stubbornTool(const test::TempDir& dir, const QString& name, const QString& pidFile)
@@ -66,5 +55,5 @@ TEST(ToolChildrenTest, ChildrenStillRunningAreKilledWhenTheApplicationQuits)
 
     EXPECT_FALSE(job.result()); // the worker's wait ended with the kill
     EXPECT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
-    EXPECT_TRUE(test::waitFor([&] { return processEnded(pidIn(conversionPid)) && processEnded(pidIn(jobPid)); }));
+    EXPECT_TRUE(test::waitFor([&] { return test::processEnded(pidIn(conversionPid)) && test::processEnded(pidIn(jobPid)); }));
 }

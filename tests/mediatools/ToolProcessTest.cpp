@@ -109,17 +109,6 @@ TEST(ToolProcessCapture, ArgumentsReachTheChildUnchanged)
     EXPECT_EQ(QString::fromUtf8(*future.result()), expected);
 }
 
-// A process that is gone or only waits to be reaped.
-bool processEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
-}
-
 TEST(ToolProcessBounds, AChildPastItsTimeLimitIsKilled)
 {
     TempDir dir;
@@ -151,7 +140,7 @@ TEST(ToolProcessBounds, CancellingKillsTheChildWithWhatItStarted)
     const qint64 grandchild = QString::fromUtf8(test::readFile(pidFile)).trimmed().toLongLong();
     cancel->cancel();
     EXPECT_FALSE(future.result());
-    EXPECT_TRUE(test::waitFor([&] { return processEnded(grandchild); }));
+    EXPECT_TRUE(test::waitFor([&] { return test::processEnded(grandchild); }));
 
     // Once cancelled, a job launches nothing.
     const QString marker = dir.file(QStringLiteral("ran"));

@@ -17,6 +17,9 @@ QString writeScript(const QString& folder, const QString& name, const QString& b
 // Spins the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000);
 
+// True when process `pid` is gone or only waits to be reaped.
+bool processEnded(qint64 pid);
+
 // The whole content of a file; empty when it can't be read.
 QByteArray readFile(const QString& path);
 

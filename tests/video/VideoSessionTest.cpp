@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "playback/PlaybackDefaultsKeys.h"
 #include "support/TestTools.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,8 @@ namespace {
 using test::SessionFixture;
 using Source = NowPlayingHubCore::Source;
 
-QString lastVideoID(const UserDefaults& d) { return d.string(QString::fromLatin1(video_keys::kLastVideoID)); }
-double lastVideoPosition(const UserDefaults& d) { return d.doubleValue(QString::fromLatin1(video_keys::kLastVideoPosition), -1); }
+QString lastVideoID(const UserDefaults& d) { return d.string(QString::fromLatin1(defaults_keys::kLastVideoID)); }
+double lastVideoPosition(const UserDefaults& d) { return d.doubleValue(QString::fromLatin1(defaults_keys::kLastVideoPosition), -1); }
 
 class VideoSessionLoad : public SessionFixture {};
 
@@ -29,7 +30,7 @@ TEST_F(VideoSessionLoad, PausesMusicClaimsTheHubRecordsAndPlays)
     EXPECT_EQ(hub.core().source(), Source::Video);
     EXPECT_EQ(lastVideoID(defaults), film.id);
     EXPECT_EQ(lastVideoPosition(defaults), 0);
-    EXPECT_EQ(defaults.string(QString::fromLatin1(video_keys::kLastMediaKind)), QStringLiteral("video"));
+    EXPECT_EQ(defaults.string(QString::fromLatin1(defaults_keys::kLastMediaKind)), QStringLiteral("video"));
     EXPECT_EQ(recorded, QStringList{film.id});
     ASSERT_NE(player(), nullptr);
     EXPECT_EQ(player()->source(), film.id);
@@ -73,7 +74,7 @@ TEST_F(VideoSessionLoad, ResumesOnlyAboveOneSecond)
 TEST_F(VideoSessionLoad, SavesEveryTwentiethTickAndNeverATimeOfZero)
 {
     const Track film = track(QStringLiteral("Film.mp4"));
-    defaults.setDouble(QString::fromLatin1(video_keys::kLastVideoPosition), 33);
+    defaults.setDouble(QString::fromLatin1(defaults_keys::kLastVideoPosition), 33);
     session->load(film, 33);
     player()->pause();
     player()->seek(0); // a tick at 0 counts but saves nothing
@@ -165,10 +166,10 @@ TEST_F(VideoSessionLoad, RestoresTheLastVideoOnlyWhenItIsKnown)
     EXPECT_EQ(restored->first, film);
     EXPECT_EQ(restored->second, 3);
     EXPECT_EQ(session->restoreLastVideo({}), std::nullopt);
-    defaults.setString(QString::fromLatin1(video_keys::kLastMediaKind), QStringLiteral("music"));
+    defaults.setString(QString::fromLatin1(defaults_keys::kLastMediaKind), QStringLiteral("music"));
     EXPECT_EQ(session->restoreLastVideo({film}), std::nullopt);
-    defaults.setString(QString::fromLatin1(video_keys::kLastMediaKind), QStringLiteral("video"));
-    defaults.remove(QString::fromLatin1(video_keys::kLastVideoPosition));
+    defaults.setString(QString::fromLatin1(defaults_keys::kLastMediaKind), QStringLiteral("video"));
+    defaults.remove(QString::fromLatin1(defaults_keys::kLastVideoPosition));
     EXPECT_EQ(session->restoreLastVideo({film})->second, 0);
 }
 
@@ -216,10 +217,11 @@ TEST_F(VideoSessionLoad, TheEndOfAFileFollowsThePlayMode)
     player()->play();
     ASSERT_EQ(player()->currentTime(), 0);
     player()->advance(6);
-    ASSERT_TRUE(test::waitFor([&] { return session->currentTrack()->id == b.id; }));
+    runScheduled(0);
+    ASSERT_EQ(session->currentTrack()->id, b.id);
     player()->setDuration(5);
     player()->advance(6);
-    QCoreApplication::processEvents();
+    runScheduled(0);
     EXPECT_EQ(session->currentTrack()->id, b.id);
     EXPECT_EQ(positions[a.id], 5); // the end time is kept as its position
 }
