@@ -126,7 +126,9 @@ VarnelTransport::VarnelTransport(VarnelTransportSize size, NowPlayingHub& hub, P
     }
 
     connect(&hub, &NowPlayingHub::changed, this, &VarnelTransport::refresh);
-    connect(&player, &TransportSource::transportChanged, this, &VarnelTransport::refresh);
+    // The hub re-publishes the player's changes as its own; the player's own signal is needed
+    // only for its queue's shuffle and repeat, which the hub shows whatever source it follows.
+    connect(&player, &TransportSource::transportChanged, this, &VarnelTransport::refreshQueueControls);
     refresh();
 }
 
@@ -178,14 +180,7 @@ void VarnelTransport::refresh()
     m_previous->setEnabled(caps.canPrevious);
     m_next->setEnabled(caps.canNext);
     m_playPause->setPlaying(core.isPlaying());
-    if (m_shuffle) {
-        m_shuffle->setVisible(caps.showsShuffleRepeat);
-        m_repeat->setVisible(caps.showsShuffleRepeat);
-        const RepeatMode mode = m_player.queue().repeatMode;
-        m_repeat->setSymbol(mode == RepeatMode::One ? olvex::OlvexSymbol("repeat.1") : olvex::OlvexSymbol("repeat"));
-        m_repeat->setTint(mode == RepeatMode::Off ? QColor() : olvex::OlvexTheme::accent(this));
-        m_repeat->setLabel(QStringLiteral("Repeat"), repeatToolTip(mode));
-    }
+    refreshQueueControls();
     if (m_seekBar)
         m_seekBar->refresh();
     if (m_volume && !m_volume->isSliderDown()) {
@@ -194,6 +189,19 @@ void VarnelTransport::refresh()
         const QSignalBlocker quiet(m_volume);
         m_volume->setValue(static_cast<int>(std::lround(clamped * kVolumeUnits)));
     }
+}
+
+void VarnelTransport::refreshQueueControls()
+{
+    if (!m_shuffle)
+        return;
+    const bool shown = capabilities().showsShuffleRepeat;
+    m_shuffle->setVisible(shown);
+    m_repeat->setVisible(shown);
+    const RepeatMode mode = m_player.queue().repeatMode;
+    m_repeat->setSymbol(mode == RepeatMode::One ? olvex::OlvexSymbol("repeat.1") : olvex::OlvexSymbol("repeat"));
+    m_repeat->setTint(mode == RepeatMode::Off ? QColor() : olvex::OlvexTheme::accent(this));
+    m_repeat->setLabel(QStringLiteral("Repeat"), repeatToolTip(mode));
 }
 
 void VarnelTransport::volumeMoved(int value)

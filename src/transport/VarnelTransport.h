@@ -49,6 +49,8 @@ public:
     // What the controls may do now (rebuilt from the hub at each call).
     TransportCapabilities capabilities() const;
     void refresh();
+    // The shuffle and repeat buttons alone (page size), after a change of the player's queue.
+    void refreshQueueControls();
 
     // The parts, for the page that places the bar and for tests; null where the size has none.
     TransportNavButton* previousButton() const { return m_previous; }
