@@ -205,13 +205,8 @@ void RecentlyPlayedList::rebuild()
 {
     m_rebuildPending = false;
     const bool secure = m_secure.isActive();
-    std::vector<HistoryItem> items;
-    if (secure) {
-        items = m_secure.historyItems(m_library.tracks());
-    } else {
-        for (const auto& item : m_history.items(m_library.tracks()))
-            items.push_back(HistoryItem{item.entry, item.track});
-    }
+    std::vector<HistoryItem> items =
+        secure ? m_secure.historyItems(m_library.tracks()) : m_history.items(m_library.tracks());
     if (m_limit && std::ssize(items) > std::max(0, *m_limit))
         items.resize(size_t(std::max(0, *m_limit)));
     m_shown = items;

@@ -31,11 +31,6 @@ void SecureMode::setActive(bool active)
     SecureModeState::shared().setActive(active);
 }
 
-const QSet<QString>& SecureMode::sessionArtifacts() const
-{
-    return SecureModeState::shared().sessionArtifacts();
-}
-
 const PlayHistory& SecureMode::history() const
 {
     return PrivatePlayHistory::shared().history();
@@ -44,12 +39,6 @@ const PlayHistory& SecureMode::history() const
 void SecureMode::recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind)
 {
     PrivatePlayHistory::shared().record(trackID, kind);
-}
-
-std::vector<PlayHistoryItem<Track>> SecureMode::historyItems(const QList<Track>& tracks) const
-{
-    // The private folders' own tracks join the lookup once the mode keeps them.
-    return PrivatePlayHistory::shared().items(tracks);
 }
 
 void SecureMode::saveProfile()

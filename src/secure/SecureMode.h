@@ -40,8 +40,6 @@ public:
     const std::optional<QString>& vaultPath() const { return m_vaultPath; }
     void setVaultPath(std::optional<QString> path) { m_vaultPath = std::move(path); }
 
-    const QSet<QString>& sessionArtifacts() const;
-
     // The private folders followed by the mounted vault; empty until the private folders and
     // the vault are part of the build.
     QStringList roots() const { return {}; }
@@ -55,9 +53,6 @@ public:
     // ignored. Until the sealed store is part of the build this only asks the store to write
     // (profileSaveRequested).
     void saveProfile();
-    // The private history's entries with their tracks, looked up among `tracks` (the
-    // library's) and then among the mode's private tracks; entries without a track are left out.
-    std::vector<PlayHistoryItem<Track>> historyItems(const QList<Track>& tracks) const;
 
     // Leaves the mode at once: announces the close with roots(), seals the profile, switches
     // the flag off, forgets the private history and deletes the session's files (one that is

@@ -1,8 +1,8 @@
 #include "secure/SecureModeLink.h"
 
+#include "playback/PrivatePlayHistory.h"
 #include "secure/SecureMode.h"
 
-#include <QHash>
 
 namespace varnel {
 
@@ -35,20 +35,8 @@ void SecureModeLink::exit()
 
 std::vector<HistoryItem> SecureModeLink::historyItems(const QList<Track>& libraryTracks) const
 {
-    QHash<QString, const Track*> byID;
-    const QList<Track> privateTracks = tracks();
-    for (const QList<Track>* list : {&libraryTracks, &privateTracks}) {
-        for (const Track& track : *list) {
-            if (!byID.contains(track.id))
-                byID.insert(track.id, &track);
-        }
-    }
-    std::vector<HistoryItem> items;
-    for (const PlayHistoryEntry& entry : SecureMode::shared().history().entries) {
-        if (const Track* track = byID.value(entry.trackID, nullptr))
-            items.push_back(HistoryItem{entry, *track});
-    }
-    return items;
+    // The library's track wins: the first track of an id is the one shown.
+    return PrivatePlayHistory::shared().items(libraryTracks + tracks());
 }
 
 void SecureModeLink::setLastError(const std::optional<QString>& error)

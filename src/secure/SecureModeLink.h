@@ -13,10 +13,7 @@
 namespace varnel {
 
 // One row of a history list: the entry and the track it names.
-struct HistoryItem {
-    PlayHistoryEntry entry;
-    Track track;
-};
+using HistoryItem = PlayHistoryItem<Track>;
 
 // Secure Mode as the shell's and the pages' views see it, over SecureMode::shared() (whose
 // isActive, history and their changes it forwards). Entering needs the device-owner
