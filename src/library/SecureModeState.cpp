@@ -16,6 +16,20 @@ void SecureModeState::setActive(bool active)
     emit isActiveChanged(active);
 }
 
+void SecureModeState::setPlaces(QStringList privateFolders, std::optional<QString> vaultPath)
+{
+    m_privateFolders = std::move(privateFolders);
+    m_vaultPath = std::move(vaultPath);
+}
+
+QStringList SecureModeState::roots() const
+{
+    QStringList roots = m_privateFolders;
+    if (m_vaultPath)
+        roots.append(*m_vaultPath);
+    return roots;
+}
+
 void SecureModeState::insertSessionArtifact(const QString& path)
 {
     if (m_isActive)

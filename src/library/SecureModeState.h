@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace varnel {
 
 // What the floors below Secure Mode read and tell of it: whether the mode is on, the files
@@ -26,6 +28,14 @@ public:
     // Secure Mode's entry and exit (and tests) only.
     void setActive(bool active);
 
+    // The private folders and the mounted vault's folder (none while no vault is mounted).
+    // Secure Mode sets them as folders are opened and the vault is attached or detached.
+    const QStringList& privateFolders() const { return m_privateFolders; }
+    const std::optional<QString>& vaultPath() const { return m_vaultPath; }
+    void setPlaces(QStringList privateFolders, std::optional<QString> vaultPath);
+    // The private folders followed by the mounted vault.
+    QStringList roots() const;
+
     const QSet<QString>& sessionArtifacts() const { return m_sessionArtifacts; }
     // Records a file made for the session so closing the mode deletes it; ignored while the
     // mode is off (such a file belongs to nobody's session).
@@ -45,6 +55,8 @@ private:
     SecureModeState() = default;
 
     bool m_isActive = false;
+    QStringList m_privateFolders;
+    std::optional<QString> m_vaultPath;
     QSet<QString> m_sessionArtifacts;
 };
 

@@ -1,0 +1,489 @@
+#include "convert/ConvertModel.h"
+
+#include "convert/JoinPlan.h"
+#include "convert/PathScope.h"
+#include "mediatools/FFmpegRunner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace varnel {
+
+namespace {
+
+constexpr int kMaxNumberedName = 99;
+constexpr double kLeastOutputShare = 0.95;
+
+bool somethingAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+ConvertModel::ConvertModel(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+ConvertModel::~ConvertModel()
+{
+    // The runner's children are bound to this object and are killed with it; their partial
+    // outputs go with them.
+    for (const Job& job : std::as_const(m_jobs)) {
+        if (job.state.is(Job::State::Kind::Running))
+            deleteOutputOf(job);
+    }
+}
+
+ConvertModel& ConvertModel::shared()
+{
+    static ConvertModel* model = new ConvertModel();
+    return *model;
+}
+
+QString ConvertModel::incompleteJoinText()
+{
+    return QStringLiteral("The joined file came out shorter than its parts, so it was deleted.");
+}
+
+QString ConvertModel::outputAppearedText()
+{
+    return QStringLiteral("A file with this name appeared — nothing was overwritten.");
+}
+
+std::optional<ConvertModel::Job> ConvertModel::job(const QUuid& id) const
+{
+    for (const Job& job : m_jobs) {
+        if (job.id == id)
+            return job;
+    }
+    return std::nullopt;
+}
+
+ConvertModel::Job* ConvertModel::findJob(const QUuid& id)
+{
+    for (Job& job : m_jobs) {
+        if (job.id == id)
+            return &job;
+    }
+    return nullptr;
+}
+
+void ConvertModel::setPendingLanguageChoice(std::optional<LanguageChoice> choice)
+{
+    m_pendingLanguageChoice = std::move(choice);
+    emit pendingLanguageChoiceChanged();
+}
+
+bool ConvertModel::hasFFmpeg() const
+{
+    return m_services.ffmpegUsable && m_services.ffmpegUsable();
+}
+
+void ConvertModel::setIsRunning(bool running)
+{
+    if (m_isRunning == running)
+        return;
+    m_isRunning = running;
+    emit isRunningChanged(running);
+}
+
+// ---- Names and appending ------------------------------------------------------------------
+
+QString ConvertModel::uniqueOutputURL(const QString& candidate) const
+{
+    QSet<QString> reserved = m_reservedOutputs;
+    for (const Job& job : m_jobs) {
+        if (!job.state.is(Job::State::Kind::Done))
+            reserved.insert(job.output);
+    }
+    if (!somethingAt(candidate) && !reserved.contains(candidate))
+        return candidate;
+    const QFileInfo info(candidate);
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+    const QString extension = QLatin1Char('.') + info.suffix();
+    for (int n = 2; n <= kMaxNumberedName; ++n) {
+        const QString name = stem + QLatin1Char(' ') + QString::number(n) + extension;
+        if (!somethingAt(name) && !reserved.contains(name))
+            return name;
+    }
+    return stem + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6).toUpper() + extension;
+}
+
+bool ConvertModel::isConcatList(const QString& path) const
+{
+    if (!path.endsWith(QLatin1String(".txt")) || !m_services.joinFolder)
+        return false;
+    const QString folder = m_services.joinFolder(nullptr);
+    return !folder.isEmpty() && QFileInfo(path).path() == folder;
+}
+
+void ConvertModel::appendJob(Job job)
+{
+    std::optional<QString> listPath;
+    for (const QString& argument : std::as_const(job.arguments)) {
+        if (isConcatList(argument)) {
+            listPath = argument;
+            break;
+        }
+    }
+    std::optional<QString> listText;
+    if (listPath) {
+        QFile list(*listPath);
+        if (list.open(QIODevice::ReadOnly))
+            listText = QString::fromUtf8(list.readAll());
+    }
+
+    QStringList readPaths{job.source};
+    readPaths += JoinPlan::inputPaths(job.arguments, listText);
+
+    if (m_services.secureActive && m_services.secureActive()) {
+        const std::optional<QString> vault = m_services.vaultPath ? m_services.vaultPath() : std::nullopt;
+        QStringList roots = m_services.secureRoots ? m_services.secureRoots() : QStringList();
+        if (vault && !roots.contains(*vault))
+            roots.append(*vault);
+        const QString placed = PathScope::placeOutput(job.output, readPaths, roots, vault);
+        if (placed != job.output) {
+            const QString moved = uniqueOutputURL(placed);
+            const auto replace = [&](QStringList& arguments) {
+                for (QString& argument : arguments) {
+                    if (argument == job.output)
+                        argument = moved;
+                }
+            };
+            replace(job.arguments);
+            if (job.fallbackArguments)
+                replace(*job.fallbackArguments);
+            job.output = moved;
+        }
+    }
+
+    job.paths = readPaths;
+    job.paths.append(job.output);
+    if (listPath)
+        job.paths.append(*listPath);
+    m_jobs.append(std::move(job));
+    emit jobsChanged();
+}
+
+// ---- States and removal ----------------------------------------------------------------------
+
+void ConvertModel::setJobState(const QUuid& id, const Job::State& state)
+{
+    Job* job = findJob(id);
+    if (!job)
+        return;
+    if (job->state.is(Job::State::Kind::Failed) && state.is(Job::State::Kind::Running))
+        return;
+    if (job->state == state)
+        return;
+    job->state = state;
+    if (state.is(Job::State::Kind::Failed) || state.is(Job::State::Kind::Done)) {
+        // A join's list has served its job once the job has ended.
+        for (const QString& path : std::as_const(job->paths)) {
+            if (isConcatList(path))
+                QFile::remove(path);
+        }
+    }
+    emit jobsChanged();
+}
+
+void ConvertModel::deleteOutputOf(const Job& job)
+{
+    if (m_writtenOutputs.contains(job.id))
+        QFile::remove(job.output);
+}
+
+void ConvertModel::remove(const Job& job)
+{
+    if (job.state.is(Job::State::Kind::Running))
+        return;
+    const auto removed = m_jobs.removeIf([&job](const Job& listed) { return listed.id == job.id; });
+    if (removed > 0)
+        emit jobsChanged();
+}
+
+void ConvertModel::clearFinished()
+{
+    const auto removed = m_jobs.removeIf([](const Job& job) {
+        return job.state.is(Job::State::Kind::Failed) || job.state.is(Job::State::Kind::Done);
+    });
+    if (removed > 0)
+        emit jobsChanged();
+}
+
+void ConvertModel::cancelAll()
+{
+    for (const RunPtr& run : std::as_const(m_liveRuns))
+        run->cancellation->cancel();
+    m_currentRun.reset();
+    const QList<Job> snapshot = m_jobs;
+    for (const Job& job : snapshot) {
+        if (job.state.is(Job::State::Kind::Running)) {
+            deleteOutputOf(job);
+            setJobState(job.id, Job::State::failed(cancelledText()));
+        } else if (job.state.is(Job::State::Kind::Waiting)) {
+            setJobState(job.id, Job::State::failed(cancelledText()));
+        }
+    }
+    setIsRunning(false);
+}
+
+void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<void()> done)
+{
+    bool stoppedRunning = false;
+    const QList<Job> snapshot = m_jobs;
+    for (const Job& job : snapshot) {
+        const bool touches = std::any_of(job.paths.begin(), job.paths.end(),
+                                         [&roots](const QString& path) { return PathScope::isInside(path, roots); });
+        if (!touches)
+            continue;
+        if (job.state.is(Job::State::Kind::Running)) {
+            stoppedRunning = true;
+            setJobState(job.id, Job::State::failed(secureStopText()));
+        } else if (job.state.is(Job::State::Kind::Waiting)) {
+            setJobState(job.id, Job::State::failed(secureStopText()));
+        }
+        for (const QString& path : job.paths) {
+            if (isConcatList(path))
+                QFile::remove(path);
+        }
+    }
+    if (!stoppedRunning) {
+        done();
+        return;
+    }
+    const QList<RunPtr> stopping = m_liveRuns;
+    for (const RunPtr& run : stopping)
+        run->cancellation->cancel();
+    whenReady(
+        [stopping] { return std::all_of(stopping.begin(), stopping.end(), [](const RunPtr& run) { return run->ended; }); },
+        [self = QPointer<ConvertModel>(this), done = std::move(done)] {
+            if (self) {
+                const bool waiting = std::any_of(self->m_jobs.begin(), self->m_jobs.end(), [](const Job& job) {
+                    return job.state.is(Job::State::Kind::Waiting);
+                });
+                if (waiting)
+                    self->startQueue();
+            }
+            done();
+        });
+}
+
+// ---- Runs ------------------------------------------------------------------------------------
+
+void ConvertModel::startQueue()
+{
+    if (m_isRunning)
+        return;
+    auto run = std::make_shared<Run>();
+    run->generation = m_nextGeneration++;
+    m_currentRun = run;
+    m_liveRuns.append(run);
+    setIsRunning(true);
+    QPointer<ConvertModel> self(this);
+    m_services.provideFFmpeg([self, run](const std::optional<QString>& tool, const QString& error) {
+        if (!self)
+            return;
+        if (run->cancellation->isCancelled()) {
+            self->endRun(run);
+            return;
+        }
+        if (!tool) {
+            const QList<Job> snapshot = self->m_jobs;
+            for (const Job& job : snapshot) {
+                if (job.state.is(Job::State::Kind::Waiting))
+                    self->setJobState(job.id, Job::State::failed(error));
+            }
+            self->endRun(run);
+            return;
+        }
+        self->nextPass(run, *tool);
+    });
+}
+
+bool ConvertModel::olderRunsLive(const RunPtr& run) const
+{
+    return std::any_of(m_liveRuns.begin(), m_liveRuns.end(),
+                       [&run](const RunPtr& live) { return live->generation < run->generation && !live->ended; });
+}
+
+void ConvertModel::whenReady(std::function<bool()> ready, std::function<void()> then)
+{
+    if (ready()) {
+        then();
+        return;
+    }
+    m_waiters.append({std::move(ready), std::move(then)});
+}
+
+void ConvertModel::endRun(const RunPtr& run)
+{
+    if (run->ended)
+        return;
+    run->ended = true;
+    m_liveRuns.removeAll(run);
+    if (m_currentRun == run) {
+        m_currentRun.reset();
+        setIsRunning(false);
+    }
+    const auto waiters = std::exchange(m_waiters, {});
+    for (const auto& [ready, then] : waiters)
+        whenReady(ready, then);
+}
+
+bool ConvertModel::runGoesOn(const RunPtr& run, const QUuid& id)
+{
+    if (run->cancellation->isCancelled())
+        return false;
+    const Job* job = findJob(id);
+    return job && job->state.is(Job::State::Kind::Running);
+}
+
+void ConvertModel::nextPass(const RunPtr& run, const QString& tool)
+{
+    if (run->cancellation->isCancelled()) {
+        endRun(run);
+        return;
+    }
+    if (olderRunsLive(run)) {
+        // A cancelled run's ffmpeg may still be exiting: start no second child meanwhile.
+        QPointer<ConvertModel> self(this);
+        whenReady([self, run] { return !self || !self->olderRunsLive(run); },
+                  [self, run, tool] {
+                      if (self)
+                          self->nextPass(run, tool);
+                  });
+        return;
+    }
+    const auto next = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                   [](const Job& job) { return job.state.is(Job::State::Kind::Waiting); });
+    if (next == m_jobs.end()) {
+        endRun(run);
+        return;
+    }
+    const QUuid id = next->id;
+    const QString source = next->source;
+    const double known = next->sourceDuration;
+    setJobState(id, Job::State::running(-1));
+
+    QPointer<ConvertModel> self(this);
+    const auto withDuration = [self, run, tool, id](double duration) {
+        if (!self)
+            return;
+        if (!self->runGoesOn(run, id)) {
+            // Cancelled or stopped while its length was read: nothing was written yet.
+            self->nextPass(run, tool);
+            return;
+        }
+        const Job* job = self->findJob(id);
+        if (somethingAt(job->output)) {
+            self->setJobState(id, Job::State::failed(outputAppearedText()));
+            self->nextPass(run, tool);
+            return;
+        }
+        self->runAttempt(run, tool, id, duration, false);
+    };
+    if (known > 0) {
+        withDuration(known);
+        return;
+    }
+    m_services.probeDuration(source, [self, source, withDuration](std::optional<double> probed) {
+        if (!self)
+            return;
+        if (probed) {
+            withDuration(*probed);
+            return;
+        }
+        self->m_services.readDuration(source, [withDuration](std::optional<double> read) { withDuration(read.value_or(0)); });
+    });
+}
+
+void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUuid& id, double duration, bool fallback)
+{
+    const Job* job = findJob(id);
+    const QStringList arguments = fallback ? job->fallbackArguments.value_or(QStringList()) : job->arguments;
+    m_writtenOutputs.insert(id);
+    QPointer<ConvertModel> self(this);
+    FFmpegRunner::run(
+        tool, arguments, duration,
+        [self, id](double progress) {
+            if (self)
+                self->setJobState(id, Job::State::running(progress));
+        },
+        [self, run, tool, id, duration, fallback](const FFmpegRunner::Outcome& outcome) {
+            if (!self)
+                return;
+            if (outcome.cancelled() || run->cancellation->isCancelled()) {
+                if (const Job* job = self->findJob(id))
+                    QFile::remove(job->output);
+                self->endRun(run);
+                return;
+            }
+            self->attemptEnded(run, tool, id, duration, fallback,
+                               outcome.succeeded() ? std::nullopt : std::optional<QString>(outcome.failureText));
+        },
+        run->cancellation, this);
+}
+
+void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QUuid& id, double duration,
+                                bool fallback, std::optional<QString> failure)
+{
+    Job* job = findJob(id);
+    if (!job || !job->state.is(Job::State::Kind::Running)) {
+        // Failed by someone else meanwhile: its output isn't a result.
+        if (job)
+            QFile::remove(job->output);
+        nextPass(run, tool);
+        return;
+    }
+    const auto fail = [this, run, tool, id, duration, fallback](const QString& text) {
+        Job* job = findJob(id);
+        QFile::remove(job->output);
+        if (!fallback && job->fallbackArguments) {
+            runAttempt(run, tool, id, duration, true);
+            return;
+        }
+        setJobState(id, Job::State::failed(text));
+        nextPass(run, tool);
+    };
+    if (failure) {
+        fail(*failure);
+        return;
+    }
+    if (fallback || job->expectedDuration <= 0) {
+        setJobState(id, Job::State::done());
+        nextPass(run, tool);
+        return;
+    }
+    const double expected = job->expectedDuration;
+    QPointer<ConvertModel> self(this);
+    m_services.probeDuration(job->output, [self, run, tool, id, expected, fail](std::optional<double> length) {
+        if (!self)
+            return;
+        if (run->cancellation->isCancelled()) {
+            if (const Job* job = self->findJob(id))
+                QFile::remove(job->output);
+            self->endRun(run);
+            return;
+        }
+        if (!self->runGoesOn(run, id)) {
+            if (const Job* job = self->findJob(id))
+                QFile::remove(job->output);
+            self->nextPass(run, tool);
+            return;
+        }
+        if (length && *length >= kLeastOutputShare * expected) {
+            self->setJobState(id, Job::State::done());
+            self->nextPass(run, tool);
+            return;
+        }
+        fail(incompleteJoinText());
+    });
+}
+
+} // namespace varnel

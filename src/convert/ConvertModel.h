@@ -1,0 +1,213 @@
+#pragma once
+
+#include "convert/AudioConvertFormat.h"
+#include "convert/ConvertJob.h"
+#include "convert/EditSource.h"
+#include "convert/VideoEditOptions.h"
+#include "mediatools/Cancellation.h"
+#include "mediatools/MediaStreams.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace varnel {
+
+// The one ffmpeg job queue: conversions, trims, splits, joins and the editor's exports each
+// become a job, and the queue runs them one at a time in list order, with progress, a fallback
+// list, cancellation and the Secure Mode stop. Outputs get free names when chosen; an output
+// that was only partly written is deleted; a job never overwrites a file it did not write.
+//
+// Every enqueue follows one contract: choose the output beside the source, make it free with
+// uniqueOutputURL(), build the arguments with it last, appendJob(), and startQueue() once after
+// the batch.
+//
+// Main thread only. A run is a chain of main-thread callbacks holding the model by QPointer;
+// each run has its own cancel, and a new run starts its first child only once every older
+// (cancelled) run has ended, so two ffmpeg children never run at once.
+class ConvertModel : public QObject {
+    Q_OBJECT
+public:
+    using Job = ConvertJob;
+
+    // The audio streams a pending video join or video export offers, and those ticked.
+    struct LanguageChoice {
+        QUuid id = QUuid::createUuid();
+        QStringList files;
+        std::optional<bool> joinIsVideo;             // set for a join
+        std::optional<VideoEditOptions> editOptions; // set for a video export
+        QList<std::pair<int, QString>> tracks;       // (position among the audio streams, name)
+        QSet<int> selected;
+
+        bool operator==(const LanguageChoice& other) const { return id == other.id && selected == other.selected; }
+    };
+
+    // What the queue uses of the world; tests hand in fakes. Every callback may be called
+    // after the model is gone and must then be harmless (the model's own lambdas check).
+    struct Services {
+        using ToolDone = std::function<void(const std::optional<QString>& tool, const QString& error)>;
+        using DurationDone = std::function<void(std::optional<double> seconds)>;
+        using StreamsDone = std::function<void(std::optional<MediaStreams>)>;
+        using SourceDone = std::function<void(std::optional<EditSource>)>;
+
+        // A runnable ffmpeg (installing it when allowed), else the reason there is none.
+        std::function<void(ToolDone)> provideFFmpeg;
+        // Whether a runnable ffmpeg is there now, without installing it.
+        std::function<bool()> ffmpegUsable;
+        // A file's length by ffprobe; none when it can't be read.
+        std::function<void(const QString& path, DurationDone)> probeDuration;
+        // A file's length through the tag library (0 when unreadable), the fallback of the probe.
+        std::function<void(const QString& path, DurationDone)> readDuration;
+        std::function<void(const QString& path, StreamsDone)> probeStreams;
+        // What an edit needs to know of a file (ffprobe, provided first); none on any failure.
+        std::function<void(const QString& path, SourceDone)> probeSource;
+        // Whether the ffmpeg in use takes "-display_rotation" (ffmpeg 7 and later).
+        std::function<bool()> ffmpegTakesDisplayRotation;
+        // Secure Mode: whether it is on, its roots (private folders, then the vault) and vault.
+        std::function<bool()> secureActive;
+        std::function<QStringList()> secureRoots;
+        std::function<std::optional<QString>()> vaultPath;
+        // The folder that holds the concat lists; empty (with the reason) when unusable.
+        std::function<QString(QString* error)> joinFolder;
+
+        // ToolProvisioning, TagReader, TrackMetadata, StreamProbe, SecureModeState and
+        // "Olvex Varnel Join" in AppPaths::privateTemp().
+        static Services real();
+    };
+
+    static constexpr const char* kJoinFolderName = "Olvex Varnel Join";
+
+    explicit ConvertModel(Services services = Services::real(), QObject* parent = nullptr);
+    ~ConvertModel() override;
+
+    // The application's queue, made on first use.
+    static ConvertModel& shared();
+
+    const QList<Job>& jobs() const { return m_jobs; }
+    std::optional<Job> job(const QUuid& id) const;
+    bool isRunning() const { return m_isRunning; }
+    const std::optional<LanguageChoice>& pendingLanguageChoice() const { return m_pendingLanguageChoice; }
+    void setPendingLanguageChoice(std::optional<LanguageChoice> choice);
+    bool hasFFmpeg() const;
+
+    // ---- The queue (ConvertModel.cpp) ------------------------------------------------------
+    // A location no file, no unfinished job and no probing export or join uses: the candidate,
+    // else "<stem> N.<ext>" for N = 2 … 99, else "<stem> <6 UUID characters>.<ext>".
+    QString uniqueOutputURL(const QString& candidate) const;
+    // Fills in the job's paths, keeps a private file's output inside Secure Mode's places and
+    // appends it; does not start the queue.
+    void appendJob(Job job);
+    void startQueue();
+    // Sets the first job with that id; a failed job ignores a new running state.
+    void setJobState(const QUuid& id, const Job::State& state);
+    void cancelAll();
+    // Removes the jobs with the job's id, unless the given job is running.
+    void remove(const Job& job);
+    void clearFinished();
+    // Fails the jobs touching `roots` and deletes their concat lists; when the running job was
+    // among them, its run is cancelled and `done` is called once its ffmpeg has exited and
+    // its output is gone (then the jobs outside the roots go on).
+    void stopForSecureMode(const QStringList& roots, std::function<void()> done);
+
+    // ---- Audio conversions, trims and splits (ConvertModelEnqueue.cpp) ----------------------
+    void convertAudio(const QStringList& files, AudioConvertFormat format);
+    void trim(const QString& source, bool lossless, double start, double end);
+    void split(const QString& source, const QList<double>& points, bool lossless, double duration);
+
+    // ---- The editor's exports (ConvertModelExport.cpp) --------------------------------------
+    // A video edit per file; asks for the audio languages first when the files have several
+    // audio streams and no music replaces or mixes into the sound.
+    void exportEdit(const QStringList& files, const VideoEditOptions& options);
+    // `positions`: the audio streams to keep; each file maps those it has.
+    void enqueueEdit(const QStringList& files, const VideoEditOptions& options, const std::optional<QList<int>>& positions);
+    void crop(const QStringList& files, CropShape shape, bool addSpace, std::optional<EditRotation> turn);
+    // `done` (may be empty) runs once the turn jobs are queued.
+    void rotate(const QStringList& files, EditRotation turn, std::function<void()> done = {});
+    void enqueueTurn(const EditSource& source, const QString& file, EditRotation turn);
+    void splitClip(const QString& file, const QList<double>& points, bool exact);
+    void joinClips(const QStringList& files, const VideoEditOptions& options);
+    void probeSource(const QString& path, Services::SourceDone done);
+    // All sources in order, or none as soon as one can't be read.
+    void probeSources(const QStringList& paths, std::function<void(std::optional<QList<EditSource>>)> done);
+    // "MP4 · H.264 · Original", then frame, music and muted clips when they apply.
+    static QString editLabel(const VideoEditOptions& options);
+    // Puts "-map 0:a:N" per position where "-map 0:a?" stood.
+    static QStringList selectAudioStreams(const QList<int>& positions, const QStringList& arguments);
+
+    // ---- Joins and the language choice (ConvertModelJoin.cpp) ------------------------------
+    // Probes the parts' audio languages, then either asks (a video join whose parts all have
+    // two or more audio streams) or queues the join with every stream.
+    void join(const QStringList& parts, bool isVideo);
+    void enqueueJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept);
+    // A new list file path in the join folder; creates nothing. Empty when the folder is unusable.
+    QString joinListURL(QString* error = nullptr) const;
+    void confirmLanguageChoice();
+    static QString languageName(const QString& code, int position);
+
+    // The text of a join whose output came out too short and had no fallback.
+    static QString incompleteJoinText();
+    static QString cancelledText() { return QStringLiteral("Cancelled"); }
+    static QString secureStopText() { return QStringLiteral("Stopped — Secure Mode closed"); }
+    static QString outputAppearedText();
+
+signals:
+    void jobsChanged();
+    void isRunningChanged(bool running);
+    void pendingLanguageChoiceChanged();
+
+private:
+    struct Run {
+        quint64 generation = 0;
+        CancellationPtr cancellation = Cancellation::make();
+        bool ended = false;
+    };
+    using RunPtr = std::shared_ptr<Run>;
+
+    Job* findJob(const QUuid& id);
+    bool isConcatList(const QString& path) const;
+    void setIsRunning(bool running);
+    void reserveOutput(const QString& path) { m_reservedOutputs.insert(path); }
+    void releaseOutput(const QString& path) { m_reservedOutputs.remove(path); }
+    void deleteOutputOf(const Job& job);
+
+    // The steps of one run.
+    void nextPass(const RunPtr& run, const QString& tool);
+    void runAttempt(const RunPtr& run, const QString& tool, const QUuid& id, double duration, bool fallback);
+    void attemptEnded(const RunPtr& run, const QString& tool, const QUuid& id, double duration, bool fallback,
+                      std::optional<QString> failure);
+    bool runGoesOn(const RunPtr& run, const QUuid& id);
+    void endRun(const RunPtr& run);
+    bool olderRunsLive(const RunPtr& run) const;
+    // Calls `then` once `ready` holds, checked now and whenever a run ends.
+    void whenReady(std::function<bool()> ready, std::function<void()> then);
+
+    void appendFailed(const QString& source, const QString& output, const QString& text);
+    // The jobs of a split's spans; a span without an end runs to the end of the file.
+    void enqueueSpans(const QString& source, const QList<double>& bounds, bool lossless, bool openEnd);
+    void planJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept, const QString& output,
+                  const QString& listPath);
+
+    Services m_services;
+    QList<Job> m_jobs;
+    bool m_isRunning = false;
+    std::optional<LanguageChoice> m_pendingLanguageChoice;
+
+    quint64 m_nextGeneration = 1;
+    RunPtr m_currentRun;
+    QList<RunPtr> m_liveRuns;
+    QList<std::pair<std::function<bool()>, std::function<void()>>> m_waiters;
+    // Outputs chosen by joins and exports still probing their sources.
+    QSet<QString> m_reservedOutputs;
+    // Jobs whose output this queue has begun to write; only those outputs are ever deleted.
+    QSet<QUuid> m_writtenOutputs;
+};
+
+} // namespace varnel

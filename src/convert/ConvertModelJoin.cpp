@@ -1,0 +1,230 @@
+#include "convert/ConvertModel.h"
+
+#include "convert/JoinPlan.h"
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <limits>
+
+namespace varnel {
+
+namespace {
+
+// What the planning of one join has gathered so far, part by part.
+struct JoinProbe {
+    QStringList parts;
+    qsizetype next = 0;
+    QList<MediaStreams> streams;
+    double total = 0;
+};
+
+// What the language probe of one join has gathered so far.
+struct LanguageProbe {
+    QStringList parts;
+    qsizetype next = 0;
+    int smallest = std::numeric_limits<int>::max();
+    QStringList languages;
+};
+
+bool allFitConcatList(const QStringList& parts)
+{
+    return std::all_of(parts.begin(), parts.end(), JoinPlan::fitsConcatList);
+}
+
+} // namespace
+
+QString ConvertModel::languageName(const QString& code, int position)
+{
+    if (code.isEmpty() || code == QLatin1String("und"))
+        return QStringLiteral("Track %1").arg(position + 1);
+    static const QHash<QString, QString> names{
+        {"hin", "Hindi"},   {"eng", "English"},  {"spa", "Spanish"}, {"fra", "French"},    {"deu", "German"},
+        {"tam", "Tamil"},   {"tel", "Telugu"},   {"kan", "Kannada"}, {"mal", "Malayalam"}, {"mar", "Marathi"},
+        {"ben", "Bengali"}, {"urd", "Urdu"},     {"jpn", "Japanese"}, {"kor", "Korean"},   {"zho", "Chinese"},
+    };
+    return names.value(code, code.toUpper());
+}
+
+QString ConvertModel::joinListURL(QString* error) const
+{
+    const QString folder = m_services.joinFolder ? m_services.joinFolder(error) : QString();
+    if (folder.isEmpty())
+        return {};
+    return folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+           QStringLiteral(".txt");
+}
+
+void ConvertModel::join(const QStringList& parts, bool isVideo)
+{
+    if (parts.size() < 2)
+        return;
+    auto probe = std::make_shared<LanguageProbe>();
+    probe->parts = parts;
+    QPointer<ConvertModel> self(this);
+    auto step = std::make_shared<std::function<void()>>();
+    const auto finish = [self, probe, isVideo] {
+        if (!self)
+            return;
+        if (isVideo && probe->smallest >= 2) {
+            LanguageChoice choice;
+            choice.files = probe->parts;
+            choice.joinIsVideo = true;
+            for (int i = 0; i < probe->smallest; ++i) {
+                const QString code = i < probe->languages.size() ? probe->languages.at(i) : QStringLiteral("und");
+                choice.tracks.append({i, languageName(code, i)});
+                choice.selected.insert(i);
+            }
+            self->setPendingLanguageChoice(std::move(choice));
+            return;
+        }
+        self->enqueueJoin(probe->parts, isVideo, std::nullopt);
+    };
+    // Each step is kept alive by the probe callback that runs it next, not by itself.
+    *step = [self, probe, weakStep = std::weak_ptr(step), finish] {
+        if (!self || probe->next >= probe->parts.size())
+            return finish();
+        const QString part = probe->parts.at(probe->next++);
+        self->m_services.probeStreams(part, [probe, step = weakStep.lock(), finish](std::optional<MediaStreams> streams) {
+            if (!streams) {
+                probe->smallest = 1; // no choice: the join keeps every stream
+                return finish();
+            }
+            if (streams->audioStreamCount < probe->smallest) {
+                probe->smallest = streams->audioStreamCount;
+                probe->languages = streams->audioLanguages;
+            }
+            if (probe->languages.isEmpty())
+                probe->languages = streams->audioLanguages;
+            (*step)();
+        });
+    };
+    (*step)();
+}
+
+void ConvertModel::enqueueJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept)
+{
+    if (parts.size() < 2)
+        return;
+    const QString output = uniqueOutputURL(JoinPlan::outputURL(parts.first(), isVideo));
+
+    QString listPath;
+    if (allFitConcatList(parts)) {
+        QString error;
+        listPath = joinListURL(&error);
+        bool written = !listPath.isEmpty();
+        if (written) {
+            const QString folder = QFileInfo(listPath).path();
+            written = QDir().mkpath(folder) &&
+                      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+                      AtomicFile::write(listPath, JoinPlan::concatListText(parts).toUtf8(), &error) &&
+                      QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner);
+            if (!written && error.isEmpty())
+                error = QStringLiteral("Couldn't prepare the folder for the list of parts.");
+        }
+        if (!written) {
+            Job failed;
+            failed.source = parts.first();
+            failed.output = output;
+            failed.label = QStringLiteral("Join");
+            failed.state = Job::State::failed(error);
+            appendJob(std::move(failed));
+            return;
+        }
+    }
+    planJoin(parts, isVideo, kept, output, listPath);
+}
+
+void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept,
+                            const QString& output, const QString& listPath)
+{
+    reserveOutput(output);
+    auto probe = std::make_shared<JoinProbe>();
+    probe->parts = parts;
+    QPointer<ConvertModel> self(this);
+    auto step = std::make_shared<std::function<void()>>();
+    const auto finish = [self, probe, isVideo, kept, output, listPath] {
+        if (!self) {
+            if (!listPath.isEmpty())
+                QFile::remove(listPath);
+            return;
+        }
+        self->releaseOutput(output);
+        const bool matched = probe->streams.size() == probe->parts.size() && JoinPlan::streamsMatch(probe->streams);
+        VideoStreamAction video = VideoStreamAction::copy();
+        AudioStreamAction audio = AudioStreamAction::Copy;
+        int defaultCount = 1;
+        if (!probe->streams.isEmpty()) {
+            std::tie(audio, video) = probe->streams.first().audioAction();
+            if (isVideo) {
+                defaultCount = std::min_element(probe->streams.begin(), probe->streams.end(),
+                                                [](const MediaStreams& a, const MediaStreams& b) {
+                                                    return a.audioStreamCount < b.audioStreamCount;
+                                                })
+                                   ->audioStreamCount;
+            }
+        }
+        const QStringList reencode = JoinPlan::reencodeArguments(probe->parts, isVideo, output, defaultCount, kept);
+        const QString count = QString::number(probe->parts.size());
+        Job job;
+        job.source = probe->parts.first();
+        job.output = output;
+        if (matched && !listPath.isEmpty()) {
+            job.label = QStringLiteral("Join ") + count + QStringLiteral(" files");
+            job.arguments = JoinPlan::copyArguments(listPath, output, video, audio, kept);
+            job.fallbackArguments = reencode;
+        } else {
+            if (!listPath.isEmpty())
+                QFile::remove(listPath); // the copy join won't run
+            job.label = matched ? QStringLiteral("Join ") + count + QStringLiteral(" files")
+                                : QStringLiteral("Join ") + count + QStringLiteral(" files (parts differ — re-encoding)");
+            job.arguments = reencode;
+        }
+        job.sourceDuration = probe->total;
+        job.expectedDuration = probe->total;
+        self->appendJob(std::move(job));
+        self->startQueue();
+    };
+    // Each step is kept alive by the probe callback that runs it next, not by itself.
+    *step = [self, probe, weakStep = std::weak_ptr(step), finish] {
+        if (!self || probe->next >= probe->parts.size())
+            return finish();
+        const QString part = probe->parts.at(probe->next++);
+        self->m_services.probeStreams(part, [self, probe, part, step = weakStep.lock(), finish](
+                                                std::optional<MediaStreams> streams) {
+            if (!self)
+                return finish();
+            if (streams)
+                probe->streams.append(*streams);
+            self->m_services.probeDuration(part, [probe, step](std::optional<double> seconds) {
+                probe->total += std::max(0.0, seconds.value_or(0));
+                (*step)();
+            });
+        });
+    };
+    (*step)();
+}
+
+void ConvertModel::confirmLanguageChoice()
+{
+    if (!m_pendingLanguageChoice)
+        return;
+    const LanguageChoice choice = *std::exchange(m_pendingLanguageChoice, std::nullopt);
+    emit pendingLanguageChoiceChanged();
+    QList<int> positions;
+    for (const auto& [position, name] : choice.tracks) {
+        if (choice.selected.contains(position))
+            positions.append(position);
+    }
+    std::sort(positions.begin(), positions.end());
+    const std::optional<QList<int>> kept = positions.isEmpty() ? std::nullopt : std::optional(positions);
+    if (choice.editOptions)
+        enqueueEdit(choice.files, *choice.editOptions, kept);
+    else
+        enqueueJoin(choice.files, choice.joinIsVideo.value_or(true), kept);
+}
+
+} // namespace varnel

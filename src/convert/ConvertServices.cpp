@@ -1,0 +1,71 @@
+#include "convert/ConvertModel.h"
+
+#include "convert/EditPlan.h"
+#include "library/SecureModeState.h"
+#include "library/TrackMetadata.h"
+#include "mediatools/StreamProbe.h"
+#include "mediatools/TagReader.h"
+#include "mediatools/ToolProcess.h"
+#include "mediatools/ToolProvisioning.h"
+#include "platform/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace varnel {
+
+ConvertModel::Services ConvertModel::Services::real()
+{
+    Services services;
+    services.provideFFmpeg = [](ToolDone done) {
+        ToolProvisioning::ensure(QStringLiteral("ffmpeg"),
+                                 [done = std::move(done)](const std::optional<QString>& tool,
+                                                          const std::optional<ToolProvisioning::ProvisionError>& error) {
+                                     done(tool, error ? error->description() : QString());
+                                 });
+    };
+    services.ffmpegUsable = [] { return ToolProvisioning::usableURL(QStringLiteral("ffmpeg")).has_value(); };
+    services.probeDuration = [](const QString& path, DurationDone done) {
+        TagReader::read(path).then(QCoreApplication::instance(),
+                                   [done = std::move(done)](const std::optional<TrackMetadata>& metadata) {
+                                       done(metadata ? std::optional<double>(metadata->durationSeconds) : std::nullopt);
+                                   });
+    };
+    services.readDuration = [](const QString& path, DurationDone done) {
+        // TagLib reads block: on a worker, answered on the main thread.
+        QtConcurrent::run([path] { return TrackMetadata::read(path).durationSeconds; })
+            .then(QCoreApplication::instance(), [done = std::move(done)](double seconds) { done(seconds); });
+    };
+    services.probeStreams = [](const QString& path, StreamsDone done) { StreamProbe::streams(path, std::move(done)); };
+    services.probeSource = [](const QString& path, SourceDone done) {
+        ToolProvisioning::ensure(QStringLiteral("ffprobe"), [path, done = std::move(done)](
+                                                                const std::optional<QString>& tool,
+                                                                const std::optional<ToolProvisioning::ProvisionError>&) {
+            if (!tool) {
+                done(std::nullopt);
+                return;
+            }
+            ToolProcess::capture(*tool, EditSource::probeArguments(path), ToolPriority::userInitiated)
+                .then(QCoreApplication::instance(), [path, done](const std::optional<QByteArray>& output) {
+                    done(output ? EditSource::parse(*output, path) : std::nullopt);
+                });
+        });
+    };
+    services.ffmpegTakesDisplayRotation = [] {
+        const auto version = ToolProvisioning::probedVersion(QStringLiteral("ffmpeg"));
+        return version && EditPlan::takesDisplayRotation(*version);
+    };
+    services.secureActive = [] { return SecureModeState::shared().isActive(); };
+    services.secureRoots = [] { return SecureModeState::shared().roots(); };
+    services.vaultPath = [] { return SecureModeState::shared().vaultPath(); };
+    services.joinFolder = [](QString* error) -> QString {
+        const QString temp = AppPaths::privateTemp(error);
+        if (temp.isEmpty())
+            return {};
+        return temp + QLatin1Char('/') + QString::fromLatin1(kJoinFolderName);
+    };
+    return services;
+}
+
+} // namespace varnel

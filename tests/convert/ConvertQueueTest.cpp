@@ -1,0 +1,398 @@
+#include "convert/ConvertModel.h"
+
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace varnel;
+using Kind = ConvertJob::State::Kind;
+
+namespace {
+
+// A stand-in for ffmpeg. Its second argument says what to do; the output path comes last.
+// Every start leaves "started-<output name>" with its pid beside the output, and notes an
+// "overlap" when another stand-in is still alive at that moment. An output's content is the
+// length the fake probe reports for it.
+const char* kFakeFFmpeg = R"sh(
+for a; do out=$a; done
+folder=$(dirname "$out")
+for f in "$folder"/started-*; do
+    [ -f "$f" ] || continue
+    p=$(cat "$f")
+    if [ "$p" != $$ ] && kill -0 "$p" 2>/dev/null; then echo overlap >> "$folder/overlap"; fi
+done
+echo $$ > "$folder/started-$(basename "$out")"
+case "$2" in
+    ok) echo out_time_ms=500000; echo out_time_ms=N/A; printf 10 > "$out" ;;
+    len=*) printf '%s' "${2#len=}" > "$out" ;;
+    fail) printf partial > "$out"; echo "Invalid data found when processing input" >&2; exit 1 ;;
+    fallbackfail) printf partial > "$out"; echo "Fallback broke too" >&2; exit 1 ;;
+    silent) exit 3 ;;
+    hang) printf partial > "$out"; exec sleep 60 ;;
+    stubborn) printf partial > "$out"; trap '' TERM; sleep 60 ;;
+esac
+)sh";
+
+} // namespace
+
+class ConvertQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tool = test::writeScript(dir.path(), QStringLiteral("ffmpeg"), QString::fromLatin1(kFakeFFmpeg));
+        QDir().mkpath(dir.file("out"));
+        model = std::make_unique<ConvertModel>(services());
+    }
+
+    ConvertModel::Services services()
+    {
+        ConvertModel::Services s;
+        s.provideFFmpeg = [this](ConvertModel::Services::ToolDone done) {
+            if (toolMissing)
+                done(std::nullopt, QStringLiteral("ffmpeg isn't installed."));
+            else
+                done(tool, {});
+        };
+        s.ffmpegUsable = [this] { return !toolMissing; };
+        s.probeDuration = [](const QString& path, ConvertModel::Services::DurationDone done) {
+            bool ok = false;
+            const double seconds = test::readFile(path).toDouble(&ok);
+            done(ok ? std::optional<double>(seconds) : std::nullopt);
+        };
+        s.readDuration = [](const QString&, ConvertModel::Services::DurationDone done) { done(0.0); };
+        s.probeStreams = [](const QString&, ConvertModel::Services::StreamsDone done) { done(std::nullopt); };
+        s.secureActive = [this] { return secure; };
+        s.secureRoots = [this] { return roots; };
+        s.vaultPath = [this] { return vault; };
+        s.joinFolder = [this](QString*) { return dir.file("Olvex Varnel Join"); };
+        return s;
+    }
+
+    QString out(const QString& name) const { return dir.file(QStringLiteral("out/") + name); }
+
+    ConvertJob fakeJob(const QString& behaviour, const QString& output, double expected = 0,
+                       std::optional<QString> fallback = std::nullopt)
+    {
+        ConvertJob job;
+        job.source = dir.file("source.mp4");
+        job.output = output;
+        job.label = behaviour;
+        job.arguments = {"-y", behaviour, output};
+        if (fallback)
+            job.fallbackArguments = QStringList{"-y", *fallback, output};
+        job.sourceDuration = 1;
+        job.expectedDuration = expected;
+        return job;
+    }
+
+    ConvertJob::State stateOf(const QUuid& id) const { return model->job(id).value().state; }
+    bool settled() const
+    {
+        return !model->isRunning() && std::none_of(model->jobs().begin(), model->jobs().end(), [](const ConvertJob& j) {
+            return j.state.is(Kind::Waiting) || j.state.is(Kind::Running);
+        });
+    }
+    qint64 startedPid(const QString& output) const
+    {
+        return test::readFile(QFileInfo(output).path() + "/started-" + QFileInfo(output).fileName()).trimmed().toLongLong();
+    }
+    bool started(const QString& output) const { return startedPid(output) > 0; }
+
+    test::TempDir dir;
+    QString tool;
+    bool toolMissing = false;
+    bool secure = false;
+    QStringList roots;
+    std::optional<QString> vault;
+    std::unique_ptr<ConvertModel> model;
+};
+
+TEST_F(ConvertQueueTest, FreeNamesSkipFilesAndUnfinishedJobs)
+{
+    dir.write("out/clip.mp4", "x");
+    ConvertJob waiting = fakeJob("ok", out("clip 2.mp4"));
+    model->appendJob(waiting);
+    EXPECT_EQ(model->uniqueOutputURL(out("clip.mp4")), out("clip 3.mp4"));
+
+    model->setJobState(waiting.id, ConvertJob::State::done());
+    EXPECT_EQ(model->uniqueOutputURL(out("clip.mp4")), out("clip 2.mp4")); // done and its file gone
+
+    model->setJobState(waiting.id, ConvertJob::State::failed("x"));
+    EXPECT_EQ(model->uniqueOutputURL(out("clip.mp4")), out("clip 3.mp4")); // a failed job keeps its name
+
+    for (int n = 3; n <= 99; ++n)
+        dir.write(QStringLiteral("out/clip %1.mp4").arg(n), "x");
+    const QString uuidName = QFileInfo(model->uniqueOutputURL(out("clip.mp4"))).fileName();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^clip [0-9A-F]{6}\\.mp4$")).match(uuidName).hasMatch()) << uuidName.toStdString();
+
+    dir.write("out/notes", "x");
+    EXPECT_EQ(model->uniqueOutputURL(out("notes")), out("notes 2."));
+    EXPECT_EQ(model->uniqueOutputURL(out("free.mp3")), out("free.mp3"));
+}
+
+TEST_F(ConvertQueueTest, AppendListsPathsAndReadsOnlyOurConcatLists)
+{
+    const QString ours = dir.write("Olvex Varnel Join/A.txt", "file '/p/It'\\''s.mp4'\nfile '/p/b.mp4'\n");
+    const QString foreign = dir.write("elsewhere/Olvex Varnel Join x.txt", "file '/p/secret.mp4'\n");
+    ConvertJob job = fakeJob("ok", out("j.mp4"));
+    job.arguments = {"-f", "concat", "-i", foreign, "-i", ours, out("j.mp4")};
+    model->appendJob(job);
+    EXPECT_EQ(model->jobs().last().paths,
+              (QStringList{job.source, foreign, ours, "/p/It's.mp4", "/p/b.mp4", out("j.mp4"), ours}));
+    EXPECT_EQ(model->jobs().last().arguments, job.arguments); // outside Secure Mode nothing moves
+}
+
+TEST_F(ConvertQueueTest, SecureModeKeepsPrivateOutputsInside)
+{
+    secure = true;
+    const QString privateFolder = dir.file("Private");
+    roots = {privateFolder};
+    dir.write("Private/a.mp4", "x");
+    dir.write("Private/a (converted).mp3", "taken");
+
+    ConvertJob job = fakeJob("ok", out("a (converted).mp3"), 0, QStringLiteral("ok"));
+    job.source = privateFolder + "/a.mp4";
+    model->appendJob(job);
+    const ConvertJob besides = model->jobs().last();
+    EXPECT_EQ(besides.output, privateFolder + "/a (converted) 2.mp3");
+    EXPECT_EQ(besides.arguments.last(), besides.output);
+    EXPECT_EQ(besides.fallbackArguments->last(), besides.output);
+
+    vault = dir.file("Vault");
+    model->appendJob(job);
+    EXPECT_EQ(model->jobs().last().output, dir.file("Vault") + "/a (converted).mp3");
+
+    ConvertJob inside = job;
+    inside.output = privateFolder + "/keep.mp3";
+    inside.arguments.last() = inside.output;
+    model->appendJob(inside);
+    EXPECT_EQ(model->jobs().last().output, privateFolder + "/keep.mp3");
+}
+
+TEST_F(ConvertQueueTest, RunsJobsInOrderWithProgressAndFailureTexts)
+{
+    const ConvertJob first = fakeJob("ok", out("1.mp4"));
+    const ConvertJob broken = fakeJob("fail", out("2.mp4"));
+    const ConvertJob silent = fakeJob("silent", out("3.mp4"));
+    const ConvertJob last = fakeJob("ok", out("4.mp4"));
+    QList<double> progress;
+    QObject::connect(model.get(), &ConvertModel::jobsChanged, [&] {
+        if (const auto job = model->job(first.id); job && job->state.is(Kind::Running))
+            progress.append(job->state.progress);
+    });
+    for (const ConvertJob& job : {first, broken, silent, last})
+        model->appendJob(job);
+    model->startQueue();
+    model->startQueue();
+    EXPECT_TRUE(model->isRunning());
+    ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+
+    EXPECT_EQ(stateOf(first.id), ConvertJob::State::done());
+    EXPECT_EQ(stateOf(broken.id), ConvertJob::State::failed("Invalid data found when processing input"));
+    EXPECT_EQ(stateOf(silent.id), ConvertJob::State::failed("exit 3"));
+    EXPECT_EQ(stateOf(last.id), ConvertJob::State::done());
+    EXPECT_EQ(progress, (QList<double>{-1, 0.5, -1}));
+    EXPECT_FALSE(QFile::exists(out("2.mp4")));
+    EXPECT_TRUE(QFile::exists(out("4.mp4")));
+    EXPECT_FALSE(QFile::exists(out("overlap")));
+}
+
+TEST_F(ConvertQueueTest, FallbackAndLengthCheck)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        std::optional<QString> fallback;
+        ConvertJob::State expected;
+        bool outputKept;
+    };
+    const Case cases[] = {
+        {"long enough", "len=95", std::nullopt, ConvertJob::State::done(), true},
+        {"short, fallback", "len=94.9", QStringLiteral("ok"), ConvertJob::State::done(), true},
+        {"short, no fallback", "len=94.9", std::nullopt, ConvertJob::State::failed(ConvertModel::incompleteJoinText()), false},
+        {"unreadable length", "silent", std::nullopt, ConvertJob::State::failed("exit 3"), false},
+        {"failed, fallback", "fail", QStringLiteral("ok"), ConvertJob::State::done(), true},
+        {"both fail", "fail", QStringLiteral("fallbackfail"), ConvertJob::State::failed("Fallback broke too"), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = out(QStringLiteral("case%1.mp4").arg(++n));
+        const ConvertJob job = fakeJob(QString::fromLatin1(c.first), output, 100, c.fallback);
+        model->appendJob(job);
+        QList<Kind> kinds;
+        const auto watch = QObject::connect(model.get(), &ConvertModel::jobsChanged, [&] {
+            const Kind kind = model->job(job.id)->state.kind;
+            if (kinds.isEmpty() || kinds.last() != kind)
+                kinds.append(kind);
+        });
+        model->startQueue();
+        ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+        QObject::disconnect(watch);
+        // The job stays running from its first attempt through its fallback.
+        EXPECT_EQ(kinds, (QList<Kind>{Kind::Running, c.expected.kind}));
+        EXPECT_EQ(stateOf(job.id), c.expected);
+        EXPECT_EQ(QFile::exists(output), c.outputKept);
+        if (c.fallback && c.expected.is(Kind::Done)) {
+            EXPECT_EQ(test::readFile(output), QByteArray("10")); // the fallback's file, not the first one
+        }
+    }
+}
+
+TEST_F(ConvertQueueTest, MissingToolFailsEveryWaitingJob)
+{
+    toolMissing = true;
+    ConvertJob reported;
+    reported.source = dir.file("x.mp4");
+    reported.output = out("x (rotated).mp4");
+    reported.label = QStringLiteral("Edit");
+    reported.state = ConvertJob::State::failed(QStringLiteral("Couldn't read this video."));
+    model->appendJob(reported);
+    const ConvertJob a = fakeJob("ok", out("a.mp4"));
+    const ConvertJob b = fakeJob("ok", out("b.mp4"));
+    model->appendJob(a);
+    model->appendJob(b);
+    EXPECT_FALSE(model->hasFFmpeg());
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+    EXPECT_EQ(stateOf(a.id), ConvertJob::State::failed("ffmpeg isn't installed."));
+    EXPECT_EQ(stateOf(b.id), ConvertJob::State::failed("ffmpeg isn't installed."));
+    EXPECT_EQ(stateOf(reported.id), reported.state);
+    EXPECT_FALSE(model->isRunning());
+}
+
+TEST_F(ConvertQueueTest, CancelStopsTheChildAndDeletesOnlyItsOwnOutput)
+{
+    const ConvertJob running = fakeJob("hang", out("run.mp4"));
+    const ConvertJob waiting = fakeJob("ok", out("wait.mp4"));
+    model->appendJob(running);
+    model->appendJob(waiting);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
+    const qint64 pid = startedPid(out("run.mp4"));
+
+    model->cancelAll();
+    EXPECT_FALSE(model->isRunning());
+    EXPECT_EQ(stateOf(running.id), ConvertJob::State::failed("Cancelled"));
+    EXPECT_EQ(stateOf(waiting.id), ConvertJob::State::failed("Cancelled"));
+    ASSERT_TRUE(test::waitFor([&] { return test::processEnded(pid); }));
+    ASSERT_TRUE(test::waitFor([&] { return !QFile::exists(out("run.mp4")); }));
+    EXPECT_FALSE(started(out("wait.mp4")));
+
+    // A file that turns up at a job's output before it runs is never overwritten or deleted.
+    const QString appeared = dir.write("out/appeared.mp4", "someone else's");
+    const ConvertJob late = fakeJob("ok", appeared);
+    model->appendJob(late);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+    EXPECT_EQ(stateOf(late.id), ConvertJob::State::failed(ConvertModel::outputAppearedText()));
+    EXPECT_EQ(test::readFile(appeared), QByteArray("someone else's"));
+    model->cancelAll();
+    EXPECT_EQ(test::readFile(appeared), QByteArray("someone else's"));
+}
+
+TEST_F(ConvertQueueTest, StartCancelStartNeverRunsTwoChildren)
+{
+    const ConvertJob stubborn = fakeJob("stubborn", out("stubborn.mp4"));
+    model->appendJob(stubborn);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return started(out("stubborn.mp4")); }));
+    const qint64 pid = startedPid(out("stubborn.mp4"));
+    model->cancelAll();
+
+    const ConvertJob next = fakeJob("ok", out("next.mp4"));
+    model->appendJob(next);
+    model->startQueue();
+    EXPECT_TRUE(model->isRunning());
+    // The stubborn child ignores SIGTERM until the runner kills it; only then may the next start.
+    ASSERT_TRUE(test::waitFor([&] { return stateOf(next.id).is(Kind::Done); }, 60000));
+    EXPECT_TRUE(test::processEnded(pid));
+    EXPECT_FALSE(QFile::exists(out("overlap")));
+    EXPECT_FALSE(QFile::exists(out("stubborn.mp4")));
+    ASSERT_TRUE(test::waitFor([&] { return !model->isRunning(); }));
+}
+
+TEST_F(ConvertQueueTest, SecureStopWaitsForTheStoppedChildAndRunsTheRest)
+{
+    const QString privateFolder = dir.file("Private");
+    QDir().mkpath(privateFolder);
+    ConvertJob inside = fakeJob("hang", privateFolder + "/run.mp4");
+    inside.source = privateFolder + "/source.mp4";
+    ConvertJob insideWaiting = fakeJob("ok", privateFolder + "/wait.mp4");
+    insideWaiting.source = privateFolder + "/source.mp4";
+    const ConvertJob outside = fakeJob("ok", out("outside.mp4"));
+    model->appendJob(inside);
+    model->appendJob(outside);
+    model->appendJob(insideWaiting);
+    const QString list = dir.write("Olvex Varnel Join/L.txt", "file 'x'\n");
+    ConvertJob joined = fakeJob("ok", privateFolder + "/joined.mp4");
+    joined.arguments = {"-y", "ok", "-i", list, joined.output};
+    joined.state = ConvertJob::State::done();
+    model->appendJob(joined);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return started(privateFolder + "/run.mp4"); }));
+    const qint64 pid = startedPid(privateFolder + "/run.mp4");
+
+    bool stopped = false;
+    bool childGoneAtStop = false;
+    bool outputGoneAtStop = false;
+    model->stopForSecureMode({privateFolder}, [&] {
+        stopped = true;
+        childGoneAtStop = test::processEnded(pid);
+        outputGoneAtStop = !QFile::exists(privateFolder + "/run.mp4");
+    });
+    EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
+    EXPECT_EQ(stateOf(insideWaiting.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
+    EXPECT_EQ(stateOf(joined.id), ConvertJob::State::done());
+    EXPECT_FALSE(QFile::exists(list));
+    ASSERT_TRUE(test::waitFor([&] { return stopped; }));
+    EXPECT_TRUE(childGoneAtStop);
+    EXPECT_TRUE(outputGoneAtStop);
+    ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+    EXPECT_EQ(stateOf(outside.id), ConvertJob::State::done());
+}
+
+TEST_F(ConvertQueueTest, SecureStopOfWaitingJobsLeavesTheRunAlone)
+{
+    const QString privateFolder = dir.file("Private");
+    const ConvertJob running = fakeJob("hang", out("run.mp4"));
+    ConvertJob inside = fakeJob("ok", privateFolder + "/wait.mp4");
+    model->appendJob(running);
+    model->appendJob(inside);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
+    bool stopped = false;
+    model->stopForSecureMode({privateFolder}, [&] { stopped = true; });
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(stateOf(running.id).is(Kind::Running));
+    EXPECT_TRUE(model->isRunning());
+    EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
+    model->cancelAll();
+}
+
+TEST_F(ConvertQueueTest, RemoveAndClearLeaveRunningJobs)
+{
+    const ConvertJob running = fakeJob("hang", out("run.mp4"));
+    const ConvertJob waiting = fakeJob("ok", out("wait.mp4"));
+    ConvertJob failed = fakeJob("ok", out("f.mp4"));
+    failed.state = ConvertJob::State::failed("x");
+    model->appendJob(running);
+    model->appendJob(waiting);
+    model->appendJob(failed);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
+    model->remove(*model->job(running.id));
+    model->clearFinished();
+    ASSERT_EQ(model->jobs().size(), 2);
+    model->remove(*model->job(waiting.id));
+    ASSERT_EQ(model->jobs().size(), 1);
+    model->cancelAll();
+    model->clearFinished();
+    EXPECT_TRUE(model->jobs().isEmpty());
+}
