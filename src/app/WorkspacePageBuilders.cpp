@@ -1,6 +1,8 @@
 #include "app/WorkspacePageBuilders.h"
 
 #include "app/NowPlayingPages.h"
+#include "convert/ConvertModel.h"
+#include "convert/ConvertPage.h"
 #include "pages/HistoryPage.h"
 #include "playback/HistoryModel.h"
 #include "shell/ShellLinks.h"
@@ -15,6 +17,8 @@ void registerWorkspacePageBuilders(WorkspacePages& pages, NowPlayingVideoSource&
                                recentlyPlayedActions(context.links->video));
     });
     registerNowPlayingPages(pages, video);
+    pages.registerPage(QStringLiteral("convert.main"),
+                       [](const WorkspacePageContext&) -> QWidget* { return new ConvertPage(ConvertModel::shared()); });
 }
 
 RecentlyPlayedList::Actions recentlyPlayedActions(VideoSessionLink* video)
