@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,12 @@ protected:
         };
         s.readDuration = [](const QString&, ConvertModel::Services::DurationDone done) { done(0.0); };
         s.probeStreams = [](const QString&, ConvertModel::Services::StreamsDone done) { done(std::nullopt); };
+        s.probeSource = [this](const QString& path, ConvertModel::Services::SourceDone done) {
+            if (sourceProbe)
+                sourceProbe(path, std::move(done));
+            else
+                done(std::nullopt);
+        };
         s.secureActive = [this] { return secure; };
         s.secureRoots = [this] { return roots; };
         s.vaultPath = [this] { return vault; };
@@ -110,6 +117,7 @@ protected:
     bool secure = false;
     QStringList roots;
     std::optional<QString> vault;
+    std::function<void(const QString&, ConvertModel::Services::SourceDone)> sourceProbe;
     std::unique_ptr<ConvertModel> model;
 };
 
@@ -395,4 +403,39 @@ TEST_F(ConvertQueueTest, RemoveAndClearLeaveRunningJobs)
     model->cancelAll();
     model->clearFinished();
     EXPECT_TRUE(model->jobs().isEmpty());
+}
+
+TEST_F(ConvertQueueTest, SplitOfAnUnreadableFileKeepsTheLastStretch)
+{
+    toolMissing = true; // only the jobs' lists matter here
+    model->splitClip(dir.file("clip.mp4"), {5, 2}, true);
+    ASSERT_TRUE(test::waitFor([&] { return model->jobs().size() == 3 && settled(); }));
+    const auto jobs = model->jobs();
+    EXPECT_EQ(jobs.at(0).label, QStringLiteral("Part 1 · 0:00–0:02 (precise)"));
+    EXPECT_EQ(jobs.at(1).arguments.mid(2, 4), (QStringList{"-ss", "00:00:02.000", "-to", "00:00:05.000"}));
+    EXPECT_EQ(jobs.at(2).label, QStringLiteral("Part 3 · from 0:05 (precise)"));
+    EXPECT_EQ(jobs.at(2).arguments.mid(2, 3), (QStringList{"-ss", "00:00:05.000", "-i"}));
+    EXPECT_EQ(jobs.at(2).output, dir.file("clip (part 3).mp4"));
+}
+
+TEST_F(ConvertQueueTest, TwoExportsOfOneFileAtOnceGetTwoNames)
+{
+    toolMissing = true; // only the names matter here
+    sourceProbe = [](const QString& path, ConvertModel::Services::SourceDone done) {
+        // Answers later, as ffprobe does: both exports choose their names before either appends.
+        QTimer::singleShot(0, [path, done] {
+            EditSource source;
+            source.path = path;
+            source.size = {320, 180};
+            source.duration = 2;
+            source.hasVideo = true;
+            done(source);
+        });
+    };
+    const QString clip = dir.write("clip.mp4", "x");
+    model->enqueueEdit({clip}, VideoEditOptions(), std::nullopt);
+    model->enqueueEdit({clip}, VideoEditOptions(), std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return model->jobs().size() == 2 && settled(); }));
+    EXPECT_EQ(model->jobs().at(0).output, dir.file("clip (converted).mp4"));
+    EXPECT_EQ(model->jobs().at(1).output, dir.file("clip (converted) 2.mp4"));
 }
