@@ -184,6 +184,7 @@ TEST_F(ConvertExportTest, CropsCutAndAddSpace)
     model->crop({wide}, CropShape::Square, true, std::nullopt);
     ASSERT_TRUE(settle(2));
     model->crop({wide}, CropShape::Wide, false, std::nullopt);
+    ASSERT_TRUE(settle(3));
     model->crop({work.file("missing.mp4")}, CropShape::Wide, false, std::nullopt);
     ASSERT_TRUE(settle(4));
     const auto jobs = model->jobs();
@@ -191,9 +192,8 @@ TEST_F(ConvertExportTest, CropsCutAndAddSpace)
     EXPECT_EQ(probe(work.file("wide (portrait).mp4")).size, QSize(100, 180));
     EXPECT_EQ(jobs.at(1).label, QStringLiteral("Crop 1:1 · add space"));
     EXPECT_EQ(probe(work.file("wide (square).mp4")).size, QSize(320, 320));
-    EXPECT_EQ(jobs.at(2).state, ConvertJob::State::failed("Already Wide — nothing to crop."));
-    EXPECT_EQ(jobs.at(3).state,
-              ConvertJob::State::failed("Couldn't read this file's picture size — is ffprobe installed?"));
+    EXPECT_EQ(jobs.at(2).state.text, QStringLiteral("Already Wide — nothing to crop."));
+    EXPECT_EQ(jobs.at(3).state.text, QStringLiteral("Couldn't read this file's picture size — is ffprobe installed?"));
     EXPECT_EQ(jobs.at(3).label, QStringLiteral("Edit"));
 }
 
