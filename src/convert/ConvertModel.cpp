@@ -203,14 +203,18 @@ void ConvertModel::remove(const Job& job)
     if (job.state.is(Job::State::Kind::Running))
         return;
     const auto removed = m_jobs.removeIf([&job](const Job& listed) { return listed.id == job.id; });
+    m_writtenOutputs.remove(job.id);
     if (removed > 0)
         emit jobsChanged();
 }
 
 void ConvertModel::clearFinished()
 {
-    const auto removed = m_jobs.removeIf([](const Job& job) {
-        return job.state.is(Job::State::Kind::Failed) || job.state.is(Job::State::Kind::Done);
+    const auto removed = m_jobs.removeIf([this](const Job& job) {
+        const bool finished = job.state.is(Job::State::Kind::Failed) || job.state.is(Job::State::Kind::Done);
+        if (finished)
+            m_writtenOutputs.remove(job.id);
+        return finished;
     });
     if (removed > 0)
         emit jobsChanged();
@@ -408,6 +412,9 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
     const Job* job = findJob(id);
     const QStringList arguments = fallback ? job->fallbackArguments.value_or(QStringList()) : job->arguments;
     m_writtenOutputs.insert(id);
+    // The output is deleted by its path: a cancelled job may be cleared from the list before
+    // its child has exited.
+    const QString output = job->output;
     QPointer<ConvertModel> self(this);
     FFmpegRunner::run(
         tool, arguments, duration,
@@ -415,12 +422,11 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
             if (self)
                 self->setJobState(id, Job::State::running(progress));
         },
-        [self, run, tool, id, duration, fallback](const FFmpegRunner::Outcome& outcome) {
+        [self, run, tool, id, output, duration, fallback](const FFmpegRunner::Outcome& outcome) {
             if (!self)
                 return;
             if (outcome.cancelled() || run->cancellation->isCancelled()) {
-                if (const Job* job = self->findJob(id))
-                    QFile::remove(job->output);
+                QFile::remove(output);
                 self->endRun(run);
                 return;
             }
@@ -461,19 +467,14 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
         return;
     }
     const double expected = job->expectedDuration;
+    const QString output = job->output;
     QPointer<ConvertModel> self(this);
-    m_services.probeDuration(job->output, [self, run, tool, id, expected, fail](std::optional<double> length) {
+    m_services.probeDuration(output, [self, run, tool, id, output, expected, fail](std::optional<double> length) {
         if (!self)
             return;
-        if (run->cancellation->isCancelled()) {
-            if (const Job* job = self->findJob(id))
-                QFile::remove(job->output);
-            self->endRun(run);
-            return;
-        }
         if (!self->runGoesOn(run, id)) {
-            if (const Job* job = self->findJob(id))
-                QFile::remove(job->output);
+            // Cancelled or stopped while its length was read: the file is no result.
+            QFile::remove(output);
             self->nextPass(run, tool);
             return;
         }
