@@ -145,8 +145,9 @@ SubtitleSearchDialog::SubtitleSearchDialog(SubtitleSearchController* controller,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rowsHost = new QWidget(scroll);
-    m_rowsHost->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    // The rows sit on the backdrop, not on the scroll area's own surface.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#subtitleRows { background: transparent; }"));
+    m_rowsHost->setObjectName(QStringLiteral("subtitleRows"));
     m_rowsLayout = new QVBoxLayout(m_rowsHost);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(4);
@@ -205,11 +206,10 @@ void SubtitleSearchDialog::buildAccountPanel(QVBoxLayout* layout)
     m_accountContent = new QWidget(host);
     auto* contentLayout = new QVBoxLayout(m_accountContent);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_accountStack = new QStackedWidget(m_accountContent);
-    contentLayout->addWidget(m_accountStack);
 
     // Signed in.
-    auto* signedIn = new QWidget(m_accountStack);
+    m_signedInRow = new QWidget(m_accountContent);
+    QWidget* signedIn = m_signedInRow;
     auto* signedInRow = new QHBoxLayout(signedIn);
     signedInRow->setContentsMargins(0, 0, 0, 0);
     m_signedInStatus = captionLabel(QString(), OlvexTheme::textPrimary(this), signedIn);
@@ -217,20 +217,21 @@ void SubtitleSearchDialog::buildAccountPanel(QVBoxLayout* layout)
     connect(signOut, &OlvexButton::clicked, m_controller, &SubtitleSearchController::signOut);
     signedInRow->addWidget(m_signedInStatus, 1);
     signedInRow->addWidget(signOut);
-    m_accountStack->addWidget(signedIn);
+    contentLayout->addWidget(signedIn);
 
     // Signing in.
-    auto* signingIn = new QWidget(m_accountStack);
+    m_signingInRow = new QWidget(m_accountContent);
+    QWidget* signingIn = m_signingInRow;
     auto* signingInRow = new QHBoxLayout(signingIn);
     signingInRow->setContentsMargins(0, 0, 0, 0);
     signingInRow->setSpacing(8);
     signingInRow->addWidget(smallSpinner(signingIn));
     signingInRow->addWidget(captionLabel(QStringLiteral("Signing in\u2026"), OlvexTheme::textSecondary(this), signingIn));
     signingInRow->addStretch(1);
-    m_accountStack->addWidget(signingIn);
+    contentLayout->addWidget(signingIn);
 
     // The sign-in form.
-    m_form = new QWidget(m_accountStack);
+    m_form = new QWidget(m_accountContent);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(8);
@@ -276,7 +277,7 @@ void SubtitleSearchDialog::buildAccountPanel(QVBoxLayout* layout)
     form->addWidget(m_consentBlock);
     m_formStateLine = captionLabel(QString(), OlvexTheme::textSecondary(this), m_form);
     form->addWidget(m_formStateLine);
-    m_accountStack->addWidget(m_form);
+    contentLayout->addWidget(m_form);
 
     layout->addWidget(m_accountContent);
 
@@ -324,18 +325,10 @@ void SubtitleSearchDialog::refresh()
     }
     m_accountToggle->setArrowType(c.isAccountExpanded() ? Qt::DownArrow : Qt::RightArrow);
     m_accountContent->setVisible(c.isAccountExpanded());
-    switch (account.kind()) {
-    case OpenSubtitlesSessionState::Kind::signedIn:
-        m_signedInStatus->setText(account.statusText().value_or(QString()));
-        m_accountStack->setCurrentIndex(0);
-        break;
-    case OpenSubtitlesSessionState::Kind::signingIn:
-        m_accountStack->setCurrentIndex(1);
-        break;
-    default:
-        m_accountStack->setCurrentIndex(2);
-        break;
-    }
+    m_signedInStatus->setText(account.statusText().value_or(QString()));
+    m_signedInRow->setVisible(account.kind() == OpenSubtitlesSessionState::Kind::signedIn);
+    m_signingInRow->setVisible(account.kind() == OpenSubtitlesSessionState::Kind::signingIn);
+    m_form->setVisible(account.canSignIn() || noKey);
     if (m_username->text() != c.username())
         m_username->setText(c.username());
     if (m_password->text() != c.password())

@@ -71,7 +71,8 @@ private:
     QVBoxLayout* m_rowsLayout = nullptr;
     QToolButton* m_accountToggle = nullptr;
     QWidget* m_accountContent = nullptr;
-    QStackedWidget* m_accountStack = nullptr;
+    QWidget* m_signedInRow = nullptr;
+    QWidget* m_signingInRow = nullptr;
     QLabel* m_signedInStatus = nullptr;
     QWidget* m_form = nullptr;
     QWidget* m_credentialsRow = nullptr;
