@@ -4,6 +4,8 @@
 #include "sharedui/OlvexTheme.h"
 #include "subtitles/SubtitleSearchController.h"
 #include "subtitles/SubtitleSearchDialog.h"
+#include "subtitles/SubtitleSearchWindow.h"
+#include "video/VideoSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,6 +138,35 @@ TEST_F(SubtitleSearchDialogTest, AccountStatesForReview)
     ASSERT_TRUE(test::waitFor([&] { return controller->account().isSignedIn(); }, 120000));
     shoot(QStringLiteral("signed-in"));
     EXPECT_EQ(controller->accountTitle(), QStringLiteral("OpenSubtitles account: reader"));
+}
+
+} // namespace
+} // namespace varnel
+
+namespace varnel {
+namespace {
+
+TEST(SubtitleSearchWindowTest, OpensForTheSessionAndGoesAwayWhenClosed)
+{
+    InMemoryKeychain keychain;
+    KeychainStore::setShared(&keychain);
+    test::TempDir dir;
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    VideoSession::Services services;
+    services.defaults = &defaults;
+    VideoSession session(std::move(services));
+
+    QPointer<SubtitleSearchDialog> dialog = presentSubtitleSearch(session, nullptr, {});
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Find Subtitles"));
+    // No video loaded: nothing to search for.
+    EXPECT_TRUE(dialog->queryField()->text().isEmpty());
+    EXPECT_FALSE(dialog->controller()->isSearching());
+    QPointer<SubtitleSearchController> controller = dialog->controller();
+    dialog->close();
+    EXPECT_TRUE(test::waitFor([&] { return dialog.isNull() && controller.isNull(); }, 120000));
+    KeychainStore::setShared(nullptr);
 }
 
 } // namespace
