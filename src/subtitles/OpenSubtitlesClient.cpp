@@ -133,12 +133,16 @@ void OpenSubtitlesClient::send(const QNetworkRequest& request, const QByteArray&
         reply->deleteLater();
         Transfer transfer;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        // Errors below 200 (network and proxy) and protocol breakdowns end a transfer whatever
+        // status came before them: a body cut short is never taken for the whole.
+        const bool transportFailed = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+            || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure);
         if (*tooLarge) {
             transfer.outcome = Transfer::Outcome::tooLarge;
-        } else if (reply->error() == QNetworkReply::InsecureRedirectError
-                   || reply->error() == QNetworkReply::TooManyRedirectsError) {
+        } else if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) {
             transfer.outcome = Transfer::Outcome::unsafeRedirect;
-        } else if (status.isValid()) {
+        } else if (!transportFailed && status.isValid()) {
             transfer.outcome = Transfer::Outcome::answered;
             transfer.status = status.toInt();
             transfer.body = reply->readAll();

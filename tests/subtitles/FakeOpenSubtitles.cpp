@@ -168,7 +168,8 @@ void FakeOpenSubtitles::serve(QSslSocket* socket)
 void FakeOpenSubtitles::answer(QSslSocket* socket, const Answer& answer)
 {
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Fake\r\n"
-        + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size())
+        + "Content-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(answer.body.size() + (answer.cutShort ? 100 : 0))
         + "\r\nConnection: close\r\n\r\n" + answer.body;
     socket->write(response);
     socket->disconnectFromHost();

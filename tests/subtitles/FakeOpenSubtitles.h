@@ -47,6 +47,8 @@ public:
     struct Answer {
         int status = 200;
         QByteArray body;
+        // Announces more bytes than it sends, then closes the connection.
+        bool cutShort = false;
     };
 
     explicit FakeOpenSubtitles(const TestCertificate& certificate = trustedCertificate());

@@ -209,6 +209,11 @@ TEST_F(OpenSubtitlesClientTest, DownloadFetchesTheLinkWithoutServiceHeaders)
     EXPECT_EQ(answer.value().bytes, "not here");
     EXPECT_EQ(answer.value().remaining, std::nullopt);
 
+    // A file cut short by a dropped connection is no file.
+    answerDownloadWith(m_fake.url(QStringLiteral("/files/cut.srt")));
+    m_fake.setAnswer(QStringLiteral("/files/cut.srt"), {200, "1\n00:00:01,000", true});
+    EXPECT_EQ(download(client).error().kind, Kind::unreachable);
+
     m_fake.setJson(QStringLiteral("/api/v1/download"), R"({"link":5})");
     EXPECT_EQ(download(client).error().kind, Kind::badResponse);
     m_fake.setJson(QStringLiteral("/api/v1/download"), "{}", 406);
