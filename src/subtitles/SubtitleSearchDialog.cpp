@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,7 +271,9 @@ void SubtitleSearchDialog::buildAccountPanel(QVBoxLayout* layout)
     QLabel* consentText = captionLabel(QStringLiteral("I understand and authorise this one-time transmission to "
                                                       "OpenSubtitles for sign-in."),
                                        OlvexTheme::textSecondary(this), m_consentBlock);
-    consentText->setBuddy(m_consent);
+    // The text is the checkbox's label: a click on it ticks the box as well.
+    m_consentText = consentText;
+    consentText->installEventFilter(this);
     consentRow->addWidget(m_consent, 0, Qt::AlignTop);
     consentRow->addWidget(consentText, 1);
     consent->addLayout(consentRow);
@@ -286,6 +289,13 @@ void SubtitleSearchDialog::buildAccountPanel(QVBoxLayout* layout)
     connect(m_password, &QLineEdit::returnPressed, m_controller, &SubtitleSearchController::signIn);
     connect(m_signInButton, &OlvexButton::clicked, m_controller, &SubtitleSearchController::signIn);
     connect(m_consent, &QCheckBox::toggled, m_controller, &SubtitleSearchController::setCredentialConsent);
+}
+
+bool SubtitleSearchDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_consentText && event->type() == QEvent::MouseButtonRelease && m_consent->isEnabled())
+        m_consent->toggle();
+    return QDialog::eventFilter(watched, event);
 }
 
 void SubtitleSearchDialog::refresh()

@@ -52,6 +52,9 @@ public:
     QWidget* signInForm() const { return m_form; }
     QList<olvex::OlvexButton*> downloadButtons() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildAccountPanel(QVBoxLayout* layout);
     void refresh();
@@ -81,6 +84,7 @@ private:
     QLineEdit* m_password = nullptr;
     olvex::OlvexButton* m_signInButton = nullptr;
     QCheckBox* m_consent = nullptr;
+    QLabel* m_consentText = nullptr;
     QLabel* m_formStateLine = nullptr;
 
     // What the rows were last built from.

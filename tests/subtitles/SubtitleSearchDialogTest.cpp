@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 namespace varnel {
 namespace {
@@ -123,7 +124,16 @@ TEST_F(SubtitleSearchDialogTest, AccountStatesForReview)
     controller->setAccountExpanded(true);
     controller->setUsername(QStringLiteral("reader"));
     controller->setPassword(QStringLiteral("secret"));
-    controller->setCredentialConsent(true);
+    // The consent text is the checkbox's label.
+    dialog->show();
+    QLabel* consentText = nullptr;
+    for (QLabel* label : dialog->signInForm()->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("I understand and authorise")))
+            consentText = label;
+    }
+    ASSERT_TRUE(consentText);
+    QTest::mouseClick(consentText, Qt::LeftButton);
+    EXPECT_TRUE(controller->credentialConsent());
     controller->signIn();
     ASSERT_TRUE(test::waitFor([&] { return controller->account().kind() == State::Kind::failed; }, 120000));
     shoot(QStringLiteral("failed"));
