@@ -16,3 +16,5 @@ varnel_fuzz_target(play_history FuzzPlayHistory.cpp
   src/playback/PlayHistoryCodec.cpp src/platform/ReferenceDate.cpp)
 varnel_fuzz_target(subrip FuzzSubRip.cpp
   src/video/SubtitleCue.cpp)
+varnel_fuzz_target(opensubtitles_responses FuzzOpenSubtitlesResponses.cpp
+  src/subtitles/OpenSubtitlesResponses.cpp)
