@@ -95,6 +95,7 @@ struct ChildFolder {
 };
 
 struct FolderEntry {
+    QStringView path; // the folder's path: a view into a track's id, or the root's own path
     // The tracks directly here, in input order: the input is usually in walk order, where a
     // folder's tracks follow each other, so this is mostly the first run alone and costs no
     // allocation.
@@ -126,7 +127,7 @@ struct Grouping {
         const auto found = index.constFind(FolderKey{folder});
         if (found != index.cend())
             return *found;
-        entries.emplace_back();
+        entries.emplace_back().path = folder;
         const auto added = qsizetype(entries.size() - 1);
         index.insert(FolderKey{folder}, added);
         return added;
@@ -157,23 +158,15 @@ void stableSortSmall(std::vector<Entry>& entries, Less less)
     }
 }
 
-QString joined(const QString& path, QStringView name)
-{
-    QString out = path;
-    if (path != QLatin1String("/"))
-        out += u'/';
-    out.append(name);
-    return out;
-}
-
 // Sorts the grouping's lists in place while it builds (each folder is visited once).
-FolderNode buildNode(const QString& path, QStringView name, qsizetype entryIndex, Grouping& grouping)
+FolderNode buildNode(QStringView name, qsizetype entryIndex, Grouping& grouping)
 {
-    FolderNode node;
-    node.id = path;
-    node.name = name.toString();
     // By reference while no entry is added (the build adds none).
     FolderEntry& entry = grouping.entries[size_t(entryIndex)];
+    const QStringView path = entry.path;
+    FolderNode node;
+    node.id = path.toString();
+    node.name = name.toString();
 
     // Names equal in the Files order ("a", "A") fall back to the plain order: one order always.
     QList<ChildFolder>& children = entry.children;
@@ -183,12 +176,12 @@ FolderNode buildNode(const QString& path, QStringView name, qsizetype entryIndex
     });
     node.subfolders.reserve(children.size());
     for (const ChildFolder& child : std::as_const(children)) {
-        FolderNode sub = buildNode(joined(path, child.name.text), child.name.text, child.entry, grouping);
+        FolderNode sub = buildNode(child.name.text, child.entry, grouping);
         node.totalTrackCount += sub.totalTrackCount;
         node.subfolders.append(std::move(sub));
     }
 
-    const qsizetype nameStart = path == QLatin1String("/") ? 1 : path.size() + 1;
+    const qsizetype nameStart = path == u"/" ? 1 : path.size() + 1;
     const QList<Track>& tracks = grouping.tracks;
     // Filled after the subfolders are built, which use the same buffer.
     std::vector<FileEntry>& files = grouping.files;
@@ -265,7 +258,7 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
         }
         if (grouping.index.size() == 1 && grouping.entries[size_t(rootEntry)].trackCount == 0)
             continue;
-        result.append(buildNode(root, lastComponent(root), rootEntry, grouping));
+        result.append(buildNode(lastComponent(root), rootEntry, grouping));
     }
     return result;
 }
