@@ -132,10 +132,7 @@ private:
 
 } // namespace
 
-TrackRowDecoder::TrackRowDecoder(qsizetype expectedRows)
-{
-    m_thread = std::thread([this, expectedRows] { run(expectedRows); });
-}
+TrackRowDecoder::TrackRowDecoder(qsizetype expectedRows) : m_expectedRows(expectedRows) {}
 
 TrackRowDecoder::~TrackRowDecoder()
 {
@@ -150,6 +147,8 @@ TrackRowDecoder::~TrackRowDecoder()
 
 StoredTrackRows TrackRowDecoder::handOver(StoredTrackRows filled)
 {
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
     std::unique_lock lock(m_mutex);
     m_pending.push_back(std::move(filled));
     m_changed.notify_all();
@@ -165,6 +164,16 @@ StoredTrackRows TrackRowDecoder::handOver(StoredTrackRows filled)
 
 QList<Track> TrackRowDecoder::finish(StoredTrackRows last, qsizetype* leftOut)
 {
+    if (!m_thread.joinable()) {
+        // Every row came in one batch: decoding it here costs less than starting a thread.
+        QList<Track> tracks;
+        tracks.reserve(m_expectedRows);
+        qsizetype unreadable = 0;
+        RowDecoding().decode(last, tracks, unreadable);
+        if (leftOut)
+            *leftOut = unreadable;
+        return tracks;
+    }
     {
         std::lock_guard lock(m_mutex);
         if (!last.isEmpty())
@@ -180,12 +189,12 @@ QList<Track> TrackRowDecoder::finish(StoredTrackRows last, qsizetype* leftOut)
     return std::move(m_tracks);
 }
 
-void TrackRowDecoder::run(qsizetype expectedRows)
+void TrackRowDecoder::run()
 {
     pthread_setname_np(pthread_self(), "library-decode");
     std::exception_ptr failure;
     try {
-        m_tracks.reserve(expectedRows);
+        m_tracks.reserve(m_expectedRows);
         RowDecoding decoding;
         for (;;) {
             StoredTrackRows batch;

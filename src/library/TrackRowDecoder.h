@@ -32,14 +32,17 @@ public:
 
     // Hands a filled batch over and returns an empty one to fill next, a decoded batch when one
     // is free. Waits while the decoder is several batches behind, which bounds the rows held.
+    // The first call starts the decoding thread.
     StoredTrackRows handOver(StoredTrackRows filled);
     // Hands over the last batch, waits for every row to be decoded and returns the tracks;
     // the rows left out are counted in `leftOut`. Rethrows what stopped the decoding thread.
+    // Without an earlier batch, decodes the only one on the calling thread.
     QList<Track> finish(StoredTrackRows last, qsizetype* leftOut);
 
 private:
-    void run(qsizetype expectedRows);
+    void run();
 
+    const qsizetype m_expectedRows;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<StoredTrackRows> m_pending;
@@ -51,7 +54,7 @@ private:
     // Written by the decoding thread alone, read after it is joined.
     QList<Track> m_tracks;
     qsizetype m_leftOut = 0;
-    std::thread m_thread; // last: starts once the members above exist
+    std::thread m_thread; // started by the first handOver
 };
 
 } // namespace varnel
