@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace varnel {
@@ -18,6 +20,10 @@ QString standardised(const QString& folder)
         path.chop(1);
     return path;
 }
+
+// From this many tracks on, a tree's folders are built on two threads: below it, starting a
+// thread costs more than it saves.
+constexpr qsizetype kTwoThreadTracks = 20'000;
 
 // Index of the last '/', or -1. A plain loop: this runs for every track on every rebuild.
 qsizetype lastSlash(QStringView path)
@@ -95,6 +101,7 @@ struct ChildFolder {
 };
 
 struct FolderEntry {
+    QStringView path; // the folder's path: a view into a track's id, or the root's own path
     // The tracks directly here, in input order: the input is usually in walk order, where a
     // folder's tracks follow each other, so this is mostly the first run alone and costs no
     // allocation.
@@ -126,7 +133,7 @@ struct Grouping {
         const auto found = index.constFind(FolderKey{folder});
         if (found != index.cend())
             return *found;
-        entries.emplace_back();
+        entries.emplace_back().path = folder;
         const auto added = qsizetype(entries.size() - 1);
         index.insert(FolderKey{folder}, added);
         return added;
@@ -134,10 +141,11 @@ struct Grouping {
 
     // Per track: whether its file name is all printable ASCII, found while grouping.
     std::vector<bool> printableNames;
-    // One folder's files while they are sorted; kept between folders to spare an allocation
-    // each.
-    std::vector<FileEntry> files;
 };
+
+// One folder's files while they are sorted; one per building thread, kept between folders to
+// spare an allocation each.
+using FileBuffer = std::vector<FileEntry>;
 
 // Stable sort in the Files order by each entry's name. Folders are small, so short lists take
 // an insertion sort, which needs no buffer.
@@ -157,23 +165,55 @@ void stableSortSmall(std::vector<Entry>& entries, Less less)
     }
 }
 
-QString joined(const QString& path, QStringView name)
+FolderNode buildNode(QStringView name, qsizetype entryIndex, Grouping& grouping, FileBuffer& files, bool split);
+
+// Builds children [from, to) of a sorted list, in order.
+QList<FolderNode> buildChildren(const QList<ChildFolder>& children, qsizetype from, qsizetype to, Grouping& grouping,
+                                FileBuffer& files, bool split)
 {
-    QString out = path;
-    if (path != QLatin1String("/"))
-        out += u'/';
-    out.append(name);
-    return out;
+    QList<FolderNode> built;
+    built.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i)
+        built.append(buildNode(children[i].name.text, children[i].entry, grouping, files, split));
+    return built;
 }
 
-// Sorts the grouping's lists in place while it builds (each folder is visited once).
-FolderNode buildNode(const QString& path, QStringView name, qsizetype entryIndex, Grouping& grouping)
+// Builds the later half of `children` on a thread of its own while this thread builds the
+// first half. The halves share no folder entry, and each thread has its own file buffer; the
+// tracks and the grouping's index are only read.
+QList<FolderNode> buildChildrenInTwo(const QList<ChildFolder>& children, Grouping& grouping, FileBuffer& files)
 {
-    FolderNode node;
-    node.id = path;
-    node.name = name.toString();
+    const qsizetype half = children.size() / 2;
+    QList<FolderNode> later;
+    std::exception_ptr laterFailure;
+    QList<FolderNode> built;
+    {
+        const std::jthread helper([&] {
+            try {
+                FileBuffer helperFiles;
+                later = buildChildren(children, half, children.size(), grouping, helperFiles, false);
+            } catch (...) {
+                laterFailure = std::current_exception();
+            }
+        });
+        built = buildChildren(children, 0, half, grouping, files, false);
+    }
+    if (laterFailure)
+        std::rethrow_exception(laterFailure);
+    built.append(std::move(later));
+    return built;
+}
+
+// Sorts the grouping's lists in place while it builds (each folder is visited once). With
+// `split`, the first folder with several subfolders builds them on two threads.
+FolderNode buildNode(QStringView name, qsizetype entryIndex, Grouping& grouping, FileBuffer& files, bool split)
+{
     // By reference while no entry is added (the build adds none).
     FolderEntry& entry = grouping.entries[size_t(entryIndex)];
+    const QStringView path = entry.path;
+    FolderNode node;
+    node.id = path.toString();
+    node.name = name.toString();
 
     // Names equal in the Files order ("a", "A") fall back to the plain order: one order always.
     QList<ChildFolder>& children = entry.children;
@@ -181,17 +221,15 @@ FolderNode buildNode(const QString& path, QStringView name, qsizetype entryIndex
         const int order = path_order::finderCompare(a.name, b.name);
         return order != 0 ? order < 0 : a.name.text < b.name.text;
     });
-    node.subfolders.reserve(children.size());
-    for (const ChildFolder& child : std::as_const(children)) {
-        FolderNode sub = buildNode(joined(path, child.name.text), child.name.text, child.entry, grouping);
+    node.subfolders = split && children.size() > 1
+        ? buildChildrenInTwo(children, grouping, files)
+        : buildChildren(children, 0, children.size(), grouping, files, split);
+    for (const FolderNode& sub : std::as_const(node.subfolders))
         node.totalTrackCount += sub.totalTrackCount;
-        node.subfolders.append(std::move(sub));
-    }
 
-    const qsizetype nameStart = path == QLatin1String("/") ? 1 : path.size() + 1;
+    const qsizetype nameStart = path == u"/" ? 1 : path.size() + 1;
     const QList<Track>& tracks = grouping.tracks;
     // Filled after the subfolders are built, which use the same buffer.
-    std::vector<FileEntry>& files = grouping.files;
     files.clear();
     const auto addRun = [&](TrackRun run) {
         for (qsizetype track = run.begin; track < run.end; ++track)
@@ -224,7 +262,7 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
     QList<FolderNode> result;
     for (const QString& root : rootPaths) {
         const QString prefix = root == QLatin1String("/") ? root : root + u'/';
-        Grouping grouping{tracks, {}, {}, std::vector<bool>(size_t(tracks.size())), {}};
+        Grouping grouping{tracks, {}, {}, std::vector<bool>(size_t(tracks.size()))};
         grouping.index.reserve(tracks.size() / 4 + 16);
         const qsizetype rootEntry = grouping.entryOf(root);
         QStringView lastFolder;
@@ -265,7 +303,8 @@ QList<FolderNode> FolderNode::roots(const QStringList& watchedFolders, const QLi
         }
         if (grouping.index.size() == 1 && grouping.entries[size_t(rootEntry)].trackCount == 0)
             continue;
-        result.append(buildNode(root, lastComponent(root), rootEntry, grouping));
+        FileBuffer files;
+        result.append(buildNode(lastComponent(root), rootEntry, grouping, files, tracks.size() >= kTwoThreadTracks));
     }
     return result;
 }

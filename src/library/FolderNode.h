@@ -21,7 +21,8 @@ struct FolderNode {
     friend bool operator==(const FolderNode&, const FolderNode&) = default;
 
     // One root per watched folder that holds tracks, the roots in Files order of their paths.
-    // Overlapping watched folders each get a root.
+    // Overlapping watched folders each get a root. A large library's folders are built on two
+    // threads, the caller's and one started for the call.
     static QList<FolderNode> roots(const QStringList& watchedFolders, const QList<Track>& tracks);
     // The node's own tracks, then those of each subfolder, depth first.
     static QList<Track> allTracks(const FolderNode& node);

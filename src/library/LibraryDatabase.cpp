@@ -1,6 +1,7 @@
 #include "library/LibraryDatabase.h"
 
-#include "library/LibraryRows.h"
+#include "library/StoredTrackRows.h"
+#include "library/TrackRowDecoder.h"
 #include "platform/AppPaths.h"
 
 #include <QFileInfo>
@@ -8,8 +9,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <memory>
 
 namespace varnel {
@@ -179,117 +178,33 @@ void LibraryDatabase::prune(SqliteConnection& db, const QSet<QString>& keep)
     }
 }
 
-namespace {
-
-// The last few distinct values read from one text column, each decoded once and shared by
-// every row that repeats it. Neighbouring rows usually share artist and album (one scan adds
-// a folder at a time), and a handful of genres recur all through a library. Compared by the
-// exact stored bytes, so texts that differ in any byte stay apart.
-class RepeatedColumn {
-public:
-    const QString& take(const char* data, int size)
-    {
-        for (Entry& entry : m_entries) {
-            if (entry.bytes.size() == size && std::memcmp(entry.bytes.constData(), data, size_t(size)) == 0)
-                return entry.text;
-        }
-        // Replaced in turn, so a run of new values keeps the last few.
-        Entry& replaced = m_entries[m_next];
-        m_next = (m_next + 1) % kEntries;
-        replaced.bytes = QByteArray(data, size);
-        replaced.text = QString::fromUtf8(data, size);
-        return replaced.text;
-    }
-
-private:
-    static constexpr size_t kEntries = 8;
-    struct Entry {
-        QByteArray bytes;
-        QString text;
-    };
-    std::array<Entry, kEntries> m_entries;
-    size_t m_next = 0;
-};
-
-struct ColumnText {
-    const char* data; // null for NULL
-    int size;
-};
-
-ColumnText columnText(sqlite3_stmt* statement, int column)
-{
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return {data, data ? sqlite3_column_bytes(statement, column) : 0};
-}
-
-} // namespace
-
 QList<Track> LibraryDatabase::fetchAllTracks(SqliteConnection& db, qsizetype* unreadableRows)
 {
-    QList<Track> tracks;
+    qsizetype expectedRows = 0;
     {
         // The largest rowid bounds the row count and, unlike count(*), costs no table scan.
         SqliteStatement last(db, "SELECT max(rowid) FROM track");
         if (last.step() && !last.isNull(0))
-            tracks.reserve(std::min<qint64>(last.integer(0), 1 << 22));
+            expectedRows = qsizetype(std::min<qint64>(last.integer(0), 1 << 22));
     }
     sqlite3_stmt* rows = nullptr;
-    if (sqlite3_prepare_v2(db.handle(),
-                           "SELECT id, title, artist, album, genre, durationSeconds, rating, playCount, addedAt "
-                           "FROM track",
-                           -1, &rows, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.handle(), StoredTrackRows::kSelect, -1, &rows, nullptr) != SQLITE_OK)
         db.fail("prepare");
-    }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(rows, sqlite3_finalize);
 
-    // A row that can't be read whole takes the fallbacks a new row gets; one without an id or
-    // a readable date added has none to take and is left out, so it never hides the others.
-    const QString unknownArtist = QString::fromLatin1(library_rows::kUnknownArtist);
-    const QString unknownAlbum = QString::fromLatin1(library_rows::kUnknownAlbum);
-    RepeatedColumn artist, album, genre;
-    QByteArray lastDateText;
-    QDateTime lastDate;
-    qsizetype leftOut = 0;
+    // This thread steps through the table and copies the rows out; the decoder turns them into
+    // tracks meanwhile. A failing step drops the decoder, which stops its thread.
+    TrackRowDecoder decoder(expectedRows);
+    StoredTrackRows batch;
     int status;
     while ((status = sqlite3_step(rows)) == SQLITE_ROW) {
-        const ColumnText id = columnText(rows, 0);
-        const ColumnText date = columnText(rows, 8);
-        if (!id.data || !date.data) {
-            ++leftOut;
-            continue;
-        }
-        if (lastDateText.size() != date.size || std::memcmp(lastDateText.constData(), date.data, size_t(date.size)) != 0) {
-            const auto addedAt = parseDate(date.data, date.size);
-            if (!addedAt) {
-                ++leftOut;
-                continue;
-            }
-            lastDateText = QByteArray(date.data, date.size);
-            lastDate = *addedAt;
-        }
-        Track& track = tracks.emplaceBack();
-        track.id = QString::fromUtf8(id.data, id.size);
-        const ColumnText title = columnText(rows, 1);
-        track.title = title.data ? QString::fromUtf8(title.data, title.size) : library_rows::fallbackTitle(track.id);
-        const auto take = [&](int column, RepeatedColumn& repeated, const QString& fallback) {
-            const ColumnText text = columnText(rows, column);
-            return text.data ? repeated.take(text.data, text.size) : fallback;
-        };
-        track.artist = take(2, artist, unknownArtist);
-        track.album = take(3, album, unknownAlbum);
-        track.genre = take(4, genre, QString());
-        // NULL reads as 0 here, which is each number's fallback.
-        track.durationSeconds = sqlite3_column_double(rows, 5);
-        track.rating = sqlite3_column_int64(rows, 6);
-        track.playCount = sqlite3_column_int64(rows, 7);
-        track.addedAt = lastDate;
+        batch.append(rows);
+        if (batch.isFull())
+            batch = decoder.handOver(std::move(batch));
     }
     if (status != SQLITE_DONE)
         db.fail("step");
-    if (unreadableRows)
-        *unreadableRows = leftOut;
-    return tracks;
+    return decoder.finish(std::move(batch), unreadableRows);
 }
 
 void LibraryDatabase::setRating(SqliteConnection& db, qint64 rating, const QString& id)

@@ -1,6 +1,7 @@
 #include "library/FolderNode.h"
 
 #include "LibraryTestSupport.h"
+#include "library/PathOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,50 @@ TEST(FolderNode, TracksOutsideTheRootBetweenAFoldersTracksStayOut)
     EXPECT_EQ(ids(roots[1].tracks), QStringList({QStringLiteral("/P/x.mp3"), QStringLiteral("/P/y.mp3")}));
     expectConsistent(roots[0]);
     expectConsistent(roots[1]);
+}
+
+// A large library's tree is built on two threads, each taking half of the first folder with
+// several subfolders. Each artist's part must be the same tree that artist's tracks make
+// alone (a small input, built on one thread), in order, with nothing lost or repeated.
+TEST(FolderNode, LargeTreeBuiltOnTwoThreadsEqualsItsPartsBuiltAlone)
+{
+    QStringList paths;
+    for (int artist = 0; artist < 120; ++artist) {
+        // Some names leave the ASCII fast path for the collator, on either thread.
+        const QString artistName = artist % 7 == 3 ? QStringLiteral("\u00c4rtist %1").arg(artist) : QStringLiteral("Artist %1").arg(artist);
+        for (int album = 0; album < 12; ++album) {
+            for (int song = 1; song <= 15; ++song)
+                paths << QStringLiteral("/M/Library/%1/Album %2/%3 Song.mp3").arg(artistName).arg(album).arg(song);
+        }
+        paths << QStringLiteral("/M/Library/%1/cover %2.mp3").arg(artistName).arg(artist);
+    }
+    // Scrambled, as rows from several scans can be.
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        paths.swapItemsAt(i, (i * 7919) % paths.size());
+    const QList<Track> tracks = tracksAt(paths);
+    ASSERT_GE(tracks.size(), 20'000);
+
+    const auto roots = FolderNode::roots({QStringLiteral("/M")}, tracks);
+    ASSERT_EQ(roots.size(), 1);
+    EXPECT_EQ(roots[0].totalTrackCount, tracks.size());
+    expectConsistent(roots[0]);
+    ASSERT_EQ(roots[0].subfolders.size(), 1);
+    const FolderNode& library = roots[0].subfolders[0];
+    ASSERT_EQ(library.subfolders.size(), 120);
+    for (qsizetype i = 0; i < library.subfolders.size(); ++i) {
+        const FolderNode& artist = library.subfolders[i];
+        if (i > 0) {
+            EXPECT_LT(path_order::finderCompare(library.subfolders[i - 1].name, artist.name), 0);
+        }
+        QList<Track> own;
+        for (const Track& track : tracks) {
+            if (track.id.startsWith(artist.id + u'/'))
+                own.append(track);
+        }
+        const auto alone = FolderNode::roots({artist.id}, own);
+        ASSERT_EQ(alone.size(), 1);
+        ASSERT_EQ(alone[0], artist) << artist.id.toStdString();
+    }
 }
 
 TEST(FolderNode, RootsOnlyForFoldersWithTracks)

@@ -289,6 +289,51 @@ TEST_F(LibraryDatabaseTest, UnreadableRowsTakeFallbacksOrAreLeftOutAndCounted)
     EXPECT_EQ(found->addedAt, iso.addedAt);
 }
 
+// Loading reads the rows on the database thread and decodes them on another, in batches: a
+// table of several batches, with unreadable rows and changing values all through it, loads
+// whole and in order.
+TEST_F(LibraryDatabaseTest, LargeTableLoadsWholeAndInOrderAcrossBatches)
+{
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    rawQuery(path(), QStringLiteral("CREATE TABLE varnel_migrations (identifier TEXT NOT NULL PRIMARY KEY);"
+                                    "INSERT INTO varnel_migrations VALUES ('v1');"
+                                    "CREATE TABLE track (id TEXT PRIMARY KEY, title TEXT, artist TEXT, album TEXT, "
+                                    "genre TEXT, durationSeconds DOUBLE, rating INTEGER, playCount INTEGER, "
+                                    "addedAt DATETIME);"
+                                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                                    "INSERT INTO track SELECT "
+                                    "CASE WHEN i % 997 = 5 THEN NULL ELSE printf('/m/%05d.mp3', i) END, "
+                                    "CASE WHEN i % 13 = 0 THEN NULL ELSE 'T' || i END, "
+                                    "CASE WHEN i % 101 = 0 THEN NULL ELSE 'Artist ' || (i / 100) END, "
+                                    "'Album ' || (i / 10), "
+                                    "CASE i % 3 WHEN 0 THEN 'Jazz' WHEN 1 THEN '' ELSE 'Électro' END, "
+                                    "i, i % 6, i * 2, "
+                                    "CASE WHEN i % 1009 = 7 THEN 'not a date' "
+                                    "ELSE printf('2024-01-01 00:00:%02d.000', i / 1000) END "
+                                    "FROM n;"));
+    qsizetype unreadable = -1;
+    const QList<Track> tracks =
+        db().dbQueue().read([&](SqliteConnection& c) { return LibraryDatabase::fetchAllTracks(c, &unreadable); });
+    // Rows 5, 1002, 1999, 2996, 3993, 4990 have no id; 7, 1016, 2025, 3034, 4043 no date.
+    EXPECT_EQ(unreadable, 11);
+    ASSERT_EQ(tracks.size(), 5000 - 11);
+    qsizetype next = 0;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 997 == 5 || i % 1009 == 7)
+            continue;
+        const Track& track = tracks[next++];
+        ASSERT_EQ(track.id, QStringLiteral("/m/%1.mp3").arg(i, 5, 10, QLatin1Char('0')));
+        EXPECT_EQ(track.title, i % 13 == 0 ? QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')) : QStringLiteral("T%1").arg(i));
+        EXPECT_EQ(track.artist, i % 101 == 0 ? QStringLiteral("Unknown Artist") : QStringLiteral("Artist %1").arg(i / 100));
+        EXPECT_EQ(track.album, QStringLiteral("Album %1").arg(i / 10));
+        EXPECT_EQ(track.genre, i % 3 == 0 ? QStringLiteral("Jazz") : i % 3 == 1 ? QString() : QStringLiteral("Électro"));
+        EXPECT_EQ(track.durationSeconds, i);
+        EXPECT_EQ(track.rating, i % 6);
+        EXPECT_EQ(track.playCount, i * 2);
+        EXPECT_EQ(track.addedAt, QDateTime::fromMSecsSinceEpoch(1'704'067'200'000 + (i / 1000) * 1000, Qt::UTC));
+    }
+}
+
 TEST(LibraryDatabaseOpen, FailsWithTheUnderlyingError)
 {
     test::TempDir dir;
