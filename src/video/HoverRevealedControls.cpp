@@ -105,7 +105,10 @@ void HoverRevealedControls::layoutControls()
         m_picture->setGeometry(rect());
     if (!m_controls)
         return;
-    const QSize hint = m_controls->sizeHint();
+    QSize hint = m_controls->sizeHint();
+    if (!hint.isValid()) // no layout: the size it was given
+        hint = m_controls->size();
+    hint = hint.expandedTo(m_controls->minimumSize()).boundedTo(m_controls->maximumSize());
     const int width = std::min(hint.width(), std::max(0, this->width() - 2 * kMargin));
     const QRect controls((this->width() - width) / 2, height() - kMargin - hint.height(), width, hint.height());
     m_controls->setGeometry(controls);

@@ -2,7 +2,6 @@
 
 #include "transport/VarnelTransport.h"
 #include "video/VideoControls.h"
-#include "video/VideoPicturePanel.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "video/VideoPicturePanel.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +14,6 @@ class QToolButton;
 namespace varnel {
 
 class VideoControlsSession;
-class VideoPicturePanel;
 
 // Where a controls row stands: over the Now Playing page's picture, or in the separate window.
 enum class VideoControlsContext { Inline, Popout };
