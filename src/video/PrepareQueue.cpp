@@ -102,8 +102,8 @@ void PrepareQueue::enqueue(const QStringList& paths, bool replacesOriginal)
         if (QFileInfo(path).isDir())
             folders.append(path);
     }
-    if (folders.isEmpty()) {
-        listing->files = QStringList();
+    if (folders.isEmpty()) { // files only: no listing to wait for
+        listing->files = paths;
         listingFinished();
         return;
     }
