@@ -16,12 +16,17 @@ namespace {
 
 class NowPlayingVideoAdapterTest : public test::SessionFixture {
 protected:
-    SessionVideoControls controls{*session};
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        controls = std::make_unique<SessionVideoControls>(*session);
+    }
+    std::unique_ptr<SessionVideoControls> controls;
 };
 
 TEST_F(NowPlayingVideoAdapterTest, ShowsTheSessionsVideoAndQueueAndFollowsItsChanges)
 {
-    NowPlayingVideoAdapter adapter(*session, controls, hub);
+    NowPlayingVideoAdapter adapter(*session, *controls, hub);
     EXPECT_FALSE(adapter.hasPlayer());
     QSignalSpy changed(&adapter, &NowPlayingVideoSource::changed);
 
@@ -43,7 +48,7 @@ TEST_F(NowPlayingVideoAdapterTest, ShowsTheSessionsVideoAndQueueAndFollowsItsCha
 
 TEST_F(NowPlayingVideoAdapterTest, ItsViewsShowTheSessionsOwnPlayer)
 {
-    NowPlayingVideoAdapter adapter(*session, controls, hub);
+    NowPlayingVideoAdapter adapter(*session, *controls, hub);
     QWidget parent;
     // The picture carries its controls row and the key monitor.
     QWidget* picture = adapter.createSurface(&parent);
