@@ -102,7 +102,11 @@ PrepareQueue::Services prepareServices(QObject** context)
     services.replaceOriginal = [](const QString& original, const QString& copy) {
         return ConvertedCopyStore::replaceOriginal(original, copy);
     };
-    services.rekey = [](const QString& from, const QString& to) { BookmarksModel::shared().rekey(from, to); };
+    // Bookmarks and resume positions, then the library row. (Playlist entries are not carried yet.)
+    services.rekey = [](const QString& from, const QString& to) {
+        BookmarksModel::shared().rekey(from, to);
+        LibraryModel::shared().renameTrack(from, to);
+    };
     services.rescanLibrary = [] { LibraryModel::shared().rescan(); };
     services.confirm = confirmConvertAndReplace;
     return services;
