@@ -48,6 +48,9 @@ PopoutControlGroup::PopoutControlGroup(VideoControlsSession& session, NowPlaying
         white.setColor(role, Qt::white);
     m_transport->setPalette(white);
     m_transport->setMinimumWidth(460);
+    // Keys belong to the window's picture monitor: a clicked slider must not keep the arrows.
+    for (QWidget* part : m_transport->findChildren<QWidget*>())
+        part->setFocusPolicy(Qt::NoFocus);
     capsuleLayout->addWidget(m_transport);
     column->addWidget(capsule, 0, Qt::AlignHCenter);
 
