@@ -2,11 +2,13 @@
 
 #include "app/NowPlayingVideoAdapter.h"
 #include "library/LibraryModel.h"
+#include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/VideoPreparer.h"
 #include "platform/UserDefaults.h"
 #include "platform/media/GstPlayer.h"
+#include "playback/BookmarksModel.h"
 #include "playback/HistoryModel.h"
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
@@ -14,12 +16,20 @@
 #include "shell/AppNotifications.h"
 #include "shell/ShellLinks.h"
 #include "shell/WindowRegistry.h"
+#include "video/PopoutControlGroup.h"
+#include "video/PrepareLaunchReport.h"
+#include "video/PrepareQueue.h"
+#include "video/VideoControlsSession.h"
 #include "video/VideoEQState.h"
 #include "video/VideoPlayerWindow.h"
 #include "video/VideoSession.h"
 #include "video/VideoTransportSource.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
 
 namespace varnel {
 namespace {
@@ -54,6 +64,54 @@ private:
     WindowRegistry& m_windows;
 };
 
+// The status bar's view of the prepare queue.
+class PrepareLink final : public PrepareQueueLink {
+public:
+    explicit PrepareLink(PrepareQueue& queue)
+        : m_queue(queue)
+    {
+        connect(&queue, &PrepareQueue::changed, this, &PrepareQueueLink::changed);
+    }
+    std::optional<QString> summary() const override { return m_queue.summary(); }
+
+private:
+    PrepareQueue& m_queue;
+};
+
+bool confirmConvertAndReplace(const QString& message, const QString& informativeText)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), message);
+    box.setInformativeText(informativeText);
+    QPushButton* replace = box.addButton(QStringLiteral("Convert && Replace"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(replace);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+PrepareQueue::Services prepareServices(QObject** context)
+{
+    PrepareQueue::Services services;
+    services.libraryTracks = [] { return LibraryModel::shared().tracks(); };
+    services.existingCopy = [](const QString& path) {
+        return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4"));
+    };
+    services.prepare = [context](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
+        VideoPreparer::prepare(request, std::move(done), *context);
+    };
+    services.replaceOriginal = [](const QString& original, const QString& copy) {
+        return ConvertedCopyStore::replaceOriginal(original, copy);
+    };
+    // Bookmarks and resume positions, then the library row. (Playlist entries are not carried yet.)
+    services.rekey = [](const QString& from, const QString& to) {
+        BookmarksModel::shared().rekey(from, to);
+        LibraryModel::shared().renameTrack(from, to);
+    };
+    services.rescanLibrary = [] { LibraryModel::shared().rescan(); };
+    services.confirm = confirmConvertAndReplace;
+    return services;
+}
+
 bool isInside(const QString& path, const QString& folder)
 {
     const QString root = QDir::cleanPath(folder) + u'/';
@@ -67,7 +125,13 @@ struct AppVideo::Parts {
     std::unique_ptr<VideoSession> session;
     std::unique_ptr<VideoTransportSource> transport;
     std::unique_ptr<SessionLink> link;
+    std::unique_ptr<SessionVideoControls> controls;
     std::unique_ptr<NowPlayingVideoAdapter> nowPlaying;
+    QObject* prepareContext = nullptr; // the queue, for the preparer's answers
+    std::unique_ptr<PrepareQueue> prepareQueue;
+    std::unique_ptr<PrepareLink> prepareLink;
+    std::unique_ptr<PrepareLaunchReport> prepareReport;
+    PrepareQueueLink* standInPrepareLink = nullptr;
     VideoSessionLink* standInLink = nullptr;  // what the shell's link was before
     TransportSource* standInSource = nullptr; // what the hub's video source was before
 };
@@ -125,10 +189,21 @@ AppVideo::AppVideo(WindowRegistry& windows)
     parts.standInSource = NowPlayingHub::shared().core().video();
     NowPlayingHub::shared().setVideoSource(parts.transport.get());
 
-    windows.registerWindow(QString::fromLatin1(WindowRegistry::kVideoPlayer),
-                           [session] { return new VideoPlayerWindow(*session); });
+    parts.controls = std::make_unique<SessionVideoControls>(*session);
+    SessionVideoControls* controls = parts.controls.get();
+    windows.registerWindow(QString::fromLatin1(WindowRegistry::kVideoPlayer), [session, controls] {
+        return new VideoPlayerWindow(*session, [controls]() -> QWidget* {
+            return new PopoutControlGroup(*controls, NowPlayingHub::shared(), PlayerModel::shared());
+        });
+    });
     parts.link = std::make_unique<SessionLink>(*session, windows);
-    parts.nowPlaying = std::make_unique<NowPlayingVideoAdapter>(*session);
+    parts.nowPlaying = std::make_unique<NowPlayingVideoAdapter>(*session, *controls, NowPlayingHub::shared());
+
+    parts.prepareQueue = std::make_unique<PrepareQueue>(prepareServices(&parts.prepareContext));
+    parts.prepareContext = parts.prepareQueue.get();
+    PrepareQueue::setShared(parts.prepareQueue.get());
+    parts.prepareLink = std::make_unique<PrepareLink>(*parts.prepareQueue);
+    parts.standInPrepareLink = std::exchange(ShellLinks::shared().prepare, parts.prepareLink.get());
     parts.standInLink = std::exchange(ShellLinks::shared().video, parts.link.get());
 
     // The music player's equaliser reaches the video taps on every change of its settings.
@@ -154,6 +229,16 @@ AppVideo::~AppVideo()
     NowPlayingHub::shared().setVideoSource(m_parts->standInSource);
     if (ShellLinks::shared().video == m_parts->link.get())
         ShellLinks::shared().video = m_parts->standInLink;
+    if (ShellLinks::shared().prepare == m_parts->prepareLink.get())
+        ShellLinks::shared().prepare = m_parts->standInPrepareLink;
+}
+
+void AppVideo::startPrepareRun(const QString& path)
+{
+    if (m_parts->prepareReport)
+        return;
+    m_parts->prepareReport = std::make_unique<PrepareLaunchReport>(*m_parts->prepareQueue, stdout);
+    m_parts->prepareReport->start(path);
 }
 
 VideoSession& AppVideo::session()

@@ -27,6 +27,8 @@ public:
     // The session as the Now Playing page's video layout reads it.
     NowPlayingVideoSource& nowPlayingSource();
     VideoMenuCommands menuCommands();
+    // The "-prepare FOLDER" run: queues the folder and reports on standard output.
+    void startPrepareRun(const QString& path);
 
 private:
     struct Parts;

@@ -1,5 +1,8 @@
 #include "app/NowPlayingVideoAdapter.h"
 
+#include "video/HoverRevealedControls.h"
+#include "video/InlineVideoKeyMonitor.h"
+#include "video/VideoControls.h"
 #include "video/VideoSession.h"
 #include "video/VideoSurface.h"
 #include "video/VideoThumbnail.h"
@@ -8,9 +11,12 @@
 
 namespace varnel {
 
-NowPlayingVideoAdapter::NowPlayingVideoAdapter(VideoSession& session, QObject* parent)
+NowPlayingVideoAdapter::NowPlayingVideoAdapter(VideoSession& session, VideoControlsSession& controls,
+                                               NowPlayingHub& hub, QObject* parent)
     : NowPlayingVideoSource(parent)
     , m_session(session)
+    , m_controls(controls)
+    , m_hub(hub)
 {
     connect(&session, &VideoSession::changed, this, &NowPlayingVideoSource::changed);
 }
@@ -30,7 +36,12 @@ void NowPlayingVideoAdapter::popIn() { m_session.popIn(); }
 
 QWidget* NowPlayingVideoAdapter::createSurface(QWidget* parent)
 {
-    return new VideoSurface(m_session, VideoSurfaceRole::Main, parent);
+    auto* surface = new VideoSurface(m_session, VideoSurfaceRole::Main);
+    auto* picture = new HoverRevealedControls(surface, new VideoControls(m_controls, VideoControlsContext::Inline), parent);
+    new InlineVideoKeyMonitor(
+        m_controls, m_hub, [picture](const QPointF& point) { return picture->controlsHitTest(point); },
+        picture);
+    return picture;
 }
 
 QWidget* NowPlayingVideoAdapter::createThumbnail(std::function<void()> onClick, QWidget* parent)

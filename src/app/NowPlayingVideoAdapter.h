@@ -4,15 +4,21 @@
 
 namespace varnel {
 
+class NowPlayingHub;
+class VideoControlsSession;
 class VideoSession;
 
 // The Now Playing page's view of the video session: what its video layout reads, the queue
-// and pop-in commands, and the session's own surface and live thumbnail for its cards.
+// and pop-in commands, and the session's own surface (with the hover-revealed controls row and
+// the key monitor) and live thumbnail for its cards.
 // Main thread only; the session outlives it.
 class NowPlayingVideoAdapter final : public NowPlayingVideoSource {
     Q_OBJECT
 public:
-    explicit NowPlayingVideoAdapter(VideoSession& session, QObject* parent = nullptr);
+    // `controls` is the session as the picture's controls and key monitor drive it; the key
+    // monitor reads the hub's active source. All three must outlive the adapter.
+    NowPlayingVideoAdapter(VideoSession& session, VideoControlsSession& controls, NowPlayingHub& hub,
+                           QObject* parent = nullptr);
 
     PlaybackPresentation presentation() const override;
     bool hasPlayer() const override;
@@ -32,6 +38,8 @@ public:
 
 private:
     VideoSession& m_session;
+    VideoControlsSession& m_controls;
+    NowPlayingHub& m_hub;
 };
 
 } // namespace varnel

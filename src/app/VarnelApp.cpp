@@ -77,6 +77,12 @@ public:
     // The self-test ends the process with its verdict once it has printed it.
     void runToolSelfTest() override { QCoreApplication::exit(varnel::runToolSelfTest()); }
     void startUpdater() override { AppUpdater::shared().startIfNeeded(); }
+    void startPrepareRun(const QString& path) override
+    {
+        if (video)
+            video->startPrepareRun(path);
+    }
+    AppVideo* video = nullptr;
 
 private:
     std::unique_ptr<MenuBarController> m_tray;
@@ -167,6 +173,7 @@ void VarnelApp::start()
     // The video session: the hub's video source, the video window and the music EQ's mirror.
     parts.video = std::make_unique<AppVideo>(parts.windows);
     parts.videoSession.session = &parts.video->session();
+    parts.services.video = parts.video.get();
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 

@@ -17,6 +17,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace varnel {
 namespace {
 
@@ -220,6 +222,27 @@ void LibraryModel::setRating(qint64 rating, const Track& track)
     if (error.isEmpty() && reload(&error))
         return;
     setStatusMessage(failure("Could not save rating: ", error));
+}
+
+void LibraryModel::renameTrack(const QString& fromID, const QString& toID)
+{
+    if (!m_database)
+        return;
+    const auto from = std::find_if(m_tracks.cbegin(), m_tracks.cend(), [&](const Track& t) { return t.id == fromID; });
+    if (from == m_tracks.cend()
+        || std::any_of(m_tracks.cbegin(), m_tracks.cend(), [&](const Track& t) { return t.id == toID; }))
+        return;
+    Track renamed = *from;
+    renamed.id = toID;
+    QString error;
+    try {
+        m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {renamed}); });
+    } catch (const DatabaseError& failed) {
+        error = failed.message();
+    }
+    if (error.isEmpty() && reload(&error))
+        return;
+    setStatusMessage(failure("Could not keep the replaced file's details: ", error));
 }
 
 void LibraryModel::recordPlay(const Track& track)

@@ -83,6 +83,11 @@ public:
     void setRating(qint64 rating, const Track& track);
     // Adds one completed play and reloads; nothing while Secure Mode is on.
     void recordPlay(const Track& track);
+    // A file that took another's place (a video replaced by its converted copy): the row of
+    // `toID` takes the row of `fromID` with its rating, play count and date added, and the
+    // model reloads. Nothing when `fromID` has no row or `toID` has one already. The next scan
+    // prunes the old row with its file.
+    void renameTrack(const QString& fromID, const QString& toID);
     // Reads the file's tags again (off the main thread) and stores them, keeping rating, play
     // count and date added.
     QFuture<void> refreshTags(const Track& track);

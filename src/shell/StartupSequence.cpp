@@ -32,6 +32,7 @@ void StartupSequence::mainContentShown()
     const bool firstShow = !m_contentShown;
     m_contentShown = true;
     startUpdaterIfAccepted();
+    startPrepareIfAccepted();
     if (firstShow && m_arguments.contains(QLatin1String(kToolSelfTestSwitch)))
         QTimer::singleShot(0, this, [this] { m_services.runToolSelfTest(); });
 }
@@ -43,6 +44,18 @@ void StartupSequence::setAccepted(bool accepted)
     m_accepted = accepted;
     emit rootViewChanged(rootView());
     startUpdaterIfAccepted();
+    startPrepareIfAccepted();
+}
+
+void StartupSequence::startPrepareIfAccepted()
+{
+    if (m_prepareStarted || !m_accepted || !m_contentShown)
+        return;
+    const qsizetype at = m_arguments.indexOf(QLatin1String(kPrepareSwitch));
+    if (at < 0 || at + 1 >= m_arguments.size())
+        return;
+    m_prepareStarted = true;
+    m_services.startPrepareRun(m_arguments.at(at + 1));
 }
 
 void StartupSequence::startUpdaterIfAccepted()

@@ -23,6 +23,8 @@ public:
     virtual void runToolSelfTest() = 0;
     // AppUpdater::shared().startIfNeeded().
     virtual void startUpdater() = 0;
+    // The "-prepare FOLDER" run over `path` (the prepare queue's launch report).
+    virtual void startPrepareRun(const QString& path) { Q_UNUSED(path); }
 };
 
 // The application's start-up order, apart from the windows it shows:
@@ -32,6 +34,7 @@ public:
 //   once; the tool self-test when "-toolsetup-test" is an argument exactly, once; the updater
 //   once the legal documents are accepted;
 //   setAccepted(): the root view and the updater follow the acceptance flag at once.
+// The "-prepare FOLDER" run starts, once, when the content shows with the documents accepted.
 // The updater is started at most once per process and never before acceptance.
 //
 // Main thread only. `services` must outlive the sequence.
@@ -39,6 +42,7 @@ class StartupSequence : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kToolSelfTestSwitch = "-toolsetup-test";
+    static constexpr const char* kPrepareSwitch = "-prepare";
 
     enum class RootView { LegalAcceptance, WorkspaceShell };
     Q_ENUM(RootView)
@@ -60,6 +64,7 @@ signals:
 
 private:
     void startUpdaterIfAccepted();
+    void startPrepareIfAccepted();
 
     StartupServices& m_services;
     const QStringList m_arguments;
@@ -68,6 +73,7 @@ private:
     bool m_contentShown = false;
     bool m_trayCreated = false;
     bool m_updaterStarted = false;
+    bool m_prepareStarted = false;
 };
 
 } // namespace varnel

@@ -20,8 +20,7 @@ std::optional<quint16> keyCodeOf(quint32 nativeScanCode, int qtKey)
         return std::nullopt;
     switch (qtKey) {
     case Qt::Key_F: return KeyCode::F;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return KeyCode::Return;
+    case Qt::Key_Return: return KeyCode::Return; // the keypad's Enter is another key
     case Qt::Key_Space: return KeyCode::Space;
     case Qt::Key_N: return KeyCode::N;
     case Qt::Key_P: return KeyCode::P;

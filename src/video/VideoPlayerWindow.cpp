@@ -1,6 +1,7 @@
 #include "video/VideoPlayerWindow.h"
 
 #include "sharedui/OlvexBackdrop.h"
+#include "video/HoverRevealedControls.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
 #include "video/VideoKeyMonitor.h"
@@ -105,7 +106,7 @@ private:
     VideoPlayerWindow& m_window;
 };
 
-VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, QWidget* parent)
+VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, std::function<QWidget*()> makeControls, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_session(session)
     , m_handle(std::make_unique<Handle>(*this))
@@ -173,6 +174,10 @@ VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, QWidget* parent)
     m_emptyPage = statePage(olvex::OlvexSymbol("film"), 40, olvex::OlvexTheme::accent(this),
                             new QLabel(QStringLiteral("Pick a video in Library → Folders")), 12);
 
+    if (makeControls) {
+        m_overlay = new HoverRevealedControls(m_picturePage, makeControls());
+        m_picturePage = m_overlay;
+    }
     for (QWidget* page : {m_inlinePage, m_picturePage, m_preparingPage, m_problemPage, m_emptyPage})
         m_pages->addWidget(page);
 
@@ -274,7 +279,12 @@ bool VideoPlayerWindow::textHasFocus() const
 
 bool VideoPlayerWindow::pictureContains(const QPoint& point) const
 {
-    return m_pages->currentWidget() == m_picturePage && m_surface->geometry().contains(point);
+    return m_pages->currentWidget() == m_picturePage && m_surface->rect().contains(m_surface->mapFrom(this, point));
+}
+
+bool VideoPlayerWindow::controlsContain(const QPoint& point) const
+{
+    return m_overlay && m_overlay->controlsHitTest(m_overlay->mapFrom(this, QPointF(point)));
 }
 
 void VideoPlayerWindow::keyPressEvent(QKeyEvent* event)
@@ -302,10 +312,10 @@ void VideoPlayerWindow::keyPressEvent(QKeyEvent* event)
 
 void VideoPlayerWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The pop-out controls are not part of this window yet, so nothing is "on the controls".
+    const QPoint point = event->position().toPoint();
     const auto decision = m_session.presentation().isInline()
         ? VideoKeyMonitor::Decision::none()
-        : VideoKeyMonitor::doubleClickDecision(2, pictureContains(event->position().toPoint()), false, textHasFocus());
+        : VideoKeyMonitor::doubleClickDecision(2, pictureContains(point), controlsContain(point), textHasFocus());
     if (decision.kind == VideoKeyMonitor::Decision::Kind::ToggleFullScreen) {
         m_session.toggleFullScreen();
         event->accept();

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -12,6 +13,7 @@ class QStackedLayout;
 
 namespace varnel {
 
+class HoverRevealedControls;
 class VideoSession;
 class VideoSurface;
 class VideoWindow;
@@ -28,7 +30,10 @@ public:
     static constexpr const char* kIdentifier = "video-player";
     static constexpr const char* kUntitled = "Olvex Varnel Media Player — Video";
 
-    explicit VideoPlayerWindow(VideoSession& session, QWidget* parent = nullptr);
+    // `makeControls` builds what is laid over the picture (the pop-out control group); none
+    // leaves the picture bare.
+    explicit VideoPlayerWindow(VideoSession& session, std::function<QWidget*()> makeControls = {},
+                               QWidget* parent = nullptr);
     ~VideoPlayerWindow() override;
 
     // What the session drives.
@@ -52,12 +57,14 @@ private:
     void refresh();
     bool textHasFocus() const;
     bool pictureContains(const QPoint& point) const;
+    bool controlsContain(const QPoint& point) const;
 
     VideoSession& m_session;
     std::unique_ptr<Handle> m_handle;
     QStackedLayout* m_pages = nullptr;
     QWidget* m_inlinePage = nullptr;
     QWidget* m_picturePage = nullptr;
+    HoverRevealedControls* m_overlay = nullptr; // over the picture page, when there are controls
     QWidget* m_preparingPage = nullptr;
     QWidget* m_problemPage = nullptr;
     QWidget* m_emptyPage = nullptr;

@@ -1,5 +1,8 @@
 #include "app/NowPlayingVideoAdapter.h"
+#include "video/InlineVideoKeyMonitor.h"
 #include "video/SessionFixture.h"
+#include "video/VideoControls.h"
+#include "video/VideoControlsSession.h"
 #include "video/VideoSurface.h"
 #include "video/VideoThumbnail.h"
 
@@ -11,11 +14,19 @@
 namespace varnel {
 namespace {
 
-class NowPlayingVideoAdapterTest : public test::SessionFixture {};
+class NowPlayingVideoAdapterTest : public test::SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        controls = std::make_unique<SessionVideoControls>(*session);
+    }
+    std::unique_ptr<SessionVideoControls> controls;
+};
 
 TEST_F(NowPlayingVideoAdapterTest, ShowsTheSessionsVideoAndQueueAndFollowsItsChanges)
 {
-    NowPlayingVideoAdapter adapter(*session);
+    NowPlayingVideoAdapter adapter(*session, *controls, hub);
     EXPECT_FALSE(adapter.hasPlayer());
     QSignalSpy changed(&adapter, &NowPlayingVideoSource::changed);
 
@@ -37,9 +48,14 @@ TEST_F(NowPlayingVideoAdapterTest, ShowsTheSessionsVideoAndQueueAndFollowsItsCha
 
 TEST_F(NowPlayingVideoAdapterTest, ItsViewsShowTheSessionsOwnPlayer)
 {
-    NowPlayingVideoAdapter adapter(*session);
+    NowPlayingVideoAdapter adapter(*session, *controls, hub);
     QWidget parent;
-    EXPECT_NE(qobject_cast<VideoSurface*>(adapter.createSurface(&parent)), nullptr);
+    // The picture carries its controls row and the key monitor.
+    QWidget* picture = adapter.createSurface(&parent);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture->findChild<VideoSurface*>(), nullptr);
+    EXPECT_NE(picture->findChild<VideoControls*>(), nullptr);
+    EXPECT_NE(picture->findChild<InlineVideoKeyMonitor*>(), nullptr);
 
     int clicks = 0;
     auto* thumbnail = qobject_cast<VideoThumbnail*>(adapter.createThumbnail([&] { ++clicks; }, &parent));

@@ -377,6 +377,30 @@ TEST_F(LibraryModelTest, RatingsAndPlays)
     EXPECT_EQ(model().tracks().at(0).playCount, 1);
 }
 
+TEST_F(LibraryModelTest, ARenamedRowKeepsRatingPlaysAndDateAdded)
+{
+    const QString song = place("tagged.mp3", QStringLiteral("a.mp3"));
+    const QString other = place("tagged.mp3", QStringLiteral("b.mp3"));
+    m_defaults->setStringList(QString::fromLatin1(library_keys::kWatchedFolders), {m_dir.file(QStringLiteral("media"))});
+    scan();
+    model().setRating(4, *row(song));
+    model().recordPlay(*row(song));
+    const Track before = *row(song);
+    const QString moved = m_dir.file(QStringLiteral("media/a.m4a"));
+
+    model().renameTrack(song, moved);
+    ASSERT_TRUE(row(moved).has_value());
+    EXPECT_EQ(row(moved)->rating, 4);
+    EXPECT_EQ(row(moved)->playCount, 1);
+    EXPECT_EQ(row(moved)->addedAt, before.addedAt);
+
+    // A new path that already has a row keeps its own.
+    model().renameTrack(moved, other);
+    EXPECT_EQ(row(other)->rating, 0);
+    model().renameTrack(m_dir.file(QStringLiteral("media/none.mp3")), m_dir.file(QStringLiteral("media/c.mp3")));
+    EXPECT_FALSE(row(m_dir.file(QStringLiteral("media/c.mp3"))).has_value());
+}
+
 TEST_F(LibraryModelTest, RefreshTagsKeepsWhatTheUserGave)
 {
     const QString song = place("tagged.mp3", QStringLiteral("a.mp3"));

@@ -16,6 +16,7 @@ public:
     void createTrayItem() override { events << QStringLiteral("tray"); }
     void runToolSelfTest() override { events << QStringLiteral("selftest"); }
     void startUpdater() override { events << QStringLiteral("updater"); }
+    void startPrepareRun(const QString& path) override { events << QStringLiteral("prepare ") + path; }
 
     QStringList events;
 };
@@ -91,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(Switches, StartupSelfTestTest,
         SelfTestCase{{"varnel", "--toolsetup-test"}, true, false},
         SelfTestCase{{"varnel", "-toolsetup-tests"}, true, false},
         SelfTestCase{{"varnel", "song-toolsetup-test.mp3"}, true, false}));
+
+TEST(StartupSequenceTest, ThePrepareRunStartsOnceTheShellShowsAfterAcceptance)
+{
+    RecordingServices services;
+    StartupSequence sequence(services, {"varnel", "-prepare", "Films", "-prepare", "Other"}, false);
+    sequence.initialise();
+    sequence.mainContentShown();
+    EXPECT_FALSE(services.events.contains(QStringLiteral("prepare Films"))) << "never before acceptance";
+    sequence.setAccepted(true);
+    sequence.mainContentShown();
+    sequence.setAccepted(false);
+    sequence.setAccepted(true);
+    EXPECT_EQ(services.events.filter(QStringLiteral("prepare")), QStringList{"prepare Films"});
+
+    // "-prepare" without a folder after it starts nothing.
+    RecordingServices bare;
+    StartupSequence last(bare, {"varnel", "-prepare"}, true);
+    last.mainContentShown();
+    EXPECT_TRUE(bare.events.filter(QStringLiteral("prepare")).isEmpty());
+}
 
 } // namespace
 } // namespace varnel

@@ -77,7 +77,8 @@ TEST(KeyCodes, MapScanCodesFirstAndQtKeysWithoutThem)
     EXPECT_EQ(keyCodeOf(113, 0), KeyCode::Left);
     EXPECT_EQ(keyCodeOf(38, Qt::Key_F), std::nullopt); // a scan code we know is not F
     EXPECT_EQ(keyCodeOf(0, Qt::Key_F), KeyCode::F);
-    EXPECT_EQ(keyCodeOf(0, Qt::Key_Enter), KeyCode::Return);
+    EXPECT_EQ(keyCodeOf(0, Qt::Key_Return), KeyCode::Return);
+    EXPECT_EQ(keyCodeOf(0, Qt::Key_Enter), std::nullopt); // the keypad's Enter is not Return
     EXPECT_EQ(keyCodeOf(0, Qt::Key_Right), KeyCode::Right);
     EXPECT_EQ(keyCodeOf(0, Qt::Key_Q), std::nullopt);
 }

@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "video/HoverRevealedControls.h"
 #include "video/VideoPlayerWindow.h"
 #include "video/VideoSurface.h"
 #include "video/VideoThumbnail.h"
@@ -181,6 +182,36 @@ TEST_F(VideoWindowViews, ClosingBringsThePictureBackInlineAndPlaysOn)
     EXPECT_TRUE(session->presentation().isInline());
     EXPECT_TRUE(session->isPlaying());
     EXPECT_GE(nowPlayingShown, 1);
+}
+
+TEST_F(VideoWindowViews, ADoubleClickOnTheVisibleControlsIsNoFullScreenRequest)
+{
+    // Controls that take no clicks themselves, so every click reaches the window.
+    QWidget* controls = nullptr;
+    window = std::make_unique<VideoPlayerWindow>(*session, [&controls] {
+        controls = new QWidget;
+        controls->setFixedSize(200, 40);
+        return controls;
+    });
+    window->resize(640, 360);
+    auto* overlay = window->findChild<HoverRevealedControls*>();
+    ASSERT_NE(overlay, nullptr);
+    overlay->setHideDelay(20);
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    session->popOut();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    const QPoint onControls = controls->mapTo(window.get(), controls->rect().center());
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, onControls);
+    EXPECT_EQ(session->presentation(), PlaybackPresentation::poppedOut());
+
+    QSignalSpy visibility(overlay, &HoverRevealedControls::controlsVisibleChanged);
+    ASSERT_TRUE(overlay->controlsVisible() ? visibility.wait(5000) : true);
+    ASSERT_FALSE(overlay->controlsVisible());
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, onControls); // where the hidden controls were
+    EXPECT_EQ(session->presentation().kind(), PlaybackPresentation::Kind::FullScreen);
+    runScheduled(1500);
 }
 
 } // namespace

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "library/Track.h"
+#include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/VideoPreparer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace varnel {
+
+// Prepares batches of videos for instant playback: every file of the videoPending tier (a
+// container or codec the player can't open directly) gets a converted MP4 copy through the
+// video preparer, one file at a time; on request the copy then takes the original's place and
+// the original moves into the volume's hidden originals folder. The folder pages queue folders
+// and files (enqueue, confirmReplace), the status bar shows summary() while there is work, and
+// "-prepare FOLDER" runs one folder without the user (PrepareLaunchReport).
+//
+// Main thread only. Folder listings run on a worker thread and join the queue in the order the
+// calls came in; the preparer's children run off the main thread and report back on it.
+// Jobs are never removed. Emits changed() after every change of jobs() or isRunning().
+class PrepareQueue final : public QObject {
+    Q_OBJECT
+public:
+    struct JobState {
+        enum class Kind { Waiting, Running, Done, Skipped, Failed };
+        Kind kind = Kind::Waiting;
+        double progress = -1; // Running: −1 until the preparer reports, then 0…1
+        QString text;         // Skipped: the reason; Failed: the message
+
+        static JobState waiting() { return {}; }
+        static JobState running(double progress) { return {Kind::Running, progress, {}}; }
+        static JobState done() { return {Kind::Done, -1, {}}; }
+        static JobState skipped(const QString& reason) { return {Kind::Skipped, -1, reason}; }
+        static JobState failed(const QString& message) { return {Kind::Failed, -1, message}; }
+        bool isActive() const { return kind == Kind::Waiting || kind == Kind::Running; }
+        friend bool operator==(const JobState&, const JobState&) = default;
+    };
+
+    struct Job {
+        QUuid id;
+        QString url; // the file's path as it was listed
+        Track track; // the library's track, or a stand-alone one
+        bool replacesOriginal = false;
+        JobState state;
+        friend bool operator==(const Job&, const Job&) = default;
+    };
+
+    // What the queue uses of the rest of the program; the application fills in the real ones.
+    struct Services {
+        std::function<QList<Track>()> libraryTracks;
+        // The videoPending files at any depth below `folders` (hidden ones left out), in no
+        // particular order; blocking, run off the main thread. Default: walkMediaFolders.
+        std::function<QStringList(const QStringList& folders)> listFolders;
+        std::function<std::optional<QString>(const QString& path)> existingCopy;
+        std::function<void(const VideoPreparer::Request&, VideoPreparer::Completion)> prepare;
+        // The path now in the original's place, or the error's description.
+        std::function<ConvertedCopyStore::ReplaceResult(const QString& original, const QString& copy)> replaceOriginal;
+        // Carries what is keyed by a replaced file's path over to its new path (bookmarks and
+        // resume positions, the library row, playlist entries).
+        std::function<void(const QString& fromPath, const QString& toPath)> rekey;
+        std::function<void()> rescanLibrary;
+        // Shows the warning and answers whether "Convert & Replace" was chosen.
+        std::function<bool(const QString& message, const QString& informativeText)> confirm;
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    };
+
+    explicit PrepareQueue(Services services, QObject* parent = nullptr);
+    ~PrepareQueue() override;
+
+    // The application's queue (setShared); the status bar and the folder pages use it.
+    static PrepareQueue* shared();
+    static void setShared(PrepareQueue* queue);
+
+    const QList<Job>& jobs() const { return m_jobs; }
+    bool isRunning() const { return m_isRunning; }
+
+    // Queues the videoPending files of `paths` (folders in Files order of their names, files as
+    // given, in the order of `paths`) and starts working. A file is queued once while its job
+    // waits or runs, or after it was prepared (or found prepared) in the same mode; a failed
+    // job is retried. In plain mode a file with a converted copy is skipped "Already prepared".
+    void enqueue(const QStringList& paths, bool replacesOriginal);
+    // Asks (a warning with "Convert & Replace" and "Cancel") and queues in replace mode.
+    void confirmReplace(const QStringList& paths);
+
+    // "Preparing 3 videos — 42% · replacing originals", or none when nothing waits or runs.
+    std::optional<QString> summary() const;
+    int activeCount() const;
+    bool isReplacingOriginals() const;
+
+    // The confirmation's texts for `paths`.
+    static QString confirmationMessage(const QStringList& paths);
+    static QString confirmationInformativeText();
+    // "done", "skipped(\"Already prepared\")", "failed(\"…\")", "running(0.5)", "waiting".
+    static QString describe(const JobState& state);
+
+signals:
+    void changed();
+    // The run loop found no more waiting jobs (after the rescan was asked for, if any).
+    void idle();
+
+private:
+    struct Listing {
+        QStringList paths;
+        bool replacesOriginal = false;
+        std::optional<QStringList> files;
+    };
+
+    void listingFinished();
+    void append(const QStringList& files, bool replacesOriginal);
+    void runIfIdle();
+    void runNext();
+    void finishJob(const QUuid& id, const std::optional<VideoPreparer::Prepared>& prepared,
+                   const std::optional<VideoPreparer::PrepareError>& error);
+    void setState(const QUuid& id, const JobState& state);
+    Job* find(const QUuid& id);
+
+    Services m_services;
+    QList<Job> m_jobs;
+    bool m_isRunning = false;
+    bool m_replacedAny = false;
+    std::deque<std::shared_ptr<Listing>> m_listings;
+};
+
+} // namespace varnel
