@@ -13,12 +13,16 @@
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
 #include "secure/SecureMode.h"
+#include "subtitles/SubtitleSearchWindow.h"
 #include "shell/AppNotifications.h"
+#include "shell/AppInfo.h"
 #include "shell/ShellLinks.h"
+#include "shell/ShellWindowHooks.h"
 #include "shell/WindowRegistry.h"
 #include "video/PopoutControlGroup.h"
 #include "video/PrepareLaunchReport.h"
 #include "video/PrepareQueue.h"
+#include "video/VideoControls.h"
 #include "video/VideoControlsSession.h"
 #include "video/VideoEQState.h"
 #include "video/VideoPlayerWindow.h"
@@ -198,6 +202,11 @@ AppVideo::AppVideo(WindowRegistry& windows)
     });
     parts.link = std::make_unique<SessionLink>(*session, windows);
     parts.nowPlaying = std::make_unique<NowPlayingVideoAdapter>(*session, *controls, NowPlayingHub::shared());
+    // "Search OpenSubtitles…" in either controls row opens Find Subtitles over that row's window.
+    VideoControls::setSubtitleSearch([session](QWidget* row) {
+        presentSubtitleSearch(*session, row,
+                              {desktopWindowHooks(row).openUrl, QString::fromLatin1(AppInfo::kSupportAddress)});
+    });
 
     parts.prepareQueue = std::make_unique<PrepareQueue>(prepareServices(&parts.prepareContext));
     parts.prepareContext = parts.prepareQueue.get();
@@ -226,6 +235,7 @@ AppVideo::AppVideo(WindowRegistry& windows)
 AppVideo::~AppVideo()
 {
     PlayerModel::shared().setVideoEqualizerMirror(nullptr);
+    VideoControls::setSubtitleSearch(nullptr);
     NowPlayingHub::shared().setVideoSource(m_parts->standInSource);
     if (ShellLinks::shared().video == m_parts->link.get())
         ShellLinks::shared().video = m_parts->standInLink;

@@ -45,7 +45,7 @@ public:
         "Accept the licence terms in the main window to use the network features below.";
     static constexpr const char* kSubtitlesNote =
         "Subtitle search is built in — nothing to set up. For a larger daily download quota, sign in with your own "
-        "free OpenSubtitles account from the Find Subtitles window (Video › Captions › Search OpenSubtitles…).";
+        "free OpenSubtitles account from the Find Subtitles window (the video's Subtitles menu › Search OpenSubtitles…).";
 
     // `watchedFolders` gives the library's watched folders when asked.
     SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std::function<QStringList()> watchedFolders,
