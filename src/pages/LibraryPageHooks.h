@@ -1,0 +1,51 @@
+#pragma once
+
+#include "library/Track.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace varnel {
+
+class PlayerModel;
+
+// What the library pages do to the music player, as functions so tests can watch them.
+struct MusicActions {
+    std::function<void(const std::vector<Track>& tracks, qint64 startIndex)> play;
+    std::function<void(const Track& track)> playNext;
+    std::function<void(const Track& track)> addToQueue;
+
+    static MusicActions of(PlayerModel& player);
+};
+
+// A playlist as the menus offer it.
+struct PlaylistChoice {
+    QString id;
+    QString name;
+};
+
+// The services of other subsystems the library pages offer in their menus. The application
+// wires each one when its model is part of the build; until then a menu leaves the entry out
+// (a menu never shows an item that can do nothing).
+struct LibraryPageHooks {
+    // The playlists model: its playlists in stored order; appending ids to one and saving;
+    // a playlist of a folder's playable tracks (or of one track), named; a new playlist of ids.
+    std::function<QList<PlaylistChoice>()> playlists;
+    std::function<void(const QString& playlistID, const QStringList& trackIDs)> addToPlaylist;
+    std::function<void(const QString& name, const QList<Track>& tracks)> makeFromFolder;
+    std::function<void(const QString& name, const QStringList& trackIDs)> createPlaylist;
+    // The prepare queue: prepare the videos of a file or folder for instant playback, and the
+    // same replacing the originals after its own confirmation.
+    std::function<void(const QString& path)> prepare;
+    std::function<void(const QString& path)> convertAndReplace;
+    // The video session: plays the video with the list as its queue and shows Now Playing.
+    std::function<void(const Track& track, const QList<Track>& queue)> playVideo;
+
+    bool offersPlaylists() const { return playlists && addToPlaylist; }
+};
+
+} // namespace varnel
