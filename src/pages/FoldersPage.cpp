@@ -8,6 +8,7 @@
 #include "pages/LibraryFolderBar.h"
 #include "pages/PlayingBars.h"
 #include "pages/RowPictures.h"
+#include "pages/TagEditSheet.h"
 #include "playback/PlayerModel.h"
 #include "secure/SecureHiddenNotice.h"
 #include "secure/SecureModeLink.h"
@@ -63,6 +64,15 @@ FoldersPage::FoldersPage(Services services, QWidget* parent)
         m_services.viewState = &FoldersViewState::shared();
     if (!m_services.ffmpegFound)
         m_services.ffmpegFound = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")).has_value(); };
+    if (!m_services.editTags) {
+        m_services.editTags = [this](const QList<Track>& tracks) {
+            TagEditSheet::Services sheet;
+            sheet.library = m_services.library;
+            if (m_services.secure->isActive())
+                sheet.afterRun = m_services.hooks.secureRescan;
+            TagEditSheet::present(tracks, std::move(sheet), this);
+        };
+    }
     setAcceptDrops(true);
 
     auto* layout = new QVBoxLayout(this);

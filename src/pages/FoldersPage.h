@@ -43,7 +43,7 @@ public:
         SecureModeLink* secure = nullptr;
         FoldersViewState* viewState = nullptr;
         LibraryPageHooks hooks;
-        // Opens the tag sheet for the tracks; none leaves "Edit Tags…" out.
+        // Opens the tag sheet for the tracks (default: TagEditSheet over the page).
         std::function<void(const QList<Track>& tracks)> editTags;
         // The private folders followed by the mounted vault; empty until Secure Mode has them.
         std::function<QStringList()> secureRoots;

@@ -45,6 +45,10 @@ struct LibraryPageHooks {
     // The video session: plays the video with the list as its queue and shows Now Playing.
     std::function<void(const Track& track, const QList<Track>& queue)> playVideo;
 
+    // Secure Mode's rescan of its private folders: the tag sheet runs it after rewriting files
+    // while the mode is on (the library never holds private files).
+    std::function<void()> secureRescan;
+
     bool offersPlaylists() const { return playlists && addToPlaylist; }
 };
 

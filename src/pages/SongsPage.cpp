@@ -4,6 +4,7 @@
 #include "library/LibraryModel.h"
 #include "pages/LibraryFolderBar.h"
 #include "pages/RowPictures.h"
+#include "pages/TagEditSheet.h"
 #include "pages/SongsModel.h"
 #include "pages/SongsRowDelegate.h"
 #include "secure/SecureModeLink.h"
@@ -58,6 +59,15 @@ SongsPage::SongsPage(Services services, QWidget* parent)
 {
     if (!m_services.askPlaylistName)
         m_services.askPlaylistName = askNameInDialog;
+    if (!m_services.editTags) {
+        m_services.editTags = [this](const QList<Track>& tracks) {
+            TagEditSheet::Services sheet;
+            sheet.library = m_services.library;
+            if (m_services.secure->isActive())
+                sheet.afterRun = m_services.hooks.secureRescan;
+            TagEditSheet::present(tracks, std::move(sheet), this);
+        };
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

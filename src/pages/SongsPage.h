@@ -41,7 +41,7 @@ public:
         MusicActions music;
         SecureModeLink* secure = nullptr;
         LibraryPageHooks hooks;
-        // Opens the tag sheet for the tracks; none leaves "Edit Tags…" out.
+        // Opens the tag sheet for the tracks (default: TagEditSheet over the page).
         std::function<void(const QList<Track>& tracks)> editTags;
         // Asks for a new playlist's name and answers with it (not at all when cancelled).
         std::function<void(QWidget* parent, std::function<void(const QString& name)> create)> askPlaylistName;
