@@ -74,7 +74,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const BrowseItem& item = m_model.items()[index.row()];
-        const QWidget* widget = option.widget;
+        // Colours follow the page: the view's own palette is transparent, which reads as dark.
+    const QWidget* widget = option.widget && option.widget->parentWidget() ? option.widget->parentWidget() : option.widget;
         const bool hovering = option.state & QStyle::State_MouseOver;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

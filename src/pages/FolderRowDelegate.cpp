@@ -55,7 +55,8 @@ QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
 void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const FolderTreeModel::Row& row = m_model.row(index.row());
-    const QWidget* widget = option.widget;
+    // Colours follow the page: the view's own palette is transparent, which reads as dark.
+    const QWidget* widget = option.widget && option.widget->parentWidget() ? option.widget->parentWidget() : option.widget;
     const bool hovering = option.state & QStyle::State_MouseOver;
     QRectF rect = QRectF(option.rect).adjusted(0, 0, 0, -kRowGap);
     painter->save();
@@ -107,8 +108,8 @@ void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (dimmed)
         painter->setOpacity(0.55);
     const QRect tile = artworkRect(option.rect, row.depth);
-    const bool tileHovered = hovering && widget
-                             && tile.contains(static_cast<const QAbstractItemView*>(widget)->viewport()->mapFromGlobal(QCursor::pos()));
+    const bool tileHovered = hovering && option.widget
+                             && tile.contains(static_cast<const QAbstractItemView*>(option.widget)->viewport()->mapFromGlobal(QCursor::pos()));
     paintRowArtwork(*painter, QRectF(tile), track, m_pictures.picture(track), tileHovered, widget);
 
     const double right = rect.right() - 10;

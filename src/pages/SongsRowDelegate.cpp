@@ -58,7 +58,8 @@ QSize SongsRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
 
 void SongsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QWidget* widget = option.widget;
+    // Colours follow the page: the view's own palette is transparent, which reads as dark.
+    const QWidget* widget = option.widget && option.widget->parentWidget() ? option.widget->parentWidget() : option.widget;
     const Track& track = m_model.track(index.row());
     const QRectF cell = QRectF(option.rect).adjusted(kCellPadding, 0, -kCellPadding, 0);
     const QColor primary = OlvexTheme::textPrimary(widget);
@@ -74,7 +75,7 @@ void SongsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     case SongsModel::Title: {
         const QRect tile = artworkRect(option.rect);
         bool tileHovered = false;
-        if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
             tileHovered = tile.contains(view->viewport()->mapFromGlobal(QCursor::pos()));
         paintRowArtwork(*painter, QRectF(tile), track, m_pictures.picture(track), tileHovered, widget);
         const QRectF texts(tile.right() + 1 + 8, cell.top(), std::max(0.0, cell.right() - tile.right() - 9), cell.height());
