@@ -17,11 +17,14 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPaint.h"
 
+#include <QPushButton>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -64,6 +67,26 @@ FoldersPage::FoldersPage(Services services, QWidget* parent)
         m_services.viewState = &FoldersViewState::shared();
     if (!m_services.ffmpegFound)
         m_services.ffmpegFound = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")).has_value(); };
+    if (!m_services.confirmVaultMove) {
+        m_services.confirmVaultMove = [this](const QStringList& candidates, std::function<void()> confirmed) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Move into the Secure Vault?"),
+                                        QStringLiteral("Move into the Secure Vault?"), QMessageBox::NoButton, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setTextFormat(Qt::PlainText);
+            box->setInformativeText(vaultMoveMessage(candidates));
+            // The names come from files: shown as plain text.
+            if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                informative->setTextFormat(Qt::PlainText);
+            QPushButton* move = box->addButton(vaultMoveButton(candidates.size()), QMessageBox::DestructiveRole);
+            box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            connect(box, &QMessageBox::buttonClicked, this, [move, confirmed](QAbstractButton* button) {
+                if (button == move)
+                    confirmed();
+            });
+            box->setWindowModality(Qt::WindowModal);
+            box->open();
+        };
+    }
     if (!m_services.editTags) {
         m_services.editTags = [this](const QList<Track>& tracks) {
             TagEditSheet::Services sheet;
@@ -177,11 +200,57 @@ QStringList FoldersPage::droppedFolders(const QList<QUrl>& urls)
     return folders;
 }
 
+bool FoldersPage::offersVaultMoves() const
+{
+    return m_services.secure->isActive() && m_services.vault && m_services.vault->mountPath();
+}
+
+QString FoldersPage::vaultMoveMessage(const QStringList& candidates)
+{
+    QStringList names;
+    for (const QString& path : candidates)
+        names << QFileInfo(QDir::cleanPath(path)).fileName();
+    return names.join(QStringLiteral(", "))
+           + QStringLiteral(" — moves off the open disk into the encrypted vault. Outside Secure Mode it will be invisible "
+                            "and unreadable.");
+}
+
+QString FoldersPage::vaultMoveButton(qsizetype count)
+{
+    return QStringLiteral("Move %1 item(s) — they'll exist only inside the vault").arg(count);
+}
+
+void FoldersPage::offerVaultMove(const QStringList& paths)
+{
+    if (!offersVaultMoves())
+        return;
+    const QString mount = *m_services.vault->mountPath();
+    QStringList candidates;
+    for (const QString& path : paths)
+        if (vault_moves::canMoveIntoVault(path, mount, std::nullopt) != vault_moves::Verdict::AlreadyInVault)
+            candidates << path;
+    if (candidates.isEmpty())
+        return;
+    // The run checks every item again (bundle included) when it starts and outlives the page.
+    m_services.confirmVaultMove(candidates, [vault = *m_services.vault, candidates] { VaultMoveRun::start(candidates, vault); });
+}
+
 bool FoldersPage::handleDrop(const QList<QUrl>& urls)
 {
-    // Moves into the vault belong to Secure Mode's vault, which takes no drops here yet.
-    if (m_services.secure->isActive())
-        return false;
+    if (m_services.secure->isActive()) {
+        if (!offersVaultMoves())
+            return false;
+        const QString mount = *m_services.vault->mountPath();
+        QStringList paths;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile()
+                && vault_moves::canMoveIntoVault(url.toLocalFile(), mount, std::nullopt) != vault_moves::Verdict::AlreadyInVault)
+                paths << url.toLocalFile();
+        if (paths.isEmpty())
+            return false;
+        offerVaultMove(paths);
+        return true;
+    }
     const QStringList folders = droppedFolders(urls);
     if (folders.isEmpty())
         return false;
@@ -191,7 +260,7 @@ bool FoldersPage::handleDrop(const QList<QUrl>& urls)
 
 void FoldersPage::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls() && !m_services.secure->isActive())
+    if (event->mimeData()->hasUrls() && (!m_services.secure->isActive() || offersVaultMoves()))
         event->acceptProposedAction();
 }
 
@@ -308,7 +377,7 @@ bool FoldersPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-FolderRowContext FoldersPage::rowContext() const
+FolderRowContext FoldersPage::rowContext()
 {
     FolderRowContext context;
     if (m_services.player)
@@ -317,10 +386,13 @@ FolderRowContext FoldersPage::rowContext() const
     if (m_services.editTags)
         context.editTags = [edit = m_services.editTags](const Track& track) { edit({track}); };
     context.secureModeActive = m_services.secure->isActive();
+    if (offersVaultMoves()) {
+        context.moveToVault = [this](const QString& path) { offerVaultMove({path}); };
+    }
     return context;
 }
 
-QList<MenuEntry> FoldersPage::menuForRow(int row) const
+QList<MenuEntry> FoldersPage::menuForRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return {};

@@ -3,6 +3,7 @@
 #include "library/FolderNode.h"
 #include "pages/FolderMenus.h"
 #include "pages/LibraryPageHooks.h"
+#include "pages/VaultMoves.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -49,6 +50,11 @@ public:
         std::function<QStringList()> secureRoots;
         // Whether an ffmpeg tool is found (the default asks ToolInstaller::locate).
         std::function<bool()> ffmpegFound;
+        // Secure Mode's vault; none until it is part of the build (then nothing moves in).
+        std::optional<VaultServices> vault;
+        // Asks to move the candidates into the vault and calls `confirmed` on yes (default: a
+        // window-modal message box).
+        std::function<void(const QStringList& candidates, std::function<void()> confirmed)> confirmVaultMove;
         // The picture sources of the rows (default: the shared caches).
         RowPictures* pictures = nullptr;
     };
@@ -63,8 +69,17 @@ public:
     // The folders among dropped URLs, in drop order: local directories that are no symbolic
     // links. Pure.
     static QStringList droppedFolders(const QList<QUrl>& urls);
-    // The page's drop: outside Secure Mode watches the dropped folders; true when any was taken.
+    // The page's drop: outside Secure Mode watches the dropped folders; in Secure Mode with the
+    // vault mounted offers to move the items not in it yet. True when the drop was taken.
     bool handleDrop(const QList<QUrl>& urls);
+    // The confirmation's texts for the candidates.
+    static QString vaultMoveMessage(const QStringList& candidates);
+    static QString vaultMoveButton(qsizetype count);
+    // Offers to move the item into the vault (the rows' vault action); nothing for an item
+    // already in it.
+    void offerVaultMove(const QStringList& paths);
+    // Whether the rows offer moves into the vault: Secure Mode on and the vault mounted.
+    bool offersVaultMoves() const;
     // Opens the folders down to the playing track and scrolls it to the centre.
     void revealCurrentTrack();
 
@@ -73,7 +88,7 @@ public:
     QListView* treeView() const { return m_view; }
     // What the page shows: "tree", "empty" or "secure-hidden".
     QString shownContent() const;
-    QList<MenuEntry> menuForRow(int row) const;
+    QList<MenuEntry> menuForRow(int row);
     void activateRow(int row);
     PlayingBars* playingBars() const { return m_bars; }
 
@@ -90,7 +105,7 @@ private:
     void placeBars();
     void showMenu(const QPoint& position);
     void keepShownPictures();
-    FolderRowContext rowContext() const;
+    FolderRowContext rowContext();
 
     Services m_services;
     LibraryFolderBar* m_bar;
