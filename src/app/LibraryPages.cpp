@@ -1,5 +1,7 @@
 #include "app/LibraryPages.h"
 
+#include "library/LibraryModel.h"
+#include "library/SecureModeState.h"
 #include "pages/BrowsePage.h"
 #include "pages/FoldersPage.h"
 #include "pages/SongsPage.h"
@@ -57,6 +59,12 @@ void registerLibraryPages(WorkspacePages& pages)
                        [](const WorkspacePageContext& context) { return buildBrowsePage(BrowseKind::artists, context); });
     pages.registerPage(QStringLiteral("library.genres"),
                        [](const WorkspacePageContext& context) { return buildBrowsePage(BrowseKind::genres, context); });
+}
+
+void clearFilterWhenSecureModeCloses(LibraryModel& library)
+{
+    QObject::connect(&SecureModeState::shared(), &SecureModeState::willClose, &library,
+                     [&library] { library.setFilterQuery(QString()); });
 }
 
 } // namespace varnel

@@ -1,6 +1,7 @@
 #include "app/VarnelApp.h"
 
 #include "app/AppVideo.h"
+#include "app/LibraryPages.h"
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
 #include "library/LibraryModel.h"
@@ -168,6 +169,7 @@ void VarnelApp::start()
     parts.video = std::make_unique<AppVideo>(parts.windows);
     parts.videoSession.session = &parts.video->session();
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
+    clearFilterWhenSecureModeCloses(LibraryModel::shared());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 
     QStringList launchArguments{QCoreApplication::applicationFilePath()};
