@@ -81,5 +81,13 @@ int main(int argc, char** argv)
         std::stable_sort(keys.begin(), keys.end());
     }, 5);
     bench::report(QStringLiteral("songs_order_100k"), order * 1000, anchor * 1000, QStringLiteral("ms"));
+
+    // A rating changes nothing the order depends on: the rows update in place, with no sort.
+    QList<Track> rated = changed;
+    const double rating = bench::bestSeconds([&] {
+        rated[5].rating = (rated[5].rating + 1) % 6;
+        model.setSource(rated);
+    }, 5);
+    bench::report(QStringLiteral("songs_rating_100k"), rating * 1000, anchor * 1000, QStringLiteral("ms"));
     return lowered > 0 ? 0 : 1;
 }

@@ -27,30 +27,56 @@ qint64 SongsModel::ratingAfterClick(qint64 current, int star)
 
 void SongsModel::setSource(const QList<Track>& tracks)
 {
+    if (updateInPlace(tracks))
+        return;
     std::vector<Entry> entries;
     entries.reserve(std::size_t(tracks.size()));
     for (const Track& track : tracks)
         entries.push_back(Entry{track, track.artist.toLower(), track.album.toLower(), track.title.toLower(), track.genre.toLower()});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t index = 0; index < order.size(); ++index)
+        order[index] = index;
+    std::stable_sort(order.begin(), order.end(), [&entries](std::size_t left, std::size_t right) {
+        const Entry& a = entries[left];
+        const Entry& b = entries[right];
         if (a.artist != b.artist)
             return a.artist < b.artist;
         if (a.album != b.album)
             return a.album < b.album;
         return a.title < b.title;
     });
-
-    // Same ids and keys in the same order (a rating or play count changed): update in place.
-    const bool sameKeys = entries.size() == m_source.size()
-                          && std::equal(entries.begin(), entries.end(), m_source.begin(), [](const Entry& a, const Entry& b) {
-                                 return a.track.id == b.track.id && a.artist == b.artist && a.album == b.album
-                                        && a.title == b.title && a.genre == b.genre;
-                             });
-    m_source = std::move(entries);
-    if (!sameKeys) {
-        refilter();
-        return;
+    m_source.clear();
+    m_source.reserve(entries.size());
+    m_sortedIndexOf.assign(entries.size(), 0);
+    for (std::size_t sorted = 0; sorted < order.size(); ++sorted) {
+        m_sortedIndexOf[order[sorted]] = sorted;
+        m_source.push_back(std::move(entries[order[sorted]]));
     }
-    // The visible rows are the same subsequence: walk both lists together.
+    refilter();
+}
+
+bool SongsModel::updateInPlace(const QList<Track>& tracks)
+{
+    if (std::size_t(tracks.size()) != m_source.size() || m_source.empty())
+        return false;
+    for (qsizetype index = 0; index < tracks.size(); ++index) {
+        const Track& now = tracks[index];
+        const Track& held = m_source[m_sortedIndexOf[std::size_t(index)]].track;
+        if (now.id != held.id || now.title != held.title || now.artist != held.artist || now.album != held.album
+            || now.genre != held.genre)
+            return false;
+    }
+    bool changed = false;
+    for (qsizetype index = 0; index < tracks.size(); ++index) {
+        Track& held = m_source[m_sortedIndexOf[std::size_t(index)]].track;
+        if (!(held == tracks[index])) {
+            held = tracks[index];
+            changed = true;
+        }
+    }
+    if (!changed)
+        return true;
+    // The visible rows are a subsequence of the sorted source: walk both together.
     std::size_t sourceIndex = 0;
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
         while (m_source[sourceIndex].track.id != m_rows[row].id)
@@ -60,6 +86,7 @@ void SongsModel::setSource(const QList<Track>& tracks)
             emit dataChanged(index(int(row), 0), index(int(row), ColumnCount - 1));
         }
     }
+    return true;
 }
 
 void SongsModel::setFilter(const QString& query)

@@ -46,8 +46,12 @@ private:
         QString artist, album, title, genre; // lower-cased
     };
     void refilter();
+    // The same tracks in the same order with the same texts (a rating or play count changed):
+    // updates the entries and the visible rows in place. False when anything else changed.
+    bool updateInPlace(const QList<Track>& tracks);
 
     std::vector<Entry> m_source; // sorted
+    std::vector<std::size_t> m_sortedIndexOf; // source position -> index in m_source
     QString m_needle;
     QList<Track> m_rows;
 };
