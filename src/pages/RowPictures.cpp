@@ -64,9 +64,10 @@ QImage RowPictures::picture(const Track& track)
 void RowPictures::askThumbnail(const QString& id, const std::shared_ptr<Entry>& entry)
 {
     std::weak_ptr<Entry> weak = entry;
-    bool answered = false;
-    const quint64 request = m_sources.thumbnail(id, [this, id, weak, &answered](const QImage& image) {
-        answered = true;
+    // Set when the answer has come, at once inside the call or later on the main thread.
+    auto answered = std::make_shared<bool>(false);
+    const quint64 request = m_sources.thumbnail(id, [this, id, weak, answered](const QImage& image) {
+        *answered = true;
         const std::shared_ptr<Entry> held = weak.lock();
         if (!held || m_entries.value(id) != held)
             return;
@@ -76,8 +77,8 @@ void RowPictures::askThumbnail(const QString& id, const std::shared_ptr<Entry>& 
             emit pictureChanged(id);
         }
     });
-    // An answer known at once ran inside the call; only a pending one can be cancelled.
-    if (!answered)
+    // Only a request still waiting can be cancelled.
+    if (!*answered)
         entry->thumbnailRequest = request;
 }
 
