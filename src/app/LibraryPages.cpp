@@ -29,6 +29,7 @@ QWidget* buildBrowsePage(BrowseKind kind, const WorkspacePageContext& context)
     services.library = context.library;
     services.secure = context.links->secure;
     services.drillDown = context.drillDown;
+    services.hooks = libraryHooks(context);
     return new BrowsePage(kind, std::move(services));
 }
 

@@ -191,7 +191,7 @@ BrowsePage::BrowsePage(BrowseKind kind, Services services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_bar = new LibraryFolderBar(*m_services.library, *m_services.secure, LibraryFolderBar::defaultFolderPicker(), this);
+    m_bar = new LibraryFolderBar(*m_services.library, *m_services.secure, m_services.hooks, LibraryFolderBar::defaultPicker(), this);
     layout->addWidget(m_bar);
     m_stack = new QStackedLayout;
     layout->addLayout(m_stack, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/BrowseItems.h"
+#include "pages/LibraryPageHooks.h"
 
 #include <QWidget>
 
@@ -28,6 +29,8 @@ public:
         LibraryModel* library = nullptr;
         SecureModeLink* secure = nullptr;
         std::function<void(const QString& name)> drillDown;
+        // For the watched-folder bar's Secure Mode side.
+        LibraryPageHooks hooks;
         RowPictures* pictures = nullptr;
     };
 

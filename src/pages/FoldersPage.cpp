@@ -101,7 +101,7 @@ FoldersPage::FoldersPage(Services services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_bar = new LibraryFolderBar(*m_services.library, *m_services.secure, LibraryFolderBar::defaultFolderPicker(), this);
+    m_bar = new LibraryFolderBar(*m_services.library, *m_services.secure, m_services.hooks, LibraryFolderBar::defaultPicker(), this);
     layout->addWidget(m_bar);
     m_stack = new QStackedLayout;
     layout->addLayout(m_stack, 1);
@@ -202,7 +202,7 @@ QStringList FoldersPage::droppedFolders(const QList<QUrl>& urls)
 
 bool FoldersPage::offersVaultMoves() const
 {
-    return m_services.secure->isActive() && m_services.vault && m_services.vault->mountPath();
+    return m_services.secure->isActive() && m_services.hooks.vault && m_services.hooks.vault->mountPath();
 }
 
 QString FoldersPage::vaultMoveMessage(const QStringList& candidates)
@@ -224,7 +224,7 @@ void FoldersPage::offerVaultMove(const QStringList& paths)
 {
     if (!offersVaultMoves())
         return;
-    const QString mount = *m_services.vault->mountPath();
+    const QString mount = *m_services.hooks.vault->mountPath();
     QStringList candidates;
     for (const QString& path : paths)
         if (vault_moves::canMoveIntoVault(path, mount, std::nullopt) != vault_moves::Verdict::AlreadyInVault)
@@ -232,7 +232,7 @@ void FoldersPage::offerVaultMove(const QStringList& paths)
     if (candidates.isEmpty())
         return;
     // The run checks every item again (bundle included) when it starts and outlives the page.
-    m_services.confirmVaultMove(candidates, [vault = *m_services.vault, candidates] { VaultMoveRun::start(candidates, vault); });
+    m_services.confirmVaultMove(candidates, [vault = *m_services.hooks.vault, candidates] { VaultMoveRun::start(candidates, vault); });
 }
 
 bool FoldersPage::handleDrop(const QList<QUrl>& urls)
@@ -240,7 +240,7 @@ bool FoldersPage::handleDrop(const QList<QUrl>& urls)
     if (m_services.secure->isActive()) {
         if (!offersVaultMoves())
             return false;
-        const QString mount = *m_services.vault->mountPath();
+        const QString mount = *m_services.hooks.vault->mountPath();
         QStringList paths;
         for (const QUrl& url : urls)
             if (url.isLocalFile()

@@ -50,8 +50,6 @@ public:
         std::function<QStringList()> secureRoots;
         // Whether an ffmpeg tool is found (the default asks ToolInstaller::locate).
         std::function<bool()> ffmpegFound;
-        // Secure Mode's vault; none until it is part of the build (then nothing moves in).
-        std::optional<VaultServices> vault;
         // Asks to move the candidates into the vault and calls `confirmed` on yes (default: a
         // window-modal message box).
         std::function<void(const QStringList& candidates, std::function<void()> confirmed)> confirmVaultMove;

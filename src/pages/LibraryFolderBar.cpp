@@ -2,6 +2,7 @@
 
 #include "library/LibraryDisplay.h"
 #include "library/LibraryModel.h"
+#include "pages/LibraryPageHooks.h"
 #include "secure/SecureModeLink.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexFonts.h"
@@ -15,7 +16,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -26,27 +30,34 @@ using namespace olvex;
 
 namespace {
 
-// One watched folder: the folder symbol, its name and a remove button, on a white capsule.
+// The brown text on the gold capsules.
+const QColor kOnGold = QColor::fromRgbF(0.25f, 0.17f, 0.02f);
+
+// One folder: the symbol, its name and a remove button, on a white capsule (a watched folder)
+// or a gold one (a private folder).
 class FolderChip final : public QWidget {
 public:
-    FolderChip(const QString& path, std::function<void()> onRemove, QWidget* parent)
+    FolderChip(const QString& path, bool gold, std::function<void()> onRemove, QWidget* parent)
         : QWidget(parent)
+        , m_gold(gold)
     {
         setToolTip(plainToolTip(path));
+        const QColor text = gold ? kOnGold : OlvexTheme::textPrimary(this);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(9, 5, 9, 5);
         row->setSpacing(5);
         auto* symbol = new QLabel(this);
-        symbol->setPixmap(QPixmap::fromImage(
-            OlvexIcons::render(OlvexSymbol("folder"), QSizeF(10.5, 10.5), OlvexTheme::textPrimary(this), devicePixelRatio())));
+        symbol->setPixmap(QPixmap::fromImage(OlvexIcons::render(gold ? OlvexSymbol("lock.fill") : OlvexSymbol("folder"),
+                                                                QSizeF(10.5, 10.5), text, devicePixelRatio())));
         row->addWidget(symbol);
-        m_name = plainLabel(QFileInfo(path).fileName(), olvexFont(12, QFont::Medium), OlvexTheme::textPrimary(this), this);
+        m_name = plainLabel(QFileInfo(path).fileName(), olvexFont(12, QFont::Medium), text, this);
         row->addWidget(m_name);
         auto* remove = new QToolButton(this);
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
         remove->setIcon(QIcon(QPixmap::fromImage(OlvexIcons::render(OlvexSymbol("xmark.circle.fill"), QSizeF(10.5, 10.5),
-                                                                    OlvexTheme::textSecondary(this), devicePixelRatio()))));
+                                                                    gold ? kOnGold : OlvexTheme::textSecondary(this),
+                                                                    devicePixelRatio()))));
         remove->setIconSize(QSize(11, 11));
         remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
         remove->setToolTip(plainToolTip(QStringLiteral("Stop watching ") + path));
@@ -61,43 +72,90 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        fillRoundedRect(painter, rect(), height() / 2.0, QColor(255, 255, 255, int(0.1 * 255)));
+        if (!m_gold) {
+            fillRoundedRect(painter, rect(), height() / 2.0, QColor(255, 255, 255, int(0.1 * 255)));
+            return;
+        }
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0, OlvexSemantic::gold.color(this));
+        gradient.setColorAt(0.5, OlvexSemantic::gold.color(this));
+        gradient.setColorAt(1, OlvexSemantic::goldDeep.color(this));
+        fillRoundedRect(painter, rect(), height() / 2.0, gradient);
     }
 
 private:
     QLabel* m_name;
+    bool m_gold;
 };
+
+// The window-modal question before items move into the vault.
+void askToMoveIn(QWidget* parent, const QStringList& items, std::function<void()> confirmed)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Move into the Secure Vault?"),
+                                QStringLiteral("Move into the Secure Vault?"), QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(QStringLiteral("Selected files and folders move off the open disk into the encrypted vault. Outside "
+                                           "Secure Mode they'll be invisible and unreadable."));
+    QPushButton* move = box->addButton(QStringLiteral("Move %1 item(s) — they'll exist only inside the vault").arg(items.size()),
+                                       QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QObject::connect(box, &QMessageBox::buttonClicked, parent, [move, confirmed](QAbstractButton* button) {
+        if (button == move)
+            confirmed();
+    });
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
 
 } // namespace
 
-LibraryFolderBar::FolderPicker LibraryFolderBar::defaultFolderPicker()
+LibraryFolderBar::Picker LibraryFolderBar::defaultPicker()
 {
-    return [](QWidget* parent) {
-        // Qt's own dialog, so its views can take several folders at once.
-        QFileDialog dialog(parent, QStringLiteral("Add Folders"));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    return [](QWidget* parent, PickKind kind) {
+        // Qt's own dialog, so its views can take several items at once.
+        QFileDialog dialog(parent, kind == PickKind::folders ? QStringLiteral("Add Folders") : QStringLiteral("Move Files In"));
+        dialog.setFileMode(kind == PickKind::folders ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+        QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+        if (kind == PickKind::folders)
+            options |= QFileDialog::ShowDirsOnly;
+        dialog.setOptions(options);
         for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         if (dialog.exec() != QDialog::Accepted)
             return QStringList();
-        QStringList folders;
+        QStringList picked;
         for (const QString& path : dialog.selectedFiles())
-            if (QFileInfo(path).isDir())
-                folders << QFileInfo(path).absoluteFilePath();
-        return folders;
+            if (kind == PickKind::filesAndFolders || QFileInfo(path).isDir())
+                picked << QFileInfo(path).absoluteFilePath();
+        return picked;
     };
 }
 
-LibraryFolderBar::LibraryFolderBar(LibraryModel& library, SecureModeLink& secure, FolderPicker picker, QWidget* parent)
+LibraryFolderBar::LibraryFolderBar(LibraryModel& library, SecureModeLink& secure, const LibraryPageHooks& hooks, Picker picker,
+                                   QWidget* parent, VaultConfirm confirmVault)
     : QWidget(parent)
     , m_library(library)
     , m_secure(secure)
+    , m_hooks(hooks)
     , m_picker(std::move(picker))
+    , m_confirmVault(std::move(confirmVault))
 {
+    if (!m_confirmVault)
+        m_confirmVault = [this](const QStringList& items, std::function<void()> confirmed) {
+            askToMoveIn(this, items, std::move(confirmed));
+        };
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
+
+    m_vaultBadge = plainLabel(QStringLiteral("Secure Vault"), olvexFont(12, QFont::DemiBold), kOnGold, this);
+    m_vaultBadge->setContentsMargins(9, 5, 9, 5);
+    m_vaultBadge->setStyleSheet(QStringLiteral("QLabel { border-radius: 11px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                               "stop:0 %1, stop:0.5 %1, stop:1 %2); }")
+                                    .arg(OlvexSemantic::gold.color(this).name(), OlvexSemantic::goldDeep.color(this).name()));
+    row->addWidget(m_vaultBadge);
+    m_vaultStatus = plainLabel(QString(), olvexFont(11), OlvexSemantic::gold.color(this), this);
+    row->addWidget(m_vaultStatus);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -111,6 +169,7 @@ LibraryFolderBar::LibraryFolderBar(LibraryModel& library, SecureModeLink& secure
     m_chips->setSpacing(6);
     scroll->setWidget(m_chipsHolder);
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_chipsScroll = scroll;
     row->addWidget(scroll, 1);
 
     m_hint = plainLabel(QStringLiteral("No folders watched yet — add your music folders to build the library."), olvexFont(12),
@@ -123,14 +182,26 @@ LibraryFolderBar::LibraryFolderBar(LibraryModel& library, SecureModeLink& secure
         QStringLiteral("Varnel reads the library from its database at launch. It only walks your folders when you add one, "
                        "when you press Rescan, or once a day.")));
     row->addWidget(m_status);
-    auto* rescan = new OlvexButton(QStringLiteral("Rescan"), OlvexButtonStyle::tertiary, this);
-    connect(rescan, &OlvexButton::clicked, this, [this] { m_library.rescan(); });
-    m_rescan = rescan;
-    row->addWidget(rescan);
-    auto* add = new OlvexButton(QStringLiteral("Add Folders…"), OlvexButtonStyle::primary, this);
-    connect(add, &OlvexButton::clicked, this, &LibraryFolderBar::addFolders);
-    m_addFolders = add;
-    row->addWidget(add);
+    m_moveIn = new OlvexButton(QStringLiteral("Move Files In…"), OlvexButtonStyle::secondary, this);
+    m_moveIn->setToolTip(QStringLiteral("Pick files or folders to move INTO the encrypted vault — they leave the open disk"));
+    connect(m_moveIn, &OlvexButton::clicked, this, &LibraryFolderBar::moveFilesIn);
+    row->addWidget(m_moveIn);
+    m_specialFolder = new OlvexButton(QStringLiteral("Special Folder…"), OlvexButtonStyle::secondary, this);
+    m_specialFolder->setToolTip(
+        QStringLiteral("Watch a folder in place — visible only in Secure Mode, but NOT encrypted (use Move Files In for that)"));
+    connect(m_specialFolder, &OlvexButton::clicked, this, &LibraryFolderBar::addSpecialFolders);
+    row->addWidget(m_specialFolder);
+    m_rescan = new OlvexButton(QStringLiteral("Rescan"), OlvexButtonStyle::tertiary, this);
+    connect(m_rescan, &OlvexButton::clicked, this, [this] {
+        if (!m_secure.isActive())
+            m_library.rescan();
+        else if (m_hooks.secureRescan)
+            m_hooks.secureRescan();
+    });
+    row->addWidget(m_rescan);
+    m_addFolders = new OlvexButton(QStringLiteral("Add Folders…"), OlvexButtonStyle::primary, this);
+    connect(m_addFolders, &OlvexButton::clicked, this, &LibraryFolderBar::addFolders);
+    row->addWidget(m_addFolders);
 
     m_minuteTimer = new QTimer(this);
     m_minuteTimer->setInterval(60'000);
@@ -145,6 +216,11 @@ LibraryFolderBar::LibraryFolderBar(LibraryModel& library, SecureModeLink& secure
     rebuild();
 }
 
+bool LibraryFolderBar::vaultMounted() const
+{
+    return m_hooks.vault && m_hooks.vault->mountPath && m_hooks.vault->mountPath();
+}
+
 void LibraryFolderBar::rebuild()
 {
     while (QLayoutItem* item = m_chips->takeAt(0)) {
@@ -152,33 +228,54 @@ void LibraryFolderBar::rebuild()
         delete item;
     }
     const bool secure = m_secure.isActive();
-    const QStringList& folders = m_library.watchedFolders();
-    if (!secure) {
-        for (const QString& folder : folders)
-            m_chips->addWidget(new FolderChip(folder, [this, folder] { m_library.removeFolder(folder); }, m_chipsHolder));
+    const QStringList folders = secure ? (m_hooks.secureFolders.isWired() ? m_hooks.secureFolders.folders() : QStringList())
+                                       : m_library.watchedFolders();
+    for (const QString& folder : folders) {
+        m_chips->addWidget(new FolderChip(folder, secure,
+                                          [this, folder, secure] {
+                                              if (secure)
+                                                  m_hooks.secureFolders.removeFolder(folder);
+                                              else
+                                                  m_library.removeFolder(folder);
+                                              rebuild();
+                                          },
+                                          m_chipsHolder));
     }
     m_chips->addStretch(1);
-    m_chipsHolder->parentWidget()->parentWidget()->setVisible(!secure && !folders.isEmpty());
+    m_chipsScroll->setVisible(secure || !folders.isEmpty());
     m_hint->setVisible(!secure && folders.isEmpty());
     m_addFolders->setVisible(!secure);
+    m_specialFolder->setVisible(secure && m_hooks.secureFolders.isWired());
+    m_moveIn->setVisible(secure && vaultMounted());
+    m_vaultBadge->setVisible(secure && vaultMounted());
+    if (m_hooks.secureFolders.vaultHelp)
+        m_vaultBadge->setToolTip(plainToolTip(m_hooks.secureFolders.vaultHelp()));
+    const std::optional<QString> status =
+        secure && !vaultMounted() && m_hooks.secureFolders.vaultStatus ? m_hooks.secureFolders.vaultStatus() : std::nullopt;
+    m_vaultStatus->setText(status.value_or(QString()));
+    m_vaultStatus->setVisible(status.has_value());
     refreshStatus();
 }
 
 void LibraryFolderBar::refreshStatus()
 {
-    const bool secure = m_secure.isActive();
-    const bool scanning = m_library.isScanning();
-    const bool hasFolders = !m_library.watchedFolders().isEmpty();
-    if (secure)
-        m_status->clear();
-    else if (scanning)
-        m_status->setText(QStringLiteral("Scanning…"));
-    else if (hasFolders)
-        m_status->setText(scanStatusText(m_library.lastScan(), QDateTime::currentDateTimeUtc()));
-    else
-        m_status->clear();
+    if (m_secure.isActive()) {
+        const bool scanning = m_hooks.secureFolders.isScanning && m_hooks.secureFolders.isScanning();
+        m_status->setText(scanning ? QStringLiteral("Scanning…") : QString());
+        const bool hasRoots = (m_hooks.secureFolders.isWired() && !m_hooks.secureFolders.folders().isEmpty()) || vaultMounted();
+        m_rescan->setVisible(hasRoots && m_hooks.secureRescan);
+    } else {
+        const bool scanning = m_library.isScanning();
+        const bool hasFolders = !m_library.watchedFolders().isEmpty();
+        if (scanning)
+            m_status->setText(QStringLiteral("Scanning…"));
+        else if (hasFolders)
+            m_status->setText(scanStatusText(m_library.lastScan(), QDateTime::currentDateTimeUtc()));
+        else
+            m_status->clear();
+        m_rescan->setVisible(!scanning && hasFolders);
+    }
     m_status->setVisible(!m_status->text().isEmpty());
-    m_rescan->setVisible(!secure && !scanning && hasFolders);
 }
 
 QStringList LibraryFolderBar::chipNames() const
@@ -205,11 +302,42 @@ QString LibraryFolderBar::hintText() const
     return m_hint->isHidden() ? QString() : m_hint->text();
 }
 
+QStringList LibraryFolderBar::shownButtons() const
+{
+    QStringList shown;
+    for (const OlvexButton* button : {m_moveIn, m_specialFolder, m_rescan, m_addFolders})
+        if (!button->isHidden())
+            shown << button->text();
+    return shown;
+}
+
 void LibraryFolderBar::addFolders()
 {
-    const QStringList folders = m_picker ? m_picker(window()) : QStringList();
+    const QStringList folders = m_picker ? m_picker(window(), PickKind::folders) : QStringList();
     if (!folders.isEmpty())
         m_library.addFolders(folders);
+}
+
+void LibraryFolderBar::addSpecialFolders()
+{
+    if (!m_secure.isActive() || !m_hooks.secureFolders.isWired())
+        return;
+    const QStringList folders = m_picker ? m_picker(window(), PickKind::folders) : QStringList();
+    if (folders.isEmpty())
+        return;
+    m_hooks.secureFolders.addFolders(folders);
+    rebuild();
+}
+
+void LibraryFolderBar::moveFilesIn()
+{
+    if (!m_secure.isActive() || !vaultMounted())
+        return;
+    const QStringList items = m_picker ? m_picker(window(), PickKind::filesAndFolders) : QStringList();
+    if (items.isEmpty())
+        return;
+    // The run checks every item (vault, bundle, what holds them) and outlives the bar.
+    m_confirmVault(items, [vault = *m_hooks.vault, items] { VaultMoveRun::start(items, vault); });
 }
 
 } // namespace varnel

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "library/Track.h"
+#include "pages/VaultMoves.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace varnel {
@@ -26,6 +28,19 @@ struct MusicActions {
 struct PlaylistChoice {
     QString id;
     QString name;
+};
+
+// Secure Mode's private folders as the watched-folder bar shows and changes them.
+struct SecureFolderHooks {
+    std::function<QStringList()> folders;
+    std::function<void(const QStringList& folders)> addFolders;
+    std::function<void(const QString& folder)> removeFolder;
+    std::function<bool()> isScanning;
+    // The vault's progress text while it works (none otherwise), and the badge's help text.
+    std::function<std::optional<QString>()> vaultStatus;
+    std::function<QString()> vaultHelp;
+
+    bool isWired() const { return folders && addFolders && removeFolder; }
 };
 
 // The services of other subsystems the library pages offer in their menus. The application
@@ -48,6 +63,9 @@ struct LibraryPageHooks {
     // Secure Mode's rescan of its private folders: the tag sheet runs it after rewriting files
     // while the mode is on (the library never holds private files).
     std::function<void()> secureRescan;
+    SecureFolderHooks secureFolders;
+    // Secure Mode's vault: moves into it (drops, row actions, the bar's importer).
+    std::optional<VaultServices> vault;
 
     bool offersPlaylists() const { return playlists && addToPlaylist; }
 };

@@ -71,7 +71,7 @@ SongsPage::SongsPage(Services services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_bar = new LibraryFolderBar(*m_services.library, *m_services.secure, LibraryFolderBar::defaultFolderPicker(), this);
+    m_bar = new LibraryFolderBar(*m_services.library, *m_services.secure, m_services.hooks, LibraryFolderBar::defaultPicker(), this);
     layout->addWidget(m_bar);
 
     auto* filterRow = new QWidget(this);

@@ -3,6 +3,7 @@
 #include "pages/FoldersPage.h"
 #include "pages/FoldersViewState.h"
 #include "pages/LibraryFolderBar.h"
+#include "pages/LibraryPageHooks.h"
 #include "pages/PlayingBars.h"
 #include "pages/RowPictures.h"
 #include "secure/SecureHiddenNotice.h"
@@ -167,7 +168,8 @@ TEST(LibraryFolderBar, ShowsChipsTheScanStateAndTheHint)
 {
     ShellHarness shell;
     QStringList picked;
-    LibraryFolderBar bar(shell.library, shell.secure, [&](QWidget*) { return picked; });
+    LibraryPageHooks hooks;
+    LibraryFolderBar bar(shell.library, shell.secure, hooks, [&](QWidget*, LibraryFolderBar::PickKind) { return picked; });
     bar.resize(900, 50);
     bar.show();
     EXPECT_EQ(bar.hintText(), "No folders watched yet — add your music folders to build the library.");
@@ -191,6 +193,61 @@ TEST(LibraryFolderBar, ShowsChipsTheScanStateAndTheHint)
     EXPECT_TRUE(bar.hintText().isEmpty());
     shell.library.removeFolder(pagesMedia().dir.path());
     EXPECT_TRUE(bar.chipNames().isEmpty());
+}
+
+// Secure Mode's side of the bar: private folders as chips, the vault's buttons while it is
+// mounted, and the importer's picks moved in after the confirmation.
+TEST(LibraryFolderBar, SecureModeShowsThePrivateWorldAndMovesPickedFilesIn)
+{
+    ShellHarness shell;
+    TempDir place;
+    QDir(place.path()).mkpath("Vault");
+    QDir(place.path()).mkpath("Private");
+    QFile(place.file("note.mp3")).open(QIODevice::WriteOnly);
+    QStringList privateFolders{place.file("Private")};
+    std::optional<QString> mount;
+    QStringList log;
+    LibraryPageHooks hooks;
+    hooks.secureFolders.folders = [&] { return privateFolders; };
+    hooks.secureFolders.addFolders = [&](const QStringList& folders) { privateFolders += folders; };
+    hooks.secureFolders.removeFolder = [&](const QString& folder) { privateFolders.removeAll(folder); };
+    hooks.secureFolders.vaultStatus = [] { return std::optional<QString>("Opening the vault…"); };
+    hooks.secureRescan = [&] { log << "secure rescan"; };
+    VaultServices vault;
+    vault.isActive = [] { return true; };
+    vault.mountPath = [&] { return mount; };
+    vault.bundlePath = [] { return std::optional<QString>(); };
+    vault.moveIn = [&](const QString& path, std::function<void(const std::optional<QString>&)> done) {
+        log << "move " + QFileInfo(path).fileName();
+        done(std::nullopt);
+    };
+    vault.rescanLibrary = [](std::function<void()> done) { done(); };
+    vault.rescanSecure = [](std::function<void()> done) { done(); };
+    vault.setLastError = [&](const QString& error) { log << error; };
+    hooks.vault = vault;
+    QStringList picked;
+    QStringList confirmations;
+    LibraryFolderBar bar(
+        shell.library, shell.secure, hooks, [&](QWidget*, LibraryFolderBar::PickKind) { return picked; }, nullptr,
+        [&](const QStringList& items, std::function<void()> confirmed) {
+            confirmations << items;
+            confirmed();
+        });
+    bar.show();
+    EXPECT_EQ(bar.shownButtons(), QStringList{"Add Folders…"});
+    shell.secure.enter();
+    EXPECT_EQ(bar.chipNames(), QStringList{"Private"});
+    EXPECT_EQ(bar.shownButtons(), (QStringList{"Special Folder…", "Rescan"})) << "no vault mounted: no Move Files In…";
+    mount = place.file("Vault");
+    bar.rebuild();
+    EXPECT_EQ(bar.shownButtons(), (QStringList{"Move Files In…", "Special Folder…", "Rescan"}));
+    picked = {place.file("note.mp3"), place.file("Vault")};
+    bar.moveFilesIn();
+    EXPECT_EQ(confirmations, picked);
+    EXPECT_EQ(log, (QStringList{"Not moved into the vault: Vault", "move note.mp3"}));
+    picked = {place.path()};
+    bar.addSpecialFolders();
+    EXPECT_EQ(bar.chipNames().size(), 2);
 }
 
 TEST(PlayingBars, StandLowWhenPausedMoveWhilePlayingAndStandHighUnderReduceMotion)

@@ -139,7 +139,7 @@ TEST(VaultMoves, TheFoldersPageAsksAboutTheDroppedItemsNotInTheVault)
     services.secure = &shell.secure;
     services.viewState = &viewState;
     services.secureRoots = [&] { return QStringList{layout.mount}; };
-    services.vault = vault.services();
+    services.hooks.vault = vault.services();
     services.confirmVaultMove = [&](const QStringList& candidates, std::function<void()> confirmed) {
         asked = candidates;
         confirmed();
