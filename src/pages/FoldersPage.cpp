@@ -397,8 +397,14 @@ QList<MenuEntry> FoldersPage::menuForRow(int row)
     if (row < 0 || row >= m_model->rowCount())
         return {};
     const FolderTreeModel::Row& entry = m_model->row(row);
-    return entry.isFolder() ? folder_rows::folderMenu(*entry.folder, rowContext())
-                            : folder_rows::trackMenu(*entry.folder, *entry.track, rowContext());
+    FolderRowContext context = rowContext();
+    // The vault itself and what already lies in it are never offered a move into it.
+    const QString path = entry.isFolder() ? entry.folder->id : entry.track->id;
+    if (context.moveToVault && vault_moves::canMoveIntoVault(path, *m_services.hooks.vault->mountPath(), std::nullopt)
+                                   != vault_moves::Verdict::Move)
+        context.moveToVault = {};
+    return entry.isFolder() ? folder_rows::folderMenu(*entry.folder, context)
+                            : folder_rows::trackMenu(*entry.folder, *entry.track, context);
 }
 
 void FoldersPage::activateRow(int row)

@@ -138,7 +138,8 @@ TEST(VaultMoves, TheFoldersPageAsksAboutTheDroppedItemsNotInTheVault)
     services.library = &shell.library;
     services.secure = &shell.secure;
     services.viewState = &viewState;
-    services.secureRoots = [&] { return QStringList{layout.mount}; };
+    services.secureRoots = [&] { return QStringList{layout.dir.file("Private"), layout.mount}; };
+    QDir(layout.dir.path()).mkdir("Private");
     services.hooks.vault = vault.services();
     services.confirmVaultMove = [&](const QStringList& candidates, std::function<void()> confirmed) {
         asked = candidates;
@@ -155,10 +156,13 @@ TEST(VaultMoves, TheFoldersPageAsksAboutTheDroppedItemsNotInTheVault)
               "one.mp3, Music — moves off the open disk into the encrypted vault. Outside Secure Mode it will be invisible and unreadable.");
     EXPECT_EQ(FoldersPage::vaultMoveButton(asked.size()), "Move 2 item(s) — they'll exist only inside the vault");
     EXPECT_TRUE(QFileInfo::exists(layout.mount + "/one.mp3"));
-    // The tree's rows offer the move while the vault is mounted.
+    // The tree's rows offer the move while the vault is mounted, but not the vault itself.
+    const int privateRow = page.treeModel().rowOf(layout.dir.file("Private"));
     const int vaultRow = page.treeModel().rowOf(QDir::cleanPath(layout.mount));
+    ASSERT_GE(privateRow, 0);
     ASSERT_GE(vaultRow, 0);
-    EXPECT_TRUE(menuOutline(page.menuForRow(vaultRow)).contains("Move Folder into Secure Vault…"));
+    EXPECT_TRUE(menuOutline(page.menuForRow(privateRow)).contains("Move Folder into Secure Vault…"));
+    EXPECT_FALSE(menuOutline(page.menuForRow(vaultRow)).join(u' ').contains("Vault"));
 }
 
 } // namespace
