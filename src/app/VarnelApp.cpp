@@ -1,6 +1,7 @@
 #include "app/VarnelApp.h"
 
 #include "app/AppVideo.h"
+#include "app/LibraryPages.h"
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
 #include "library/LibraryModel.h"
@@ -175,6 +176,7 @@ void VarnelApp::start()
     parts.videoSession.session = &parts.video->session();
     parts.services.video = parts.video.get();
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
+    clearFilterWhenSecureModeCloses(LibraryModel::shared());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 
     QStringList launchArguments{QCoreApplication::applicationFilePath()};

@@ -1,5 +1,6 @@
 #include "app/WorkspacePageBuilders.h"
 
+#include "app/LibraryPages.h"
 #include "app/NowPlayingPages.h"
 #include "convert/ConvertModel.h"
 #include "convert/ConvertPage.h"
@@ -19,6 +20,7 @@ void registerWorkspacePageBuilders(WorkspacePages& pages, NowPlayingVideoSource&
     registerNowPlayingPages(pages, video);
     pages.registerPage(QStringLiteral("convert.main"),
                        [](const WorkspacePageContext&) -> QWidget* { return new ConvertPage(ConvertModel::shared()); });
+    registerLibraryPages(pages);
 }
 
 RecentlyPlayedList::Actions recentlyPlayedActions(VideoSessionLink* video)

@@ -1,6 +1,7 @@
 #include "pages/RecentlyPlayedList.h"
 
 #include "library/LibraryModel.h"
+#include "pages/LibraryRowArtwork.h"
 #include "platform/NumberText.h"
 #include "playback/HistoryModel.h"
 #include "playback/PlayerModel.h"
@@ -46,32 +47,6 @@ QImage goldLock(double sizePx, const QWidget* drawnIn)
     return image;
 }
 
-// The small artwork tile of a row, standing in for the library's artwork view: a rounded
-// square with the film or note symbol.
-class ArtworkTile final : public QWidget {
-public:
-    ArtworkTile(bool video, QWidget* parent)
-        : QWidget(parent)
-        , m_video(video)
-    {
-        setFixedSize(36, 36);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        fillRoundedRect(painter, rect(), 6, withOpacity(OlvexTheme::accent(this), 0.16));
-        OlvexIcons::paint(painter, QRectF(rect()).adjusted(9, 9, -9, -9), m_video ? OlvexSymbol("film") : OlvexSymbol("music.note"),
-                          OlvexTheme::accent(this));
-    }
-
-private:
-    bool m_video;
-};
-
 // One row: a chrome-less button on white at 5 % in a rounded rectangle of radius 8.
 class HistoryRow final : public QAbstractButton {
 public:
@@ -85,8 +60,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(12);
-        const bool video = item.entry.kind == PlayHistoryEntry::Kind::Video;
-        row->addWidget(new ArtworkTile(video, this));
+        row->addWidget(new LibraryRowArtwork(item.track, {}, this));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = plainLabel(item.track.title, olvexFont(13, QFont::DemiBold), OlvexTheme::textPrimary(this), this);

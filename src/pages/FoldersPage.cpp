@@ -1,0 +1,445 @@
+#include "pages/FoldersPage.h"
+
+#include "library/LibraryModel.h"
+#include "mediatools/ToolInstaller.h"
+#include "pages/FolderRowDelegate.h"
+#include "pages/FolderTreeModel.h"
+#include "pages/FoldersViewState.h"
+#include "pages/LibraryFolderBar.h"
+#include "pages/PlayingBars.h"
+#include "pages/RowPictures.h"
+#include "pages/TagEditSheet.h"
+#include "playback/PlayerModel.h"
+#include "secure/SecureHiddenNotice.h"
+#include "secure/SecureModeLink.h"
+#include "sharedui/OlvexBackdrop.h"
+#include "sharedui/OlvexEmptyState.h"
+#include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexPaint.h"
+
+#include <QPushButton>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace varnel {
+namespace {
+
+// The dark circle under the playing track's bars, at the artwork tile's bottom-trailing corner.
+class BarsBadge final : public QWidget {
+public:
+    explicit BarsBadge(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(kSide, kSide);
+    }
+    static constexpr int kSide = 17;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, int(0.55 * 255)));
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+} // namespace
+
+FoldersPage::FoldersPage(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    if (!m_services.viewState)
+        m_services.viewState = &FoldersViewState::shared();
+    if (!m_services.ffmpegFound)
+        m_services.ffmpegFound = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")).has_value(); };
+    if (!m_services.confirmVaultMove) {
+        m_services.confirmVaultMove = [this](const QStringList& candidates, std::function<void()> confirmed) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Move into the Secure Vault?"),
+                                        QStringLiteral("Move into the Secure Vault?"), QMessageBox::NoButton, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setTextFormat(Qt::PlainText);
+            box->setInformativeText(vaultMoveMessage(candidates));
+            // The names come from files: shown as plain text.
+            if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                informative->setTextFormat(Qt::PlainText);
+            QPushButton* move = box->addButton(vaultMoveButton(candidates.size()), QMessageBox::DestructiveRole);
+            box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            connect(box, &QMessageBox::buttonClicked, this, [move, confirmed](QAbstractButton* button) {
+                if (button == move)
+                    confirmed();
+            });
+            box->setWindowModality(Qt::WindowModal);
+            box->open();
+        };
+    }
+    if (!m_services.editTags) {
+        m_services.editTags = [this](const QList<Track>& tracks) {
+            TagEditSheet::Services sheet;
+            sheet.library = m_services.library;
+            if (m_services.secure->isActive())
+                sheet.afterRun = m_services.hooks.secureRescan;
+            TagEditSheet::present(tracks, std::move(sheet), this);
+        };
+    }
+    setAcceptDrops(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bar = new LibraryFolderBar(*m_services.library, *m_services.secure, m_services.hooks, LibraryFolderBar::defaultPicker(), this);
+    layout->addWidget(m_bar);
+    m_stack = new QStackedLayout;
+    layout->addLayout(m_stack, 1);
+
+    m_empty = new olvex::OlvexEmptyState(
+        QStringLiteral("Your folders, your way"), olvex::OlvexSymbol("folder.badge.plus"),
+        QStringLiteral("Drag any folder here (or use Add Folders above). Varnel mirrors your own hierarchy — nothing gets renamed "
+                       "or reorganized — and rechecks it at every launch."),
+        this);
+    m_stack->addWidget(m_empty);
+    m_secureHidden = new SecureHiddenNotice(QStringLiteral("folders and library"), this);
+    m_stack->addWidget(m_secureHidden);
+
+    m_pictures = m_services.pictures ? m_services.pictures : new RowPictures(RowPictures::sharedSources(), this);
+    m_model = new FolderTreeModel(*m_services.viewState, this);
+    m_view = new QListView(this);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setUniformItemSizes(false);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setAttribute(Qt::WA_Hover);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 10px; }"));
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->setModel(m_model);
+    m_delegate = new FolderRowDelegate(*m_model, *m_pictures, m_services.ffmpegFound, this);
+    m_view->setItemDelegate(m_delegate);
+    m_stack->addWidget(m_view);
+
+    m_barsBadge = new BarsBadge(m_view->viewport());
+    m_bars = new PlayingBars(false, m_barsBadge);
+    m_bars->move((BarsBadge::kSide - m_bars->width()) / 2, (BarsBadge::kSide - m_bars->height()) / 2);
+    m_barsBadge->hide();
+
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(m_view, &QListView::customContextMenuRequested, this, &FoldersPage::showMenu);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        placeBars();
+        keepShownPictures();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        placeBars();
+        keepShownPictures();
+    });
+    m_view->viewport()->installEventFilter(this);
+    connect(m_pictures, &RowPictures::pictureChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+
+    connect(m_services.library, &LibraryModel::tracksChanged, this, &FoldersPage::reloadTree);
+    connect(m_services.library, &LibraryModel::watchedFoldersChanged, this, &FoldersPage::reloadTree);
+    connect(m_services.secure, &SecureModeLink::changed, this, &FoldersPage::reloadTree);
+    if (m_services.player)
+        connect(m_services.player, &PlayerModel::transportChanged, this, &FoldersPage::playerChanged);
+    reloadTree();
+    playerChanged();
+}
+
+FoldersPage::~FoldersPage() = default;
+
+QList<FolderNode> FoldersPage::secureTreeRoots(const QStringList& roots, const QList<Track>& tracks)
+{
+    QList<FolderNode> nodes = FolderNode::roots(roots, tracks);
+    for (const QString& root : roots) {
+        const QString id = QDir::cleanPath(root);
+        const bool present = std::any_of(nodes.cbegin(), nodes.cend(), [&](const FolderNode& node) { return node.id == id; });
+        if (!present) {
+            FolderNode empty;
+            empty.id = id;
+            empty.name = QFileInfo(id).fileName();
+            nodes.append(empty);
+        }
+    }
+    return nodes;
+}
+
+QList<FolderNode> FoldersPage::treeRoots() const
+{
+    if (m_services.secure->isActive())
+        return secureTreeRoots(m_services.secureRoots ? m_services.secureRoots() : QStringList(), m_services.secure->tracks());
+    return FolderNode::roots(m_services.library->watchedFolders(), m_services.library->tracks());
+}
+
+QStringList FoldersPage::droppedFolders(const QList<QUrl>& urls)
+{
+    QStringList folders;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        // A symbolic link is no folder, even when it points at one.
+        if (info.isSymLink() || !info.isDir())
+            continue;
+        folders << QDir::cleanPath(info.absoluteFilePath());
+    }
+    return folders;
+}
+
+bool FoldersPage::offersVaultMoves() const
+{
+    return m_services.secure->isActive() && m_services.hooks.vault && m_services.hooks.vault->mountPath();
+}
+
+QString FoldersPage::vaultMoveMessage(const QStringList& candidates)
+{
+    QStringList names;
+    for (const QString& path : candidates)
+        names << QFileInfo(QDir::cleanPath(path)).fileName();
+    return names.join(QStringLiteral(", "))
+           + QStringLiteral(" — moves off the open disk into the encrypted vault. Outside Secure Mode it will be invisible "
+                            "and unreadable.");
+}
+
+QString FoldersPage::vaultMoveButton(qsizetype count)
+{
+    return QStringLiteral("Move %1 item(s) — they'll exist only inside the vault").arg(count);
+}
+
+void FoldersPage::offerVaultMove(const QStringList& paths)
+{
+    if (!offersVaultMoves())
+        return;
+    const QString mount = *m_services.hooks.vault->mountPath();
+    QStringList candidates;
+    for (const QString& path : paths)
+        if (vault_moves::canMoveIntoVault(path, mount, std::nullopt) != vault_moves::Verdict::AlreadyInVault)
+            candidates << path;
+    if (candidates.isEmpty())
+        return;
+    // The run checks every item again (bundle included) when it starts and outlives the page.
+    m_services.confirmVaultMove(candidates, [vault = *m_services.hooks.vault, candidates] { VaultMoveRun::start(candidates, vault); });
+}
+
+bool FoldersPage::handleDrop(const QList<QUrl>& urls)
+{
+    if (m_services.secure->isActive()) {
+        if (!offersVaultMoves())
+            return false;
+        const QString mount = *m_services.hooks.vault->mountPath();
+        QStringList paths;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile()
+                && vault_moves::canMoveIntoVault(url.toLocalFile(), mount, std::nullopt) != vault_moves::Verdict::AlreadyInVault)
+                paths << url.toLocalFile();
+        if (paths.isEmpty())
+            return false;
+        offerVaultMove(paths);
+        return true;
+    }
+    const QStringList folders = droppedFolders(urls);
+    if (folders.isEmpty())
+        return false;
+    m_services.library->addFolders(folders);
+    return true;
+}
+
+void FoldersPage::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && (!m_services.secure->isActive() || offersVaultMoves()))
+        event->acceptProposedAction();
+}
+
+void FoldersPage::dropEvent(QDropEvent* event)
+{
+    if (handleDrop(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FoldersPage::reloadTree()
+{
+    const bool wasShowingTree = m_stack->currentWidget() == m_view;
+    QList<FolderNode> roots = treeRoots();
+    const bool hasRoots = !roots.isEmpty();
+    m_model->setRoots(std::move(roots));
+    if (hasRoots)
+        m_stack->setCurrentWidget(m_view);
+    else
+        m_stack->setCurrentWidget(m_services.secure->isActive() ? m_secureHidden : m_empty);
+    if (hasRoots && !wasShowingTree && isVisible()) {
+        m_services.viewState->expandRootsIfEmpty(m_model->roots());
+        revealCurrentTrack();
+    }
+}
+
+void FoldersPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stack->currentWidget() == m_view) {
+        m_services.viewState->expandRootsIfEmpty(m_model->roots());
+        revealCurrentTrack();
+    }
+}
+
+QString FoldersPage::shownContent() const
+{
+    if (m_stack->currentWidget() == m_view)
+        return QStringLiteral("tree");
+    return m_stack->currentWidget() == m_secureHidden ? QStringLiteral("secure-hidden") : QStringLiteral("empty");
+}
+
+void FoldersPage::playerChanged()
+{
+    if (!m_services.player)
+        return;
+    const std::optional<Track> current = m_services.player->currentTrack();
+    const std::optional<QString> currentID = current ? std::optional<QString>(current->id) : std::nullopt;
+    m_model->setCurrent(currentID, m_services.player->isPlaying());
+    m_bars->setAnimating(m_services.player->isPlaying());
+    if (currentID != m_shownCurrentID) {
+        m_shownCurrentID = currentID;
+        if (isVisible())
+            revealCurrentTrack();
+    }
+    placeBars();
+}
+
+void FoldersPage::revealCurrentTrack()
+{
+    if (!m_services.player)
+        return;
+    const std::optional<Track> current = m_services.player->currentTrack();
+    if (!current)
+        return;
+    const QStringList roots = m_services.secure->isActive()
+                                  ? (m_services.secureRoots ? m_services.secureRoots() : QStringList())
+                                  : m_services.library->watchedFolders();
+    m_services.viewState->expand(FolderNode::ancestorPaths(current->id, roots));
+    // After the newly opened folders have their rows.
+    QTimer::singleShot(0, this, [this, id = current->id] {
+        if (const int row = m_model->rowOf(id); row >= 0)
+            m_view->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
+    });
+}
+
+void FoldersPage::placeBars()
+{
+    const std::optional<QString>& currentID = m_model->currentTrackID();
+    const int row = currentID ? m_model->rowOf(*currentID) : -1;
+    const QRect rowRect = row >= 0 ? m_view->visualRect(m_model->index(row)) : QRect();
+    if (rowRect.isEmpty() || !m_view->viewport()->rect().intersects(rowRect)) {
+        m_barsBadge->hide();
+        return;
+    }
+    const QRect tile = FolderRowDelegate::artworkRect(rowRect, m_model->row(row).depth);
+    m_barsBadge->move(tile.right() + 1 + 3 - BarsBadge::kSide, tile.bottom() + 1 + 3 - BarsBadge::kSide);
+    m_barsBadge->show();
+}
+
+void FoldersPage::keepShownPictures()
+{
+    QSet<QString> shown;
+    const QRect area = m_view->viewport()->rect();
+    for (QModelIndex index = m_view->indexAt(area.topLeft() + QPoint(1, 1)); index.isValid();
+         index = m_model->index(index.row() + 1)) {
+        if (m_view->visualRect(index).top() > area.bottom())
+            break;
+        if (const Track* track = m_model->row(index.row()).track)
+            shown.insert(track->id);
+    }
+    m_pictures->forgetAllBut(shown);
+}
+
+bool FoldersPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        QTimer::singleShot(0, this, [this] {
+            placeBars();
+            keepShownPictures();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+FolderRowContext FoldersPage::rowContext()
+{
+    FolderRowContext context;
+    if (m_services.player)
+        context.music = MusicActions::of(*m_services.player);
+    context.hooks = &m_services.hooks;
+    if (m_services.editTags)
+        context.editTags = [edit = m_services.editTags](const Track& track) { edit({track}); };
+    context.secureModeActive = m_services.secure->isActive();
+    if (offersVaultMoves()) {
+        context.moveToVault = [this](const QString& path) { offerVaultMove({path}); };
+    }
+    return context;
+}
+
+QList<MenuEntry> FoldersPage::menuForRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    const FolderTreeModel::Row& entry = m_model->row(row);
+    FolderRowContext context = rowContext();
+    // The vault itself and what already lies in it are never offered a move into it.
+    const QString path = entry.isFolder() ? entry.folder->id : entry.track->id;
+    if (context.moveToVault && vault_moves::canMoveIntoVault(path, *m_services.hooks.vault->mountPath(), std::nullopt)
+                                   != vault_moves::Verdict::Move)
+        context.moveToVault = {};
+    return entry.isFolder() ? folder_rows::folderMenu(*entry.folder, context)
+                            : folder_rows::trackMenu(*entry.folder, *entry.track, context);
+}
+
+void FoldersPage::activateRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const FolderTreeModel::Row& entry = m_model->row(row);
+    if (entry.isFolder()) {
+        m_services.viewState->toggle(entry.folder->id);
+        return;
+    }
+    // Copies: playing may rebuild the tree under the row.
+    const FolderNode folder = *entry.folder;
+    const Track track = *entry.track;
+    folder_rows::activateTrack(folder, track, rowContext());
+}
+
+void FoldersPage::showMenu(const QPoint& position)
+{
+    const QModelIndex index = m_view->indexAt(position);
+    if (!index.isValid())
+        return;
+    const QList<MenuEntry> entries = menuForRow(index.row());
+    if (entries.isEmpty())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillMenu(menu, entries);
+    menu->popup(m_view->viewport()->mapToGlobal(position));
+}
+
+void FoldersPage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    olvex::OlvexBackdrop::paint(painter, rect(), this);
+}
+
+} // namespace varnel

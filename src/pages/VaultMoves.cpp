@@ -1,0 +1,115 @@
+#include "pages/VaultMoves.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace varnel {
+namespace vault_moves {
+namespace {
+
+// The path with symbolic links resolved; the cleaned absolute path when it doesn't exist.
+QString canonical(const QString& path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
+}
+
+bool isWithin(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+} // namespace
+
+Verdict canMoveIntoVault(const QString& path, const QString& mountPath, const std::optional<QString>& bundlePath)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return Verdict::Refused;
+    const QString item = canonical(path);
+    const QString mount = canonical(mountPath);
+    if (item == mount)
+        return Verdict::Refused;
+    if (isWithin(item, mount))
+        return Verdict::AlreadyInVault;
+    if (isWithin(mount, item))
+        return Verdict::Refused;
+    if (bundlePath) {
+        const QString bundle = canonical(*bundlePath);
+        if (isWithin(item, bundle) || isWithin(bundle, item))
+            return Verdict::Refused;
+    }
+    return Verdict::Move;
+}
+
+Sorted sort(const QStringList& paths, const QString& mountPath, const std::optional<QString>& bundlePath)
+{
+    Sorted sorted;
+    for (const QString& path : paths) {
+        switch (canMoveIntoVault(path, mountPath, bundlePath)) {
+        case Verdict::Move:
+            sorted.toMove << path;
+            break;
+        case Verdict::Refused:
+            sorted.refused << QFileInfo(QDir::cleanPath(path)).fileName();
+            break;
+        case Verdict::AlreadyInVault:
+            break;
+        }
+    }
+    return sorted;
+}
+
+QString refusedMessage(const QStringList& names)
+{
+    return QStringLiteral("Not moved into the vault: ") + names.join(QStringLiteral(", "));
+}
+
+} // namespace vault_moves
+
+VaultMoveRun* VaultMoveRun::start(const QStringList& paths, VaultServices services)
+{
+    const std::optional<QString> mount = services.mountPath();
+    if (!mount) {
+        services.setLastError(QStringLiteral("The Secure Vault isn't unlocked."));
+        return nullptr;
+    }
+    const vault_moves::Sorted sorted = vault_moves::sort(paths, *mount, services.bundlePath());
+    if (!sorted.refused.isEmpty())
+        services.setLastError(vault_moves::refusedMessage(sorted.refused));
+    if (sorted.toMove.isEmpty())
+        return nullptr;
+    auto* run = new VaultMoveRun(sorted.toMove, std::move(services));
+    run->moveNext();
+    return run;
+}
+
+VaultMoveRun::VaultMoveRun(QStringList paths, VaultServices services)
+    : QObject(QCoreApplication::instance())
+    , m_paths(std::move(paths))
+    , m_services(std::move(services))
+{
+}
+
+void VaultMoveRun::moveNext()
+{
+    // Items whose turn comes after Secure Mode closed stay where they are.
+    while (m_next < m_paths.size() && !m_services.isActive())
+        ++m_next;
+    if (m_next >= m_paths.size()) {
+        emit finished();
+        deleteLater();
+        return;
+    }
+    const QString path = m_paths[m_next++];
+    m_services.moveIn(path, [this](const std::optional<QString>& error) {
+        if (error) {
+            m_services.setLastError(*error);
+            moveNext();
+            return;
+        }
+        m_services.rescanLibrary([this] { m_services.rescanSecure([this] { moveNext(); }); });
+    });
+}
+
+} // namespace varnel
