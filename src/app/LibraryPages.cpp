@@ -9,17 +9,22 @@
 #include "secure/SecureMode.h"
 #include "shell/ShellLinks.h"
 #include "shell/WorkspacePages.h"
+#include "video/PrepareQueue.h"
 
 namespace varnel {
 namespace {
 
 // What the pages use of other subsystems, as far as they are built: the video session's
-// open (its queue is the session's own folder queue until open takes one).
+// open (its queue is the session's own folder queue until open takes one) and the prepare queue.
 LibraryPageHooks libraryHooks(const WorkspacePageContext& context)
 {
     LibraryPageHooks hooks;
     if (VideoSessionLink* video = context.links->video)
         hooks.playVideo = [video](const Track& track, const QList<Track>&) { video->open(track, std::nullopt); };
+    if (PrepareQueue* prepare = PrepareQueue::shared()) {
+        hooks.prepare = [prepare](const QString& path) { prepare->enqueue({path}, false); };
+        hooks.convertAndReplace = [prepare](const QString& path) { prepare->confirmReplace({path}); };
+    }
     return hooks;
 }
 
