@@ -1,0 +1,480 @@
+#include "server/MediaServer.h"
+
+#include "library/AudioDecodeTier.h"
+#include "platform/AppPaths.h"
+#include "platform/KeychainStore.h"
+#include "server/FinderOrder.h"
+#include "server/HTTPRequest.h"
+#include "server/HTTPResponse.h"
+#include "server/PairingPage.h"
+#include "server/Pairing.h"
+#include "server/PeerPolicy.h"
+#include "server/ServedPaths.h"
+#include "server/ServerListener.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel {
+
+namespace {
+
+const QString kTextPlain = QStringLiteral("text/plain");
+const QString kHtml = QStringLiteral("text/html; charset=utf-8");
+
+QString streamFolder()
+{
+    const QString temp = AppPaths::privateTemp();
+    return temp.isEmpty() ? QString() : temp + QStringLiteral("/Olvex Varnel Stream");
+}
+
+std::optional<QString> utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString lastComponent(const QString& path)
+{
+    if (path == QLatin1String("/"))
+        return path;
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+MediaServer::Options MediaServer::Options::fromEnvironment(KeychainStore& keychain)
+{
+    Options options;
+    options.keychain = &keychain;
+    options.sources = MediaServerSources::librarySources();
+    bool ok = false;
+    const uint port = qEnvironmentVariable("VARNEL_TEST_SERVER_PORT").toUInt(&ok);
+    if (ok && port <= 65535)
+        options.port = quint16(port);
+    return options;
+}
+
+MediaServer::MediaServer(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_paired(*m_options.keychain)
+{
+    if (!m_options.clockMs) {
+        m_options.clockMs = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+    }
+    if (m_options.machineName.isEmpty())
+        m_options.machineName = QSysInfo::machineHostName();
+    m_codeTimer.setSingleShot(true);
+    connect(&m_codeTimer, &QTimer::timeout, this, [this] {
+        makeNewCode();
+        emit changed();
+    });
+}
+
+MediaServer::~MediaServer()
+{
+    stop();
+}
+
+qint64 MediaServer::now() const
+{
+    return m_options.clockMs();
+}
+
+void MediaServer::setLastError(const std::optional<QString>& message)
+{
+    m_lastError = message;
+}
+
+void MediaServer::makeNewCode()
+{
+    m_pairingCode = Pairing::makeCode(kCodeLength);
+    m_codeMadeAt = now();
+    if (m_isRunning)
+        m_codeTimer.start(int(kCodeLifetimeMs));
+    if (m_isRunning && m_options.printsPairingCode) {
+        std::fputs((QString::fromLatin1(kPairingLinePrefix) + m_pairingCode + u'\n').toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void MediaServer::refreshExpiredCode()
+{
+    if (now() - m_codeMadeAt >= kCodeLifetimeMs)
+        makeNewCode();
+}
+
+void MediaServer::start()
+{
+    if (m_isRunning)
+        return;
+    // sendfile(2) has no MSG_NOSIGNAL: a phone that hangs up mid-file must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString stream = streamFolder();
+    if (!stream.isEmpty())
+        QDir(stream).removeRecursively();
+
+    setLastError(std::nullopt);
+    m_paired.load();
+    if (!m_paired.keyringAvailable())
+        setLastError(QString::fromLatin1(KeychainStore::kUnavailableMessage));
+
+    quint16 port = m_options.port;
+    for (const QHostAddress& any : {QHostAddress(QHostAddress::AnyIPv4), QHostAddress(QHostAddress::AnyIPv6)}) {
+        // Qt binds AnyIPv6 with IPV6_V6ONLY, so the two listeners share the port.
+        auto* listener = new ServerListener(this);
+        // Room for a burst as large as the connection cap, so a page's parallel requests
+        // aren't left waiting on SYN retransmits.
+        listener->setListenBacklogSize(kMaxConnections);
+        if (!listener->listen(any, port)) {
+            if (m_listeners.isEmpty())
+                setLastError(listener->errorString());
+            delete listener;
+            continue;
+        }
+        connect(listener, &ServerListener::descriptorAccepted, this, &MediaServer::acceptDescriptor);
+        m_listeners << listener;
+        port = listener->serverPort();
+    }
+    if (!m_listeners.isEmpty()) {
+        m_isRunning = true;
+        m_port = m_listeners.first()->serverPort();
+    }
+    makeNewCode();
+    emit changed();
+}
+
+void MediaServer::stop(const std::optional<QString>& reason)
+{
+    for (QTcpServer* listener : std::as_const(m_listeners)) {
+        listener->close();
+        listener->deleteLater();
+    }
+    m_listeners.clear();
+    m_codeTimer.stop();
+    const bool wasRunning = m_isRunning;
+    m_isRunning = false;
+    m_port = 0;
+    if (reason)
+        setLastError(reason);
+    if (wasRunning || reason)
+        emit changed();
+}
+
+void MediaServer::forgetAllPairings()
+{
+    if (m_paired.forgetAll())
+        setLastError(std::nullopt);
+    else
+        setLastError(QString::fromLatin1(KeychainStore::kUnavailableMessage));
+    emit changed();
+}
+
+void MediaServer::acceptDescriptor(int descriptor)
+{
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(descriptor);
+        return;
+    }
+    QHostAddress peer(reinterpret_cast<sockaddr*>(&address));
+    if (m_options.peerOf)
+        peer = m_options.peerOf(peer);
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    if (isV4)
+        peer = QHostAddress(v4); // an IPv4-mapped peer counts as the IPv4 address it carries
+    const QString key = peer.toString();
+    if (!PeerPolicy::isPrivatePeer(peer) || m_connections.size() >= kMaxConnections
+        || m_connectionsPerPeer.value(key) >= kMaxConnectionsPerPeer) {
+        ::close(descriptor);
+        return;
+    }
+    auto* connection = new HttpConnection(descriptor, peer, m_options.timeouts, this);
+    m_connections.insert(connection, key);
+    ++m_connectionsPerPeer[key];
+    connect(connection, &HttpConnection::requestReceived, this,
+            [this, connection](const QByteArray& bytes) { handleRequestData(connection, bytes); });
+    connect(connection, &HttpConnection::closed, this, [this, connection] {
+        const QString peerKey = m_connections.take(connection);
+        if (--m_connectionsPerPeer[peerKey] <= 0)
+            m_connectionsPerPeer.remove(peerKey);
+    });
+}
+
+void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray& bytes)
+{
+    const std::optional<QString> text = utf8Text(bytes);
+    const std::optional<HTTPRequest> request = text ? HTTPRequest::parse(*text) : std::nullopt;
+    if (!request || !PeerPolicy::isAllowedHost(request->header(QStringLiteral("host")), m_options.machineName)) {
+        sendResponse(connection, 400, "Bad request", kTextPlain);
+        return;
+    }
+    route(*request, connection);
+}
+
+void MediaServer::route(const HTTPRequest& request, HttpConnection* connection)
+{
+    const QString& path = request.path;
+    if (path == QLatin1String("/pair")) {
+        handlePair(request, connection);
+        return;
+    }
+    if (path == QLatin1String("/icon.png")) {
+        sendResponse(connection, 404, "No icon", kTextPlain);
+        return;
+    }
+    if (!isAuthorized(request)) {
+        sendResponse(connection, 401, PairingPage::html(false), kHtml,
+                     {{QStringLiteral("Content-Security-Policy"), PairingPage::contentSecurityPolicy()}});
+        return;
+    }
+    if (path == QLatin1String("/api/roots")) {
+        sendJSON(connection, rootsJSON());
+        return;
+    }
+    if (path == QLatin1String("/api/list")) {
+        const auto found = request.query.find(QStringLiteral("path"));
+        sendJSON(connection, listJSON(found == request.query.end() ? QString() : found->second));
+        return;
+    }
+    if (path == QLatin1String("/file")) {
+        serveFile(request, connection);
+        return;
+    }
+    sendResponse(connection, 404, "Not found", kTextPlain);
+}
+
+void MediaServer::handlePair(const HTTPRequest& request, HttpConnection* connection)
+{
+    const auto typed = request.query.find(QStringLiteral("code"));
+    const std::map<QString, QString> policy{{QStringLiteral("Content-Security-Policy"), PairingPage::contentSecurityPolicy()}};
+    if (typed == request.query.end()) {
+        sendResponse(connection, 401, PairingPage::html(false), kHtml, policy);
+        return;
+    }
+    refreshExpiredCode();
+    const qint64 at = now();
+    if (!m_throttle.admit(connection->peer(), at)) {
+        sendResponse(connection, 401, PairingPage::html(true), kHtml, policy);
+        return;
+    }
+    if (Pairing::codesMatch(typed->second, m_pairingCode)) {
+        m_failedPairings = 0;
+        const QString token = Pairing::makeToken();
+        if (!m_paired.add(token))
+            setLastError(QString::fromLatin1(KeychainStore::kUnavailableMessage));
+        emit changed();
+        sendResponse(connection, 302, {}, QStringLiteral("text/html"),
+                     {{QStringLiteral("Location"), QStringLiteral("/")},
+                      {QStringLiteral("Set-Cookie"), QString::fromLatin1(kCookieName) + u'=' + token
+                                                         + QStringLiteral("; Max-Age=31536000; Path=/; SameSite=Lax; HttpOnly")}});
+        return;
+    }
+    m_throttle.recordWrong(connection->peer(), at);
+    if (++m_failedPairings >= 5) {
+        m_failedPairings = 0;
+        makeNewCode();
+        setLastError(QString::fromUtf8(kTooManyWrongCodes));
+        emit changed();
+    }
+    sendResponse(connection, 401, PairingPage::html(true), kHtml, policy);
+}
+
+bool MediaServer::isAuthorized(const HTTPRequest& request) const
+{
+    // Only the cookie counts: a token in the query would leak through history and logs.
+    const std::map<QString, QString> cookies = request.cookies();
+    const auto found = cookies.find(QString::fromLatin1(kCookieName));
+    return found != cookies.end() && m_paired.contains(found->second);
+}
+
+QStringList MediaServer::servedRoots() const
+{
+    return m_options.sources.servedRoots ? m_options.sources.servedRoots() : QStringList();
+}
+
+QStringList MediaServer::excludedRoots() const
+{
+    return m_options.sources.excludedRoots ? m_options.sources.excludedRoots() : QStringList();
+}
+
+std::optional<QString> MediaServer::resolve(const QString& path) const
+{
+    return served_paths::resolveServedPath(path, servedRoots(), excludedRoots());
+}
+
+void MediaServer::serveFile(const HTTPRequest& request, HttpConnection* connection)
+{
+    const auto notAvailable = [&] { sendResponse(connection, 404, "Not available", kTextPlain); };
+    const auto requested = request.query.find(QStringLiteral("path"));
+    if (requested == request.query.end()) {
+        notAvailable();
+        return;
+    }
+    const std::optional<QString> resolved = resolve(requested->second);
+    if (!resolved) {
+        notAvailable();
+        return;
+    }
+    const std::optional<QString> copy =
+        m_options.sources.convertedCopy ? m_options.sources.convertedCopy(*resolved) : std::nullopt;
+    const QString file = copy.value_or(*resolved);
+    const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(file));
+    if (plan.kind != PlaybackPlan::Kind::direct) {
+        notAvailable();
+        return;
+    }
+    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        notAvailable();
+        return;
+    }
+    // What was opened, not what was checked: a link swapped in between can't lead out.
+    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(descriptor)).symLinkTarget();
+    const bool openedServable = copy ? opened == served_paths::realPath(*copy)
+                                     : served_paths::isServedRealPath(opened, servedRoots(), excludedRoots());
+    struct stat status {};
+    if (!openedServable || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        notAvailable();
+        return;
+    }
+    const qint64 size = status.st_size;
+    const std::optional<HTTPRequest::ByteRange> range = request.byteRange(size);
+    std::map<QString, QString> headers{{QStringLiteral("Accept-Ranges"), QStringLiteral("bytes")}};
+    qint64 start = 0;
+    qint64 length = size;
+    int status206 = 200;
+    if (range) {
+        start = range->start;
+        length = range->end - range->start + 1;
+        status206 = 206;
+        headers[QStringLiteral("Content-Range")] = QStringLiteral("bytes %1-%2/%3").arg(range->start).arg(range->end).arg(size);
+    }
+    const std::optional<QByteArray> head = HTTPResponse::head(status206, plan.mimeType, length, headers);
+    if (!head) {
+        ::close(descriptor);
+        connection->sendAndClose(HTTPResponse::internalErrorHead());
+        return;
+    }
+    connection->sendFileAndClose(*head, descriptor, start, length);
+}
+
+QJsonObject MediaServer::rootsJSON() const
+{
+    QJsonArray roots;
+    for (const QString& folder : servedRoots()) {
+        const QString path = served_paths::standardForm(folder);
+        roots.append(QJsonObject{{"name", lastComponent(path)}, {"path", path}});
+    }
+    const bool secure = m_options.sources.secureModeActive && m_options.sources.secureModeActive();
+    // The reachable addresses join here once the address scan is built.
+    return QJsonObject{{"roots", roots}, {"secure", secure}, {"addresses", QJsonArray()}};
+}
+
+QJsonObject MediaServer::listJSON(const QString& requested) const
+{
+    if (requested.isEmpty())
+        return rootsJSON();
+    const std::optional<QString> folder = resolve(requested);
+    if (!folder)
+        return QJsonObject{{"error", "Not available"}};
+
+    struct Named {
+        QString name;
+        QJsonObject entry;
+    };
+    std::vector<Named> folders;
+    std::vector<Named> files;
+    const QString base = *folder == QLatin1String("/") ? QString() : *folder;
+    const QFileInfoList entries = QDir(*folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo& info : entries) {
+        const QString name = info.fileName();
+        if (name.startsWith(u'.'))
+            continue;
+        const QString path = base + u'/' + name;
+        if (info.isDir()) {
+            if (const std::optional<QString> servable = resolve(path))
+                folders.push_back({name, QJsonObject{{"name", name}, {"path", *servable}}});
+            continue;
+        }
+        const QString extension = served_paths::extensionOf(name);
+        const PlaybackPlan plan = served_paths::playbackPlan(extension);
+        if (plan.kind == PlaybackPlan::Kind::unsupported)
+            continue;
+        const std::optional<QString> copy = m_options.sources.convertedCopy ? m_options.sources.convertedCopy(path) : std::nullopt;
+        const PlaybackPlan sent = copy ? served_paths::playbackPlan(served_paths::extensionOf(*copy)) : plan;
+        const std::optional<MediaServerSources::TrackInfo> track =
+            m_options.sources.track ? m_options.sources.track(path) : std::nullopt;
+        const bool isVideo = decode_tier::isVideo(decode_tier::forExtension(extension));
+        QJsonObject entry{
+            {"name", name},
+            {"path", path},
+            {"kind", isVideo ? "video" : "audio"},
+            {"converts", plan.kind == PlaybackPlan::Kind::converts && !copy},
+            {"title", track ? track->title : QFileInfo(name).completeBaseName()},
+            {"contentType", sent.kind == PlaybackPlan::Kind::direct ? sent.mimeType
+                                                                    : QStringLiteral("application/vnd.apple.mpegurl")},
+        };
+        entry.insert("duration", track ? QJsonValue(track->durationSeconds) : QJsonValue(0));
+        files.push_back({name, entry});
+    }
+    const auto byName = [](const Named& a, const Named& b) { return finderLess(a.name, b.name); };
+    std::stable_sort(folders.begin(), folders.end(), byName);
+    std::stable_sort(files.begin(), files.end(), byName);
+    QJsonArray folderArray;
+    for (const Named& named : folders)
+        folderArray.append(named.entry);
+    QJsonArray fileArray;
+    for (const Named& named : files)
+        fileArray.append(named.entry);
+
+    const QString parentCandidate = served_paths::standardForm(*folder + QStringLiteral("/.."));
+    const QString parent = *folder == QLatin1String("/") ? QString() : resolve(parentCandidate).value_or(QString());
+    return QJsonObject{{"path", *folder},      {"name", lastComponent(*folder)}, {"parent", parent},
+                       {"folders", folderArray}, {"files", fileArray}};
+}
+
+void MediaServer::sendJSON(HttpConnection* connection, const QJsonObject& object)
+{
+    sendResponse(connection, 200, QJsonDocument(object).toJson(QJsonDocument::Compact),
+                 QStringLiteral("application/json; charset=utf-8"));
+}
+
+void MediaServer::sendResponse(HttpConnection* connection, int status, const QByteArray& body,
+                               const QString& contentType, const std::map<QString, QString>& headers)
+{
+    const std::optional<QByteArray> head = HTTPResponse::head(status, contentType, body.size(), headers);
+    if (!head) {
+        connection->sendAndClose(HTTPResponse::internalErrorHead());
+        return;
+    }
+    connection->sendAndClose(*head, body);
+}
+
+} // namespace varnel

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "server/HttpConnection.h"
+#include "server/MediaServerSources.h"
+#include "server/PairedDevices.h"
+#include "server/PairingThrottle.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+
+namespace varnel {
+
+class KeychainStore;
+struct HTTPRequest;
+
+// Serves the watched folders over plain HTTP to phones and tablets on port 8787 (IPv4 and,
+// v6-only, IPv6): one request per connection, one answer, then the connection closes. Peers
+// outside the private address ranges are closed unanswered; every route but "/pair",
+// "/icon.png" and "/manifest.webmanifest" needs the cookie of a paired device.
+//
+// Main thread only: listeners, connections and routing all run on its event loop. changed()
+// follows every change of the published state (isRunning … lastError).
+class MediaServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 kPort = 8787;
+    static constexpr int kCodeLength = 6;
+    static constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;
+    static constexpr int kMaxConnections = 256;
+    static constexpr int kMaxConnectionsPerPeer = 32;
+    static constexpr const char* kCookieName = "varnel_token";
+    static constexpr const char* kPairingLinePrefix = "VARNEL-SERVER pairing code: ";
+    static constexpr const char* kTooManyWrongCodes =
+        "Too many wrong codes — a new one is showing. Type this one on the phone.";
+
+    struct Options {
+        // kPort; VARNEL_TEST_SERVER_PORT overrides it for tests (0: a port the kernel picks).
+        quint16 port = kPort;
+        MediaServerSources sources;
+        KeychainStore* keychain = nullptr; // the paired devices' store; required
+        std::function<qint64()> clockMs;   // monotonic milliseconds; a steady clock by default
+        // Tests stand a peer address in for the real one (always 127.0.0.1 on loopback).
+        std::function<QHostAddress(const QHostAddress&)> peerOf;
+        HttpConnection::Timeouts timeouts;
+        // Under "-serve": each new pairing code is printed on its own line on standard output.
+        bool printsPairingCode = false;
+        QString machineName; // the host name a Host header may use; QSysInfo's by default
+
+        static Options fromEnvironment(KeychainStore& keychain);
+    };
+
+    explicit MediaServer(Options options, QObject* parent = nullptr);
+    ~MediaServer() override;
+
+    bool isRunning() const { return m_isRunning; }
+    quint16 port() const { return m_port; }
+    QString pairingCode() const { return m_pairingCode; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    int pairedDevices() const { return m_paired.count(); }
+
+    // Listens on both protocols; nothing while running. The port in use by another program
+    // leaves the server stopped with the reason in lastError; no other port is tried.
+    void start();
+    // Stops listening and ends every HLS session; `reason`, when given, goes to lastError.
+    // Connections already accepted finish on their own.
+    void stop(const std::optional<QString>& reason = std::nullopt);
+    // Forgets every paired device; lastError says so when the keyring would not delete.
+    void forgetAllPairings();
+
+    int openConnections() const { return int(m_connections.size()); }
+
+signals:
+    void changed();
+
+private:
+    void acceptDescriptor(int descriptor);
+    void handleRequestData(HttpConnection* connection, const QByteArray& bytes);
+    void route(const HTTPRequest& request, HttpConnection* connection);
+
+    void handlePair(const HTTPRequest& request, HttpConnection* connection);
+    bool isAuthorized(const HTTPRequest& request) const;
+    void serveFile(const HTTPRequest& request, HttpConnection* connection);
+    QJsonObject rootsJSON() const;
+    QJsonObject listJSON(const QString& path) const;
+
+    void sendResponse(HttpConnection* connection, int status, const QByteArray& body, const QString& contentType,
+                      const std::map<QString, QString>& headers = {});
+    void sendJSON(HttpConnection* connection, const QJsonObject& object);
+
+    void makeNewCode();
+    void refreshExpiredCode();
+    void setLastError(const std::optional<QString>& message);
+    qint64 now() const;
+    QStringList servedRoots() const;
+    QStringList excludedRoots() const;
+    std::optional<QString> resolve(const QString& path) const;
+
+    Options m_options;
+    PairedDevices m_paired;
+    PairingThrottle m_throttle;
+    QList<QTcpServer*> m_listeners;
+    QHash<HttpConnection*, QString> m_connections; // → the peer's address text
+    QHash<QString, int> m_connectionsPerPeer;
+    QTimer m_codeTimer;
+
+    bool m_isRunning = false;
+    quint16 m_port = 0;
+    QString m_pairingCode;
+    qint64 m_codeMadeAt = 0;
+    std::optional<QString> m_lastError;
+    int m_failedPairings = 0;
+};
+
+} // namespace varnel
