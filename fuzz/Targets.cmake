@@ -16,3 +16,5 @@ varnel_fuzz_target(play_history FuzzPlayHistory.cpp
   src/playback/PlayHistoryCodec.cpp src/platform/ReferenceDate.cpp)
 varnel_fuzz_target(subrip FuzzSubRip.cpp
   src/video/SubtitleCue.cpp)
+varnel_fuzz_target(http_request FuzzHttpRequest.cpp
+  src/server/HTTPRequest.cpp src/server/HTTPResponse.cpp src/server/ServedPaths.cpp src/library/AudioDecodeTier.cpp)

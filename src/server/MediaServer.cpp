@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -35,10 +36,20 @@ namespace {
 const QString kTextPlain = QStringLiteral("text/plain");
 const QString kHtml = QStringLiteral("text/html; charset=utf-8");
 
-QString streamFolder()
+QString defaultStreamFolder()
 {
     const QString temp = AppPaths::privateTemp();
     return temp.isEmpty() ? QString() : temp + QStringLiteral("/Olvex Varnel Stream");
+}
+
+// A number in the C syntax as a whole ("12", "12.5", "1e3"); none for anything else.
+std::optional<double> parseNumber(const QString& text)
+{
+    if (text.isEmpty() || text != text.trimmed())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
 }
 
 std::optional<QString> utf8Text(const QByteArray& bytes)
@@ -83,6 +94,8 @@ MediaServer::MediaServer(Options options, QObject* parent)
                               .count());
         };
     }
+    if (m_options.streamFolder.isEmpty())
+        m_options.streamFolder = defaultStreamFolder();
     if (m_options.machineName.isEmpty())
         m_options.machineName = QSysInfo::machineHostName();
     m_codeTimer.setSingleShot(true);
@@ -131,9 +144,8 @@ void MediaServer::start()
         return;
     // sendfile(2) has no MSG_NOSIGNAL: a phone that hangs up mid-file must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    const QString stream = streamFolder();
-    if (!stream.isEmpty())
-        QDir(stream).removeRecursively();
+    if (!m_options.streamFolder.isEmpty())
+        QDir(m_options.streamFolder).removeRecursively();
 
     setLastError(std::nullopt);
     m_paired.load();
@@ -176,6 +188,7 @@ void MediaServer::stop(const std::optional<QString>& reason)
     const bool wasRunning = m_isRunning;
     m_isRunning = false;
     m_port = 0;
+    stopSessions();
     if (reason)
         setLastError(reason);
     if (wasRunning || reason)
@@ -262,8 +275,33 @@ void MediaServer::route(const HTTPRequest& request, HttpConnection* connection)
         sendJSON(connection, listJSON(found == request.query.end() ? QString() : found->second));
         return;
     }
+    if (path == QLatin1String("/api/resume")) {
+        sendJSON(connection, resumeJSON(request));
+        return;
+    }
+    if (path == QLatin1String("/api/continue")) {
+        sendJSON(connection, continueJSON());
+        return;
+    }
+    if (path == QLatin1String("/api/radio")) {
+        sendJSON(connection, radioJSON());
+        return;
+    }
+    if (path == QLatin1String("/api/position")) {
+        savePosition(request);
+        sendJSON(connection, QJsonObject{{"ok", true}});
+        return;
+    }
     if (path == QLatin1String("/file")) {
         serveFile(request, connection);
+        return;
+    }
+    if (path == QLatin1String("/hls")) {
+        startStream(request, connection);
+        return;
+    }
+    if (path.startsWith(QLatin1String("/hls/"))) {
+        serveStreamFile(path, connection);
         return;
     }
     sendResponse(connection, 404, "Not found", kTextPlain);
@@ -423,25 +461,10 @@ QJsonObject MediaServer::listJSON(const QString& requested) const
                 folders.push_back({name, QJsonObject{{"name", name}, {"path", *servable}}});
             continue;
         }
-        const QString extension = served_paths::extensionOf(name);
-        const PlaybackPlan plan = served_paths::playbackPlan(extension);
-        if (plan.kind == PlaybackPlan::Kind::unsupported)
+        if (served_paths::playbackPlan(served_paths::extensionOf(name)).kind == PlaybackPlan::Kind::unsupported)
             continue;
-        const std::optional<QString> copy = m_options.sources.convertedCopy ? m_options.sources.convertedCopy(path) : std::nullopt;
-        const PlaybackPlan sent = copy ? served_paths::playbackPlan(served_paths::extensionOf(*copy)) : plan;
-        const std::optional<MediaServerSources::TrackInfo> track =
-            m_options.sources.track ? m_options.sources.track(path) : std::nullopt;
-        const bool isVideo = decode_tier::isVideo(decode_tier::forExtension(extension));
-        QJsonObject entry{
-            {"name", name},
-            {"path", path},
-            {"kind", isVideo ? "video" : "audio"},
-            {"converts", plan.kind == PlaybackPlan::Kind::converts && !copy},
-            {"title", track ? track->title : QFileInfo(name).completeBaseName()},
-            {"contentType", sent.kind == PlaybackPlan::Kind::direct ? sent.mimeType
-                                                                    : QStringLiteral("application/vnd.apple.mpegurl")},
-        };
-        entry.insert("duration", track ? QJsonValue(track->durationSeconds) : QJsonValue(0));
+        const bool isVideo = decode_tier::isVideo(decode_tier::forPath(name));
+        const QJsonObject entry = fileEntry(path, name, isVideo);
         files.push_back({name, entry});
     }
     const auto byName = [](const Named& a, const Named& b) { return finderLess(a.name, b.name); };
@@ -458,6 +481,164 @@ QJsonObject MediaServer::listJSON(const QString& requested) const
     const QString parent = *folder == QLatin1String("/") ? QString() : resolve(parentCandidate).value_or(QString());
     return QJsonObject{{"path", *folder},      {"name", lastComponent(*folder)}, {"parent", parent},
                        {"folders", folderArray}, {"files", fileArray}};
+}
+
+QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, bool isVideo) const
+{
+    const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
+    const std::optional<QString> copy = m_options.sources.convertedCopy ? m_options.sources.convertedCopy(path) : std::nullopt;
+    const PlaybackPlan sent = copy ? served_paths::playbackPlan(served_paths::extensionOf(*copy)) : plan;
+    const std::optional<MediaServerSources::TrackInfo> track =
+        m_options.sources.track ? m_options.sources.track(path) : std::nullopt;
+    QJsonObject entry{
+        {"name", name},
+        {"path", path},
+        {"kind", isVideo ? "video" : "audio"},
+        {"converts", plan.kind == PlaybackPlan::Kind::converts && !copy},
+        {"title", track ? track->title : QFileInfo(name).completeBaseName()},
+        {"contentType", sent.kind == PlaybackPlan::Kind::direct ? sent.mimeType
+                                                                : QStringLiteral("application/vnd.apple.mpegurl")},
+    };
+    entry.insert("duration", track ? QJsonValue(track->durationSeconds) : QJsonValue(0));
+    return entry;
+}
+
+QJsonObject MediaServer::resumeJSON(const HTTPRequest& request) const
+{
+    const auto path = request.query.find(QStringLiteral("path"));
+    if (path == request.query.end() || !resolve(path->second) || !m_options.sources.resumePosition)
+        return QJsonObject{{"position", 0}};
+    return QJsonObject{{"position", m_options.sources.resumePosition(path->second).value_or(0)}};
+}
+
+QJsonObject MediaServer::continueJSON() const
+{
+    QJsonArray items;
+    const QList<MediaServerSources::HistoryItem> history =
+        m_options.sources.history ? m_options.sources.history() : QList<MediaServerSources::HistoryItem>();
+    for (const MediaServerSources::HistoryItem& item : history) {
+        const std::optional<QString> resolved = resolve(item.trackID);
+        if (!resolved || !QFileInfo(*resolved).isFile())
+            continue;
+        const QString name = QFileInfo(item.trackID).fileName();
+        if (served_paths::playbackPlan(served_paths::extensionOf(name)).kind == PlaybackPlan::Kind::unsupported)
+            continue;
+        const std::optional<MediaServerSources::TrackInfo> track =
+            m_options.sources.track ? m_options.sources.track(item.trackID) : std::nullopt;
+        const double duration = track ? track->durationSeconds : 0;
+        const std::optional<double> stored =
+            m_options.sources.resumePosition ? m_options.sources.resumePosition(item.trackID) : std::nullopt;
+        const double position = stored.value_or(item.positionSeconds);
+        if (!std::isfinite(position) || !std::isfinite(duration) || duration < 600 || position < 30
+            || duration - position < 120)
+            continue;
+        QJsonObject entry = fileEntry(item.trackID, name, item.isVideo);
+        entry.insert("duration", duration);
+        entry.insert("position", position);
+        items.append(entry);
+    }
+    return QJsonObject{{"items", items}};
+}
+
+QJsonObject MediaServer::radioJSON() const
+{
+    if (m_options.sources.secureModeActive && m_options.sources.secureModeActive())
+        return QJsonObject{{"radio", QJsonArray()}, {"secure", true}};
+    QJsonArray radio;
+    if (m_options.sources.stations) {
+        for (const MediaServerSources::Station& station : m_options.sources.stations())
+            radio.append(QJsonObject{{"id", station.id}, {"name", station.name}, {"url", station.url},
+                                     {"favourite", station.isFavourite}});
+    }
+    return QJsonObject{{"radio", radio}, {"secure", false}};
+}
+
+void MediaServer::savePosition(const HTTPRequest& request)
+{
+    const auto path = request.query.find(QStringLiteral("path"));
+    const auto t = request.query.find(QStringLiteral("t"));
+    if (path == request.query.end() || t == request.query.end() || !m_options.sources.setResume)
+        return;
+    const std::optional<double> position = parseNumber(t->second);
+    if (!position || !resolve(path->second))
+        return;
+    const std::optional<MediaServerSources::TrackInfo> track =
+        m_options.sources.track ? m_options.sources.track(path->second) : std::nullopt;
+    m_options.sources.setResume(path->second, *position, track ? track->durationSeconds : 0);
+}
+
+void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connection)
+{
+    const auto notAvailable = [&] { sendResponse(connection, 404, "Not available", kTextPlain); };
+    const auto requested = request.query.find(QStringLiteral("path"));
+    const std::optional<QString> resolved = requested == request.query.end() ? std::nullopt : resolve(requested->second);
+    if (!resolved) {
+        notAvailable();
+        return;
+    }
+    if (m_options.sources.convertedCopy && m_options.sources.convertedCopy(*resolved)) {
+        const QString location = QStringLiteral("/file?path=") + QString::fromLatin1(QUrl::toPercentEncoding(*resolved));
+        sendResponse(connection, 302, {}, kTextPlain, {{QStringLiteral("Location"), location}});
+        return;
+    }
+    if (served_paths::playbackPlan(served_paths::extensionOf(*resolved)).kind != PlaybackPlan::Kind::converts) {
+        notAvailable();
+        return;
+    }
+    const std::optional<QString> ffmpeg = m_options.sources.locateFfmpeg ? m_options.sources.locateFfmpeg() : std::nullopt;
+    if (!ffmpeg) {
+        sendResponse(connection, 503,
+                     QStringLiteral("This file needs the ffmpeg engine — install it on the Mac (status bar → Tools).").toUtf8(),
+                     kTextPlain);
+        return;
+    }
+    const auto t = request.query.find(QStringLiteral("t"));
+    const std::optional<double> parsed = t == request.query.end() ? std::nullopt : parseNumber(t->second);
+    const double start = parsed && std::isfinite(*parsed) ? *parsed : 0;
+
+    stopSessions(); // one conversion at a time
+    auto* session = new HLSSession(*resolved, start, m_options.streamFolder, this);
+    m_sessions.insert(session->id(), session);
+    connect(session, &HLSSession::idleStopped, this, [this, session] {
+        if (m_sessions.value(session->id()) == session)
+            m_sessions.remove(session->id());
+        session->deleteLater();
+    });
+    session->start(*ffmpeg);
+    sendResponse(connection, 302, {}, kTextPlain,
+                 {{QStringLiteral("Location"), QStringLiteral("/hls/") + session->id() + QStringLiteral("/index.m3u8")}});
+}
+
+void MediaServer::serveStreamFile(const QString& path, HttpConnection* connection)
+{
+    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
+    HLSSession* session = pieces.size() == 3 ? m_sessions.value(pieces[1]) : nullptr;
+    if (!session) {
+        sendResponse(connection, 404, "Session gone", kTextPlain);
+        return;
+    }
+    const QString name = pieces[2];
+    const QByteArray converting = QStringLiteral("Converting…").toUtf8();
+    if (name.contains(u'/') || name.contains(QLatin1String(".."))) {
+        sendResponse(connection, 503, converting, kTextPlain);
+        return;
+    }
+    session->resetIdleTimer();
+    QFile file(session->directory() + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        sendResponse(connection, 503, converting, kTextPlain);
+        return;
+    }
+    sendResponse(connection, 200, file.readAll(), served_paths::mimeType(served_paths::extensionOf(name)));
+}
+
+void MediaServer::stopSessions()
+{
+    for (HLSSession* session : std::as_const(m_sessions)) {
+        session->stop();
+        session->deleteLater();
+    }
+    m_sessions.clear();
 }
 
 void MediaServer::sendJSON(HttpConnection* connection, const QJsonObject& object)

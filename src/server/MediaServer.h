@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/HLSSession.h"
 #include "server/HttpConnection.h"
 #include "server/MediaServerSources.h"
 #include "server/PairedDevices.h"
@@ -58,6 +59,9 @@ public:
         // Under "-serve": each new pairing code is printed on its own line on standard output.
         bool printsPairingCode = false;
         QString machineName; // the host name a Host header may use; QSysInfo's by default
+        // The parent of the HLS sessions' folders, deleted whole at every start;
+        // AppPaths::privateTemp() + "/Olvex Varnel Stream" by default.
+        QString streamFolder;
 
         static Options fromEnvironment(KeychainStore& keychain);
     };
@@ -81,6 +85,8 @@ public:
     void forgetAllPairings();
 
     int openConnections() const { return int(m_connections.size()); }
+    // The live HLS sessions (at most one).
+    QList<HLSSession*> sessions() const { return m_sessions.values(); }
 
 signals:
     void changed();
@@ -95,6 +101,14 @@ private:
     void serveFile(const HTTPRequest& request, HttpConnection* connection);
     QJsonObject rootsJSON() const;
     QJsonObject listJSON(const QString& path) const;
+    QJsonObject resumeJSON(const HTTPRequest& request) const;
+    QJsonObject continueJSON() const;
+    QJsonObject radioJSON() const;
+    void savePosition(const HTTPRequest& request);
+    QJsonObject fileEntry(const QString& path, const QString& name, bool isVideo) const;
+    void startStream(const HTTPRequest& request, HttpConnection* connection);
+    void serveStreamFile(const QString& path, HttpConnection* connection);
+    void stopSessions();
 
     void sendResponse(HttpConnection* connection, int status, const QByteArray& body, const QString& contentType,
                       const std::map<QString, QString>& headers = {});
@@ -114,6 +128,7 @@ private:
     QList<QTcpServer*> m_listeners;
     QHash<HttpConnection*, QString> m_connections; // → the peer's address text
     QHash<QString, int> m_connectionsPerPeer;
+    QHash<QString, HLSSession*> m_sessions; // by id; owned
     QTimer m_codeTimer;
 
     bool m_isRunning = false;

@@ -2,6 +2,9 @@
 
 #include "library/LibraryModel.h"
 #include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/ToolInstaller.h"
+#include "playback/BookmarksModel.h"
+#include "playback/HistoryModel.h"
 
 namespace varnel {
 
@@ -20,6 +23,22 @@ MediaServerSources MediaServerSources::librarySources()
     sources.convertedCopy = [](const QString& path) {
         return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4"));
     };
+    sources.history = [] {
+        QList<HistoryItem> items;
+        for (const PlayHistoryEntry& entry : HistoryModel::shared().history().entries)
+            items.append({entry.trackID, entry.kind == PlayHistoryEntry::Kind::Video, entry.positionSeconds});
+        return items;
+    };
+    sources.resumePosition = [](const QString& path) -> std::optional<double> {
+        const std::map<QString, double>& resume = BookmarksModel::shared().ledger().resumeByTrack;
+        const auto found = resume.find(path);
+        return found == resume.end() ? std::nullopt : std::optional(found->second);
+    };
+    sources.setResume = [](const QString& path, double position, double duration) {
+        BookmarksModel::shared().setResume(path, position, duration);
+    };
+    sources.stations = [] { return QList<Station>(); };
+    sources.locateFfmpeg = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")); };
     return sources;
 }
 
