@@ -3,6 +3,8 @@
 #include "library/AudioDecodeTier.h"
 #include "platform/AppPaths.h"
 #include "platform/KeychainStore.h"
+#include "platform/PowerAssertion.h"
+#include "platform/UserDefaults.h"
 #include "server/FinderOrder.h"
 #include "server/HTTPRequest.h"
 #include "server/HTTPResponse.h"
@@ -10,6 +12,7 @@
 #include "server/Pairing.h"
 #include "server/PeerPolicy.h"
 #include "server/ServedPaths.h"
+#include "server/ServerKeychain.h"
 #include "server/ServerListener.h"
 
 #include <QDir>
@@ -82,6 +85,18 @@ MediaServer::Options MediaServer::Options::fromEnvironment(KeychainStore& keycha
     return options;
 }
 
+MediaServer& MediaServer::shared()
+{
+    static MediaServer* server = [] {
+        Options options = Options::fromEnvironment(
+            KeychainStore::forService(QString::fromLatin1(server_keychain::kServerService)));
+        options.defaults = &UserDefaults::shared();
+        options.power = new PowerAssertion;
+        return new MediaServer(std::move(options));
+    }();
+    return *server;
+}
+
 MediaServer::MediaServer(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
@@ -98,6 +113,15 @@ MediaServer::MediaServer(Options options, QObject* parent)
         m_options.streamFolder = defaultStreamFolder();
     if (m_options.machineName.isEmpty())
         m_options.machineName = QSysInfo::machineHostName();
+    if (m_options.defaults) {
+        const QJsonValue stored = m_options.defaults->json(QString::fromLatin1(kKeepsAwakeKey));
+        m_keepsMacAwake = stored.isBool() ? stored.toBool() : true;
+    }
+    if (m_options.power) {
+        connect(m_options.power, &PowerAssertion::sleepImminent, this, [this] {
+            stop(QString::fromUtf8(kWentToSleep)); // lets go of the sleep delay too
+        });
+    }
     m_codeTimer.setSingleShot(true);
     connect(&m_codeTimer, &QTimer::timeout, this, [this] {
         makeNewCode();
@@ -113,6 +137,24 @@ MediaServer::~MediaServer()
 qint64 MediaServer::now() const
 {
     return m_options.clockMs();
+}
+
+void MediaServer::setKeepsMacAwake(bool keepsAwake)
+{
+    m_keepsMacAwake = keepsAwake;
+    if (m_options.defaults)
+        m_options.defaults->setBool(QString::fromLatin1(kKeepsAwakeKey), keepsAwake);
+    updateSleepAssertion();
+    emit changed();
+}
+
+void MediaServer::updateSleepAssertion()
+{
+    if (!m_options.power)
+        return;
+    const QString reason = QString::fromLatin1(kAwakeReason);
+    m_options.power->setIdleSleepBlocked(m_isRunning && m_keepsMacAwake, reason);
+    m_options.power->setSleepDelayed(m_isRunning, reason);
 }
 
 void MediaServer::setLastError(const std::optional<QString>& message)
@@ -172,6 +214,7 @@ void MediaServer::start()
     if (!m_listeners.isEmpty()) {
         m_isRunning = true;
         m_port = m_listeners.first()->serverPort();
+        updateSleepAssertion();
     }
     makeNewCode();
     emit changed();
@@ -189,6 +232,7 @@ void MediaServer::stop(const std::optional<QString>& reason)
     m_isRunning = false;
     m_port = 0;
     stopSessions();
+    updateSleepAssertion(); // last: a system sleep waits for everything above
     if (reason)
         setLastError(reason);
     if (wasRunning || reason)

@@ -25,6 +25,8 @@ class QTcpServer;
 namespace varnel {
 
 class KeychainStore;
+class PowerAssertion;
+class UserDefaults;
 struct HTTPRequest;
 
 // Serves the watched folders over plain HTTP to phones and tablets on port 8787 (IPv4 and,
@@ -46,6 +48,9 @@ public:
     static constexpr const char* kPairingLinePrefix = "VARNEL-SERVER pairing code: ";
     static constexpr const char* kTooManyWrongCodes =
         "Too many wrong codes — a new one is showing. Type this one on the phone.";
+    static constexpr const char* kWentToSleep = "The Mac went to sleep.";
+    static constexpr const char* kKeepsAwakeKey = "varnelServerKeepsAwake";
+    static constexpr const char* kAwakeReason = "Olvex Varnel is serving your library";
 
     struct Options {
         // kPort; VARNEL_TEST_SERVER_PORT overrides it for tests (0: a port the kernel picks).
@@ -63,8 +68,18 @@ public:
         // AppPaths::privateTemp() + "/Olvex Varnel Stream" by default.
         QString streamFolder;
 
+        // Where keepsMacAwake is stored; none keeps it in memory (true).
+        UserDefaults* defaults = nullptr;
+        // Holds off idle sleep while serving with keepsMacAwake, and delays a system sleep
+        // while serving so the server stops first. None: nothing is held.
+        PowerAssertion* power = nullptr;
+
         static Options fromEnvironment(KeychainStore& keychain);
     };
+
+    // The application's server: the paired devices under the server's own keyring service,
+    // the library's folders, the user defaults and logind's inhibitors. Made on first use.
+    static MediaServer& shared();
 
     explicit MediaServer(Options options, QObject* parent = nullptr);
     ~MediaServer() override;
@@ -74,6 +89,11 @@ public:
     QString pairingCode() const { return m_pairingCode; }
     std::optional<QString> lastError() const { return m_lastError; }
     int pairedDevices() const { return m_paired.count(); }
+    bool keepsMacAwake() const { return m_keepsMacAwake; }
+    // Stores the choice and takes or lets go of the idle-sleep block at once.
+    void setKeepsMacAwake(bool keepsAwake);
+    // Under "-serve": every pairing code made while running is printed on standard output.
+    void setPrintsPairingCode(bool prints) { m_options.printsPairingCode = prints; }
 
     // Listens on both protocols; nothing while running. The port in use by another program
     // leaves the server stopped with the reason in lastError; no other port is tried.
@@ -114,6 +134,7 @@ private:
                       const std::map<QString, QString>& headers = {});
     void sendJSON(HttpConnection* connection, const QJsonObject& object);
 
+    void updateSleepAssertion();
     void makeNewCode();
     void refreshExpiredCode();
     void setLastError(const std::optional<QString>& message);
@@ -137,6 +158,7 @@ private:
     qint64 m_codeMadeAt = 0;
     std::optional<QString> m_lastError;
     int m_failedPairings = 0;
+    bool m_keepsMacAwake = true;
 };
 
 } // namespace varnel
