@@ -14,13 +14,18 @@
 #include "server/ServedPaths.h"
 #include "server/ServerKeychain.h"
 #include "server/ServerListener.h"
+#include "server/WebAppPage.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -157,6 +162,63 @@ void MediaServer::updateSleepAssertion()
     m_options.power->setSleepDelayed(m_isRunning, reason);
 }
 
+bool MediaServer::hasMeshAddress() const
+{
+    return std::any_of(m_addresses.begin(), m_addresses.end(),
+                       [](const RemoteAccess::Address& a) { return a.reach == RemoteAccess::Reach::mesh; });
+}
+
+void MediaServer::refreshAddresses()
+{
+    m_addresses = m_isRunning ? RemoteAccess::servedAddresses(RemoteAccess::scanInterfaces()) : QList<RemoteAccess::Address>();
+    emit changed();
+    checkReachability();
+}
+
+void MediaServer::checkReachability()
+{
+    const auto lan = std::find_if(m_addresses.begin(), m_addresses.end(),
+                                  [](const RemoteAccess::Address& a) { return a.reach == RemoteAccess::Reach::lan; });
+    if (!m_isRunning || lan == m_addresses.end()) {
+        m_blockedByFirewall = false;
+        emit changed();
+        return;
+    }
+    m_isCheckingReach = true;
+    emit changed();
+    const QString port = QString::number(m_port);
+    const QString lanUrl = QStringLiteral("http://") + lan->host + u':' + port + QStringLiteral("/icon.png");
+    QPointer<MediaServer> self(this);
+    probe(QStringLiteral("http://127.0.0.1:") + port + QStringLiteral("/icon.png"), [self, lanUrl](bool loopback) {
+        if (!self)
+            return;
+        self->probe(lanUrl, [self, loopback](bool lanAnswered) {
+            if (!self)
+                return;
+            self->m_blockedByFirewall = loopback && !lanAnswered;
+            self->m_isCheckingReach = false;
+            emit self->changed();
+        });
+    });
+}
+
+void MediaServer::probe(const QString& url, std::function<void(bool)> done)
+{
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setProxy(QNetworkProxy::NoProxy); // the server itself, never through a proxy
+    }
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(4000);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        done(reply->error() == QNetworkReply::NoError && status == 200);
+        reply->deleteLater();
+    });
+}
+
 void MediaServer::setLastError(const std::optional<QString>& message)
 {
     m_lastError = message;
@@ -218,6 +280,8 @@ void MediaServer::start()
     }
     makeNewCode();
     emit changed();
+    if (m_isRunning)
+        refreshAddresses();
 }
 
 void MediaServer::stop(const std::optional<QString>& reason)
@@ -231,6 +295,7 @@ void MediaServer::stop(const std::optional<QString>& reason)
     const bool wasRunning = m_isRunning;
     m_isRunning = false;
     m_port = 0;
+    m_addresses.clear();
     stopSessions();
     updateSleepAssertion(); // last: a system sleep waits for everything above
     if (reason)
@@ -302,12 +367,25 @@ void MediaServer::route(const HTTPRequest& request, HttpConnection* connection)
         return;
     }
     if (path == QLatin1String("/icon.png")) {
-        sendResponse(connection, 404, "No icon", kTextPlain);
+        if (const std::optional<QByteArray> icon = WebAppPage::iconPNG(180))
+            sendResponse(connection, 200, *icon, QStringLiteral("image/png"));
+        else
+            sendResponse(connection, 404, "No icon", kTextPlain);
+        return;
+    }
+    if (path == QLatin1String("/manifest.webmanifest")) {
+        sendResponse(connection, 200, WebAppPage::manifest(), QStringLiteral("application/manifest+json; charset=utf-8"));
         return;
     }
     if (!isAuthorized(request)) {
         sendResponse(connection, 401, PairingPage::html(false), kHtml,
                      {{QStringLiteral("Content-Security-Policy"), PairingPage::contentSecurityPolicy()}});
+        return;
+    }
+    if (path == QLatin1String("/") || path == QLatin1String("/index.html")) {
+        static const QByteArray page = WebAppPage::html();
+        static const QString policy = WebAppPage::contentSecurityPolicy(WebAppPage::script());
+        sendResponse(connection, 200, page, kHtml, {{QStringLiteral("Content-Security-Policy"), policy}});
         return;
     }
     if (path == QLatin1String("/api/roots")) {
@@ -475,8 +553,10 @@ QJsonObject MediaServer::rootsJSON() const
         roots.append(QJsonObject{{"name", lastComponent(path)}, {"path", path}});
     }
     const bool secure = m_options.sources.secureModeActive && m_options.sources.secureModeActive();
-    // The reachable addresses join here once the address scan is built.
-    return QJsonObject{{"roots", roots}, {"secure", secure}, {"addresses", QJsonArray()}};
+    QJsonArray addresses;
+    for (const RemoteAccess::Address& address : m_addresses)
+        addresses.append(QStringLiteral("http://%1:%2").arg(address.host).arg(m_port));
+    return QJsonObject{{"roots", roots}, {"secure", secure}, {"addresses", addresses}};
 }
 
 QJsonObject MediaServer::listJSON(const QString& requested) const

@@ -5,6 +5,7 @@
 #include "server/MediaServerSources.h"
 #include "server/PairedDevices.h"
 #include "server/PairingThrottle.h"
+#include "server/RemoteAccess.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
 class QTcpServer;
 
 namespace varnel {
@@ -90,6 +92,18 @@ public:
     std::optional<QString> lastError() const { return m_lastError; }
     int pairedDevices() const { return m_paired.count(); }
     bool keepsMacAwake() const { return m_keepsMacAwake; }
+    // Where phones reach the server (empty while stopped), and whether the home address seems
+    // blocked by a firewall while loopback answers.
+    QList<RemoteAccess::Address> addresses() const { return m_addresses; }
+    bool hasMeshAddress() const;
+    bool blockedByFirewall() const { return m_blockedByFirewall; }
+    bool isCheckingReach() const { return m_isCheckingReach; }
+    // Scans the interfaces anew (while running), then checks reachability without waiting.
+    void refreshAddresses();
+    // Asks for "/icon.png" over loopback, then over the first home address; blockedByFirewall
+    // when only loopback answers. Linux firewalls let the machine reach itself, so this rarely
+    // finds a block. Asynchronous.
+    void checkReachability();
     // Stores the choice and takes or lets go of the idle-sleep block at once.
     void setKeepsMacAwake(bool keepsAwake);
     // Under "-serve": every pairing code made while running is printed on standard output.
@@ -135,6 +149,7 @@ private:
     void sendJSON(HttpConnection* connection, const QJsonObject& object);
 
     void updateSleepAssertion();
+    void probe(const QString& url, std::function<void(bool)> done);
     void makeNewCode();
     void refreshExpiredCode();
     void setLastError(const std::optional<QString>& message);
@@ -159,6 +174,10 @@ private:
     std::optional<QString> m_lastError;
     int m_failedPairings = 0;
     bool m_keepsMacAwake = true;
+    QList<RemoteAccess::Address> m_addresses;
+    bool m_blockedByFirewall = false;
+    bool m_isCheckingReach = false;
+    QNetworkAccessManager* m_network = nullptr; // the reachability probes; made on first use
 };
 
 } // namespace varnel

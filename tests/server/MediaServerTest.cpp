@@ -48,7 +48,7 @@ TEST_F(MediaServerRoutes, PairedCookieOpensTheRoutesAndPathsMatchExactly)
     EXPECT_EQ(object["roots"].toArray().first()["path"].toString(), media);
     EXPECT_FALSE(object["secure"].toBool());
 
-    for (const char* target : {"/API/ROOTS", "/api/roots/", "/hls", "/nothing"}) {
+    for (const char* target : {"/API/ROOTS", "/api/roots/", "/hlsx", "/nothing", "/Index.html"}) {
         const ServerAnswer answer = get(port(), target, cookie);
         EXPECT_EQ(answer.status, 404) << target;
         EXPECT_EQ(answer.body, "Not found") << target;
