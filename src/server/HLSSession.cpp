@@ -19,12 +19,14 @@ QStringList startArguments(double startSeconds)
 
 } // namespace
 
-HLSSession::HLSSession(const QString& path, double startSeconds, const QString& streamFolder, QObject* parent)
+HLSSession::HLSSession(const QString& path, double startSeconds, const QString& streamFolder, int idleMs,
+                       QObject* parent)
     : QObject(parent)
     , m_id(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(12))
     , m_path(path)
     , m_startSeconds(startSeconds)
     , m_directory(streamFolder + u'/' + m_id)
+    , m_idleMs(idleMs)
 {
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
@@ -57,7 +59,7 @@ void HLSSession::start(const QString& ffmpeg)
 
 void HLSSession::resetIdleTimer()
 {
-    m_idleTimer.start(kIdleMs);
+    m_idleTimer.start(m_idleMs);
 }
 
 void HLSSession::stop()

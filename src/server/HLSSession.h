@@ -20,8 +20,10 @@ public:
     static constexpr int kIdleMs = 90 * 1000;
     static constexpr int kMaxVideoHeight = 720;
 
-    // `streamFolder` is the parent of every session's folder. Starts nothing.
-    HLSSession(const QString& path, double startSeconds, const QString& streamFolder, QObject* parent = nullptr);
+    // `streamFolder` is the parent of every session's folder; `idleMs` how long the session
+    // lives without a request. Starts nothing.
+    HLSSession(const QString& path, double startSeconds, const QString& streamFolder, int idleMs = kIdleMs,
+               QObject* parent = nullptr);
     ~HLSSession() override;
 
     QString id() const { return m_id; }
@@ -50,6 +52,7 @@ private:
     QString m_path;
     double m_startSeconds;
     QString m_directory;
+    int m_idleMs;
     QProcess* m_process = nullptr;
     QTimer m_idleTimer;
 };

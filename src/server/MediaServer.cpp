@@ -721,7 +721,7 @@ void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connec
     const double start = parsed && std::isfinite(*parsed) ? *parsed : 0;
 
     stopSessions(); // one conversion at a time
-    auto* session = new HLSSession(*resolved, start, m_options.streamFolder, this);
+    auto* session = new HLSSession(*resolved, start, m_options.streamFolder, m_options.streamIdleMs, this);
     m_sessions.insert(session->id(), session);
     connect(session, &HLSSession::idleStopped, this, [this, session] {
         if (m_sessions.value(session->id()) == session)
@@ -767,8 +767,11 @@ void MediaServer::stopSessions()
 
 void MediaServer::sendJSON(HttpConnection* connection, const QJsonObject& object)
 {
-    sendResponse(connection, 200, QJsonDocument(object).toJson(QJsonDocument::Compact),
-                 QStringLiteral("application/json; charset=utf-8"));
+    // "/" only ever stands inside strings in JSON text, so escaping every one is safe; it
+    // keeps a path from closing a script element should the text ever be embedded.
+    QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    body.replace("/", "\\/");
+    sendResponse(connection, 200, body, QStringLiteral("application/json; charset=utf-8"));
 }
 
 void MediaServer::sendResponse(HttpConnection* connection, int status, const QByteArray& body,

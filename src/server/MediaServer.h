@@ -69,6 +69,7 @@ public:
         // The parent of the HLS sessions' folders, deleted whole at every start;
         // AppPaths::privateTemp() + "/Olvex Varnel Stream" by default.
         QString streamFolder;
+        int streamIdleMs = HLSSession::kIdleMs; // a stream without requests this long stops
 
         // Where keepsMacAwake is stored; none keeps it in memory (true).
         UserDefaults* defaults = nullptr;

@@ -30,6 +30,12 @@ bool PairingThrottle::admit(const QHostAddress& peer, qint64 nowMs)
 
 void PairingThrottle::recordWrong(const QHostAddress& peer, qint64 nowMs)
 {
+    // Forget sources with nothing left to hold against them, so the table stays small.
+    std::erase_if(m_sources, [nowMs](const auto& entry) {
+        const Source& source = entry.second;
+        const bool recent = !source.wrongAt.empty() && nowMs - source.wrongAt.back() < kWindowMs;
+        return !recent && nowMs >= source.lockedUntil + kLongestLockoutMs;
+    });
     Source& source = m_sources[sourceKey(peer)];
     while (!source.wrongAt.empty() && nowMs - source.wrongAt.front() >= kWindowMs)
         source.wrongAt.pop_front();

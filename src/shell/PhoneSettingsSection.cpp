@@ -7,8 +7,13 @@
 #include "sharedui/OlvexTheme.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProcess>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace varnel {
@@ -47,6 +52,57 @@ QCheckBox* switchRow(const QString& title, QVBoxLayout* layout, QWidget* parent)
     return toggle;
 }
 
+struct Step {
+    const char* title;
+    const char* detail;
+};
+
+// Linux firewalls: the two desktop tools, or ufw by hand.
+constexpr Step kFirewallSteps[] = {
+    {"Open your firewall's settings",
+     "Use Firewall Configuration (firewall-config) or Gufw, or run “sudo ufw allow 8787/tcp” in a terminal."},
+    {"Allow incoming connections on port 8787", "Allow TCP port 8787 from your home network."},
+    {"Turn the server off and on again here", "The address will then answer from the phone."},
+};
+constexpr Step kMeshSteps[] = {
+    {"Install Tailscale on this Mac",
+     "Free for personal use. It creates a private network between your own devices — nothing is published to the "
+     "internet."},
+    {"Install Tailscale on the iPhone",
+     "From the App Store, signed into the same account. The two devices then see each other from any network."},
+    {"Come back here",
+     "Varnel will show a second address starting 100. — that's the one that works away from home. Pair once with the "
+     "code and it stays paired."},
+};
+constexpr const char* kMeshNotes[] = {
+    "This Mac must be awake and running Varnel. Varnel holds off idle sleep while the server is on, but closing the lid "
+    "still sleeps it — that's macOS, not a setting.",
+    "Video is roughly 1–2 GB an hour. On a large mobile plan that's a couple of hundred hours a month; on a small one, "
+    "keep an eye on it.",
+    "Files the Mac has to convert as they play are the slowest over a mesh. Prepare them in Convert first and they "
+    "stream straight through.",
+};
+
+void addSteps(const Step* steps, int count, QVBoxLayout* layout, QWidget* parent)
+{
+    for (int index = 0; index < count; ++index) {
+        auto* title = new QLabel(QStringLiteral("%1. %2").arg(index + 1).arg(QString::fromUtf8(steps[index].title)), parent);
+        title->setTextFormat(Qt::PlainText);
+        title->setFont(olvexFont(12, QFont::DemiBold));
+        layout->addWidget(title);
+        layout->addWidget(note(QString::fromUtf8(steps[index].detail), parent));
+    }
+}
+
+// The desktop's firewall tool, when one is installed.
+QString firewallTool()
+{
+    for (const char* tool : {"/usr/bin/firewall-config", "/usr/bin/gufw"})
+        if (QFile::exists(QString::fromLatin1(tool)))
+            return QString::fromLatin1(tool);
+    return {};
+}
+
 } // namespace
 
 PhoneSettingsSection::PhoneSettingsSection(MediaServer& server, LegalAcceptanceModel& legal, QWidget* parent)
@@ -65,6 +121,10 @@ PhoneSettingsSection::PhoneSettingsSection(MediaServer& server, LegalAcceptanceM
     auto* running = new QVBoxLayout(m_running);
     running->setContentsMargins(0, 0, 0, 0);
     running->setSpacing(8);
+    m_addressRows = new QWidget(m_running);
+    auto* addressLayout = new QVBoxLayout(m_addressRows);
+    addressLayout->setContentsMargins(0, 0, 0, 0);
+    running->addWidget(m_addressRows);
     auto* codeRow = new QHBoxLayout;
     auto* codeTitle = new QLabel(QStringLiteral("Pairing code"), m_running);
     m_pairingCode = new QLabel(m_running);
@@ -81,6 +141,8 @@ PhoneSettingsSection::PhoneSettingsSection(MediaServer& server, LegalAcceptanceM
     codeRow->addWidget(m_pairingCode, 0, Qt::AlignVCenter);
     running->addLayout(codeRow);
     running->addWidget(note(QString::fromUtf8(kPhoneNote), m_running));
+    buildFirewallWarning(running);
+    buildAwayFromHome(running);
     m_keepAwake = switchRow(QString::fromUtf8(kKeepAwakeSwitch), running, m_running);
     m_keepAwakeNote = note(QString(), m_running);
     running->addWidget(m_keepAwakeNote);
@@ -117,6 +179,74 @@ PhoneSettingsSection::PhoneSettingsSection(MediaServer& server, LegalAcceptanceM
     refresh();
 }
 
+void PhoneSettingsSection::buildFirewallWarning(QVBoxLayout* layout)
+{
+    m_firewall = new QWidget(m_running);
+    auto* warning = new QVBoxLayout(m_firewall);
+    warning->setContentsMargins(0, 0, 0, 0);
+    warning->setSpacing(8);
+    warning->addWidget(textLabel(QString::fromUtf8(kFirewallWarning), m_firewall, OlvexTheme::warning(m_firewall)));
+    addSteps(kFirewallSteps, 3, warning, m_firewall);
+    auto* buttons = new QHBoxLayout;
+    m_firewallSettings = new OlvexButton(QStringLiteral("Open Firewall Settings"), OlvexButtonStyle::secondary, m_firewall);
+    m_checkAgain = new OlvexButton(QStringLiteral("Check Again"), OlvexButtonStyle::secondary, m_firewall);
+    buttons->addWidget(m_firewallSettings);
+    buttons->addWidget(m_checkAgain);
+    buttons->addStretch(1);
+    warning->addLayout(buttons);
+    layout->addWidget(m_firewall);
+    m_firewallSettings->setVisible(!firewallTool().isEmpty());
+    connect(m_firewallSettings, &QAbstractButton::clicked, this, [] { QProcess::startDetached(firewallTool(), {}); });
+    connect(m_checkAgain, &QAbstractButton::clicked, this, [this] { m_server.checkReachability(); });
+}
+
+void PhoneSettingsSection::buildAwayFromHome(QVBoxLayout* layout)
+{
+    m_meshNotes = new QWidget(m_running);
+    auto* notes = new QVBoxLayout(m_meshNotes);
+    notes->setContentsMargins(0, 0, 0, 0);
+    notes->setSpacing(4);
+    for (const char* text : kMeshNotes)
+        notes->addWidget(note(QStringLiteral("• ") + QString::fromUtf8(text), m_meshNotes));
+    layout->addWidget(m_meshNotes);
+
+    // A disclosure group, collapsed each time it comes into view.
+    m_awayGroup = new QWidget(m_running);
+    auto* group = new QVBoxLayout(m_awayGroup);
+    group->setContentsMargins(0, 0, 0, 0);
+    auto* disclosure = new QToolButton(m_awayGroup);
+    disclosure->setText(QStringLiteral("Watch away from home"));
+    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure->setArrowType(Qt::RightArrow);
+    disclosure->setCheckable(true);
+    disclosure->setAutoRaise(true);
+    disclosure->setFont(textStyleFont(OlvexTextStyle::caption));
+    group->addWidget(disclosure);
+    m_awayContent = new QWidget(m_awayGroup);
+    auto* content = new QVBoxLayout(m_awayContent);
+    content->setContentsMargins(0, 4, 0, 0);
+    content->setSpacing(8);
+    content->addWidget(note(QString::fromUtf8(kAwayNote), m_awayContent));
+    addSteps(kMeshSteps, 3, content, m_awayContent);
+    auto* buttons = new QHBoxLayout;
+    auto* site = new OlvexButton(QStringLiteral("Open Tailscale's Site"), OlvexButtonStyle::secondary, m_awayContent);
+    auto* installed = new OlvexButton(QStringLiteral("I've Installed It"), OlvexButtonStyle::secondary, m_awayContent);
+    buttons->addWidget(site);
+    buttons->addWidget(installed);
+    buttons->addStretch(1);
+    content->addLayout(buttons);
+    group->addWidget(m_awayContent);
+    m_awayContent->hide();
+    layout->addWidget(m_awayGroup);
+    connect(disclosure, &QToolButton::toggled, this, [this, disclosure](bool open) {
+        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_awayContent->setVisible(open);
+        emit rowsChanged();
+    });
+    connect(site, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kTailscaleSite))); });
+    connect(installed, &QAbstractButton::clicked, this, [this] { m_server.refreshAddresses(); });
+}
+
 void PhoneSettingsSection::refresh()
 {
     {
@@ -129,6 +259,39 @@ void PhoneSettingsSection::refresh()
     m_stoppedNote->setVisible(!m_server.isRunning());
     m_running->setVisible(m_server.isRunning());
     m_pairingCode->setText(m_server.pairingCode());
+    QLayout* addressLayout = m_addressRows->layout();
+    while (QLayoutItem* item = addressLayout->takeAt(0)) {
+        if (QLayout* row = item->layout()) {
+            while (QLayoutItem* part = row->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    for (const RemoteAccess::Address& address : m_server.addresses()) {
+        auto* row = new QHBoxLayout;
+        const bool mesh = address.reach == RemoteAccess::Reach::mesh;
+        auto* label = new QLabel(mesh ? QStringLiteral("Anywhere (private mesh)") : QStringLiteral("At home (this Wi-Fi)"),
+                                 m_addressRows);
+        auto* value = new QLabel(QStringLiteral("http://%1:%2").arg(address.host).arg(m_server.port()), m_addressRows);
+        value->setTextFormat(Qt::PlainText);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(label);
+        row->addStretch(1);
+        row->addWidget(value);
+        static_cast<QVBoxLayout*>(addressLayout)->addLayout(row);
+    }
+    m_firewall->setVisible(m_server.blockedByFirewall());
+    m_checkAgain->setEnabled(!m_server.isCheckingReach());
+    m_meshNotes->setVisible(m_server.hasMeshAddress());
+    if (m_awayGroup->isHidden() == !m_server.hasMeshAddress()) {
+        // Comes into view (or leaves it): start collapsed.
+        auto* disclosure = m_awayGroup->findChild<QToolButton*>();
+        disclosure->setChecked(false);
+    }
+    m_awayGroup->setVisible(!m_server.hasMeshAddress());
     m_keepAwakeNote->setText(QString::fromUtf8(m_server.keepsMacAwake() ? kAwakeNote : kMaySleepNote));
     m_paired->setVisible(m_server.pairedDevices() > 0);
     m_pairedCount->setText(QString::number(m_server.pairedDevices()) + QStringLiteral(" device(s) paired."));

@@ -5,6 +5,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace varnel {
 
@@ -13,8 +14,10 @@ class MediaServer;
 
 // The rows of the settings window's "Phone & iPad" section over the phone server: the serve
 // switch (only once the legal documents are accepted; any other change stops the server), the
-// note for a stopped server, and while it runs the pairing code, the phone note, the
-// keep-awake switch and its note and the paired devices with "Forget All"; then the server's
+// note for a stopped server, and while it runs its addresses, the pairing code, the phone
+// note, the firewall warning (while the reachability check finds a block), the mesh notes or
+// the "Watch away from home" steps, the keep-awake switch and its note and the paired devices
+// with "Forget All"; then the server's
 // last error as a warning and the limits note. Rows follow the server's state live;
 // rowsChanged() tells the window to fit its height.
 //
@@ -40,6 +43,12 @@ public:
     static constexpr const char* kPairedNote =
         "Paired devices stay paired across restarts, so the phone keeps working when you're away and can't read the "
         "code. Forget them and every device pairs again.";
+    static constexpr const char* kFirewallWarning =
+        "The firewall is blocking incoming connections — that address will not answer from your phone.";
+    static constexpr const char* kAwayNote =
+        "Right now this works only on your own Wi-Fi. A private mesh puts your Mac and iPhone on one network wherever "
+        "they are — nothing is published to the internet, and only your own devices can see it.";
+    static constexpr const char* kTailscaleSite = "https://tailscale.com/download";
     static constexpr const char* kLimitsNote =
         "Honest limits: it works only while this Mac is awake, and traffic is plain HTTP — safe on your own Wi-Fi or "
         "inside a private mesh, which is why no other route out is offered.";
@@ -49,6 +58,9 @@ public:
     QCheckBox* serveSwitch() const { return m_serve; }
     QCheckBox* keepAwakeSwitch() const { return m_keepAwake; }
     QAbstractButton* forgetAllButton() const { return m_forgetAll; }
+    QAbstractButton* checkAgainButton() const { return m_checkAgain; }
+    // "Open Firewall Settings": hidden when neither firewall-config nor gufw is installed.
+    QAbstractButton* firewallSettingsButton() const { return m_firewallSettings; }
     // The texts of the visible labels, top to bottom.
     QStringList visibleTexts() const;
 
@@ -57,12 +69,21 @@ signals:
 
 private:
     void refresh();
+    void buildFirewallWarning(QVBoxLayout* layout);
+    void buildAwayFromHome(QVBoxLayout* layout);
 
     MediaServer& m_server;
     LegalAcceptanceModel& m_legal;
     QCheckBox* m_serve;
     QLabel* m_stoppedNote;
     QWidget* m_running;
+    QWidget* m_addressRows;
+    QWidget* m_firewall = nullptr;
+    QAbstractButton* m_firewallSettings = nullptr;
+    QAbstractButton* m_checkAgain = nullptr;
+    QWidget* m_meshNotes = nullptr;
+    QWidget* m_awayGroup = nullptr;
+    QWidget* m_awayContent = nullptr;
     QLabel* m_pairingCode;
     QCheckBox* m_keepAwake;
     QLabel* m_keepAwakeNote;

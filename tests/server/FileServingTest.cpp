@@ -151,6 +151,9 @@ TEST_F(FileServing, ListsAFolderInNameOrderWithItsParent)
     const QString show = media + "/Show";
     const ServerAnswer answer = get(port(), "/api/list?path=" + QString::fromLatin1(QUrl::toPercentEncoding(show)), cookie);
     ASSERT_EQ(answer.status, 200);
+    // Every "/" inside the text is escaped; a JSON reader gets the paths back unchanged.
+    EXPECT_FALSE(answer.body.contains("\"/"));
+    EXPECT_TRUE(answer.body.contains(QString(show).replace("/", "\\/").toUtf8()));
     const QJsonObject listing = QJsonDocument::fromJson(answer.body).object();
     EXPECT_EQ(listing["path"].toString(), show);
     EXPECT_EQ(listing["name"].toString(), "Show");

@@ -113,6 +113,20 @@ TEST_F(Streaming, ANewStreamStopsTheLastOne)
     EXPECT_TRUE(server->sessions().isEmpty());
 }
 
+TEST_F(Streaming, AStreamNobodyAsksForStopsByItself)
+{
+    server.reset();
+    options.streamIdleMs = 300;
+    start();
+    cookie = pair();
+    const QString location = hls(media + "/film.mkv").header("Location");
+    const QString folder = server->sessions().first()->directory();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(folder + "/index.m3u8"); }));
+    ASSERT_TRUE(waitFor([&] { return server->sessions().isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(folder));
+    EXPECT_EQ(get(port(), location, cookie).body, "Session gone");
+}
+
 TEST_F(Streaming, RefusalsRedirectsAndAMissingEngine)
 {
     EXPECT_EQ(hls(media + "/clip.mp4").status, 404);

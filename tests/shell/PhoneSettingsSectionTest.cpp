@@ -4,6 +4,7 @@
 #include "shell/LegalAcceptanceModel.h"
 #include "shell/PhoneSettingsSection.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -79,6 +80,35 @@ TEST_F(PhoneSettingsSectionTest, ErrorsStayAfterStoppingAndForgetAllEmptiesThePa
     m_server->stop(QStringLiteral("The Mac went to sleep."));
     EXPECT_TRUE(section.visibleTexts().contains("The Mac went to sleep."));
     EXPECT_FALSE(section.serveSwitch()->isChecked());
+}
+
+} // namespace
+} // namespace varnel
+
+namespace varnel {
+namespace {
+
+TEST_F(PhoneSettingsSectionTest, AddressesShowByReachWithTheMeshNotesOrTheSetupSteps)
+{
+    test::ScopedEnv env("VARNEL_TEST_INTERFACES", QStringLiteral("eth0=127.0.0.2"));
+    accept();
+    PhoneSettingsSection section(*m_server, m_legal);
+    section.serveSwitch()->click();
+    ASSERT_TRUE(m_server->isRunning());
+    const QString home = QStringLiteral("http://127.0.0.2:%1").arg(m_server->port());
+    QStringList texts = section.visibleTexts();
+    EXPECT_LT(texts.indexOf("At home (this Wi-Fi)"), texts.indexOf("Pairing code"));
+    EXPECT_TRUE(texts.contains(home));
+    EXPECT_FALSE(texts.contains("Anywhere (private mesh)"));
+    EXPECT_FALSE(texts.join('\n').contains("• This Mac must be awake"));
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kAwayNote))); // collapsed
+
+    env.set("VARNEL_TEST_INTERFACES", QStringLiteral("eth0=127.0.0.2,tailscale0=100.101.1.2"));
+    m_server->refreshAddresses();
+    texts = section.visibleTexts();
+    EXPECT_EQ(texts.indexOf("Anywhere (private mesh)"), texts.indexOf("At home (this Wi-Fi)") + 2);
+    EXPECT_TRUE(texts.join('\n').contains("• This Mac must be awake"));
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kFirewallWarning)));
 }
 
 } // namespace
