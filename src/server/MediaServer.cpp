@@ -306,10 +306,11 @@ void MediaServer::stop(const std::optional<QString>& reason)
 
 void MediaServer::forgetAllPairings()
 {
-    if (m_paired.forgetAll())
-        setLastError(std::nullopt);
-    else
-        setLastError(QString::fromLatin1(KeychainStore::kUnavailableMessage));
+    const QString unavailable = QString::fromLatin1(KeychainStore::kUnavailableMessage);
+    if (!m_paired.forgetAll())
+        setLastError(unavailable);
+    else if (m_lastError == unavailable)
+        setLastError(std::nullopt); // the keyring answers again; other messages stay
     emit changed();
 }
 

@@ -39,6 +39,9 @@ TEST(ServeSwitchTest, PrintsThePairingCodeAndPairsWithIt)
         port = probe.serverPort();
     }
     environment.insert("VARNEL_TEST_SERVER_PORT", QString::number(port));
+    // No session bus for the program: its keyring calls must not start a keyring daemon on the
+    // bus the other tests share. The server then keeps this run's pairing in memory.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.file("no-bus"));
 
     QProcess program;
     program.setProcessEnvironment(environment);

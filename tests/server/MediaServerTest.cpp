@@ -268,6 +268,8 @@ TEST_F(MediaServerPairing, FiveWrongCodesMakeANewCode)
     EXPECT_EQ(server->pairingCode(), second);
     EXPECT_EQ(get(port(), "/pair?code=" + second).status, 302);
     EXPECT_EQ(server->lastError(), MediaServer::kTooManyWrongCodes); // pairing doesn't clear it
+    server->forgetAllPairings();
+    EXPECT_EQ(server->lastError(), MediaServer::kTooManyWrongCodes); // nor does forgetting
 }
 
 TEST_F(MediaServerPairing, ASourceThatGuessesIsLockedOutForLongerEachTime)
