@@ -18,3 +18,5 @@ varnel_fuzz_target(subrip FuzzSubRip.cpp
   src/video/SubtitleCue.cpp)
 varnel_fuzz_target(opensubtitles_responses FuzzOpenSubtitlesResponses.cpp
   src/subtitles/OpenSubtitlesResponses.cpp)
+varnel_fuzz_target(http_request FuzzHttpRequest.cpp
+  src/server/HTTPRequest.cpp src/server/HTTPResponse.cpp src/server/ServedPaths.cpp src/library/AudioDecodeTier.cpp)

@@ -1,5 +1,6 @@
 #include "app/VarnelApp.h"
 
+#include "app/AppMediaServer.h"
 #include "app/AppVideo.h"
 #include "app/LibraryPages.h"
 #include "app/SharedServices.h"
@@ -188,6 +189,7 @@ void VarnelApp::start()
     connect(&NowPlayingCentre::shared(), &NowPlayingCentre::raiseRequested, this,
         [] { MainWindowKeeper::shared().showMainWindow(); });
 
+    wireMediaServer(m_switches);
     registerShellWindows(parts.windows);
     parts.windows.followVideoWindowRequests();
     WindowRegistry* windows = &parts.windows;

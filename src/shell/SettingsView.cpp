@@ -3,6 +3,8 @@
 #include "mediatools/ConvertedCopyStore.h"
 #include "shell/AppUpdater.h"
 #include "shell/LegalAcceptanceModel.h"
+#include "shell/PhoneSettingsSection.h"
+#include "shell/ShellLinks.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexCard.h"
 #include "sharedui/OlvexFonts.h"
@@ -99,6 +101,14 @@ SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std
     converted->contentLayout()->addWidget(m_deleteConverted, 0, Qt::AlignLeft);
     converted->contentLayout()->addWidget(note(QString::fromUtf8(kDeleteNote), converted));
     connect(m_deleteConverted, &QAbstractButton::clicked, this, &SettingsView::deleteConvertedCopies);
+
+    // The phone server's section, before "Updates".
+    if (MediaServer* server = ShellLinks::shared().server) {
+        OlvexCard* phone = addSection(QStringLiteral("Phone & iPad"));
+        auto* rows = new PhoneSettingsSection(*server, m_legal, phone);
+        phone->contentLayout()->addWidget(rows);
+        connect(rows, &PhoneSettingsSection::rowsChanged, this, &SettingsView::fitHeight);
+    }
 
     m_updates = addSection(QStringLiteral("Updates"));
     m_automaticChecks = new QCheckBox(m_updates);

@@ -30,8 +30,9 @@ QString convertedSizeText(qint64 byteCount);
 // "Converted Videos" (the size of the converted copies of the watched folders, measured each
 // time the window is shown and after a deletion, and "Delete Converted Copies", which acts at
 // once without asking) and "Updates" (the automatic-check switch, the last-check status and
-// "Check for Updates…"). The Secure Vault and Phone & iPad sections join when Secure Mode's
-// vault and the media server are part of the build.
+// "Check for Updates…"), with "Phone & iPad" (PhoneSettingsSection, over ShellLinks' server)
+// before "Updates". The Secure Vault section joins when Secure Mode's vault is part of the
+// build.
 //
 // Main thread only. The models are not owned and must outlive the view; the converted-copy
 // measure runs synchronously on the main thread, as the store's folders are few.

@@ -1,6 +1,7 @@
 #include "shell/ShellLinks.h"
 
 #include "mediatools/ToolSetupModel.h"
+#include "server/MediaServer.h"
 #include "shell/AppNotifications.h"
 #include "shell/ToolSetupSource.h"
 
@@ -16,7 +17,7 @@ ShellLinks& ShellLinks::shared()
     static ShellLinks* links = [] {
         auto* shared = new ShellLinks;
         shared->video = new VideoSessionLink;
-        shared->server = new MediaServerLink;
+        shared->server = &MediaServer::shared();
         shared->prepare = new PrepareQueueLink;
         shared->secure = new SecureModeLink;
         shared->tools = new ToolSetupModelSource(ToolSetupModel::shared());

@@ -22,7 +22,7 @@ class Player;
 
 
 // What the shell's views read and call of subsystems that are not part of the build yet: the
-// video session, the phone server, the video prepare queue and the parts of Secure Mode beyond
+// video session, the video prepare queue and the parts of Secure Mode beyond
 // its flag (SecureModeLink, in src/secure so the pages can use it too). Each link is the least
 // stand-in for its model: it reports "nothing there" and its commands do what can be done
 // honestly without the model. When a subsystem lands, its model implements (or adapts to) the
@@ -61,17 +61,6 @@ signals:
     void changed();
 };
 
-class MediaServerLink : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    // True while the phone server's listeners serve.
-    virtual bool isRunning() const { return false; }
-
-signals:
-    void changed();
-};
-
 class PrepareQueueLink : public QObject {
     Q_OBJECT
 public:
@@ -83,13 +72,14 @@ signals:
     void changed();
 };
 
+class MediaServer;
 class ToolSetupSource;
 
 // The links the shell's views use; shared() holds the stand-ins until the application puts
 // the real models in. Not owned: every pointer must outlive the views built over it.
 struct ShellLinks {
     VideoSessionLink* video = nullptr;
-    MediaServerLink* server = nullptr;
+    MediaServer* server = nullptr; // the phone server itself
     PrepareQueueLink* prepare = nullptr;
     SecureModeLink* secure = nullptr;
     ToolSetupSource* tools = nullptr;

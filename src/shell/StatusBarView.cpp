@@ -1,5 +1,7 @@
 #include "shell/StatusBarView.h"
 
+#include "server/MediaServer.h"
+
 #include "library/LibraryModel.h"
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
@@ -98,7 +100,7 @@ private:
 } // namespace
 
 StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSetupSource& tools, StatusBarActions actions,
-                             SecureModeLink& secure, NowPlayingHub& hub, VideoSessionLink& video, MediaServerLink& server,
+                             SecureModeLink& secure, NowPlayingHub& hub, VideoSessionLink& video, MediaServer& server,
                              PrepareQueueLink& prepare, QWidget* parent)
     : QWidget(parent)
     , m_library(library)
@@ -192,7 +194,7 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     connect(&m_tools, &ToolSetupSource::rowsChanged, this, &StatusBarView::scheduleRefresh);
     connect(&m_secure, &SecureModeLink::changed, this, &StatusBarView::scheduleRefresh);
     connect(&m_video, &VideoSessionLink::changed, this, &StatusBarView::scheduleRefresh);
-    connect(&m_server, &MediaServerLink::changed, this, &StatusBarView::scheduleRefresh);
+    connect(&m_server, &MediaServer::changed, this, &StatusBarView::scheduleRefresh);
     connect(&m_prepare, &PrepareQueueLink::changed, this, &StatusBarView::scheduleRefresh);
     refresh();
 }

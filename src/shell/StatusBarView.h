@@ -18,7 +18,7 @@ namespace varnel {
 
 class GoldShimmer;
 class LibraryModel;
-class MediaServerLink;
+class MediaServer;
 class NowPlayingHub;
 class PlayerModel;
 class PrepareQueueLink;
@@ -50,7 +50,7 @@ class StatusBarView : public QWidget {
     Q_OBJECT
 public:
     StatusBarView(LibraryModel& library, PlayerModel& player, ToolSetupSource& tools, StatusBarActions actions,
-                  SecureModeLink& secure, NowPlayingHub& hub, VideoSessionLink& video, MediaServerLink& server,
+                  SecureModeLink& secure, NowPlayingHub& hub, VideoSessionLink& video, MediaServer& server,
                   PrepareQueueLink& prepare, QWidget* parent = nullptr);
 
     // Recomputes every chip now.
@@ -80,7 +80,7 @@ private:
     SecureModeLink& m_secure;
     NowPlayingHub& m_hub;
     VideoSessionLink& m_video;
-    MediaServerLink& m_server;
+    MediaServer& m_server;
     PrepareQueueLink& m_prepare;
 
     StatusBarContent m_content = StatusBarContent::Idle;

@@ -6,6 +6,7 @@
 
 #include "app/SharedServices.h"
 #include "library/LibraryModel.h"
+#include "platform/InMemoryKeychain.h"
 #include "platform/NowPlayingCentre.h"
 #include "platform/UserDefaults.h"
 #include "platform/audio/NullOutput.h"
@@ -16,6 +17,7 @@
 #include "playback/PlayerModel.h"
 #include "playback/PrivatePlayHistory.h"
 #include "secure/SecureMode.h"
+#include "server/MediaServer.h"
 #include "shell/ShellLinks.h"
 #include "shell/ToolSetupSource.h"
 #include "shell/WorkspacePages.h"
@@ -102,10 +104,16 @@ public:
     void announce() { emit changed(); }
 };
 
-class FakeServerLink final : public MediaServerLink {
-public:
-    bool running = false;
-    bool isRunning() const override { return running; }
+// The real phone server on a port the kernel picks, serving nothing, its paired devices in
+// memory; start() it to show it running.
+struct TestMediaServer {
+    InMemoryKeychain keychain;
+    MediaServer server{[this] {
+        MediaServer::Options options;
+        options.port = 0;
+        options.keychain = &keychain;
+        return options;
+    }()};
 };
 
 class FakePrepareLink final : public PrepareQueueLink {
@@ -197,7 +205,8 @@ struct ShellHarness {
     ScriptedSource video{"video"};
     std::unique_ptr<NowPlayingHub> hub;
     FakeVideoLink videoLink;
-    FakeServerLink server;
+    TestMediaServer serverHarness;
+    MediaServer& server = serverHarness.server;
     FakePrepareLink prepare;
     FakeSecureLink secure;
     FakeToolSetup tools;

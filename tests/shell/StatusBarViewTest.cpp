@@ -71,9 +71,8 @@ TEST_F(StatusBarViewTest, IdleBarShowsBrandNothingPlayingLibraryAndTools)
     EXPECT_EQ(opened, (QStringList{"now-playing", "library", "tools"}));
 
     shell.tools.setStatus(QStringLiteral("ffmpeg"), ToolFound{"/usr/bin/ffmpeg", "system", "ffmpeg version 6"});
-    shell.server.running = true;
     shell.prepare.text = QStringLiteral("Preparing 2 videos");
-    emit shell.server.changed();
+    shell.server.start();
     settle();
     EXPECT_EQ(bar->visibleChipTexts(), (QStringList{"Olvex", "Nothing playing", "Library empty — add folders", "Preparing 2 videos",
                                                     "Serving to your phone", "All formats ready"}));

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace varnel {
+
+class LaunchSwitches;
+
+// Wires the phone server into the program: "-serve" starts it once the event loop runs and
+// makes it print each pairing code ("VARNEL-SERVER pairing code: …"); quitting stops it.
+// Main thread, once, during start-up.
+void wireMediaServer(const LaunchSwitches& switches);
+
+} // namespace varnel

@@ -1,0 +1,109 @@
+#include "server/HLSSession.h"
+
+#include "library/AudioDecodeTier.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QUuid>
+
+namespace varnel {
+
+namespace {
+
+QStringList startArguments(double startSeconds)
+{
+    if (!(startSeconds > 1))
+        return {};
+    return {QStringLiteral("-ss"), QString::asprintf("%.3f", startSeconds)};
+}
+
+} // namespace
+
+HLSSession::HLSSession(const QString& path, double startSeconds, const QString& streamFolder, int idleMs,
+                       QObject* parent)
+    : QObject(parent)
+    , m_id(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(12))
+    , m_path(path)
+    , m_startSeconds(startSeconds)
+    , m_directory(streamFolder + u'/' + m_id)
+    , m_idleMs(idleMs)
+{
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        stop();
+        emit idleStopped();
+    });
+}
+
+HLSSession::~HLSSession()
+{
+    stop();
+}
+
+void HLSSession::start(const QString& ffmpeg)
+{
+    QDir().mkpath(m_directory);
+    const QString playlist = m_directory + QStringLiteral("/index.m3u8");
+    const QString segments = m_directory + QStringLiteral("/seg%04d.ts");
+    const bool isVideo = decode_tier::isVideo(decode_tier::forPath(m_path));
+    m_process = new QProcess(this);
+    m_process->setProgram(ffmpeg);
+    m_process->setArguments(isVideo ? videoArguments(m_path, playlist, segments, m_startSeconds, kMaxVideoHeight)
+                                    : audioArguments(m_path, playlist, segments, m_startSeconds));
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->start();
+    resetIdleTimer();
+}
+
+void HLSSession::resetIdleTimer()
+{
+    m_idleTimer.start(m_idleMs);
+}
+
+void HLSSession::stop()
+{
+    m_idleTimer.stop();
+    if (m_process) {
+        // SIGKILL ends ffmpeg at once, so reaping it here costs no noticeable time.
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        delete m_process;
+        m_process = nullptr;
+    }
+    QDir(m_directory).removeRecursively();
+}
+
+QStringList HLSSession::videoArguments(const QString& source, const QString& playlist, const QString& segments,
+                                       double startSeconds, int maxHeight)
+{
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-nostdin")};
+    arguments << startArguments(startSeconds);
+    arguments << QStringList{"-protocol_whitelist", "file", "-i", source,
+                             "-map", "0:v:0?", "-map", "0:a:0?",
+                             "-c:v", "libx264", "-preset", "veryfast", "-b:v", "3500k",
+                             "-force_key_frames", QStringLiteral("expr:gte(t,n_forced*%1)").arg(kSegmentSeconds),
+                             "-vf", QStringLiteral("scale=-2:'min(%1,ih)'").arg(maxHeight),
+                             "-pix_fmt", "yuv420p",
+                             "-c:a", "aac", "-ac", "2", "-b:a", "160k",
+                             "-f", "hls", "-hls_time", QString::number(kSegmentSeconds),
+                             "-hls_playlist_type", "event", "-hls_flags", "independent_segments",
+                             "-hls_segment_filename", segments, playlist};
+    return arguments;
+}
+
+QStringList HLSSession::audioArguments(const QString& source, const QString& playlist, const QString& segments,
+                                       double startSeconds)
+{
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-nostdin")};
+    arguments << startArguments(startSeconds);
+    arguments << QStringList{"-protocol_whitelist", "file", "-i", source, "-vn",
+                             "-c:a", "aac", "-ac", "2", "-b:a", "192k",
+                             "-f", "hls", "-hls_time", QString::number(kSegmentSeconds),
+                             "-hls_playlist_type", "event",
+                             "-hls_segment_filename", segments, playlist};
+    return arguments;
+}
+
+} // namespace varnel

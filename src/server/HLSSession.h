@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QProcess;
+
+namespace varnel {
+
+// One HTTP Live Streaming conversion: ffmpeg turns a file the phone can't play into an event
+// playlist of 6 s MPEG-TS segments in a folder of its own, which the server reads as the
+// player asks. ffmpeg is never awaited; the session only ends it. 90 s without a request stops
+// the session (idleStopped). Main thread.
+class HLSSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSegmentSeconds = 6;
+    static constexpr int kIdleMs = 90 * 1000;
+    static constexpr int kMaxVideoHeight = 720;
+
+    // `streamFolder` is the parent of every session's folder; `idleMs` how long the session
+    // lives without a request. Starts nothing.
+    HLSSession(const QString& path, double startSeconds, const QString& streamFolder, int idleMs = kIdleMs,
+               QObject* parent = nullptr);
+    ~HLSSession() override;
+
+    QString id() const { return m_id; }
+    QString path() const { return m_path; }
+    QString directory() const { return m_directory; }
+
+    // Creates the folder, launches `ffmpeg` (its output to the null device) and arms the idle
+    // timer. A folder or launch failure is not reported: the playlist just never appears.
+    void start(const QString& ffmpeg);
+    void resetIdleTimer();
+    // Ends ffmpeg and deletes the folder. Harmless twice.
+    void stop();
+
+    // The argument lists, start time only above 1 s; "-protocol_whitelist file" keeps a
+    // crafted source from making ffmpeg open anything but files.
+    static QStringList videoArguments(const QString& source, const QString& playlist, const QString& segments,
+                                      double startSeconds, int maxHeight);
+    static QStringList audioArguments(const QString& source, const QString& playlist, const QString& segments,
+                                      double startSeconds);
+
+signals:
+    void idleStopped();
+
+private:
+    QString m_id;
+    QString m_path;
+    double m_startSeconds;
+    QString m_directory;
+    int m_idleMs;
+    QProcess* m_process = nullptr;
+    QTimer m_idleTimer;
+};
+
+} // namespace varnel

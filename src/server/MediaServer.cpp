@@ -1,0 +1,789 @@
+#include "server/MediaServer.h"
+
+#include "library/AudioDecodeTier.h"
+#include "platform/AppPaths.h"
+#include "platform/KeychainStore.h"
+#include "platform/PowerAssertion.h"
+#include "platform/UserDefaults.h"
+#include "server/FinderOrder.h"
+#include "server/HTTPRequest.h"
+#include "server/HTTPResponse.h"
+#include "server/PairingPage.h"
+#include "server/Pairing.h"
+#include "server/PeerPolicy.h"
+#include "server/ServedPaths.h"
+#include "server/ServerKeychain.h"
+#include "server/ServerListener.h"
+#include "server/WebAppPage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel {
+
+namespace {
+
+const QString kTextPlain = QStringLiteral("text/plain");
+const QString kHtml = QStringLiteral("text/html; charset=utf-8");
+
+QString defaultStreamFolder()
+{
+    const QString temp = AppPaths::privateTemp();
+    return temp.isEmpty() ? QString() : temp + QStringLiteral("/Olvex Varnel Stream");
+}
+
+// A number in the C syntax as a whole ("12", "12.5", "1e3"); none for anything else.
+std::optional<double> parseNumber(const QString& text)
+{
+    if (text.isEmpty() || text != text.trimmed())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<QString> utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString lastComponent(const QString& path)
+{
+    if (path == QLatin1String("/"))
+        return path;
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+MediaServer::Options MediaServer::Options::fromEnvironment(KeychainStore& keychain)
+{
+    Options options;
+    options.keychain = &keychain;
+    options.sources = MediaServerSources::librarySources();
+    bool ok = false;
+    const uint port = qEnvironmentVariable("VARNEL_TEST_SERVER_PORT").toUInt(&ok);
+    if (ok && port <= 65535)
+        options.port = quint16(port);
+    return options;
+}
+
+MediaServer& MediaServer::shared()
+{
+    static MediaServer* server = [] {
+        Options options = Options::fromEnvironment(
+            KeychainStore::forService(QString::fromLatin1(server_keychain::kServerService)));
+        options.defaults = &UserDefaults::shared();
+        options.power = new PowerAssertion;
+        return new MediaServer(std::move(options));
+    }();
+    return *server;
+}
+
+MediaServer::MediaServer(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_paired(*m_options.keychain)
+{
+    if (!m_options.clockMs) {
+        m_options.clockMs = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+    }
+    if (m_options.streamFolder.isEmpty())
+        m_options.streamFolder = defaultStreamFolder();
+    if (m_options.machineName.isEmpty())
+        m_options.machineName = QSysInfo::machineHostName();
+    if (m_options.defaults) {
+        const QJsonValue stored = m_options.defaults->json(QString::fromLatin1(kKeepsAwakeKey));
+        m_keepsMacAwake = stored.isBool() ? stored.toBool() : true;
+    }
+    if (m_options.power) {
+        connect(m_options.power, &PowerAssertion::sleepImminent, this, [this] {
+            stop(QString::fromUtf8(kWentToSleep)); // lets go of the sleep delay too
+        });
+    }
+    m_codeTimer.setSingleShot(true);
+    connect(&m_codeTimer, &QTimer::timeout, this, [this] {
+        makeNewCode();
+        emit changed();
+    });
+}
+
+MediaServer::~MediaServer()
+{
+    stop();
+}
+
+qint64 MediaServer::now() const
+{
+    return m_options.clockMs();
+}
+
+void MediaServer::setKeepsMacAwake(bool keepsAwake)
+{
+    m_keepsMacAwake = keepsAwake;
+    if (m_options.defaults)
+        m_options.defaults->setBool(QString::fromLatin1(kKeepsAwakeKey), keepsAwake);
+    updateSleepAssertion();
+    emit changed();
+}
+
+void MediaServer::updateSleepAssertion()
+{
+    if (!m_options.power)
+        return;
+    const QString reason = QString::fromLatin1(kAwakeReason);
+    m_options.power->setIdleSleepBlocked(m_isRunning && m_keepsMacAwake, reason);
+    m_options.power->setSleepDelayed(m_isRunning, reason);
+}
+
+bool MediaServer::hasMeshAddress() const
+{
+    return std::any_of(m_addresses.begin(), m_addresses.end(),
+                       [](const RemoteAccess::Address& a) { return a.reach == RemoteAccess::Reach::mesh; });
+}
+
+void MediaServer::refreshAddresses()
+{
+    m_addresses = m_isRunning ? RemoteAccess::servedAddresses(RemoteAccess::scanInterfaces()) : QList<RemoteAccess::Address>();
+    emit changed();
+    checkReachability();
+}
+
+void MediaServer::checkReachability()
+{
+    const auto lan = std::find_if(m_addresses.begin(), m_addresses.end(),
+                                  [](const RemoteAccess::Address& a) { return a.reach == RemoteAccess::Reach::lan; });
+    if (!m_isRunning || lan == m_addresses.end()) {
+        m_blockedByFirewall = false;
+        emit changed();
+        return;
+    }
+    m_isCheckingReach = true;
+    emit changed();
+    const QString port = QString::number(m_port);
+    const QString lanUrl = QStringLiteral("http://") + lan->host + u':' + port + QStringLiteral("/icon.png");
+    QPointer<MediaServer> self(this);
+    probe(QStringLiteral("http://127.0.0.1:") + port + QStringLiteral("/icon.png"), [self, lanUrl](bool loopback) {
+        if (!self)
+            return;
+        self->probe(lanUrl, [self, loopback](bool lanAnswered) {
+            if (!self)
+                return;
+            self->m_blockedByFirewall = loopback && !lanAnswered;
+            self->m_isCheckingReach = false;
+            emit self->changed();
+        });
+    });
+}
+
+void MediaServer::probe(const QString& url, std::function<void(bool)> done)
+{
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setProxy(QNetworkProxy::NoProxy); // the server itself, never through a proxy
+    }
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(4000);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        done(reply->error() == QNetworkReply::NoError && status == 200);
+        reply->deleteLater();
+    });
+}
+
+void MediaServer::setLastError(const std::optional<QString>& message)
+{
+    m_lastError = message;
+}
+
+void MediaServer::makeNewCode()
+{
+    m_pairingCode = Pairing::makeCode(kCodeLength);
+    m_codeMadeAt = now();
+    if (m_isRunning)
+        m_codeTimer.start(int(kCodeLifetimeMs));
+    if (m_isRunning && m_options.printsPairingCode) {
+        std::fputs((QString::fromLatin1(kPairingLinePrefix) + m_pairingCode + u'\n').toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void MediaServer::refreshExpiredCode()
+{
+    if (now() - m_codeMadeAt >= kCodeLifetimeMs)
+        makeNewCode();
+}
+
+void MediaServer::start()
+{
+    if (m_isRunning)
+        return;
+    // sendfile(2) has no MSG_NOSIGNAL: a phone that hangs up mid-file must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!m_options.streamFolder.isEmpty())
+        QDir(m_options.streamFolder).removeRecursively();
+
+    setLastError(std::nullopt);
+    m_paired.load();
+    if (!m_paired.keyringAvailable())
+        setLastError(QString::fromLatin1(KeychainStore::kUnavailableMessage));
+
+    quint16 port = m_options.port;
+    for (const QHostAddress& any : {QHostAddress(QHostAddress::AnyIPv4), QHostAddress(QHostAddress::AnyIPv6)}) {
+        // Qt binds AnyIPv6 with IPV6_V6ONLY, so the two listeners share the port.
+        auto* listener = new ServerListener(this);
+        // Room for a burst as large as the connection cap, so a page's parallel requests
+        // aren't left waiting on SYN retransmits.
+        listener->setListenBacklogSize(kMaxConnections);
+        if (!listener->listen(any, port)) {
+            if (m_listeners.isEmpty())
+                setLastError(listener->errorString());
+            delete listener;
+            continue;
+        }
+        connect(listener, &ServerListener::descriptorAccepted, this, &MediaServer::acceptDescriptor);
+        m_listeners << listener;
+        port = listener->serverPort();
+    }
+    if (!m_listeners.isEmpty()) {
+        m_isRunning = true;
+        m_port = m_listeners.first()->serverPort();
+        updateSleepAssertion();
+    }
+    makeNewCode();
+    emit changed();
+    if (m_isRunning)
+        refreshAddresses();
+}
+
+void MediaServer::stop(const std::optional<QString>& reason)
+{
+    for (QTcpServer* listener : std::as_const(m_listeners)) {
+        listener->close();
+        listener->deleteLater();
+    }
+    m_listeners.clear();
+    m_codeTimer.stop();
+    const bool wasRunning = m_isRunning;
+    m_isRunning = false;
+    m_port = 0;
+    m_addresses.clear();
+    stopSessions();
+    updateSleepAssertion(); // last: a system sleep waits for everything above
+    if (reason)
+        setLastError(reason);
+    if (wasRunning || reason)
+        emit changed();
+}
+
+void MediaServer::forgetAllPairings()
+{
+    const QString unavailable = QString::fromLatin1(KeychainStore::kUnavailableMessage);
+    if (!m_paired.forgetAll())
+        setLastError(unavailable);
+    else if (m_lastError == unavailable)
+        setLastError(std::nullopt); // the keyring answers again; other messages stay
+    emit changed();
+}
+
+void MediaServer::acceptDescriptor(int descriptor)
+{
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(descriptor);
+        return;
+    }
+    QHostAddress peer(reinterpret_cast<sockaddr*>(&address));
+    if (m_options.peerOf)
+        peer = m_options.peerOf(peer);
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    if (isV4)
+        peer = QHostAddress(v4); // an IPv4-mapped peer counts as the IPv4 address it carries
+    const QString key = peer.toString();
+    if (!PeerPolicy::isPrivatePeer(peer) || m_connections.size() >= kMaxConnections
+        || m_connectionsPerPeer.value(key) >= kMaxConnectionsPerPeer) {
+        ::close(descriptor);
+        return;
+    }
+    auto* connection = new HttpConnection(descriptor, peer, m_options.timeouts, this);
+    m_connections.insert(connection, key);
+    ++m_connectionsPerPeer[key];
+    connect(connection, &HttpConnection::requestReceived, this,
+            [this, connection](const QByteArray& bytes) { handleRequestData(connection, bytes); });
+    connect(connection, &HttpConnection::closed, this, [this, connection] {
+        const QString peerKey = m_connections.take(connection);
+        if (--m_connectionsPerPeer[peerKey] <= 0)
+            m_connectionsPerPeer.remove(peerKey);
+    });
+}
+
+void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray& bytes)
+{
+    const std::optional<QString> text = utf8Text(bytes);
+    const std::optional<HTTPRequest> request = text ? HTTPRequest::parse(*text) : std::nullopt;
+    if (!request || !PeerPolicy::isAllowedHost(request->header(QStringLiteral("host")), m_options.machineName)) {
+        sendResponse(connection, 400, "Bad request", kTextPlain);
+        return;
+    }
+    route(*request, connection);
+}
+
+void MediaServer::route(const HTTPRequest& request, HttpConnection* connection)
+{
+    const QString& path = request.path;
+    if (path == QLatin1String("/pair")) {
+        handlePair(request, connection);
+        return;
+    }
+    if (path == QLatin1String("/icon.png")) {
+        if (const std::optional<QByteArray> icon = WebAppPage::iconPNG(180))
+            sendResponse(connection, 200, *icon, QStringLiteral("image/png"));
+        else
+            sendResponse(connection, 404, "No icon", kTextPlain);
+        return;
+    }
+    if (path == QLatin1String("/manifest.webmanifest")) {
+        sendResponse(connection, 200, WebAppPage::manifest(), QStringLiteral("application/manifest+json; charset=utf-8"));
+        return;
+    }
+    if (!isAuthorized(request)) {
+        sendResponse(connection, 401, PairingPage::html(false), kHtml,
+                     {{QStringLiteral("Content-Security-Policy"), PairingPage::contentSecurityPolicy()}});
+        return;
+    }
+    if (path == QLatin1String("/") || path == QLatin1String("/index.html")) {
+        static const QByteArray page = WebAppPage::html();
+        static const QString policy = WebAppPage::contentSecurityPolicy(WebAppPage::script());
+        sendResponse(connection, 200, page, kHtml, {{QStringLiteral("Content-Security-Policy"), policy}});
+        return;
+    }
+    if (path == QLatin1String("/api/roots")) {
+        sendJSON(connection, rootsJSON());
+        return;
+    }
+    if (path == QLatin1String("/api/list")) {
+        const auto found = request.query.find(QStringLiteral("path"));
+        sendJSON(connection, listJSON(found == request.query.end() ? QString() : found->second));
+        return;
+    }
+    if (path == QLatin1String("/api/resume")) {
+        sendJSON(connection, resumeJSON(request));
+        return;
+    }
+    if (path == QLatin1String("/api/continue")) {
+        sendJSON(connection, continueJSON());
+        return;
+    }
+    if (path == QLatin1String("/api/radio")) {
+        sendJSON(connection, radioJSON());
+        return;
+    }
+    if (path == QLatin1String("/api/position")) {
+        savePosition(request);
+        sendJSON(connection, QJsonObject{{"ok", true}});
+        return;
+    }
+    if (path == QLatin1String("/file")) {
+        serveFile(request, connection);
+        return;
+    }
+    if (path == QLatin1String("/hls")) {
+        startStream(request, connection);
+        return;
+    }
+    if (path.startsWith(QLatin1String("/hls/"))) {
+        serveStreamFile(path, connection);
+        return;
+    }
+    sendResponse(connection, 404, "Not found", kTextPlain);
+}
+
+void MediaServer::handlePair(const HTTPRequest& request, HttpConnection* connection)
+{
+    const auto typed = request.query.find(QStringLiteral("code"));
+    const std::map<QString, QString> policy{{QStringLiteral("Content-Security-Policy"), PairingPage::contentSecurityPolicy()}};
+    if (typed == request.query.end()) {
+        sendResponse(connection, 401, PairingPage::html(false), kHtml, policy);
+        return;
+    }
+    refreshExpiredCode();
+    const qint64 at = now();
+    if (!m_throttle.admit(connection->peer(), at)) {
+        sendResponse(connection, 401, PairingPage::html(true), kHtml, policy);
+        return;
+    }
+    if (Pairing::codesMatch(typed->second, m_pairingCode)) {
+        m_failedPairings = 0;
+        const QString token = Pairing::makeToken();
+        if (!m_paired.add(token))
+            setLastError(QString::fromLatin1(KeychainStore::kUnavailableMessage));
+        emit changed();
+        sendResponse(connection, 302, {}, QStringLiteral("text/html"),
+                     {{QStringLiteral("Location"), QStringLiteral("/")},
+                      {QStringLiteral("Set-Cookie"), QString::fromLatin1(kCookieName) + u'=' + token
+                                                         + QStringLiteral("; Max-Age=31536000; Path=/; SameSite=Lax; HttpOnly")}});
+        return;
+    }
+    m_throttle.recordWrong(connection->peer(), at);
+    if (++m_failedPairings >= 5) {
+        m_failedPairings = 0;
+        makeNewCode();
+        setLastError(QString::fromUtf8(kTooManyWrongCodes));
+        emit changed();
+    }
+    sendResponse(connection, 401, PairingPage::html(true), kHtml, policy);
+}
+
+bool MediaServer::isAuthorized(const HTTPRequest& request) const
+{
+    // Only the cookie counts: a token in the query would leak through history and logs.
+    const std::map<QString, QString> cookies = request.cookies();
+    const auto found = cookies.find(QString::fromLatin1(kCookieName));
+    return found != cookies.end() && m_paired.contains(found->second);
+}
+
+QStringList MediaServer::servedRoots() const
+{
+    return m_options.sources.servedRoots ? m_options.sources.servedRoots() : QStringList();
+}
+
+QStringList MediaServer::excludedRoots() const
+{
+    return m_options.sources.excludedRoots ? m_options.sources.excludedRoots() : QStringList();
+}
+
+std::optional<QString> MediaServer::resolve(const QString& path) const
+{
+    return served_paths::resolveServedPath(path, servedRoots(), excludedRoots());
+}
+
+void MediaServer::serveFile(const HTTPRequest& request, HttpConnection* connection)
+{
+    const auto notAvailable = [&] { sendResponse(connection, 404, "Not available", kTextPlain); };
+    const auto requested = request.query.find(QStringLiteral("path"));
+    if (requested == request.query.end()) {
+        notAvailable();
+        return;
+    }
+    const std::optional<QString> resolved = resolve(requested->second);
+    if (!resolved) {
+        notAvailable();
+        return;
+    }
+    const std::optional<QString> copy =
+        m_options.sources.convertedCopy ? m_options.sources.convertedCopy(*resolved) : std::nullopt;
+    const QString file = copy.value_or(*resolved);
+    const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(file));
+    if (plan.kind != PlaybackPlan::Kind::direct) {
+        notAvailable();
+        return;
+    }
+    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        notAvailable();
+        return;
+    }
+    // What was opened, not what was checked: a link swapped in between can't lead out.
+    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(descriptor)).symLinkTarget();
+    const bool openedServable = copy ? opened == served_paths::realPath(*copy)
+                                     : served_paths::isServedRealPath(opened, servedRoots(), excludedRoots());
+    struct stat status {};
+    if (!openedServable || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        notAvailable();
+        return;
+    }
+    const qint64 size = status.st_size;
+    const std::optional<HTTPRequest::ByteRange> range = request.byteRange(size);
+    std::map<QString, QString> headers{{QStringLiteral("Accept-Ranges"), QStringLiteral("bytes")}};
+    qint64 start = 0;
+    qint64 length = size;
+    int status206 = 200;
+    if (range) {
+        start = range->start;
+        length = range->end - range->start + 1;
+        status206 = 206;
+        headers[QStringLiteral("Content-Range")] = QStringLiteral("bytes %1-%2/%3").arg(range->start).arg(range->end).arg(size);
+    }
+    const std::optional<QByteArray> head = HTTPResponse::head(status206, plan.mimeType, length, headers);
+    if (!head) {
+        ::close(descriptor);
+        connection->sendAndClose(HTTPResponse::internalErrorHead());
+        return;
+    }
+    connection->sendFileAndClose(*head, descriptor, start, length);
+}
+
+QJsonObject MediaServer::rootsJSON() const
+{
+    QJsonArray roots;
+    for (const QString& folder : servedRoots()) {
+        const QString path = served_paths::standardForm(folder);
+        roots.append(QJsonObject{{"name", lastComponent(path)}, {"path", path}});
+    }
+    const bool secure = m_options.sources.secureModeActive && m_options.sources.secureModeActive();
+    QJsonArray addresses;
+    for (const RemoteAccess::Address& address : m_addresses)
+        addresses.append(QStringLiteral("http://%1:%2").arg(address.host).arg(m_port));
+    return QJsonObject{{"roots", roots}, {"secure", secure}, {"addresses", addresses}};
+}
+
+QJsonObject MediaServer::listJSON(const QString& requested) const
+{
+    if (requested.isEmpty())
+        return rootsJSON();
+    const std::optional<QString> folder = resolve(requested);
+    if (!folder)
+        return QJsonObject{{"error", "Not available"}};
+
+    struct Named {
+        QString name;
+        QJsonObject entry;
+    };
+    std::vector<Named> folders;
+    std::vector<Named> files;
+    const QString base = *folder == QLatin1String("/") ? QString() : *folder;
+    const QFileInfoList entries = QDir(*folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo& info : entries) {
+        const QString name = info.fileName();
+        if (name.startsWith(u'.'))
+            continue;
+        const QString path = base + u'/' + name;
+        if (info.isDir()) {
+            if (const std::optional<QString> servable = resolve(path))
+                folders.push_back({name, QJsonObject{{"name", name}, {"path", *servable}}});
+            continue;
+        }
+        if (served_paths::playbackPlan(served_paths::extensionOf(name)).kind == PlaybackPlan::Kind::unsupported)
+            continue;
+        const bool isVideo = decode_tier::isVideo(decode_tier::forPath(name));
+        const QJsonObject entry = fileEntry(path, name, isVideo);
+        files.push_back({name, entry});
+    }
+    const auto byName = [](const Named& a, const Named& b) { return finderLess(a.name, b.name); };
+    std::stable_sort(folders.begin(), folders.end(), byName);
+    std::stable_sort(files.begin(), files.end(), byName);
+    QJsonArray folderArray;
+    for (const Named& named : folders)
+        folderArray.append(named.entry);
+    QJsonArray fileArray;
+    for (const Named& named : files)
+        fileArray.append(named.entry);
+
+    const QString parentCandidate = served_paths::standardForm(*folder + QStringLiteral("/.."));
+    const QString parent = *folder == QLatin1String("/") ? QString() : resolve(parentCandidate).value_or(QString());
+    return QJsonObject{{"path", *folder},      {"name", lastComponent(*folder)}, {"parent", parent},
+                       {"folders", folderArray}, {"files", fileArray}};
+}
+
+QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, bool isVideo) const
+{
+    const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
+    const std::optional<QString> copy = m_options.sources.convertedCopy ? m_options.sources.convertedCopy(path) : std::nullopt;
+    const PlaybackPlan sent = copy ? served_paths::playbackPlan(served_paths::extensionOf(*copy)) : plan;
+    const std::optional<MediaServerSources::TrackInfo> track =
+        m_options.sources.track ? m_options.sources.track(path) : std::nullopt;
+    QJsonObject entry{
+        {"name", name},
+        {"path", path},
+        {"kind", isVideo ? "video" : "audio"},
+        {"converts", plan.kind == PlaybackPlan::Kind::converts && !copy},
+        {"title", track ? track->title : QFileInfo(name).completeBaseName()},
+        {"contentType", sent.kind == PlaybackPlan::Kind::direct ? sent.mimeType
+                                                                : QStringLiteral("application/vnd.apple.mpegurl")},
+    };
+    entry.insert("duration", track ? QJsonValue(track->durationSeconds) : QJsonValue(0));
+    return entry;
+}
+
+QJsonObject MediaServer::resumeJSON(const HTTPRequest& request) const
+{
+    const auto path = request.query.find(QStringLiteral("path"));
+    if (path == request.query.end() || !resolve(path->second) || !m_options.sources.resumePosition)
+        return QJsonObject{{"position", 0}};
+    return QJsonObject{{"position", m_options.sources.resumePosition(path->second).value_or(0)}};
+}
+
+QJsonObject MediaServer::continueJSON() const
+{
+    QJsonArray items;
+    const QList<MediaServerSources::HistoryItem> history =
+        m_options.sources.history ? m_options.sources.history() : QList<MediaServerSources::HistoryItem>();
+    for (const MediaServerSources::HistoryItem& item : history) {
+        const std::optional<QString> resolved = resolve(item.trackID);
+        if (!resolved || !QFileInfo(*resolved).isFile())
+            continue;
+        const QString name = QFileInfo(item.trackID).fileName();
+        if (served_paths::playbackPlan(served_paths::extensionOf(name)).kind == PlaybackPlan::Kind::unsupported)
+            continue;
+        const std::optional<MediaServerSources::TrackInfo> track =
+            m_options.sources.track ? m_options.sources.track(item.trackID) : std::nullopt;
+        const double duration = track ? track->durationSeconds : 0;
+        const std::optional<double> stored =
+            m_options.sources.resumePosition ? m_options.sources.resumePosition(item.trackID) : std::nullopt;
+        const double position = stored.value_or(item.positionSeconds);
+        if (!std::isfinite(position) || !std::isfinite(duration) || duration < 600 || position < 30
+            || duration - position < 120)
+            continue;
+        QJsonObject entry = fileEntry(item.trackID, name, item.isVideo);
+        entry.insert("duration", duration);
+        entry.insert("position", position);
+        items.append(entry);
+    }
+    return QJsonObject{{"items", items}};
+}
+
+QJsonObject MediaServer::radioJSON() const
+{
+    if (m_options.sources.secureModeActive && m_options.sources.secureModeActive())
+        return QJsonObject{{"radio", QJsonArray()}, {"secure", true}};
+    QJsonArray radio;
+    if (m_options.sources.stations) {
+        for (const MediaServerSources::Station& station : m_options.sources.stations())
+            radio.append(QJsonObject{{"id", station.id}, {"name", station.name}, {"url", station.url},
+                                     {"favourite", station.isFavourite}});
+    }
+    return QJsonObject{{"radio", radio}, {"secure", false}};
+}
+
+void MediaServer::savePosition(const HTTPRequest& request)
+{
+    const auto path = request.query.find(QStringLiteral("path"));
+    const auto t = request.query.find(QStringLiteral("t"));
+    if (path == request.query.end() || t == request.query.end() || !m_options.sources.setResume)
+        return;
+    const std::optional<double> position = parseNumber(t->second);
+    if (!position || !resolve(path->second))
+        return;
+    const std::optional<MediaServerSources::TrackInfo> track =
+        m_options.sources.track ? m_options.sources.track(path->second) : std::nullopt;
+    m_options.sources.setResume(path->second, *position, track ? track->durationSeconds : 0);
+}
+
+void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connection)
+{
+    const auto notAvailable = [&] { sendResponse(connection, 404, "Not available", kTextPlain); };
+    const auto requested = request.query.find(QStringLiteral("path"));
+    const std::optional<QString> resolved = requested == request.query.end() ? std::nullopt : resolve(requested->second);
+    if (!resolved) {
+        notAvailable();
+        return;
+    }
+    if (m_options.sources.convertedCopy && m_options.sources.convertedCopy(*resolved)) {
+        const QString location = QStringLiteral("/file?path=") + QString::fromLatin1(QUrl::toPercentEncoding(*resolved));
+        sendResponse(connection, 302, {}, kTextPlain, {{QStringLiteral("Location"), location}});
+        return;
+    }
+    if (served_paths::playbackPlan(served_paths::extensionOf(*resolved)).kind != PlaybackPlan::Kind::converts) {
+        notAvailable();
+        return;
+    }
+    const std::optional<QString> ffmpeg = m_options.sources.locateFfmpeg ? m_options.sources.locateFfmpeg() : std::nullopt;
+    if (!ffmpeg) {
+        sendResponse(connection, 503,
+                     QStringLiteral("This file needs the ffmpeg engine — install it on the Mac (status bar → Tools).").toUtf8(),
+                     kTextPlain);
+        return;
+    }
+    const auto t = request.query.find(QStringLiteral("t"));
+    const std::optional<double> parsed = t == request.query.end() ? std::nullopt : parseNumber(t->second);
+    const double start = parsed && std::isfinite(*parsed) ? *parsed : 0;
+
+    stopSessions(); // one conversion at a time
+    auto* session = new HLSSession(*resolved, start, m_options.streamFolder, m_options.streamIdleMs, this);
+    m_sessions.insert(session->id(), session);
+    connect(session, &HLSSession::idleStopped, this, [this, session] {
+        if (m_sessions.value(session->id()) == session)
+            m_sessions.remove(session->id());
+        session->deleteLater();
+    });
+    session->start(*ffmpeg);
+    sendResponse(connection, 302, {}, kTextPlain,
+                 {{QStringLiteral("Location"), QStringLiteral("/hls/") + session->id() + QStringLiteral("/index.m3u8")}});
+}
+
+void MediaServer::serveStreamFile(const QString& path, HttpConnection* connection)
+{
+    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
+    HLSSession* session = pieces.size() == 3 ? m_sessions.value(pieces[1]) : nullptr;
+    if (!session) {
+        sendResponse(connection, 404, "Session gone", kTextPlain);
+        return;
+    }
+    const QString name = pieces[2];
+    const QByteArray converting = QStringLiteral("Converting…").toUtf8();
+    if (name.contains(u'/') || name.contains(QLatin1String(".."))) {
+        sendResponse(connection, 503, converting, kTextPlain);
+        return;
+    }
+    session->resetIdleTimer();
+    QFile file(session->directory() + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        sendResponse(connection, 503, converting, kTextPlain);
+        return;
+    }
+    sendResponse(connection, 200, file.readAll(), served_paths::mimeType(served_paths::extensionOf(name)));
+}
+
+void MediaServer::stopSessions()
+{
+    for (HLSSession* session : std::as_const(m_sessions)) {
+        session->stop();
+        session->deleteLater();
+    }
+    m_sessions.clear();
+}
+
+void MediaServer::sendJSON(HttpConnection* connection, const QJsonObject& object)
+{
+    // "/" only ever stands inside strings in JSON text, so escaping every one is safe; it
+    // keeps a path from closing a script element should the text ever be embedded.
+    QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    body.replace("/", "\\/");
+    sendResponse(connection, 200, body, QStringLiteral("application/json; charset=utf-8"));
+}
+
+void MediaServer::sendResponse(HttpConnection* connection, int status, const QByteArray& body,
+                               const QString& contentType, const std::map<QString, QString>& headers)
+{
+    const std::optional<QByteArray> head = HTTPResponse::head(status, contentType, body.size(), headers);
+    if (!head) {
+        connection->sendAndClose(HTTPResponse::internalErrorHead());
+        return;
+    }
+    connection->sendAndClose(*head, body);
+}
+
+} // namespace varnel

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "server/HLSSession.h"
+#include "server/HttpConnection.h"
+#include "server/MediaServerSources.h"
+#include "server/PairedDevices.h"
+#include "server/PairingThrottle.h"
+#include "server/RemoteAccess.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QTcpServer;
+
+namespace varnel {
+
+class KeychainStore;
+class PowerAssertion;
+class UserDefaults;
+struct HTTPRequest;
+
+// Serves the watched folders over plain HTTP to phones and tablets on port 8787 (IPv4 and,
+// v6-only, IPv6): one request per connection, one answer, then the connection closes. Peers
+// outside the private address ranges are closed unanswered; every route but "/pair",
+// "/icon.png" and "/manifest.webmanifest" needs the cookie of a paired device.
+//
+// Main thread only: listeners, connections and routing all run on its event loop. changed()
+// follows every change of the published state (isRunning … lastError).
+class MediaServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 kPort = 8787;
+    static constexpr int kCodeLength = 6;
+    static constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;
+    static constexpr int kMaxConnections = 256;
+    static constexpr int kMaxConnectionsPerPeer = 32;
+    static constexpr const char* kCookieName = "varnel_token";
+    static constexpr const char* kPairingLinePrefix = "VARNEL-SERVER pairing code: ";
+    static constexpr const char* kTooManyWrongCodes =
+        "Too many wrong codes — a new one is showing. Type this one on the phone.";
+    static constexpr const char* kWentToSleep = "The Mac went to sleep.";
+    static constexpr const char* kKeepsAwakeKey = "varnelServerKeepsAwake";
+    static constexpr const char* kAwakeReason = "Olvex Varnel is serving your library";
+
+    struct Options {
+        // kPort; VARNEL_TEST_SERVER_PORT overrides it for tests (0: a port the kernel picks).
+        quint16 port = kPort;
+        MediaServerSources sources;
+        KeychainStore* keychain = nullptr; // the paired devices' store; required
+        std::function<qint64()> clockMs;   // monotonic milliseconds; a steady clock by default
+        // Tests stand a peer address in for the real one (always 127.0.0.1 on loopback).
+        std::function<QHostAddress(const QHostAddress&)> peerOf;
+        HttpConnection::Timeouts timeouts;
+        // Under "-serve": each new pairing code is printed on its own line on standard output.
+        bool printsPairingCode = false;
+        QString machineName; // the host name a Host header may use; QSysInfo's by default
+        // The parent of the HLS sessions' folders, deleted whole at every start;
+        // AppPaths::privateTemp() + "/Olvex Varnel Stream" by default.
+        QString streamFolder;
+        int streamIdleMs = HLSSession::kIdleMs; // a stream without requests this long stops
+
+        // Where keepsMacAwake is stored; none keeps it in memory (true).
+        UserDefaults* defaults = nullptr;
+        // Holds off idle sleep while serving with keepsMacAwake, and delays a system sleep
+        // while serving so the server stops first. None: nothing is held.
+        PowerAssertion* power = nullptr;
+
+        static Options fromEnvironment(KeychainStore& keychain);
+    };
+
+    // The application's server: the paired devices under the server's own keyring service,
+    // the library's folders, the user defaults and logind's inhibitors. Made on first use.
+    static MediaServer& shared();
+
+    explicit MediaServer(Options options, QObject* parent = nullptr);
+    ~MediaServer() override;
+
+    bool isRunning() const { return m_isRunning; }
+    quint16 port() const { return m_port; }
+    QString pairingCode() const { return m_pairingCode; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    int pairedDevices() const { return m_paired.count(); }
+    bool keepsMacAwake() const { return m_keepsMacAwake; }
+    // Where phones reach the server (empty while stopped), and whether the home address seems
+    // blocked by a firewall while loopback answers.
+    QList<RemoteAccess::Address> addresses() const { return m_addresses; }
+    bool hasMeshAddress() const;
+    bool blockedByFirewall() const { return m_blockedByFirewall; }
+    bool isCheckingReach() const { return m_isCheckingReach; }
+    // Scans the interfaces anew (while running), then checks reachability without waiting.
+    void refreshAddresses();
+    // Asks for "/icon.png" over loopback, then over the first home address; blockedByFirewall
+    // when only loopback answers. Linux firewalls let the machine reach itself, so this rarely
+    // finds a block. Asynchronous.
+    void checkReachability();
+    // Stores the choice and takes or lets go of the idle-sleep block at once.
+    void setKeepsMacAwake(bool keepsAwake);
+    // Under "-serve": every pairing code made while running is printed on standard output.
+    void setPrintsPairingCode(bool prints) { m_options.printsPairingCode = prints; }
+
+    // Listens on both protocols; nothing while running. The port in use by another program
+    // leaves the server stopped with the reason in lastError; no other port is tried.
+    void start();
+    // Stops listening and ends every HLS session; `reason`, when given, goes to lastError.
+    // Connections already accepted finish on their own.
+    void stop(const std::optional<QString>& reason = std::nullopt);
+    // Forgets every paired device; lastError says so when the keyring would not delete.
+    void forgetAllPairings();
+
+    int openConnections() const { return int(m_connections.size()); }
+    // The live HLS sessions (at most one).
+    QList<HLSSession*> sessions() const { return m_sessions.values(); }
+
+signals:
+    void changed();
+
+private:
+    void acceptDescriptor(int descriptor);
+    void handleRequestData(HttpConnection* connection, const QByteArray& bytes);
+    void route(const HTTPRequest& request, HttpConnection* connection);
+
+    void handlePair(const HTTPRequest& request, HttpConnection* connection);
+    bool isAuthorized(const HTTPRequest& request) const;
+    void serveFile(const HTTPRequest& request, HttpConnection* connection);
+    QJsonObject rootsJSON() const;
+    QJsonObject listJSON(const QString& path) const;
+    QJsonObject resumeJSON(const HTTPRequest& request) const;
+    QJsonObject continueJSON() const;
+    QJsonObject radioJSON() const;
+    void savePosition(const HTTPRequest& request);
+    QJsonObject fileEntry(const QString& path, const QString& name, bool isVideo) const;
+    void startStream(const HTTPRequest& request, HttpConnection* connection);
+    void serveStreamFile(const QString& path, HttpConnection* connection);
+    void stopSessions();
+
+    void sendResponse(HttpConnection* connection, int status, const QByteArray& body, const QString& contentType,
+                      const std::map<QString, QString>& headers = {});
+    void sendJSON(HttpConnection* connection, const QJsonObject& object);
+
+    void updateSleepAssertion();
+    void probe(const QString& url, std::function<void(bool)> done);
+    void makeNewCode();
+    void refreshExpiredCode();
+    void setLastError(const std::optional<QString>& message);
+    qint64 now() const;
+    QStringList servedRoots() const;
+    QStringList excludedRoots() const;
+    std::optional<QString> resolve(const QString& path) const;
+
+    Options m_options;
+    PairedDevices m_paired;
+    PairingThrottle m_throttle;
+    QList<QTcpServer*> m_listeners;
+    QHash<HttpConnection*, QString> m_connections; // → the peer's address text
+    QHash<QString, int> m_connectionsPerPeer;
+    QHash<QString, HLSSession*> m_sessions; // by id; owned
+    QTimer m_codeTimer;
+
+    bool m_isRunning = false;
+    quint16 m_port = 0;
+    QString m_pairingCode;
+    qint64 m_codeMadeAt = 0;
+    std::optional<QString> m_lastError;
+    int m_failedPairings = 0;
+    bool m_keepsMacAwake = true;
+    QList<RemoteAccess::Address> m_addresses;
+    bool m_blockedByFirewall = false;
+    bool m_isCheckingReach = false;
+    QNetworkAccessManager* m_network = nullptr; // the reachability probes; made on first use
+};
+
+} // namespace varnel

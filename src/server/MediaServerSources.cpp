@@ -1,0 +1,45 @@
+#include "server/MediaServerSources.h"
+
+#include "library/LibraryModel.h"
+#include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/ToolInstaller.h"
+#include "playback/BookmarksModel.h"
+#include "playback/HistoryModel.h"
+
+namespace varnel {
+
+MediaServerSources MediaServerSources::librarySources()
+{
+    MediaServerSources sources;
+    sources.servedRoots = [] { return LibraryModel::shared().watchedFolders(); };
+    sources.excludedRoots = [] { return QStringList(); };
+    sources.secureModeActive = [] { return false; };
+    sources.track = [](const QString& path) -> std::optional<TrackInfo> {
+        const std::optional<Track> track = LibraryModel::shared().track(path);
+        if (!track)
+            return std::nullopt;
+        return TrackInfo{track->title, track->durationSeconds};
+    };
+    sources.convertedCopy = [](const QString& path) {
+        return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4"));
+    };
+    sources.history = [] {
+        QList<HistoryItem> items;
+        for (const PlayHistoryEntry& entry : HistoryModel::shared().history().entries)
+            items.append({entry.trackID, entry.kind == PlayHistoryEntry::Kind::Video, entry.positionSeconds});
+        return items;
+    };
+    sources.resumePosition = [](const QString& path) -> std::optional<double> {
+        const std::map<QString, double>& resume = BookmarksModel::shared().ledger().resumeByTrack;
+        const auto found = resume.find(path);
+        return found == resume.end() ? std::nullopt : std::optional(found->second);
+    };
+    sources.setResume = [](const QString& path, double position, double duration) {
+        BookmarksModel::shared().setResume(path, position, duration);
+    };
+    sources.stations = [] { return QList<Station>(); };
+    sources.locateFfmpeg = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")); };
+    return sources;
+}
+
+} // namespace varnel

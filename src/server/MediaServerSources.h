@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace varnel {
+
+// What the media server reads of the rest of the player, asked anew at every request so a
+// change counts at once. Each is a function so tests serve a folder of their own; the
+// application's are librarySources(). Main thread.
+struct MediaServerSources {
+    struct TrackInfo {
+        QString title;
+        double durationSeconds = 0;
+    };
+    struct HistoryItem {
+        QString trackID;
+        bool isVideo = false;
+        double positionSeconds = 0;
+    };
+    struct Station {
+        QString id;
+        QString name;
+        QString url;
+        bool isFavourite = false;
+    };
+
+    // The watched folders, in the library's order.
+    std::function<QStringList()> servedRoots;
+    // Folders never served: the vault's mount point and disk image, Secure Mode's folders.
+    std::function<QStringList()> excludedRoots;
+    std::function<bool()> secureModeActive;
+    // The library's title and duration for a file path, if the library holds it.
+    std::function<std::optional<TrackInfo>(const QString&)> track;
+    // The converted MP4 copy of a file, if one exists.
+    std::function<std::optional<QString>(const QString&)> convertedCopy;
+    // The ordinary play history, newest first (never Secure Mode's private one).
+    std::function<QList<HistoryItem>()> history;
+    // The stored resume position of a track path, if any; and storing one by the bookmarks'
+    // rules (path, position, duration; nothing below 600 s or while Secure Mode is on).
+    std::function<std::optional<double>(const QString&)> resumePosition;
+    std::function<void(const QString&, double, double)> setResume;
+    // The radio's station list in its stored order.
+    std::function<QList<Station>()> stations;
+    // The ffmpeg to convert with, if one is usable.
+    std::function<std::optional<QString>()> locateFfmpeg;
+
+    // Over LibraryModel, HistoryModel, BookmarksModel, ConvertedCopyStore and ToolInstaller;
+    // nothing excluded, Secure Mode off and no stations until Secure Mode and the radio hand
+    // theirs in (excludedRoots, secureModeActive, stations).
+    static MediaServerSources librarySources();
+};
+
+} // namespace varnel

@@ -1,0 +1,170 @@
+#include "server/ServedPaths.h"
+
+#include "library/AudioDecodeTier.h"
+
+#include <QFile>
+
+#include <climits>
+#include <cstdlib>
+
+namespace varnel::served_paths {
+
+QString standardForm(const QString& path)
+{
+    if (!path.startsWith(u'/'))
+        return {};
+    QStringList kept;
+    for (const QStringView segment : QStringView(path).split(u'/', Qt::SkipEmptyParts)) {
+        if (segment == u".")
+            continue;
+        if (segment == u"..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept << segment.toString();
+    }
+    return QStringLiteral("/") + kept.join(u'/');
+}
+
+namespace {
+
+QString comparable(const QString& path)
+{
+    return standardForm(path).normalized(QString::NormalizationForm_C);
+}
+
+bool isUnderComparable(const QString& path, const QString& root)
+{
+    if (root == QLatin1String("/"))
+        return !path.isEmpty();
+    return path.startsWith(root) && path.size() > root.size() && path[root.size()] == u'/';
+}
+
+bool holdsControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
+QStringList realRoots(const QStringList& roots, bool keepMissing)
+{
+    QStringList real;
+    for (const QString& root : roots) {
+        if (root.isEmpty() || holdsControlCharacter(root))
+            continue;
+        const QString resolved = realPath(root);
+        if (!resolved.isEmpty())
+            real << comparable(resolved);
+        // An excluded folder that is not there now (an unmounted vault) stays excluded by name.
+        if (keepMissing)
+            real << comparable(root);
+    }
+    return real;
+}
+
+bool servedAmong(const QString& path, const QStringList& served, const QStringList& excluded)
+{
+    for (const QString& root : excluded)
+        if (!root.isEmpty() && (path == root || isUnderComparable(path, root)))
+            return false;
+    for (const QString& root : served)
+        if (!root.isEmpty() && (path == root || isUnderComparable(path, root)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool isUnder(const QString& path, const QString& root)
+{
+    const QString base = comparable(root);
+    if (base.isEmpty())
+        return false;
+    return isUnderComparable(comparable(path), base);
+}
+
+QString realPath(const QString& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), resolved) == nullptr)
+        return {};
+    return QFile::decodeName(resolved);
+}
+
+std::optional<QString> resolveServedPath(const QString& requested, const QStringList& servedRoots,
+                                         const QStringList& excludedRoots)
+{
+    if (!requested.startsWith(u'/') || holdsControlCharacter(requested))
+        return std::nullopt;
+    const QString standard = standardForm(requested);
+    const QString resolved = realPath(standard);
+    if (resolved.isEmpty())
+        return std::nullopt;
+    const QStringList excluded = realRoots(excludedRoots, true);
+    // Both the path as named and where it leads must pass: a link into the vault is refused
+    // even when the link itself sits in a served folder.
+    if (!servedAmong(comparable(resolved), realRoots(servedRoots, false), excluded))
+        return std::nullopt;
+    for (const QString& root : excluded)
+        if (comparable(standard) == root || isUnderComparable(comparable(standard), root))
+            return std::nullopt;
+    return standard;
+}
+
+bool isServedRealPath(const QString& realPathText, const QStringList& servedRoots, const QStringList& excludedRoots)
+{
+    if (holdsControlCharacter(realPathText))
+        return false;
+    return servedAmong(comparable(realPathText), realRoots(servedRoots, false), realRoots(excludedRoots, true));
+}
+
+QString mimeType(const QString& extension)
+{
+    const QString e = extension.toLower();
+    if (e == u"mp4" || e == u"m4v")
+        return QStringLiteral("video/mp4");
+    if (e == u"mov")
+        return QStringLiteral("video/quicktime");
+    if (e == u"mp3")
+        return QStringLiteral("audio/mpeg");
+    if (e == u"m4a" || e == u"m4b" || e == u"aac")
+        return QStringLiteral("audio/mp4");
+    if (e == u"wav")
+        return QStringLiteral("audio/wav");
+    if (e == u"aif" || e == u"aiff")
+        return QStringLiteral("audio/aiff");
+    if (e == u"m3u8")
+        return QStringLiteral("application/vnd.apple.mpegurl");
+    if (e == u"ts")
+        return QStringLiteral("video/mp2t");
+    if (e == u"html")
+        return QStringLiteral("text/html; charset=utf-8");
+    if (e == u"json")
+        return QStringLiteral("application/json; charset=utf-8");
+    if (e == u"jpg" || e == u"jpeg")
+        return QStringLiteral("image/jpeg");
+    if (e == u"png")
+        return QStringLiteral("image/png");
+    return QStringLiteral("application/octet-stream");
+}
+
+PlaybackPlan playbackPlan(const QString& extension)
+{
+    static const QStringList direct{"mp4", "m4v", "mov", "mp3", "m4a", "m4b", "aac", "wav", "aif", "aiff"};
+    const QString e = extension.toLower();
+    if (direct.contains(e))
+        return {PlaybackPlan::Kind::direct, mimeType(e)};
+    if (decode_tier::forExtension(e) == AudioDecodeTier::unsupported)
+        return {PlaybackPlan::Kind::unsupported, {}};
+    return {PlaybackPlan::Kind::converts, {}};
+}
+
+QString extensionOf(const QString& path)
+{
+    return decode_tier::pathExtension(path).toString();
+}
+
+} // namespace varnel::served_paths

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace varnel {
+
+// What a phone may name: only files and folders inside the watched folders, never anything
+// inside an excluded root (the vault, its disk image, Secure Mode's private folders). Pure
+// but for the file system lookups of realpath; any thread.
+namespace served_paths {
+
+// `path` with "." segments, repeated and trailing separators dropped and each ".." removed
+// with the segment before it (never climbing above "/"). No link is resolved. Empty for an
+// empty or relative path.
+QString standardForm(const QString& path);
+
+// Whether `path` lies below `root` (not equal to it), both compared in standard form and
+// under Unicode canonical equivalence. Every non-empty path lies below "/".
+bool isUnder(const QString& path, const QString& root);
+
+// The standard form of `requested` when it may be served, else none. Both the requested path
+// and the roots go through realpath first, so neither a ".." nor a symbolic link leads out of
+// a served root or into an excluded one; a path that does not exist is refused, and so is one
+// holding NUL or another control character. Exclusions win over any served root.
+std::optional<QString> resolveServedPath(const QString& requested, const QStringList& servedRoots,
+                                         const QStringList& excludedRoots);
+
+// Whether an already resolved path (say, what /proc/self/fd shows for an opened file) lies
+// inside a served root and outside every excluded one.
+bool isServedRealPath(const QString& realPath, const QStringList& servedRoots, const QStringList& excludedRoots);
+
+// realpath(3) of `path`; empty when it does not exist or can't be resolved.
+QString realPath(const QString& path);
+
+} // namespace served_paths
+
+// How a phone gets a file: itself (with its MIME type), converted through HLS, or not at all.
+struct PlaybackPlan {
+    enum class Kind { direct, converts, unsupported };
+    Kind kind = Kind::unsupported;
+    QString mimeType; // Set for direct.
+
+    friend bool operator==(const PlaybackPlan&, const PlaybackPlan&) = default;
+};
+
+namespace served_paths {
+
+// The MIME type of an extension, any case; "application/octet-stream" for the unknown.
+QString mimeType(const QString& extension);
+// mp4, m4v, mov and mp3, m4a, m4b, aac, wav, aif, aiff play directly; any other media
+// extension converts; the rest is unsupported.
+PlaybackPlan playbackPlan(const QString& extension);
+// The text after the last '.' of the path's last component.
+QString extensionOf(const QString& path);
+
+} // namespace served_paths
+
+} // namespace varnel

@@ -1,0 +1,71 @@
+// "-serve" on the real program: it prints its pairing line, and a client on loopback pairs
+// with that code and reaches the JSON routes.
+#include "ProgramEnvironment.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fetch(quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(10000))
+        return {};
+    socket.write(request);
+    socket.waitForBytesWritten(10000);
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
+} // namespace
+
+TEST(ServeSwitchTest, PrintsThePairingCodeAndPairsWithIt)
+{
+    varnel::test::TempDir dir;
+    QProcessEnvironment environment = varnel::test::programEnvironment(dir);
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port free a moment ago; the server takes it right after
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    environment.insert("VARNEL_TEST_SERVER_PORT", QString::number(port));
+    // No session bus for the program: its keyring calls must not start a keyring daemon on the
+    // bus the other tests share. The server then keeps this run's pairing in memory.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.file("no-bus"));
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VARNEL_EXECUTABLE), {"-serve"});
+    QString code;
+    QByteArray out;
+    ASSERT_TRUE(varnel::test::waitFor([&] {
+        out += program.readAllStandardOutput();
+        const qsizetype at = out.indexOf("VARNEL-SERVER pairing code: ");
+        if (at >= 0 && out.indexOf('\n', at) > at)
+            code = QString::fromUtf8(out.mid(at + 28, out.indexOf('\n', at) - at - 28));
+        return !code.isEmpty() || program.state() == QProcess::NotRunning;
+    }, 60000));
+    ASSERT_EQ(code.size(), 6) << out.toStdString();
+
+    EXPECT_TRUE(fetch(port, "GET /api/roots HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 401 Unauthorized\r\n"));
+    const QByteArray paired = fetch(port, "GET /pair?code=" + code.toUtf8() + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(paired.startsWith("HTTP/1.1 302 Found\r\n")) << paired.toStdString();
+    const qsizetype cookieAt = paired.indexOf("Set-Cookie: ") + 12;
+    const QByteArray cookie = paired.mid(cookieAt, paired.indexOf(';', cookieAt) - cookieAt);
+    const QByteArray roots = fetch(port, "GET /api/roots HTTP/1.1\r\nCookie: " + cookie + "\r\n\r\n");
+    EXPECT_TRUE(roots.startsWith("HTTP/1.1 200 OK\r\n")) << roots.toStdString();
+    EXPECT_TRUE(roots.contains("\"roots\":[]"));
+
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(30000));
+}

@@ -1,0 +1,118 @@
+// The JSON routes that read and write the history, bookmarks and radio, over loopback.
+#include "MediaServerFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace varnel::test {
+namespace {
+
+class LibraryApi : public MediaServerFixture {
+protected:
+    void SetUp() override
+    {
+        film = temp.write("media/film.mkv", "x");
+        short_ = temp.write("media/short.mp4", "x");
+        loose = temp.write("media/loose.mp4", "x");
+        secret = temp.write("outside/secret.mp4", "x");
+        durations = {{film, 2700}, {short_, 540}, {secret, 2700}};
+        options.sources.track = [this](const QString& path) -> std::optional<MediaServerSources::TrackInfo> {
+            const auto found = durations.find(path);
+            if (found == durations.end())
+                return std::nullopt;
+            return MediaServerSources::TrackInfo{QFileInfo(path).baseName().toUpper(), found->second};
+        };
+        options.sources.resumePosition = [this](const QString& path) -> std::optional<double> {
+            const auto found = resume.find(path);
+            return found == resume.end() ? std::nullopt : std::optional(found->second);
+        };
+        options.sources.setResume = [this](const QString& path, double position, double duration) {
+            saved.push_back({path, position, duration});
+        };
+        options.sources.history = [this] { return history; };
+        options.sources.stations = [] {
+            return QList<MediaServerSources::Station>{{"http://radio/a", "A", "http://radio/a", true}};
+        };
+        options.sources.secureModeActive = [this] { return secure; };
+        start();
+        cookie = pair();
+    }
+
+    QJsonObject json(const QString& target) { return QJsonDocument::fromJson(get(port(), target, cookie).body).object(); }
+    static QString encoded(const QString& path) { return QString::fromLatin1(QUrl::toPercentEncoding(path)); }
+
+    struct Saved {
+        QString path;
+        double position;
+        double duration;
+    };
+    QString film, short_, loose, secret, cookie;
+    std::map<QString, double> durations;
+    std::map<QString, double> resume;
+    std::vector<Saved> saved;
+    QList<MediaServerSources::HistoryItem> history;
+    bool secure = false;
+};
+
+TEST_F(LibraryApi, ResumeAnswersOnlyForServedPaths)
+{
+    resume = {{film, 61.5}, {secret, 99}};
+    EXPECT_EQ(json("/api/resume?path=" + encoded(film))["position"].toDouble(), 61.5);
+    EXPECT_EQ(json("/api/resume?path=" + encoded(secret))["position"].toDouble(), 0);
+    EXPECT_EQ(json("/api/resume?path=" + encoded(loose))["position"].toDouble(), 0);
+    EXPECT_EQ(json("/api/resume")["position"].toDouble(), 0);
+}
+
+TEST_F(LibraryApi, PositionReportsReachTheBookmarksOnlyWhenSound)
+{
+    for (const QString& query : {"path=" + encoded(film) + "&t=120", "path=" + encoded(loose) + "&t=1e3",
+                                 "path=" + encoded(film) + "&t=abc", "path=" + encoded(film) + "&t=%2012",
+                                 "path=" + encoded(film), "path=" + encoded(secret) + "&t=5"}) {
+        EXPECT_TRUE(json("/api/position?" + query)["ok"].toBool()) << query.toStdString();
+    }
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].path, film);
+    EXPECT_EQ(saved[0].position, 120);
+    EXPECT_EQ(saved[0].duration, 2700);
+    EXPECT_EQ(saved[1].path, loose);
+    EXPECT_EQ(saved[1].position, 1000);
+    EXPECT_EQ(saved[1].duration, 0); // not in the library: the bookmarks store nothing for it
+}
+
+TEST_F(LibraryApi, CarryOnListsLongFilesPartlyWatched)
+{
+    history = {{film, true, 60}, {short_, true, 100}, {loose, true, 300}, {secret, true, 300},
+               {media + "/gone.mkv", true, 300}};
+    const QJsonArray items = json("/api/continue")["items"].toArray();
+    ASSERT_EQ(items.size(), 1);
+    const QJsonObject item = items.first().toObject();
+    EXPECT_EQ(item["path"].toString(), film);
+    EXPECT_EQ(item["position"].toDouble(), 60);
+    EXPECT_EQ(item["duration"].toDouble(), 2700);
+    EXPECT_EQ(item["kind"].toString(), "video");
+    EXPECT_TRUE(item["converts"].toBool());
+    EXPECT_EQ(item["title"].toString(), "FILM");
+
+    for (const double position : {20.0, 2640.0}) {
+        resume[film] = position; // the bookmark wins over the history's own position
+        EXPECT_TRUE(json("/api/continue")["items"].toArray().isEmpty()) << position;
+    }
+}
+
+TEST_F(LibraryApi, RadioIsEmptyWhileSecureModeIsOn)
+{
+    const QJsonObject radio = json("/api/radio");
+    EXPECT_FALSE(radio["secure"].toBool());
+    ASSERT_EQ(radio["radio"].toArray().size(), 1);
+    EXPECT_TRUE(radio["radio"].toArray().first().toObject()["favourite"].toBool());
+    secure = true;
+    EXPECT_TRUE(json("/api/radio")["radio"].toArray().isEmpty());
+    EXPECT_TRUE(json("/api/radio")["secure"].toBool());
+    EXPECT_TRUE(json("/api/roots")["secure"].toBool());
+}
+
+} // namespace
+} // namespace varnel::test

@@ -1,0 +1,346 @@
+// The server over loopback: routes, pairing and its limits, who may connect, and how
+// requests are read.
+#include "MediaServerFixture.h"
+
+#include "server/PairedDevices.h"
+#include "server/ServerKeychain.h"
+#include "support/TestTools.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+namespace varnel::test {
+namespace {
+
+using MediaServerRoutes = MediaServerFixture;
+
+TEST_F(MediaServerRoutes, OpenRoutesAnswerWithoutATokenAndTheRestAsksForPairing)
+{
+    start();
+    const ServerAnswer roots = get(port(), "/api/roots");
+    EXPECT_EQ(roots.status, 401);
+    EXPECT_EQ(roots.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_TRUE(roots.body.contains("Pair this device"));
+    EXPECT_FALSE(roots.body.contains("didn't match"));
+    EXPECT_TRUE(roots.header("Content-Security-Policy").contains("frame-ancestors 'none'"));
+    EXPECT_EQ(get(port(), "/").status, 401);
+    EXPECT_EQ(get(port(), "/pair").status, 401);
+    EXPECT_EQ(get(port(), "/pair?other=1").body, roots.body);
+    const ServerAnswer icon = get(port(), "/icon.png");
+    EXPECT_NE(icon.status, 401);
+}
+
+TEST_F(MediaServerRoutes, PairedCookieOpensTheRoutesAndPathsMatchExactly)
+{
+    start();
+    const QString cookie = pair();
+    const ServerAnswer roots = get(port(), "/api/roots", cookie);
+    ASSERT_EQ(roots.status, 200);
+    EXPECT_EQ(roots.header("Content-Type"), "application/json; charset=utf-8");
+    const QJsonObject object = QJsonDocument::fromJson(roots.body).object();
+    EXPECT_EQ(object["roots"].toArray().first()["path"].toString(), media);
+    EXPECT_FALSE(object["secure"].toBool());
+
+    for (const char* target : {"/API/ROOTS", "/api/roots/", "/hlsx", "/nothing", "/Index.html"}) {
+        const ServerAnswer answer = get(port(), target, cookie);
+        EXPECT_EQ(answer.status, 404) << target;
+        EXPECT_EQ(answer.body, "Not found") << target;
+    }
+    // Any method word is served like GET, body included.
+    for (const QByteArray method : {"POST", "HEAD", "delete"}) {
+        const ServerAnswer answer =
+            exchange(port(), {method + " /api/roots HTTP/1.1\r\nCookie: " + cookie.toUtf8() + "\r\n\r\n"});
+        EXPECT_EQ(answer.status, 200) << method.constData();
+        EXPECT_EQ(answer.body, roots.body) << method.constData();
+    }
+}
+
+TEST_F(MediaServerRoutes, UnreadableRequestsGetBadRequest)
+{
+    start();
+    const QList<QByteArray> requests{"\xff\xfe GET / HTTP/1.1\r\n\r\n", "GET\r\n\r\n", "GET /a%zz HTTP/1.1\r\n\r\n"};
+    for (const QByteArray& request : requests) {
+        const ServerAnswer answer = exchange(port(), {request});
+        EXPECT_EQ(answer.status, 400) << request.toStdString();
+        EXPECT_EQ(answer.body, "Bad request");
+    }
+    // A client that ends its sending without a byte still gets its answer.
+    EXPECT_EQ(exchange(port(), {}, true).status, 400);
+}
+
+TEST_F(MediaServerRoutes, OnlyTheCookieAuthorises)
+{
+    start();
+    const QString cookie = pair();
+    const QString token = cookie.mid(cookie.indexOf(u'=') + 1);
+    EXPECT_EQ(get(port(), "/api/roots?token=" + token).status, 401);
+    EXPECT_EQ(get(port(), "/api/roots?token=" + token, "varnel_token=wrong").status, 401);
+    EXPECT_EQ(get(port(), "/api/roots", "other=1; " + cookie).status, 200);
+    EXPECT_EQ(get(port(), "/api/roots", "varnel_token=" + token.toLower()).status, 401);
+}
+
+TEST_F(MediaServerRoutes, HostHeadersThatCouldBeRebindingAreRefused)
+{
+    start();
+    const QString cookie = pair();
+    const std::pair<const char*, int> cases[] = {
+        {"127.0.0.1:8787", 200},    {"[::1]:8787", 200}, {"192.168.1.9", 200}, {"localhost:8787", 200},
+        {"studio.local", 200},      {"box.tail1234.ts.net", 200}, {"STUDIO", 200},
+        {"evil.example.com", 400},  {"studio.example", 400}, {"127.0.0.1.nip.io", 400},
+    };
+    for (const auto& [host, status] : cases) {
+        const QByteArray request = "GET /api/roots HTTP/1.1\r\nHost: " + QByteArray(host) + "\r\nCookie: " + cookie.toUtf8() + "\r\n\r\n";
+        EXPECT_EQ(exchange(port(), {request}).status, status) << host;
+    }
+    EXPECT_EQ(exchange(port(), {"GET /api/roots HTTP/1.1\r\nCookie: " + cookie.toUtf8() + "\r\n\r\n"}).status, 200);
+}
+
+TEST_F(MediaServerRoutes, RequestSplitAcrossSendsKeepsItsCookie)
+{
+    start();
+    const QString cookie = pair();
+    const ServerAnswer answer = exchange(port(), {"GET /api/roots HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                                                  "Cookie: " + cookie.toUtf8() + "\r\n", "\r\n"});
+    EXPECT_EQ(answer.status, 200);
+    // Bare line feeds end the head too, but make one long request line: no cookie is seen.
+    EXPECT_EQ(exchange(port(), {"GET /api/roots HTTP/1.1\nCookie: " + cookie.toUtf8() + "\n\n"}).status, 401);
+}
+
+TEST_F(MediaServerRoutes, PortInUseLeavesTheServerStoppedWithTheReason)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
+    QTcpServer holder6;
+    const bool heldV6 = holder6.listen(QHostAddress::AnyIPv6, holder.serverPort());
+    options.port = holder.serverPort();
+    server = std::make_unique<MediaServer>(options);
+    server->start();
+    if (heldV6) {
+        EXPECT_FALSE(server->isRunning());
+        EXPECT_EQ(server->port(), 0);
+    }
+    ASSERT_TRUE(server->lastError().has_value());
+    EXPECT_FALSE(server->lastError()->isEmpty());
+}
+
+TEST_F(MediaServerRoutes, StartingWhileRunningKeepsTheCodeAndARestartMakesANewOne)
+{
+    start();
+    const QString code = server->pairingCode();
+    EXPECT_EQ(code.size(), 6);
+    server->start();
+    EXPECT_EQ(server->pairingCode(), code);
+    server->stop(QStringLiteral("The computer went to sleep."));
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(server->lastError(), "The computer went to sleep.");
+    server->start();
+    EXPECT_TRUE(server->isRunning());
+    EXPECT_FALSE(server->lastError().has_value());
+    EXPECT_EQ(server->pairingCode().size(), 6);
+}
+
+using MediaServerPeers = MediaServerFixture;
+
+TEST_F(MediaServerPeers, PublicPeersAreClosedUnanswered)
+{
+    QHostAddress standIn;
+    options.peerOf = [&](const QHostAddress&) { return standIn; };
+    start();
+    const std::pair<const char*, bool> cases[] = {
+        {"8.8.8.8", false},        {"::ffff:8.8.8.8", false}, {"2001:db8::1", false}, {"172.32.0.1", false},
+        {"192.168.4.2", true},     {"::ffff:10.1.2.3", true}, {"100.101.102.103", true}, {"fd7a:115c::1", true},
+        {"fe80::1", true},         {"127.0.0.1", true},
+    };
+    for (const auto& [address, answered] : cases) {
+        standIn = QHostAddress(QString::fromLatin1(address));
+        EXPECT_EQ(get(port(), "/api/roots").answered, answered) << address;
+    }
+}
+
+TEST_F(MediaServerPeers, IdleConnectionsTimeOutWhileRequestsAreStillAnswered)
+{
+    // Each idle connection seems to come from a peer of its own, so only the total counts.
+    int next = 0;
+    options.peerOf = [&](const QHostAddress&) { return QHostAddress(quint32(0x0A000000 + ++next)); };
+    options.timeouts.readMs = 5000;
+    start();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int index = 0; index < 200; ++index) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), port());
+    }
+    int peak = 0;
+    const bool allOpen = waitFor([&] {
+        peak = std::max(peak, server->openConnections());
+        return peak == 200;
+    });
+    ASSERT_TRUE(allOpen) << peak;
+    EXPECT_EQ(get(port(), "/api/roots").status, 401);
+    // Each idle one is answered 400 and closed once its reading time is up.
+    ASSERT_TRUE(waitFor([&] { return server->openConnections() == 0; }));
+    for (const auto& socket : idle)
+        EXPECT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(MediaServerPeers, OnePeerHoldsAtMost32Connections)
+{
+    options.timeouts.readMs = 60000;
+    start();
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int index = 0; index < MediaServer::kMaxConnectionsPerPeer; ++index) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QStringLiteral("127.0.0.1"), port());
+    }
+    ASSERT_TRUE(waitFor([&] { return server->openConnections() == MediaServer::kMaxConnectionsPerPeer; }));
+    EXPECT_FALSE(get(port(), "/api/roots").answered);
+    held.front()->abort();
+    ASSERT_TRUE(waitFor([&] { return server->openConnections() == MediaServer::kMaxConnectionsPerPeer - 1; }));
+    EXPECT_EQ(get(port(), "/api/roots").status, 401);
+}
+
+using MediaServerPairing = MediaServerFixture;
+
+TEST_F(MediaServerPairing, CorrectCodeSetsTheCookieAndPairsMoreDevices)
+{
+    start();
+    const QString code = server->pairingCode();
+    const ServerAnswer answer = get(port(), "/pair?code=" + code.toLower().insert(3, u'-'));
+    EXPECT_EQ(answer.status, 302);
+    EXPECT_EQ(answer.header("Location"), "/");
+    EXPECT_EQ(answer.header("Content-Length"), "0");
+    const QString cookie = answer.header("Set-Cookie");
+    EXPECT_TRUE(QRegularExpression("^varnel_token=[A-Za-z0-9_-]{43}; Max-Age=31536000; Path=/; SameSite=Lax; HttpOnly$")
+                    .match(cookie)
+                    .hasMatch())
+        << cookie.toStdString();
+    EXPECT_EQ(server->pairedDevices(), 1);
+    pair();
+    EXPECT_EQ(server->pairedDevices(), 2);
+    EXPECT_EQ(server->pairingCode(), code);
+
+    // The keyring holds the two tokens' digests, sorted, and never a token.
+    const KeychainRead stored = keychain.read(server_keychain::kPairedDevicesAccount);
+    ASSERT_TRUE(stored.found());
+    const QJsonArray digests = QJsonDocument::fromJson(stored.value.toUtf8()).array();
+    ASSERT_EQ(digests.size(), 2);
+    EXPECT_LT(digests[0].toString(), digests[1].toString());
+    EXPECT_FALSE(stored.value.contains(cookie.mid(13, 43)));
+
+    // A new server (a restart of the application) knows the devices.
+    const QString first = cookie.left(cookie.indexOf(u';'));
+    server = std::make_unique<MediaServer>(options);
+    server->start();
+    EXPECT_EQ(server->pairedDevices(), 2);
+    EXPECT_EQ(get(port(), "/api/roots", first).status, 200);
+    server->forgetAllPairings();
+    EXPECT_EQ(server->pairedDevices(), 0);
+    EXPECT_EQ(get(port(), "/api/roots", first).status, 401);
+    EXPECT_FALSE(keychain.read(server_keychain::kPairedDevicesAccount).found());
+}
+
+TEST_F(MediaServerPairing, FiveWrongCodesMakeANewCode)
+{
+    start();
+    // Each wrong code from a source of its own, so only the server-wide count is at work.
+    int next = 0;
+    server.reset();
+    options.peerOf = [&](const QHostAddress&) { return QHostAddress(quint32(0xC0A80000 + ++next)); };
+    start();
+    const QString first = server->pairingCode();
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        const ServerAnswer answer = get(port(), "/pair?code=");
+        EXPECT_EQ(answer.status, 401);
+        EXPECT_TRUE(answer.body.contains("That code didn't match. Check the Mac and try again."));
+    }
+    EXPECT_EQ(server->pairingCode(), first);
+    get(port(), "/pair?code=WRONG1");
+    const QString second = server->pairingCode();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(server->lastError(), MediaServer::kTooManyWrongCodes);
+    get(port(), "/pair?code=WRONG2");
+    EXPECT_EQ(server->pairingCode(), second);
+    EXPECT_EQ(get(port(), "/pair?code=" + second).status, 302);
+    EXPECT_EQ(server->lastError(), MediaServer::kTooManyWrongCodes); // pairing doesn't clear it
+    server->forgetAllPairings();
+    EXPECT_EQ(server->lastError(), MediaServer::kTooManyWrongCodes); // nor does forgetting
+}
+
+TEST_F(MediaServerPairing, ASourceThatGuessesIsLockedOutForLongerEachTime)
+{
+    start();
+    const auto wrong = [&] { return get(port(), "/pair?code=AAAAAA"); };
+    for (int attempt = 0; attempt < 5; ++attempt)
+        wrong();
+    // Locked out: even the right code is not looked at.
+    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 401);
+    clock += 60'000;
+    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 302);
+    for (int attempt = 0; attempt < 5; ++attempt)
+        wrong();
+    clock += 60'000;
+    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 401); // now 120 s
+    clock += 60'000;
+    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 302);
+}
+
+TEST_F(MediaServerPairing, AtMost30CodesAMinuteAreChecked)
+{
+    int next = 0;
+    options.peerOf = [&](const QHostAddress&) { return QHostAddress(quint32(0xC0A80000 + ++next)); };
+    start();
+    for (int attempt = 0; attempt < 30; ++attempt)
+        get(port(), "/pair?code=ZZZZZZ");
+    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 401);
+    clock += 60'000;
+    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 302);
+}
+
+TEST_F(MediaServerPairing, ACodeExpiresAfterTenMinutes)
+{
+    start();
+    const QString code = server->pairingCode();
+    clock += MediaServer::kCodeLifetimeMs;
+    EXPECT_EQ(get(port(), "/pair?code=" + code).status, 401);
+    EXPECT_NE(server->pairingCode(), code);
+    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 302);
+}
+
+TEST_F(MediaServerPairing, AnUnreadableKeyringIsNeverWrittenOver)
+{
+    keychain.save(QStringLiteral("[\"kept\"]"), server_keychain::kPairedDevicesAccount);
+    keychain.setFailing(true);
+    start();
+    EXPECT_EQ(server->lastError(), KeychainStore::kUnavailableMessage);
+    keychain.setFailing(false);
+    // Pairing still works for this run, but the stored item stays as it was.
+    const QString cookie = pair();
+    EXPECT_EQ(get(port(), "/api/roots", cookie).status, 200);
+    EXPECT_EQ(keychain.read(server_keychain::kPairedDevicesAccount).value, "[\"kept\"]");
+
+    keychain.setFailing(true);
+    server->forgetAllPairings();
+    EXPECT_EQ(server->lastError(), KeychainStore::kUnavailableMessage);
+    EXPECT_EQ(get(port(), "/api/roots", cookie).status, 401);
+}
+
+TEST(PairedDevicesStore, ItemsThatAreNoArrayOfStringsLoadAsNoDevices)
+{
+    InMemoryKeychain keychain;
+    PairedDevices devices(keychain);
+    for (const QByteArray& item : QList<QByteArray>{"{}", "[1]", "[\"a\",2]", "not json", "\xff"}) {
+        keychain.setRawItem(server_keychain::kPairedDevicesAccount, item);
+        devices.load();
+        EXPECT_EQ(devices.count(), 0) << item.toStdString();
+    }
+    EXPECT_EQ(PairedDevices::encode({"b", "a"}), "[\"a\",\"b\"]");
+}
+
+} // namespace
+} // namespace varnel::test

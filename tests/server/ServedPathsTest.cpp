@@ -1,0 +1,103 @@
+#include "server/ServedPaths.h"
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+using namespace served_paths;
+
+TEST(ServedPathsForm, DropsDotsAndRepeatedSeparators)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b/../c", "/a/c"}, {"/a/./b/", "/a/b"}, {"//a///b", "/a/b"}, {"/../../a", "/a"},
+        {"/", "/"},            {"/..", "/"},        {"a/b", ""},         {"", ""},
+        {"/a/b/..", "/a"},     {"/a/...", "/a/..."},
+    };
+    for (const auto& [path, standard] : cases)
+        EXPECT_EQ(standardForm(QString::fromUtf8(path)), QString::fromUtf8(standard)) << path;
+}
+
+TEST(ServedPathsUnder, ComparesWholeSegmentsUnderCanonicalEquivalence)
+{
+    struct Case {
+        QString path;
+        QString root;
+        bool under;
+    };
+    const QString composed = QStringLiteral("/M/Caf\u00e9");
+    const QString decomposed = QStringLiteral("/M/Cafe\u0301");
+    const Case cases[] = {
+        {"/m/a.mp3", "/m", true},          {"/m", "/m", false},         {"/mm/a.mp3", "/m", false},
+        {"/m/a.mp3", "/m/", true},         {"/anything", "/", true},    {"/", "/", true},
+        {composed + "/a.mp3", decomposed, true}, {"/M/cafe/a.mp3", decomposed, false},
+        {"/m/../x", "/m", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isUnder(c.path, c.root), c.under) << c.path.toStdString() << " in " << c.root.toStdString();
+}
+
+TEST(ServedPathsResolve, ExclusionsWinAndLinksAreFollowed)
+{
+    const test::TempDir temp;
+    const QString media = temp.file("media");
+    const QString vault = media + "/Vault";
+    temp.write("media/a.mp3", "a");
+    temp.write("media/Vault/b.mp3", "b");
+    temp.write("elsewhere/c.mp3", "c");
+    QFile::link(temp.file("elsewhere"), media + "/away");
+    QFile::link(media + "/Vault", temp.file("into-vault"));
+
+    EXPECT_EQ(resolveServedPath(media + "/a.mp3", {media}, {vault}), media + "/a.mp3");
+    EXPECT_EQ(resolveServedPath(media + "/x/../a.mp3", {media + "/"}, {}), media + "/a.mp3");
+    EXPECT_EQ(resolveServedPath(media, {media}, {}), media);
+    EXPECT_FALSE(resolveServedPath(media + "/Vault/b.mp3", {media}, {vault}));
+    EXPECT_FALSE(resolveServedPath(vault, {media}, {vault}));
+    EXPECT_FALSE(resolveServedPath(media + "/away/c.mp3", {media}, {}));
+    EXPECT_FALSE(resolveServedPath(temp.file("into-vault/b.mp3"), {temp.path()}, {vault}));
+    EXPECT_FALSE(resolveServedPath(media + "/a.mp3", {}, {}));
+    EXPECT_FALSE(resolveServedPath("media/a.mp3", {media}, {}));
+    EXPECT_FALSE(resolveServedPath(media + "/a.mp3\n", {media}, {}));
+    // "/" serves everything outside the exclusions, however an exclusion is written.
+    EXPECT_EQ(resolveServedPath(temp.file("elsewhere/c.mp3"), {"/"}, {vault}), temp.file("elsewhere/c.mp3"));
+    EXPECT_FALSE(resolveServedPath(media + "/a.mp3", {"/"}, {media + "/../media"}));
+}
+
+TEST(ServedPathsPlan, DirectConvertedOrUnsupported)
+{
+    struct Case {
+        const char* extension;
+        PlaybackPlan::Kind kind;
+        const char* mime;
+    };
+    using Kind = PlaybackPlan::Kind;
+    const Case cases[] = {
+        {"mp4", Kind::direct, "video/mp4"},    {"M4V", Kind::direct, "video/mp4"},
+        {"mov", Kind::direct, "video/quicktime"}, {"MP3", Kind::direct, "audio/mpeg"},
+        {"m4b", Kind::direct, "audio/mp4"},    {"aac", Kind::direct, "audio/mp4"},
+        {"wav", Kind::direct, "audio/wav"},    {"aif", Kind::direct, "audio/aiff"},
+        {"mkv", Kind::converts, ""},           {"flac", Kind::converts, ""},
+        {"ogg", Kind::converts, ""},           {"txt", Kind::unsupported, ""},
+        {"", Kind::unsupported, ""},
+    };
+    for (const Case& c : cases) {
+        const PlaybackPlan plan = playbackPlan(QString::fromLatin1(c.extension));
+        EXPECT_EQ(plan.kind, c.kind) << c.extension;
+        EXPECT_EQ(plan.mimeType, QString::fromLatin1(c.mime)) << c.extension;
+    }
+    const std::pair<const char*, const char*> types[] = {
+        {"m3u8", "application/vnd.apple.mpegurl"}, {"ts", "video/mp2t"}, {"HTML", "text/html; charset=utf-8"},
+        {"json", "application/json; charset=utf-8"}, {"jpeg", "image/jpeg"}, {"png", "image/png"},
+        {"", "application/octet-stream"}, {"exe", "application/octet-stream"},
+    };
+    for (const auto& [extension, type] : types)
+        EXPECT_EQ(mimeType(QString::fromLatin1(extension)), QString::fromLatin1(type)) << extension;
+}
+
+} // namespace
+} // namespace varnel

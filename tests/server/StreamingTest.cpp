@@ -1,0 +1,180 @@
+// "/hls" over loopback with a fake ffmpeg that records its arguments and writes a playlist,
+// and once with the real ffmpeg over a short generated MKV.
+#include "MediaServerFixture.h"
+
+#include "server/HLSSession.h"
+#include "support/TestTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace varnel::test {
+namespace {
+
+class Streaming : public MediaServerFixture {
+protected:
+    void SetUp() override
+    {
+        streams = temp.file("streams");
+        tools = temp.file("tools");
+        QDir().mkpath(tools);
+        // Records its arguments, writes the playlist into the folder of its last argument, then
+        // waits to be ended, as a long conversion would.
+        fakeFfmpeg = writeScript(tools, "ffmpeg",
+                                 "for last; do :; done\n"
+                                 "printf '%s\\n' \"$@\" > \"" + temp.file("arguments.txt") + "\"\n"
+                                 "printf '#EXTM3U\\n' > \"$last\"\n"
+                                 "exec sleep 300\n");
+        options.streamFolder = streams;
+        options.sources.locateFfmpeg = [this] { return ffmpeg; };
+        temp.write("media/film.mkv", "mkv");
+        temp.write("media/album.flac", "flac");
+        temp.write("media/clip.mp4", "mp4");
+        temp.write("media/notes.txt", "txt");
+        ffmpeg = fakeFfmpeg;
+        start();
+        cookie = pair();
+    }
+
+    ServerAnswer hls(const QString& path, const QString& extra = {})
+    {
+        return get(port(), "/hls?path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)) + extra, cookie);
+    }
+    QStringList recordedArguments()
+    {
+        waitFor([&] { return QFile::exists(temp.file("arguments.txt")); });
+        return QString::fromUtf8(readFile(temp.file("arguments.txt"))).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QString streams;
+    QString tools;
+    QString fakeFfmpeg;
+    std::optional<QString> ffmpeg;
+    QString cookie;
+};
+
+TEST_F(Streaming, StartsAConversionAndServesItsPlaylist)
+{
+    const ServerAnswer answer = hls(media + "/film.mkv", "&t=95");
+    ASSERT_EQ(answer.status, 302);
+    const QString location = answer.header("Location");
+    ASSERT_TRUE(QRegularExpression("^/hls/[0-9a-f]{8}-[0-9a-f]{3}/index\\.m3u8$").match(location).hasMatch())
+        << location.toStdString();
+    const QStringList arguments = recordedArguments();
+    EXPECT_EQ(arguments.mid(0, 8), QStringList({"-y", "-nostdin", "-ss", "95.000", "-protocol_whitelist", "file", "-i",
+                                                media + "/film.mkv"}));
+    EXPECT_TRUE(arguments.join(' ').contains("-c:v libx264 -preset veryfast -b:v 3500k -force_key_frames expr:gte(t,n_forced*6) "
+                                             "-vf scale=-2:'min(720,ih)'"));
+    EXPECT_TRUE(arguments.join(' ').contains("-hls_flags independent_segments"));
+
+    ASSERT_TRUE(waitFor([&] { return get(port(), location, cookie).status == 200; }));
+    const ServerAnswer playlist = get(port(), location, cookie);
+    EXPECT_EQ(playlist.header("Content-Type"), "application/vnd.apple.mpegurl");
+    EXPECT_EQ(playlist.body, "#EXTM3U\n");
+
+    const QString id = location.section(u'/', 2, 2);
+    EXPECT_EQ(get(port(), "/hls/" + id + "/seg0000.ts", cookie).status, 503);  // not written yet
+    EXPECT_EQ(get(port(), "/hls/" + id + "/..", cookie).status, 503);
+    EXPECT_EQ(get(port(), "/hls/" + id + "/a..b", cookie).status, 503);
+    EXPECT_EQ(get(port(), "/hls/" + id, cookie).body, "Session gone");
+    EXPECT_EQ(get(port(), "/hls/" + id + "/index.m3u8/x", cookie).status, 404);
+    EXPECT_EQ(get(port(), "/hls/nosuchsession/index.m3u8", cookie).status, 404);
+}
+
+TEST_F(Streaming, StartTimesAndAudioArguments)
+{
+    for (const QString& t : {QString("&t=1"), QString("&t=0"), QString("&t=x"), QString("&t=nan"), QString("&t=inf"), QString()}) {
+        QFile::remove(temp.file("arguments.txt"));
+        ASSERT_EQ(hls(media + "/film.mkv", t).status, 302);
+        EXPECT_FALSE(recordedArguments().contains("-ss")) << t.toStdString();
+    }
+    QFile::remove(temp.file("arguments.txt"));
+    ASSERT_EQ(hls(media + "/album.flac", "&t=12.5").status, 302);
+    const QString audio = recordedArguments().join(' ');
+    EXPECT_TRUE(audio.contains("-ss 12.500 -protocol_whitelist file -i " + media + "/album.flac -vn -c:a aac -ac 2 -b:a 192k"));
+    EXPECT_FALSE(audio.contains("-hls_flags"));
+}
+
+TEST_F(Streaming, ANewStreamStopsTheLastOne)
+{
+    const QString first = hls(media + "/film.mkv").header("Location");
+    ASSERT_EQ(server->sessions().size(), 1);
+    const QString firstFolder = server->sessions().first()->directory();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(firstFolder + "/index.m3u8"); }));
+    const QString second = hls(media + "/film.mkv").header("Location");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(server->sessions().size(), 1);
+    EXPECT_FALSE(QFile::exists(firstFolder));
+    EXPECT_EQ(get(port(), first, cookie).body, "Session gone");
+    server->stop();
+    EXPECT_TRUE(server->sessions().isEmpty());
+}
+
+TEST_F(Streaming, AStreamNobodyAsksForStopsByItself)
+{
+    server.reset();
+    options.streamIdleMs = 300;
+    start();
+    cookie = pair();
+    const QString location = hls(media + "/film.mkv").header("Location");
+    const QString folder = server->sessions().first()->directory();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(folder + "/index.m3u8"); }));
+    ASSERT_TRUE(waitFor([&] { return server->sessions().isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(folder));
+    EXPECT_EQ(get(port(), location, cookie).body, "Session gone");
+}
+
+TEST_F(Streaming, RefusalsRedirectsAndAMissingEngine)
+{
+    EXPECT_EQ(hls(media + "/clip.mp4").status, 404);
+    EXPECT_EQ(hls(media + "/notes.txt").status, 404);
+    EXPECT_EQ(hls(outside + "/film.mkv").body, "Not available");
+    EXPECT_EQ(get(port(), "/hls", cookie).status, 404);
+
+    ffmpeg.reset();
+    const ServerAnswer missing = hls(media + "/film.mkv");
+    EXPECT_EQ(missing.status, 503);
+    EXPECT_EQ(QString::fromUtf8(missing.body),
+              "This file needs the ffmpeg engine — install it on the Mac (status bar → Tools).");
+    EXPECT_TRUE(server->sessions().isEmpty());
+}
+
+TEST_F(Streaming, AConvertedCopyRedirectsToTheFileRoute)
+{
+    temp.write("media/Ünïcode film.mkv", "x");
+    server.reset();
+    options.sources.convertedCopy = [&](const QString&) { return std::optional(temp.file("copy.mp4")); };
+    start();
+    cookie = pair();
+    const ServerAnswer answer = hls(media + "/Ünïcode film.mkv");
+    EXPECT_EQ(answer.status, 302);
+    EXPECT_EQ(answer.header("Location"),
+              "/file?path=" + QString::fromLatin1(QUrl::toPercentEncoding(media + "/Ünïcode film.mkv")));
+    EXPECT_FALSE(answer.header("Location").contains(u' '));
+    EXPECT_TRUE(server->sessions().isEmpty());
+}
+
+TEST(StreamingReal, ConvertsAShortMkvIntoSegments)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "no ffmpeg";
+    TempDir temp;
+    const QString source = temp.file("clip.mkv");
+    ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", "testsrc=duration=3:size=320x240:rate=25", "-f", "lavfi", "-i",
+                           "sine=duration=3", "-c:v", "libx264", "-c:a", "aac", "-shortest", source}));
+    HLSSession session(source, 0, temp.file("streams"));
+    session.start(ffmpeg);
+    const QString playlist = session.directory() + "/index.m3u8";
+    ASSERT_TRUE(waitFor([&] { return readFile(playlist).contains("#EXT-X-ENDLIST"); }, 60000));
+    EXPECT_TRUE(readFile(playlist).contains("seg0000.ts"));
+    EXPECT_TRUE(QFile::exists(session.directory() + "/seg0000.ts"));
+    session.stop();
+    EXPECT_FALSE(QFile::exists(session.directory()));
+}
+
+} // namespace
+} // namespace varnel::test

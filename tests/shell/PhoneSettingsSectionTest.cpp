@@ -1,0 +1,115 @@
+#include "platform/InMemoryKeychain.h"
+#include "platform/UserDefaults.h"
+#include "server/MediaServer.h"
+#include "shell/LegalAcceptanceModel.h"
+#include "shell/PhoneSettingsSection.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+// The section over a real server on a port the kernel picks, with its own defaults.
+class PhoneSettingsSectionTest : public ::testing::Test {
+protected:
+    PhoneSettingsSectionTest()
+    {
+        MediaServer::Options options;
+        options.port = 0;
+        options.keychain = &m_keychain;
+        options.defaults = &m_defaults;
+        m_server = std::make_unique<MediaServer>(options);
+    }
+    void accept() { ASSERT_TRUE(m_legal.record(LegalAcceptance::Action::AcceptAndContinue, true, true)); }
+
+    test::TempDir m_dir;
+    UserDefaults m_defaults{m_dir.file(QStringLiteral("defaults.json"))};
+    LegalAcceptanceModel m_legal{m_defaults};
+    InMemoryKeychain m_keychain;
+    std::unique_ptr<MediaServer> m_server;
+};
+
+TEST_F(PhoneSettingsSectionTest, TheSwitchServesOnlyOnceTheTermsAreAccepted)
+{
+    PhoneSettingsSection section(*m_server, m_legal);
+    EXPECT_FALSE(section.serveSwitch()->isEnabled());
+    section.serveSwitch()->setChecked(true); // as a change without acceptance would
+    EXPECT_FALSE(m_server->isRunning());
+    EXPECT_FALSE(section.serveSwitch()->isChecked());
+    EXPECT_TRUE(section.visibleTexts().contains(PhoneSettingsSection::kStoppedNote));
+
+    accept();
+    EXPECT_TRUE(section.serveSwitch()->isEnabled());
+    section.serveSwitch()->click();
+    ASSERT_TRUE(m_server->isRunning());
+    const QStringList texts = section.visibleTexts();
+    EXPECT_FALSE(texts.contains(PhoneSettingsSection::kStoppedNote));
+    EXPECT_TRUE(texts.contains("Pairing code"));
+    EXPECT_TRUE(texts.contains(m_server->pairingCode()));
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kAwakeNote)));
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kPairedNote))); // nobody paired
+    EXPECT_EQ(texts.last(), QString::fromUtf8(PhoneSettingsSection::kLimitsNote));
+
+    section.keepAwakeSwitch()->click();
+    EXPECT_FALSE(m_server->keepsMacAwake());
+    EXPECT_TRUE(section.visibleTexts().contains(PhoneSettingsSection::kMaySleepNote));
+
+    section.serveSwitch()->click();
+    EXPECT_FALSE(m_server->isRunning());
+    EXPECT_TRUE(section.visibleTexts().contains(PhoneSettingsSection::kStoppedNote));
+}
+
+TEST_F(PhoneSettingsSectionTest, ErrorsStayAfterStoppingAndForgetAllEmptiesThePairings)
+{
+    m_keychain.save(QStringLiteral("[\"0000\",\"1111\"]"), QStringLiteral("paired-devices"));
+    accept();
+    PhoneSettingsSection section(*m_server, m_legal);
+    section.serveSwitch()->click();
+    ASSERT_TRUE(m_server->isRunning());
+    EXPECT_TRUE(section.visibleTexts().contains("2 device(s) paired."));
+    section.forgetAllButton()->click();
+    EXPECT_EQ(m_server->pairedDevices(), 0);
+    EXPECT_FALSE(section.visibleTexts().contains(QString::fromUtf8(PhoneSettingsSection::kPairedNote)));
+    EXPECT_EQ(m_keychain.itemCount(), 0);
+
+    m_server->stop(QStringLiteral("The Mac went to sleep."));
+    EXPECT_TRUE(section.visibleTexts().contains("The Mac went to sleep."));
+    EXPECT_FALSE(section.serveSwitch()->isChecked());
+}
+
+} // namespace
+} // namespace varnel
+
+namespace varnel {
+namespace {
+
+TEST_F(PhoneSettingsSectionTest, AddressesShowByReachWithTheMeshNotesOrTheSetupSteps)
+{
+    test::ScopedEnv env("VARNEL_TEST_INTERFACES", QStringLiteral("eth0=127.0.0.2"));
+    accept();
+    PhoneSettingsSection section(*m_server, m_legal);
+    section.serveSwitch()->click();
+    ASSERT_TRUE(m_server->isRunning());
+    const QString home = QStringLiteral("http://127.0.0.2:%1").arg(m_server->port());
+    QStringList texts = section.visibleTexts();
+    EXPECT_LT(texts.indexOf("At home (this Wi-Fi)"), texts.indexOf("Pairing code"));
+    EXPECT_TRUE(texts.contains(home));
+    EXPECT_FALSE(texts.contains("Anywhere (private mesh)"));
+    EXPECT_FALSE(texts.join('\n').contains("• This Mac must be awake"));
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kAwayNote))); // collapsed
+
+    env.set("VARNEL_TEST_INTERFACES", QStringLiteral("eth0=127.0.0.2,tailscale0=100.101.1.2"));
+    m_server->refreshAddresses();
+    texts = section.visibleTexts();
+    EXPECT_EQ(texts.indexOf("Anywhere (private mesh)"), texts.indexOf("At home (this Wi-Fi)") + 2);
+    EXPECT_TRUE(texts.join('\n').contains("• This Mac must be awake"));
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kFirewallWarning)));
+}
+
+} // namespace
+} // namespace varnel
