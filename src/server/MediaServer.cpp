@@ -713,7 +713,7 @@ void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connec
     const std::optional<QString> ffmpeg = m_options.sources.locateFfmpeg ? m_options.sources.locateFfmpeg() : std::nullopt;
     if (!ffmpeg) {
         sendResponse(connection, 503,
-                     QStringLiteral("This file needs the ffmpeg engine — install it on the Mac (status bar → Tools).").toUtf8(),
+                     QStringLiteral("This file needs the ffmpeg engine — install it on the computer (status bar → Tools).").toUtf8(),
                      kTextPlain);
         return;
     }

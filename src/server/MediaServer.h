@@ -50,7 +50,7 @@ public:
     static constexpr const char* kPairingLinePrefix = "VARNEL-SERVER pairing code: ";
     static constexpr const char* kTooManyWrongCodes =
         "Too many wrong codes — a new one is showing. Type this one on the phone.";
-    static constexpr const char* kWentToSleep = "The Mac went to sleep.";
+    static constexpr const char* kWentToSleep = "The computer went to sleep.";
     static constexpr const char* kKeepsAwakeKey = "varnelServerKeepsAwake";
     static constexpr const char* kAwakeReason = "Olvex Varnel is serving your library";
 

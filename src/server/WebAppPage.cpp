@@ -110,7 +110,7 @@ async function load(path) {
 }
 function render(data, path, items) {
   $("list").replaceChildren();
-  $("note").textContent = data.secure ? "Secure Mode is on at the Mac \u2014 the vault is never served here." : "";
+  $("note").textContent = data.secure ? "Secure Mode is on at the computer \u2014 the vault is never served here." : "";
   $("title").textContent = data.name || NAME;
   $("crumb").textContent = path ? (data.path || "") : "Your folders";
   current = path;
@@ -123,7 +123,7 @@ function render(data, path, items) {
     }
   }
   if (data.roots) {
-    if (!data.roots.length) { empty("No folders are being watched on the Mac yet."); return; }
+    if (!data.roots.length) { empty("No folders are being watched on the computer yet."); return; }
     if (items.length) section("Your folders");
     for (const r of data.roots) row("\u{1F4C1}", r.name, null, 0, false, () => load(r.path));
     return;

@@ -65,7 +65,7 @@ constexpr Step kFirewallSteps[] = {
     {"Turn the server off and on again here", "The address will then answer from the phone."},
 };
 constexpr Step kMeshSteps[] = {
-    {"Install Tailscale on this Mac",
+    {"Install Tailscale on this computer",
      "Free for personal use. It creates a private network between your own devices — nothing is published to the "
      "internet."},
     {"Install Tailscale on the iPhone",
@@ -75,11 +75,11 @@ constexpr Step kMeshSteps[] = {
      "code and it stays paired."},
 };
 constexpr const char* kMeshNotes[] = {
-    "This Mac must be awake and running Varnel. Varnel holds off idle sleep while the server is on, but closing the lid "
+    "This computer must be awake and running Varnel. Varnel holds off idle sleep while the server is on, but closing the lid "
     "still sleeps it — that's macOS, not a setting.",
     "Video is roughly 1–2 GB an hour. On a large mobile plan that's a couple of hundred hours a month; on a small one, "
     "keep an eye on it.",
-    "Files the Mac has to convert as they play are the slowest over a mesh. Prepare them in Convert first and they "
+    "Files the computer has to convert as they play are the slowest over a mesh. Prepare them in Convert first and they "
     "stream straight through.",
 };
 

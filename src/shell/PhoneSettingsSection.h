@@ -32,25 +32,25 @@ public:
         "at all.";
     static constexpr const char* kPhoneNote =
         "On the iPhone: open that address in Safari, type the code once, then Share → Add to Home Screen — it gets "
-        "Varnel's icon and opens full-screen, with Lock Screen controls. Where you stopped is shared with the Mac both "
+        "Varnel's icon and opens full-screen, with Lock Screen controls. Where you stopped is shared with the computer both "
         "ways.";
-    static constexpr const char* kKeepAwakeSwitch = "Keep this Mac awake while serving";
+    static constexpr const char* kKeepAwakeSwitch = "Keep this computer awake while serving";
     static constexpr const char* kAwakeNote =
-        "The Mac won't drop into idle sleep while the server is on, so it's still answering when you open Varnel "
+        "The computer won't drop into idle sleep while the server is on, so it's still answering when you open Varnel "
         "somewhere else. The screen can still switch off, and closing the lid still sleeps it — no app can prevent "
         "that.";
-    static constexpr const char* kMaySleepNote = "The Mac may fall asleep and stop answering while you're out.";
+    static constexpr const char* kMaySleepNote = "The computer may fall asleep and stop answering while you're out.";
     static constexpr const char* kPairedNote =
         "Paired devices stay paired across restarts, so the phone keeps working when you're away and can't read the "
         "code. Forget them and every device pairs again.";
     static constexpr const char* kFirewallWarning =
         "The firewall is blocking incoming connections — that address will not answer from your phone.";
     static constexpr const char* kAwayNote =
-        "Right now this works only on your own Wi-Fi. A private mesh puts your Mac and iPhone on one network wherever "
+        "Right now this works only on your own Wi-Fi. A private mesh puts your computer and iPhone on one network wherever "
         "they are — nothing is published to the internet, and only your own devices can see it.";
     static constexpr const char* kTailscaleSite = "https://tailscale.com/download";
     static constexpr const char* kLimitsNote =
-        "Honest limits: it works only while this Mac is awake, and traffic is plain HTTP — safe on your own Wi-Fi or "
+        "Honest limits: it works only while this computer is awake, and traffic is plain HTTP — safe on your own Wi-Fi or "
         "inside a private mesh, which is why no other route out is offered.";
 
     PhoneSettingsSection(MediaServer& server, LegalAcceptanceModel& legal, QWidget* parent = nullptr);

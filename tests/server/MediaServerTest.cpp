@@ -257,7 +257,7 @@ TEST_F(MediaServerPairing, FiveWrongCodesMakeANewCode)
     for (int attempt = 1; attempt <= 4; ++attempt) {
         const ServerAnswer answer = get(port(), "/pair?code=");
         EXPECT_EQ(answer.status, 401);
-        EXPECT_TRUE(answer.body.contains("That code didn't match. Check the Mac and try again."));
+        EXPECT_TRUE(answer.body.contains("That code didn't match. Check the computer and try again."));
     }
     EXPECT_EQ(server->pairingCode(), first);
     get(port(), "/pair?code=WRONG1");

@@ -138,7 +138,7 @@ TEST_F(Streaming, RefusalsRedirectsAndAMissingEngine)
     const ServerAnswer missing = hls(media + "/film.mkv");
     EXPECT_EQ(missing.status, 503);
     EXPECT_EQ(QString::fromUtf8(missing.body),
-              "This file needs the ffmpeg engine — install it on the Mac (status bar → Tools).");
+              "This file needs the ffmpeg engine — install it on the computer (status bar → Tools).");
     EXPECT_TRUE(server->sessions().isEmpty());
 }
 

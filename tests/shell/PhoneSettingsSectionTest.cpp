@@ -77,8 +77,8 @@ TEST_F(PhoneSettingsSectionTest, ErrorsStayAfterStoppingAndForgetAllEmptiesThePa
     EXPECT_FALSE(section.visibleTexts().contains(QString::fromUtf8(PhoneSettingsSection::kPairedNote)));
     EXPECT_EQ(m_keychain.itemCount(), 0);
 
-    m_server->stop(QStringLiteral("The Mac went to sleep."));
-    EXPECT_TRUE(section.visibleTexts().contains("The Mac went to sleep."));
+    m_server->stop(QStringLiteral("The computer went to sleep."));
+    EXPECT_TRUE(section.visibleTexts().contains("The computer went to sleep."));
     EXPECT_FALSE(section.serveSwitch()->isChecked());
 }
 
@@ -100,14 +100,14 @@ TEST_F(PhoneSettingsSectionTest, AddressesShowByReachWithTheMeshNotesOrTheSetupS
     EXPECT_LT(texts.indexOf("At home (this Wi-Fi)"), texts.indexOf("Pairing code"));
     EXPECT_TRUE(texts.contains(home));
     EXPECT_FALSE(texts.contains("Anywhere (private mesh)"));
-    EXPECT_FALSE(texts.join('\n').contains("• This Mac must be awake"));
+    EXPECT_FALSE(texts.join('\n').contains("• This computer must be awake"));
     EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kAwayNote))); // collapsed
 
     env.set("VARNEL_TEST_INTERFACES", QStringLiteral("eth0=127.0.0.2,tailscale0=100.101.1.2"));
     m_server->refreshAddresses();
     texts = section.visibleTexts();
     EXPECT_EQ(texts.indexOf("Anywhere (private mesh)"), texts.indexOf("At home (this Wi-Fi)") + 2);
-    EXPECT_TRUE(texts.join('\n').contains("• This Mac must be awake"));
+    EXPECT_TRUE(texts.join('\n').contains("• This computer must be awake"));
     EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kFirewallWarning)));
 }
 
