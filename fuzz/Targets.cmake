@@ -16,3 +16,8 @@ varnel_fuzz_target(play_history FuzzPlayHistory.cpp
   src/playback/PlayHistoryCodec.cpp src/platform/ReferenceDate.cpp)
 varnel_fuzz_target(subrip FuzzSubRip.cpp
   src/video/SubtitleCue.cpp)
+varnel_fuzz_target(station_lists FuzzStationLists.cpp
+  src/collections/RadioStation.cpp)
+varnel_fuzz_target(playlists FuzzPlaylists.cpp
+  src/collections/PlaylistStore.cpp src/collections/Playlist.cpp src/platform/ReferenceDate.cpp
+  src/platform/AtomicFile.cpp src/platform/AppPaths.cpp)

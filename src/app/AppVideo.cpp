@@ -161,6 +161,11 @@ VideoSession& AppVideo::session()
     return *m_parts->session;
 }
 
+const media::EqualizerFeed& AppVideo::equalizer() const
+{
+    return m_parts->equalizer;
+}
+
 NowPlayingVideoSource& AppVideo::nowPlayingSource()
 {
     return *m_parts->nowPlaying;

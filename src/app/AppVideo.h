@@ -6,6 +6,9 @@
 
 namespace varnel {
 
+namespace media {
+class EqualizerFeed;
+}
 class NowPlayingVideoSource;
 class VideoSession;
 class VideoTransportSource;
@@ -27,6 +30,8 @@ public:
     // The session as the Now Playing page's video layout reads it.
     NowPlayingVideoSource& nowPlayingSource();
     VideoMenuCommands menuCommands();
+    // The shared equaliser state the video taps read (the radio reads it too).
+    const media::EqualizerFeed& equalizer() const;
 
 private:
     struct Parts;

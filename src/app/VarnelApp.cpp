@@ -1,5 +1,6 @@
 #include "app/VarnelApp.h"
 
+#include "app/AppRadio.h"
 #include "app/AppVideo.h"
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
@@ -118,6 +119,8 @@ struct VarnelApp::Parts {
     std::unique_ptr<QuitSignals> quitSignals;
     // Declared before the windows, so the video window goes before the session it shows.
     std::unique_ptr<AppVideo> video;
+    // After the video, whose equaliser state it reads.
+    std::unique_ptr<AppRadio> radio;
     WindowRegistry windows;
     std::unique_ptr<QMainWindow> mainWindow;
     QStringList launchFiles;
@@ -167,6 +170,8 @@ void VarnelApp::start()
     // The video session: the hub's video source, the video window and the music EQ's mirror.
     parts.video = std::make_unique<AppVideo>(parts.windows);
     parts.videoSession.session = &parts.video->session();
+    // The radio: the hub's radio source and the radio the music player stops.
+    parts.radio = std::make_unique<AppRadio>(parts.video->equalizer());
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 
