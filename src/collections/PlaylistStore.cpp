@@ -98,8 +98,10 @@ QByteArray PlaylistStore::encode(const PlaylistCollection& collection)
     QJsonObject root;
     root.insert(kPlaylists, playlists);
     QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    // A '/' can only occur inside strings in compact JSON.
+    // A '/' or a U+FEFF can only occur inside strings in compact JSON. Qt's reader drops a raw
+    // U+FEFF inside a string, so it is written escaped to survive the next read.
     bytes.replace('/', "\\/");
+    bytes.replace("\xEF\xBB\xBF", "\\ufeff");
     return bytes;
 }
 

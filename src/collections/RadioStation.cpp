@@ -176,8 +176,10 @@ QByteArray encodeStations(const QList<RadioStation>& stations)
     }
     text += u']';
     QByteArray bytes = text.toUtf8();
-    // A '/' can only occur inside strings here.
+    // A '/' or a U+FEFF can only occur inside strings here. Qt's reader drops a raw U+FEFF
+    // inside a string, so it is written escaped to survive the next read.
     bytes.replace('/', "\\/");
+    bytes.replace("\xEF\xBB\xBF", "\\ufeff");
     return bytes;
 }
 

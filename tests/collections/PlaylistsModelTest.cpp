@@ -41,6 +41,15 @@ TEST(PlaylistStoreTest, WritesTheGoldenBytes)
     EXPECT_EQ(*decoded, collection);
 }
 
+TEST(PlaylistStoreTest, TextsHoldingAByteOrderMarkSurviveTheFile)
+{
+    const QDateTime now = fromReferenceSeconds(1);
+    const PlaylistCollection collection{{Playlist{QUuid::createUuid(), QStringLiteral("\uFEFFMix"), {QStringLiteral("/m/\uFEFFa.mp3")},
+                                                  now, now}}};
+    QString error;
+    EXPECT_EQ(PlaylistStore::decode(PlaylistStore::encode(collection), &error), collection);
+}
+
 struct ReaderCase {
     const char* name;
     QByteArray json;

@@ -122,6 +122,13 @@ TEST(StationRecordsTest, WritesAndReadsTheGoldenBytes)
     EXPECT_EQ(encodeStations({}), QByteArray("[]"));
 }
 
+TEST(StationRecordsTest, ANameStartingWithAByteOrderMarkSurvivesTheFile)
+{
+    const QList<RadioStation> stations{{"http://a.example/1", QStringLiteral("\uFEFFJazz"), "http://a.example/1", false}};
+    QString error;
+    EXPECT_EQ(decodeStations(encodeStations(stations), &error), stations);
+}
+
 struct RecordCase {
     const char* name;
     QByteArray json;
