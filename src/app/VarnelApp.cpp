@@ -2,6 +2,7 @@
 
 #include "app/AppRadio.h"
 #include "app/AppVideo.h"
+#include "app/CollectionsPages.h"
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
 #include "library/LibraryModel.h"
@@ -172,6 +173,10 @@ void VarnelApp::start()
     parts.videoSession.session = &parts.video->session();
     // The radio: the hub's radio source and the radio the music player stops.
     parts.radio = std::make_unique<AppRadio>(parts.video->equalizer());
+    VideoSession* session = &parts.video->session();
+    registerCollectionsPages(WorkspacePages::shared(), [session](const Track& first, const QList<Track>& queue) {
+        session->open(first, queue, std::nullopt);
+    });
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 

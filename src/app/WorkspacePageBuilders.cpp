@@ -1,6 +1,5 @@
 #include "app/WorkspacePageBuilders.h"
 
-#include "app/CollectionsPages.h"
 #include "app/NowPlayingPages.h"
 #include "pages/HistoryPage.h"
 #include "playback/HistoryModel.h"
@@ -16,7 +15,6 @@ void registerWorkspacePageBuilders(WorkspacePages& pages, NowPlayingVideoSource&
                                recentlyPlayedActions(context.links->video));
     });
     registerNowPlayingPages(pages, video);
-    registerCollectionsPages(pages);
 }
 
 RecentlyPlayedList::Actions recentlyPlayedActions(VideoSessionLink* video)
