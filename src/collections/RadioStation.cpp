@@ -1,12 +1,14 @@
 #include "collections/RadioStation.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QStringDecoder>
 
-#include <map>
+#include <algorithm>
+#include <vector>
 
 namespace varnel {
 namespace {
@@ -26,6 +28,30 @@ QString trimmedBlanks(QStringView text)
     while (end > start && isBlank(text.at(end - 1)))
         --end;
     return text.sliced(start, end - start).toString();
+}
+
+// The same for a whole string: shares it when there is nothing to trim (the usual case).
+QString trimmedBlanks(const QString& text)
+{
+    if (text.isEmpty() || (!isBlank(text.front()) && !isBlank(text.back())))
+        return text;
+    return trimmedBlanks(QStringView(text));
+}
+
+// Whether `text` begins with `prefix` (lower-case ASCII), letters compared in either case.
+// (Qt's case-insensitive comparison folds full Unicode case and costs much more per line.)
+bool startsWithNoCase(QStringView text, QLatin1String prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        char16_t c = text.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != char16_t(prefix.at(i).unicode()))
+            return false;
+    }
+    return true;
 }
 
 // A whole decimal integer: an optional sign, then digits only, fitting 64 bits.
@@ -65,8 +91,10 @@ std::optional<QString> RadioStation::streamURL(const QString& text)
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https")
+    const QString scheme = url.scheme();
+    const bool web = (scheme.size() == 4 && startsWithNoCase(scheme, QLatin1String("http")))
+                  || (scheme.size() == 5 && startsWithNoCase(scheme, QLatin1String("https")));
+    if (!web)
         return std::nullopt;
     if (url.host().isEmpty())
         return std::nullopt;
@@ -79,80 +107,153 @@ RadioStation RadioStation::make(const QString& address, const QString& name)
     return RadioStation{address, shown, address, false};
 }
 
-QList<RadioStation> RadioStation::parseList(const QString& text, const QString& fallbackName)
-{
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalised.replace(u'\r', u'\n');
-    QStringList lines = normalised.split(u'\n');
-    bool pls = false;
-    for (QString& line : lines) {
-        line = trimmedBlanks(line);
-        if (!pls && (line.startsWith(QStringLiteral("file1="), Qt::CaseInsensitive)
-                        || line.compare(QStringLiteral("[playlist]"), Qt::CaseInsensitive) == 0))
-            pls = true;
-    }
-    return pls ? parsePLS(lines, fallbackName) : parseM3U(lines, fallbackName);
-}
+namespace {
 
-QList<RadioStation> RadioStation::parsePLS(const QStringList& lines, const QString& fallbackName)
+// Keeps the first station of each id, as it is appended.
+class UniqueStations {
+public:
+    explicit UniqueStations(qsizetype expected)
+    {
+        m_seen.reserve(expected);
+        m_stations.reserve(expected);
+    }
+    void append(RadioStation station)
+    {
+        if (m_seen.contains(station.id))
+            return;
+        m_seen.insert(station.id);
+        m_stations.append(std::move(station));
+    }
+    QList<RadioStation> take() { return std::move(m_stations); }
+
+private:
+    QSet<QString> m_seen;
+    QList<RadioStation> m_stations;
+};
+
+// The readers over trimmed lines, viewed in place (no copy per line).
+QList<RadioStation> readPLS(const QList<QStringView>& lines, const QString& fallbackName)
 {
-    std::map<qint64, QString> files;
-    std::map<qint64, QString> titles;
-    for (const QString& line : lines) {
+    // Entries in the order read; a later entry of a number replaces an earlier one.
+    std::vector<std::pair<qint64, QString>> files;
+    QHash<qint64, QString> titles;
+    titles.reserve(lines.size() / 3);
+    for (const QStringView line : lines) {
         qsizetype keyStart = 0;
         while (keyStart < line.size() && line.at(keyStart) == u'=')
             ++keyStart;
         const qsizetype equals = line.indexOf(u'=', keyStart);
         if (equals < 0 || equals + 1 >= line.size())
             continue;
-        const QString key = line.sliced(keyStart, equals - keyStart).toLower();
-        const QString value = line.sliced(equals + 1);
-        if (key.startsWith(QStringLiteral("file"))) {
-            const std::optional<qint64> number = entryNumber(QStringView(key).sliced(4));
-            const std::optional<QString> address = streamURL(value);
-            if (number && address)
-                files[*number] = *address;
-        } else if (key.startsWith(QStringLiteral("title"))) {
-            if (const std::optional<qint64> number = entryNumber(QStringView(key).sliced(5)))
-                titles[*number] = trimmedBlanks(value);
+        const QStringView key = line.sliced(keyStart, equals - keyStart);
+        const QStringView value = line.sliced(equals + 1);
+        if (startsWithNoCase(key, QLatin1String("file"))) {
+            const std::optional<qint64> number = entryNumber(key.sliced(4));
+            const std::optional<QString> address = number ? RadioStation::streamURL(trimmedBlanks(value)) : std::nullopt;
+            if (address)
+                files.emplace_back(*number, *address);
+        } else if (startsWithNoCase(key, QLatin1String("title"))) {
+            if (const std::optional<qint64> number = entryNumber(key.sliced(5)))
+                titles.insert(*number, trimmedBlanks(value));
         }
     }
-    QList<RadioStation> stations;
-    for (const auto& [number, address] : files) {
-        const auto title = titles.find(number);
-        stations.append(make(address, title != titles.end() ? title->second : fallbackName));
+    // By number; of equal numbers the one read last stays (a stable sort keeps reading order).
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    UniqueStations stations(qsizetype(files.size()));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& [number, address] = files[i];
+        if (i + 1 < files.size() && files[i + 1].first == number)
+            continue;
+        const auto title = titles.constFind(number);
+        stations.append(RadioStation::make(address, title != titles.constEnd() ? *title : fallbackName));
     }
-    return uniqued(stations);
+    return stations.take();
 }
 
-QList<RadioStation> RadioStation::parseM3U(const QStringList& lines, const QString& fallbackName)
+QList<RadioStation> readM3U(const QList<QStringView>& lines, const QString& fallbackName)
 {
-    QList<RadioStation> stations;
+    UniqueStations stations(lines.size() / 2);
     std::optional<QString> pendingTitle;
-    for (const QString& line : lines) {
+    for (const QStringView line : lines) {
         if (line.isEmpty())
             continue;
-        if (line.startsWith(QStringLiteral("#EXTINF"))) {
+        if (line.startsWith(QLatin1String("#EXTINF"))) {
             const qsizetype comma = line.indexOf(u',');
-            pendingTitle = comma < 0 ? QString() : trimmedBlanks(QStringView(line).sliced(comma + 1));
+            pendingTitle = comma < 0 ? QString() : trimmedBlanks(line.sliced(comma + 1));
             continue;
         }
         if (line.startsWith(u'#'))
             continue;
-        const std::optional<QString> address = streamURL(line);
+        const std::optional<QString> address = RadioStation::streamURL(line.toString());
         if (!address)
             continue; // a relative segment line: the title waits for the next address
-        stations.append(make(*address, pendingTitle.value_or(fallbackName)));
+        stations.append(RadioStation::make(*address, pendingTitle.value_or(fallbackName)));
         pendingTitle.reset();
     }
-    return uniqued(stations);
+    return stations.take();
+}
+
+QList<QStringView> viewsOf(const QStringList& lines)
+{
+    return QList<QStringView>(lines.cbegin(), lines.cend());
+}
+
+} // namespace
+
+QList<RadioStation> RadioStation::parseList(const QString& text, const QString& fallbackName)
+{
+    // One pass: a line ends at "\r\n", "\r" or "\n"; each line is trimmed as it is cut.
+    QList<QStringView> lines;
+    lines.reserve(text.size() / 32 + 1);
+    bool pls = false;
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = begin + text.size();
+    const char16_t* lineStart = begin;
+    // Without carriage returns the next line feed is found by Qt's vectorised search.
+    const bool onlyLineFeeds = !QStringView(text).contains(u'\r');
+    for (const char16_t* at = begin;; ++at) {
+        if (onlyLineFeeds) {
+            const qsizetype next = QStringView(at, end).indexOf(u'\n');
+            at = next < 0 ? end : at + next;
+        } else if (at != end && *at != u'\n' && *at != u'\r') {
+            continue;
+        }
+        const char16_t* first = lineStart;
+        const char16_t* last = at;
+        while (first < last && isBlank(QChar(*first)))
+            ++first;
+        while (last > first && isBlank(QChar(last[-1])))
+            --last;
+        const QStringView line(first, last);
+        if (!pls && (startsWithNoCase(line, QLatin1String("file1="))
+                     || (line.size() == 10 && startsWithNoCase(line, QLatin1String("[playlist]")))))
+            pls = true;
+        lines.append(line);
+        if (at == end)
+            break;
+        if (*at == u'\r' && at + 1 != end && at[1] == u'\n')
+            ++at;
+        lineStart = at + 1;
+    }
+    return pls ? readPLS(lines, fallbackName) : readM3U(lines, fallbackName);
+}
+
+QList<RadioStation> RadioStation::parsePLS(const QStringList& lines, const QString& fallbackName)
+{
+    return readPLS(viewsOf(lines), fallbackName);
+}
+
+QList<RadioStation> RadioStation::parseM3U(const QStringList& lines, const QString& fallbackName)
+{
+    return readM3U(viewsOf(lines), fallbackName);
 }
 
 QList<RadioStation> RadioStation::uniqued(const QList<RadioStation>& stations)
 {
     QSet<QString> seen;
+    seen.reserve(stations.size());
     QList<RadioStation> kept;
+    kept.reserve(stations.size());
     for (const RadioStation& station : stations) {
         if (seen.contains(station.id))
             continue;
