@@ -1,11 +1,11 @@
 #include "platform/media/GstStreamPlayer.h"
 
+#include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -13,38 +13,6 @@
 
 namespace varnel::media {
 namespace {
-
-// One HTTP server on 127.0.0.1: answers each request with what `respond` makes of its path.
-class LocalHttpServer : public QObject {
-public:
-    explicit LocalHttpServer(std::function<QByteArray(const QByteArray& path)> respond)
-        : m_respond(std::move(respond))
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_request += socket->readAll();
-                    if (!m_request.contains("\r\n\r\n"))
-                        return;
-                    const QByteArray path = m_request.split(' ').value(1);
-                    m_request.clear();
-                    socket->write(m_respond(path));
-                });
-            }
-        });
-    }
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_request;
-    std::function<QByteArray(const QByteArray&)> m_respond;
-};
 
 // An ICY stream: the MP3 bytes with a metadata block after every `interval` bytes; the title
 // changes from the first to the second half of the blocks.
@@ -74,6 +42,20 @@ protected:
                                      s_dir->file("tone.mp3")}));
         s_mp3 = test::readFile(s_dir->file("tone.mp3"));
         ASSERT_FALSE(s_mp3.isEmpty());
+        // A live HLS stream: one-second segments and a list without an end.
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=8", "-c:a", "aac", "-f", "hls",
+                                     "-hls_time", "1", "-hls_list_size", "0", "-hls_flags", "omit_endlist",
+                                     "-hls_segment_filename", s_dir->file("seg%d.ts"), s_dir->file("live.m3u8")}));
+    }
+
+    // Serves the HLS files of the suite's folder by name; the list's query is ignored.
+    static QByteArray hlsFile(const QByteArray& target)
+    {
+        const QString name = QString::fromUtf8(target.split('?').first().mid(1));
+        const QByteArray body = test::readFile(s_dir->file(name));
+        if (body.isEmpty())
+            return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        return test::LocalHttpServer::ok(body, name.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
     }
     static void TearDownTestSuite() { delete std::exchange(s_dir, nullptr); }
 
@@ -88,7 +70,7 @@ QByteArray GstStreamPlayerTest::s_mp3;
 
 TEST_F(GstStreamPlayerTest, PlaysAnIcyStreamAndAnnouncesItsTitlesInTurn)
 {
-    LocalHttpServer server([](const QByteArray&) { return icyResponse(s_mp3, 8192); });
+    test::LocalHttpServer server([](const QByteArray&) { return icyResponse(s_mp3, 8192); });
     GstStreamPlayer player(silent());
     QSignalSpy ready(&player, &StreamPlayer::ready);
     QSignalSpy titles(&player, &StreamPlayer::titleChanged);
@@ -104,7 +86,7 @@ TEST_F(GstStreamPlayerTest, PlaysAnIcyStreamAndAnnouncesItsTitlesInTurn)
 
 TEST_F(GstStreamPlayerTest, ReportsAMissingStreamAndARefusedConnection)
 {
-    LocalHttpServer server([](const QByteArray&) {
+    test::LocalHttpServer server([](const QByteArray&) {
         return QByteArray("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     });
     QTcpServer closed;
@@ -121,6 +103,24 @@ TEST_F(GstStreamPlayerTest, ReportsAMissingStreamAndARefusedConnection)
         EXPECT_NE(failed.first().first().toString(), "Internal data stream error.");
         EXPECT_FALSE(player.isEqualizerActive());
     }
+}
+
+TEST_F(GstStreamPlayerTest, PlaysALiveHlsStreamAndJumpsToItsLiveEdge)
+{
+    test::LocalHttpServer server(&GstStreamPlayerTest::hlsFile);
+    GstStreamPlayer player(silent());
+    QSignalSpy ready(&player, &StreamPlayer::ready);
+    QSignalSpy failed(&player, &StreamPlayer::failed);
+    QSignalSpy equalizer(&player, &StreamPlayer::equalizerActiveChanged);
+    player.play(QUrl(server.url("/live.m3u8?id=1")));
+    ASSERT_TRUE(test::waitFor([&] { return !equalizer.isEmpty() || !failed.isEmpty(); }));
+    ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
+    EXPECT_EQ(ready.size(), 1);
+    EXPECT_TRUE(player.isEqualizerActive());
+    player.pause();
+    player.seekToLiveEdge();
+    player.resume();
+    EXPECT_TRUE(failed.isEmpty());
 }
 
 } // namespace
