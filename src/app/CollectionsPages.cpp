@@ -49,13 +49,16 @@ void registerCollectionsPages(WorkspacePages& pages,
         return page;
     });
     pages.registerPage(QStringLiteral("now-playing.radio"), [](const WorkspacePageContext&) -> QWidget* {
+        RadioPlayer* radio = RadioPlayer::shared();
+        if (!radio)
+            return nullptr; // the shell shows its not-built page
         RadioPage::Hooks hooks;
         hooks.secureActive = [] { return SecureMode::shared().isActive(); };
         hooks.chooseListFiles = [](QWidget* parent) {
             return QFileDialog::getOpenFileNames(parent, QStringLiteral("Import Station List"), QString(),
                                                  QStringLiteral("Station lists (*.m3u *.m3u8 *.pls *.txt);;All files (*)"));
         };
-        return new RadioPage(*RadioPlayer::shared(), PlayerModel::shared(), std::move(hooks));
+        return new RadioPage(*radio, PlayerModel::shared(), std::move(hooks));
     });
 }
 
