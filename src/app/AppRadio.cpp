@@ -41,7 +41,8 @@ AppRadio::AppRadio(const media::EqualizerFeed& equalizer)
 
     parts.standInSource = NowPlayingHub::shared().core().radio();
     NowPlayingHub::shared().setRadioSource(radio);
-    PlayerModel::shared().setRadio([radio] { return radio->isPlaying(); }, [radio] { radio->stop(); });
+    PlayerModel::shared().setRadio([radio] { return radio->isPlaying(); }, [radio] { radio->stop(); },
+                                   [radio](double level) { radio->setOutputLevel(level); });
 
     // Until Secure Mode reloads the list itself, its switch does.
     QObject::connect(&SecureMode::shared(), &SecureMode::isActiveChanged, radio,
@@ -50,7 +51,7 @@ AppRadio::AppRadio(const media::EqualizerFeed& equalizer)
 
 AppRadio::~AppRadio()
 {
-    PlayerModel::shared().setRadio({}, {});
+    PlayerModel::shared().setRadio({}, {}, {});
     NowPlayingHub::shared().setRadioSource(m_parts->standInSource);
     RadioPlayer::setShared(nullptr);
 }

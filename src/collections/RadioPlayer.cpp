@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnel {
@@ -165,7 +166,7 @@ void RadioPlayer::play(const RadioStation& station)
     }
     m_status = QStringLiteral("Connecting…");
     m_player = m_services.makePlayer();
-    m_player->setVolume(m_volume);
+    m_player->setVolume(m_volume * m_outputLevel);
     media::StreamPlayer* player = m_player.get();
     connect(player, &media::StreamPlayer::ready, this, &RadioPlayer::handleReady);
     connect(player, &media::StreamPlayer::failed, this, &RadioPlayer::handleFailed);
@@ -244,10 +245,17 @@ void RadioPlayer::setVolume(double volume)
     const double clamped = std::clamp(finite, 0.0, 1.0);
     m_volume = clamped;
     if (m_player)
-        m_player->setVolume(clamped);
+        m_player->setVolume(clamped * m_outputLevel);
     if (m_services.defaults)
         m_services.defaults->setDouble(QString::fromLatin1(kVolumeKey), clamped);
     publish();
+}
+
+void RadioPlayer::setOutputLevel(double level)
+{
+    m_outputLevel = std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 1.0;
+    if (m_player)
+        m_player->setVolume(m_volume * m_outputLevel);
 }
 
 void RadioPlayer::addStations(const QList<RadioStation>& stations)

@@ -94,6 +94,10 @@ public:
     std::optional<qsizetype> adjacentIndex(int offset) const;
     void playAdjacent(int offset);
 
+    // The sleep timer's fade: the stream sounds at volume × level (0…1); volume itself stays.
+    void setOutputLevel(double level);
+    double outputLevel() const { return m_outputLevel; }
+
     // The folder of stations.json, created on the way; the older file's place.
     QString radioFolder() const;
     QString stationsFile() const;
@@ -143,6 +147,7 @@ private:
     std::optional<QString> m_streamTitle;
     bool m_isEQActive = false;
     double m_volume = 1.0;
+    double m_outputLevel = 1.0;
     std::unique_ptr<media::StreamPlayer> m_player;
 };
 

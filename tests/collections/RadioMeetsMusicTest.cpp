@@ -2,6 +2,7 @@
 
 #include "PlayerFixture.h"
 #include "platform/media/TestStreamPlayer.h"
+#include "support/TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,22 @@ protected:
         radio = std::make_unique<RadioPlayer>(std::move(services));
         harness->hub->setRadioSource(radio.get());
         RadioPlayer* stream = radio.get();
-        music.setRadio([stream] { return stream->isPlaying(); }, [stream] { stream->stop(); });
+        music.setRadio([stream] { return stream->isPlaying(); }, [stream] { stream->stop(); },
+                       [this, stream](double level) {
+                           levels.append(level);
+                           stream->setOutputLevel(level);
+                       });
     }
     void TearDown() override
     {
-        harness->player().setRadio({}, {});
+        harness->player().setRadio({}, {}, {});
         harness->hub->setRadioSource(&harness->radio);
         radio.reset();
         test::PlayerTest::TearDown();
     }
 
     std::unique_ptr<RadioPlayer> radio;
+    QList<double> levels; // what the sleep timer set the radio's output level to
 };
 
 TEST_F(RadioMeetsMusicTest, AStationPausesPlayingMusicAndATrackStopsTheRadio)
@@ -80,6 +86,23 @@ TEST_F(RadioMeetsMusicTest, AStationLeavesPausedMusicAloneAndResumingClaimsTheHu
     music.togglePlayPause();
     radio->play(kJazz); // music paused: left paused
     EXPECT_EQ(music.state(), PlaybackState::Paused);
+}
+
+TEST_F(RadioMeetsMusicTest, TheSleepTimerFadesAndPausesTheRadioWhenItHoldsTheHub)
+{
+    PlayerModel& music = harness->player();
+    radio->setVolume(0.8);
+    radio->play(kJazz);
+    levels.clear();
+    music.startSleepTimer(1); // a test minute is short
+    ASSERT_TRUE(test::waitFor([&] { return !radio->isPlaying(); }));
+    EXPECT_EQ(radio->status(), "Paused");
+    ASSERT_GE(levels.size(), 3);
+    EXPECT_LT(levels.at(levels.size() - 2), 0.1); // faded out before the pause
+    EXPECT_EQ(levels.last(), 1.0);                // and back for the next start
+    EXPECT_EQ(radio->volume(), 0.8);             // the stored volume never moved
+    EXPECT_FALSE(music.sleepTimerEnd());
+    EXPECT_EQ(music.state(), PlaybackState::Stopped);
 }
 
 } // namespace
