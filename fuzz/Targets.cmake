@@ -20,3 +20,8 @@ varnel_fuzz_target(opensubtitles_responses FuzzOpenSubtitlesResponses.cpp
   src/subtitles/OpenSubtitlesResponses.cpp)
 varnel_fuzz_target(http_request FuzzHttpRequest.cpp
   src/server/HTTPRequest.cpp src/server/HTTPResponse.cpp src/server/ServedPaths.cpp src/library/AudioDecodeTier.cpp)
+varnel_fuzz_target(station_lists FuzzStationLists.cpp
+  src/collections/RadioStation.cpp)
+varnel_fuzz_target(playlists FuzzPlaylists.cpp
+  src/collections/PlaylistStore.cpp src/collections/Playlist.cpp src/platform/ReferenceDate.cpp
+  src/platform/AtomicFile.cpp src/platform/AppPaths.cpp)

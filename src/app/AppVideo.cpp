@@ -256,6 +256,11 @@ VideoSession& AppVideo::session()
     return *m_parts->session;
 }
 
+const media::EqualizerFeed& AppVideo::equalizer() const
+{
+    return m_parts->equalizer;
+}
+
 NowPlayingVideoSource& AppVideo::nowPlayingSource()
 {
     return *m_parts->nowPlaying;

@@ -6,6 +6,9 @@
 
 namespace varnel {
 
+namespace media {
+class EqualizerFeed;
+}
 class NowPlayingVideoSource;
 class VideoSession;
 class VideoTransportSource;
@@ -29,6 +32,8 @@ public:
     VideoMenuCommands menuCommands();
     // The "-prepare FOLDER" run: queues the folder and reports on standard output.
     void startPrepareRun(const QString& path);
+    // The shared equaliser state the video taps read (the radio reads it too).
+    const media::EqualizerFeed& equalizer() const;
 
 private:
     struct Parts;

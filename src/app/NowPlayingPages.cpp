@@ -1,5 +1,6 @@
 #include "app/NowPlayingPages.h"
 
+#include "app/PlaylistQueueSaver.h"
 #include "app/WorkspacePageBuilders.h"
 #include "pages/ArtworkCache.h"
 #include "pages/EffectsPage.h"
@@ -29,6 +30,8 @@ void registerNowPlayingPages(WorkspacePages& pages, NowPlayingVideoSource& video
         models.secureLink = context.links->secure;
         models.artwork = &ArtworkCache::shared();
         models.video = &video;
+        static PlaylistQueueSaver queueSaver(PlaylistsModel::shared());
+        models.playlists = &queueSaver;
         models.recentActions = recentlyPlayedActions(context.links->video);
         models.openHistory = [] { AppNotifications::postOpenWorkspace(QStringLiteral("now-playing"), QStringLiteral("now-playing.history")); };
         return new NowPlayingPage(std::move(models));

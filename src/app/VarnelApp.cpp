@@ -1,7 +1,9 @@
 #include "app/VarnelApp.h"
 
 #include "app/AppMediaServer.h"
+#include "app/AppRadio.h"
 #include "app/AppVideo.h"
+#include "app/CollectionsPages.h"
 #include "app/LibraryPages.h"
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
@@ -126,6 +128,8 @@ struct VarnelApp::Parts {
     std::unique_ptr<QuitSignals> quitSignals;
     // Declared before the windows, so the video window goes before the session it shows.
     std::unique_ptr<AppVideo> video;
+    // After the video, whose equaliser state it reads.
+    std::unique_ptr<AppRadio> radio;
     WindowRegistry windows;
     std::unique_ptr<QMainWindow> mainWindow;
     QStringList launchFiles;
@@ -176,6 +180,12 @@ void VarnelApp::start()
     parts.video = std::make_unique<AppVideo>(parts.windows);
     parts.videoSession.session = &parts.video->session();
     parts.services.video = parts.video.get();
+    // The radio: the hub's radio source and the radio the music player stops.
+    parts.radio = std::make_unique<AppRadio>(parts.video->equalizer());
+    VideoSession* session = &parts.video->session();
+    registerCollectionsPages(WorkspacePages::shared(), [session](const Track& first, const QList<Track>& queue) {
+        session->open(first, queue, std::nullopt);
+    });
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     clearFilterWhenSecureModeCloses(LibraryModel::shared());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();

@@ -71,6 +71,9 @@ public:
         // The radio player.
         std::function<bool()> radioIsPlaying;
         std::function<void()> stopRadio;
+        // The radio's output level over its volume (0…1), which the sleep timer fades while
+        // the radio is the hub's active source; its stored volume never changes.
+        std::function<void(double level)> setRadioOutputLevel;
         // The video equaliser state, written under its own lock by the callee.
         std::function<void(const std::vector<double>& gainsDb, bool enabled)> mirrorVideoEqualizer;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -90,8 +93,10 @@ public:
     static void setShared(PlayerModel* player);
 
     // The radio player, handed in once it is built (it is built after the player): whether it
-    // plays, and stopping it when a track of the player's own starts.
-    void setRadio(std::function<bool()> isPlaying, std::function<void()> stop);
+    // plays, stopping it when a track of the player's own starts, and its output level for the
+    // sleep timer's fade.
+    void setRadio(std::function<bool()> isPlaying, std::function<void()> stop,
+                  std::function<void(double level)> setOutputLevel = {});
     // The video session's equaliser mirror, handed in once the session is built; called at
     // once with the current settings and after every change.
     void setVideoEqualizerMirror(std::function<void(const std::vector<double>& gainsDb, bool enabled)> mirror);
@@ -212,6 +217,9 @@ private:
     // PlayerSleepTimer.cpp
     void sleepTimerFired();
     void sleepFadeStep(float startVolume);
+    // The radio holds the hub and plays: the sleep timer fades and pauses it instead.
+    bool sleepTimerActsOnRadio() const;
+    void radioSleepFadeStep();
 
     // PlayerNowPlaying.cpp
     void registerRemoteCommands();

@@ -25,10 +25,12 @@ void PlayerModel::setShared(PlayerModel* player)
     g_sharedPlayer = player;
 }
 
-void PlayerModel::setRadio(std::function<bool()> isPlaying, std::function<void()> stop)
+void PlayerModel::setRadio(std::function<bool()> isPlaying, std::function<void()> stop,
+                           std::function<void(double level)> setOutputLevel)
 {
     m_services.radioIsPlaying = std::move(isPlaying);
     m_services.stopRadio = std::move(stop);
+    m_services.setRadioOutputLevel = std::move(setOutputLevel);
 }
 
 void PlayerModel::setVideoEqualizerMirror(std::function<void(const std::vector<double>& gainsDb, bool enabled)> mirror)

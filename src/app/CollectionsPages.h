@@ -1,0 +1,19 @@
+#pragma once
+
+#include "library/Track.h"
+
+#include <functional>
+
+namespace varnel {
+
+class WorkspacePages;
+
+// Registers the playlists and radio pages' builders: the Playlists workspace
+// ("playlists.main") over the shared playlists model, library and player, with videos opening
+// through `openVideos` (the first track, the list as its queue); and the Radio segment of Now
+// Playing ("now-playing.radio") over the shared radio, which must be built (AppRadio) before
+// the shell builds its first page.
+void registerCollectionsPages(WorkspacePages& pages,
+                              std::function<void(const Track& first, const QList<Track>& queue)> openVideos);
+
+} // namespace varnel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "collections/RadioStation.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace varnel {
+
+// Where the radio keeps its station list while Secure Mode is on: the sealed store's entry
+// "online-stations". The radio reaches it only through this seam; the application hands in
+// the sealed store's side. Main thread.
+class PrivateStationStore {
+public:
+    virtual ~PrivateStationStore() = default;
+    // The private list, or nothing when there is none or it does not open.
+    virtual std::optional<QList<RadioStation>> load() = 0;
+    // Seals the list; failures are the store's (it reports nothing to the radio).
+    virtual void save(const QList<RadioStation>& stations) = 0;
+};
+
+// The private list in memory: tests, and the application until the sealed store lands (then
+// the private list lasts only as long as the run).
+class InMemoryPrivateStationStore final : public PrivateStationStore {
+public:
+    std::optional<QList<RadioStation>> load() override { return m_stations; }
+    void save(const QList<RadioStation>& stations) override
+    {
+        m_stations = stations;
+        ++m_saves;
+    }
+
+    int saves() const { return m_saves; }
+
+private:
+    std::optional<QList<RadioStation>> m_stations;
+    int m_saves = 0;
+};
+
+} // namespace varnel

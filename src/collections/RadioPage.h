@@ -1,0 +1,90 @@
+#pragma once
+
+#include "collections/RadioRowLook.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QStackedWidget;
+
+namespace olvex {
+class OlvexButton;
+}
+
+namespace varnel {
+
+class PlayerModel;
+class RadioPlayer;
+
+// The Radio segment of the Now Playing workspace: adds a station from a typed stream address,
+// imports .m3u/.m3u8/.pls lists, lists the stations with the current one marked, and starts,
+// pauses and resumes a station with a click; a row's menu stars, copies and removes it. Shows
+// a banner while Secure Mode is on and a tip while the equaliser is off. The stations and
+// their state are the radio's; the page keeps only its fields and the note line.
+// Main thread only.
+class RadioPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Whether Secure Mode is on (the banner).
+        std::function<bool()> secureActive;
+        // The list files the user picks; the application shows a file dialog.
+        std::function<QStringList(QWidget* parent)> chooseListFiles;
+    };
+
+    RadioPage(RadioPlayer& radio, PlayerModel& player, Hooks hooks, QWidget* parent = nullptr);
+
+    // "Add" and Return in the address field: appends the typed station unless it is listed,
+    // then clears the fields and the note. Nothing when the address fails the check.
+    void addStation();
+    // Reads each regular file of at most 16 MiB, parses it and appends its new stations; the
+    // note says how many were added.
+    void importLists(const QStringList& paths);
+    // A click on row `index`: the current row pauses or resumes (or starts again when its
+    // stream has been stopped); another row starts its station.
+    void activateRow(int index);
+    // The row's context menu (the caller owns it).
+    QMenu* rowMenu(int index, QWidget* parent);
+
+    // For tests and the delegate.
+    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* urlField() const { return m_url; }
+    olvex::OlvexButton* addButton() const { return m_add; }
+    QLabel* noteLine() const { return m_noteLine; }
+    QLabel* banner() const { return m_banner; }
+    bool showsEmptyState() const;
+    const std::vector<RadioRowLook>& rowLooks() const { return m_looks; }
+    QListWidget* list() const { return m_list; }
+
+    static constexpr qint64 kLargestListBytes = 16 * 1024 * 1024;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void refreshNote();
+
+    RadioPlayer& m_radio;
+    PlayerModel& m_player;
+    Hooks m_hooks;
+    std::optional<QString> m_note;
+    std::vector<RadioRowLook> m_looks;
+    QLabel* m_banner;
+    QLineEdit* m_name;
+    QLineEdit* m_url;
+    olvex::OlvexButton* m_add;
+    QLabel* m_noteLine;
+    QStackedWidget* m_body;
+    QListWidget* m_list;
+};
+
+} // namespace varnel

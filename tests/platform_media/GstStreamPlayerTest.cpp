@@ -1,0 +1,127 @@
+#include "platform/media/GstStreamPlayer.h"
+
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace varnel::media {
+namespace {
+
+// An ICY stream: the MP3 bytes with a metadata block after every `interval` bytes; the title
+// changes from the first to the second half of the blocks.
+QByteArray icyResponse(const QByteArray& mp3, int interval)
+{
+    QByteArray body;
+    const qsizetype blocks = mp3.size() / interval;
+    for (qsizetype block = 0; block < blocks; ++block) {
+        body += mp3.mid(block * interval, interval);
+        QByteArray meta = "StreamTitle='" + QByteArray(block < blocks / 2 ? "First Song" : "Second Song") + "';";
+        meta.append(QByteArray((16 - meta.size() % 16) % 16, '\0'));
+        body += char(meta.size() / 16);
+        body += meta;
+    }
+    return "ICY 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Test\r\nicy-metaint: " + QByteArray::number(interval)
+         + "\r\n\r\n" + body;
+}
+
+class GstStreamPlayerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new test::TempDir;
+        // No ID3 tag: the only titles are the stream's own.
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=8", "-c:a", "libmp3lame",
+                                     "-b:a", "128k", "-id3v2_version", "0", "-write_id3v1", "0", "-write_xing", "0",
+                                     s_dir->file("tone.mp3")}));
+        s_mp3 = test::readFile(s_dir->file("tone.mp3"));
+        ASSERT_FALSE(s_mp3.isEmpty());
+        // A live HLS stream: one-second segments and a list without an end.
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=8", "-c:a", "aac", "-f", "hls",
+                                     "-hls_time", "1", "-hls_list_size", "0", "-hls_flags", "omit_endlist",
+                                     "-hls_segment_filename", s_dir->file("seg%d.ts"), s_dir->file("live.m3u8")}));
+    }
+
+    // Serves the HLS files of the suite's folder by name; the list's query is ignored.
+    static QByteArray hlsFile(const QByteArray& target)
+    {
+        const QString name = QString::fromUtf8(target.split('?').first().mid(1));
+        const QByteArray body = test::readFile(s_dir->file(name));
+        if (body.isEmpty())
+            return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        return test::LocalHttpServer::ok(body, name.endsWith(".m3u8") ? "application/vnd.apple.mpegurl" : "video/mp2t");
+    }
+    static void TearDownTestSuite() { delete std::exchange(s_dir, nullptr); }
+
+    static GstStreamPlayer::Options silent() { return GstStreamPlayer::Options{.silentAudio = true}; }
+
+    static test::TempDir* s_dir;
+    static QByteArray s_mp3;
+};
+
+test::TempDir* GstStreamPlayerTest::s_dir = nullptr;
+QByteArray GstStreamPlayerTest::s_mp3;
+
+TEST_F(GstStreamPlayerTest, PlaysAnIcyStreamAndAnnouncesItsTitlesInTurn)
+{
+    test::LocalHttpServer server([](const QByteArray&) { return icyResponse(s_mp3, 8192); });
+    GstStreamPlayer player(silent());
+    QSignalSpy ready(&player, &StreamPlayer::ready);
+    QSignalSpy titles(&player, &StreamPlayer::titleChanged);
+    QSignalSpy failed(&player, &StreamPlayer::failed);
+    player.play(QUrl(server.url("/stream.mp3")));
+    ASSERT_TRUE(test::waitFor([&] { return titles.size() >= 2 || !failed.isEmpty(); }));
+    ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
+    EXPECT_EQ(ready.size(), 1);
+    EXPECT_EQ(titles.at(0).first().toString(), "First Song");
+    EXPECT_EQ(titles.at(1).first().toString(), "Second Song");
+    EXPECT_TRUE(player.isEqualizerActive());
+}
+
+TEST_F(GstStreamPlayerTest, ReportsAMissingStreamAndARefusedConnection)
+{
+    test::LocalHttpServer server([](const QByteArray&) {
+        return QByteArray("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+
+    for (const QString& url : {server.url("/gone.mp3"), QStringLiteral("http://127.0.0.1:%1/a.mp3").arg(refusedPort)}) {
+        GstStreamPlayer player(silent());
+        QSignalSpy failed(&player, &StreamPlayer::failed);
+        player.play(QUrl(url));
+        ASSERT_TRUE(test::waitFor([&] { return !failed.isEmpty(); })) << url.toStdString();
+        EXPECT_FALSE(failed.first().first().toString().isEmpty());
+        EXPECT_NE(failed.first().first().toString(), "Internal data stream error.");
+        EXPECT_FALSE(player.isEqualizerActive());
+    }
+}
+
+TEST_F(GstStreamPlayerTest, PlaysALiveHlsStreamAndJumpsToItsLiveEdge)
+{
+    test::LocalHttpServer server(&GstStreamPlayerTest::hlsFile);
+    GstStreamPlayer player(silent());
+    QSignalSpy ready(&player, &StreamPlayer::ready);
+    QSignalSpy failed(&player, &StreamPlayer::failed);
+    QSignalSpy equalizer(&player, &StreamPlayer::equalizerActiveChanged);
+    player.play(QUrl(server.url("/live.m3u8?id=1")));
+    ASSERT_TRUE(test::waitFor([&] { return !equalizer.isEmpty() || !failed.isEmpty(); }));
+    ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
+    EXPECT_EQ(ready.size(), 1);
+    EXPECT_TRUE(player.isEqualizerActive());
+    player.pause();
+    player.seekToLiveEdge();
+    player.resume();
+    EXPECT_TRUE(failed.isEmpty());
+}
+
+} // namespace
+} // namespace varnel::media
