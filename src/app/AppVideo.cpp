@@ -1,6 +1,7 @@
 #include "app/AppVideo.h"
 
 #include "app/NowPlayingVideoAdapter.h"
+#include "collections/PlaylistsModel.h"
 #include "library/LibraryModel.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/StreamProbe.h"
@@ -106,9 +107,10 @@ PrepareQueue::Services prepareServices(QObject** context)
     services.replaceOriginal = [](const QString& original, const QString& copy) {
         return ConvertedCopyStore::replaceOriginal(original, copy);
     };
-    // Bookmarks and resume positions, then the library row. (Playlist entries are not carried yet.)
+    // Bookmarks and resume positions, playlist entries, then the library row.
     services.rekey = [](const QString& from, const QString& to) {
         BookmarksModel::shared().rekey(from, to);
+        PlaylistsModel::shared().rekeyTrack(from, to);
         LibraryModel::shared().renameTrack(from, to);
     };
     services.rescanLibrary = [] { LibraryModel::shared().rescan(); };

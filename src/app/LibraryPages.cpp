@@ -1,5 +1,6 @@
 #include "app/LibraryPages.h"
 
+#include "collections/PlaylistsModel.h"
 #include "library/LibraryModel.h"
 #include "library/SecureModeState.h"
 #include "pages/BrowsePage.h"
@@ -14,13 +15,29 @@
 namespace varnel {
 namespace {
 
-// What the pages use of other subsystems, as far as they are built: the video session's
-// open (its queue is the session's own folder queue until open takes one) and the prepare queue.
-LibraryPageHooks libraryHooks(const WorkspacePageContext& context)
+// What the pages use of other subsystems, as far as they are built: the playlists, the video
+// session and the prepare queue.
+LibraryPageHooks libraryHooks(const VideoOpener& openVideos)
 {
     LibraryPageHooks hooks;
-    if (VideoSessionLink* video = context.links->video)
-        hooks.playVideo = [video](const Track& track, const QList<Track>&) { video->open(track, std::nullopt); };
+    hooks.playlists = [] {
+        QList<PlaylistChoice> choices;
+        for (const Playlist& playlist : PlaylistsModel::shared().collection().playlists)
+            choices.append({playlist.id.toString(QUuid::WithoutBraces), playlist.name});
+        return choices;
+    };
+    hooks.addToPlaylist = [](const QString& playlistID, const QStringList& trackIDs) {
+        PlaylistsModel& playlists = PlaylistsModel::shared();
+        playlists.collection().addTracks(trackIDs, QUuid::fromString(playlistID), playlists.now());
+        playlists.save();
+    };
+    hooks.makeFromFolder = [](const QString& name, const QList<Track>& tracks) {
+        PlaylistsModel::shared().makeFromFolder(name, tracks);
+    };
+    hooks.createPlaylist = [](const QString& name, const QStringList& trackIDs) {
+        PlaylistsModel::shared().create(name, trackIDs);
+    };
+    hooks.playVideo = openVideos;
     if (PrepareQueue* prepare = PrepareQueue::shared()) {
         hooks.prepare = [prepare](const QString& path) { prepare->enqueue({path}, false); };
         hooks.convertAndReplace = [prepare](const QString& path) { prepare->confirmReplace({path}); };
@@ -28,43 +45,43 @@ LibraryPageHooks libraryHooks(const WorkspacePageContext& context)
     return hooks;
 }
 
-QWidget* buildBrowsePage(BrowseKind kind, const WorkspacePageContext& context)
+QWidget* buildBrowsePage(BrowseKind kind, const WorkspacePageContext& context, const VideoOpener& openVideos)
 {
     BrowsePage::Services services;
     services.library = context.library;
     services.secure = context.links->secure;
     services.drillDown = context.drillDown;
-    services.hooks = libraryHooks(context);
+    services.hooks = libraryHooks(openVideos);
     return new BrowsePage(kind, std::move(services));
 }
 
 } // namespace
 
-void registerLibraryPages(WorkspacePages& pages)
+void registerLibraryPages(WorkspacePages& pages, VideoOpener openVideos)
 {
-    pages.registerPage(QStringLiteral("library.folders"), [](const WorkspacePageContext& context) -> QWidget* {
+    pages.registerPage(QStringLiteral("library.folders"), [openVideos](const WorkspacePageContext& context) -> QWidget* {
         FoldersPage::Services services;
         services.library = context.library;
         services.player = &PlayerModel::shared();
         services.secure = context.links->secure;
-        services.hooks = libraryHooks(context);
+        services.hooks = libraryHooks(openVideos);
         services.secureRoots = [] { return SecureMode::shared().roots(); };
         return new FoldersPage(std::move(services));
     });
-    pages.registerPage(QStringLiteral("library.songs"), [](const WorkspacePageContext& context) -> QWidget* {
+    pages.registerPage(QStringLiteral("library.songs"), [openVideos](const WorkspacePageContext& context) -> QWidget* {
         SongsPage::Services services;
         services.library = context.library;
         services.music = MusicActions::of(PlayerModel::shared());
         services.secure = context.links->secure;
-        services.hooks = libraryHooks(context);
+        services.hooks = libraryHooks(openVideos);
         return new SongsPage(std::move(services));
     });
     pages.registerPage(QStringLiteral("library.albums"),
-                       [](const WorkspacePageContext& context) { return buildBrowsePage(BrowseKind::albums, context); });
+                       [openVideos](const WorkspacePageContext& context) { return buildBrowsePage(BrowseKind::albums, context, openVideos); });
     pages.registerPage(QStringLiteral("library.artists"),
-                       [](const WorkspacePageContext& context) { return buildBrowsePage(BrowseKind::artists, context); });
+                       [openVideos](const WorkspacePageContext& context) { return buildBrowsePage(BrowseKind::artists, context, openVideos); });
     pages.registerPage(QStringLiteral("library.genres"),
-                       [](const WorkspacePageContext& context) { return buildBrowsePage(BrowseKind::genres, context); });
+                       [openVideos](const WorkspacePageContext& context) { return buildBrowsePage(BrowseKind::genres, context, openVideos); });
 }
 
 void clearFilterWhenSecureModeCloses(LibraryModel& library)

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <QList>
+
+#include <functional>
+
 namespace varnel {
 
 class LibraryModel;
+struct Track;
 class WorkspacePages;
 
+// Plays `first` in the video session with `queue` as its queue and shows Now Playing.
+using VideoOpener = std::function<void(const Track& first, const QList<Track>& queue)>;
+
 // Registers the five Library pages ("library.folders", "library.songs", "library.albums",
-// "library.artists", "library.genres") over the shared library, player and Secure Mode. A
-// video opens through the shell's video link; the menus' playlist, preparation and tag
-// entries stay out until their models are part of the build.
-void registerLibraryPages(WorkspacePages& pages);
+// "library.artists", "library.genres") over the shared library, player, playlists, prepare
+// queue and Secure Mode; videos open through `openVideos`.
+void registerLibraryPages(WorkspacePages& pages, VideoOpener openVideos);
 
 // Empties the library filter when Secure Mode closes, so no private name stays in the normal
 // pages' filter.

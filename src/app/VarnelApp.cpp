@@ -183,9 +183,11 @@ void VarnelApp::start()
     // The radio: the hub's radio source and the radio the music player stops.
     parts.radio = std::make_unique<AppRadio>(parts.video->equalizer());
     VideoSession* session = &parts.video->session();
-    registerCollectionsPages(WorkspacePages::shared(), [session](const Track& first, const QList<Track>& queue) {
+    const VideoOpener openVideos = [session](const Track& first, const QList<Track>& queue) {
         session->open(first, queue, std::nullopt);
-    });
+    };
+    registerCollectionsPages(WorkspacePages::shared(), openVideos);
+    registerLibraryPages(WorkspacePages::shared(), openVideos);
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     clearFilterWhenSecureModeCloses(LibraryModel::shared());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();

@@ -1,6 +1,5 @@
 #include "app/WorkspacePageBuilders.h"
 
-#include "app/LibraryPages.h"
 #include "app/NowPlayingPages.h"
 #include "convert/ConvertModel.h"
 #include "convert/ConvertPage.h"
@@ -20,7 +19,6 @@ void registerWorkspacePageBuilders(WorkspacePages& pages, NowPlayingVideoSource&
     registerNowPlayingPages(pages, video);
     pages.registerPage(QStringLiteral("convert.main"),
                        [](const WorkspacePageContext&) -> QWidget* { return new ConvertPage(ConvertModel::shared()); });
-    registerLibraryPages(pages);
 }
 
 RecentlyPlayedList::Actions recentlyPlayedActions(VideoSessionLink* video)

@@ -4,6 +4,7 @@
 #include "library/LibraryDisplay.h"
 #include "library/MediaFiles.h"
 #include "library/SecureModeState.h"
+#include "secure/SecureHiddenNotice.h"
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexDivider.h"
@@ -64,12 +65,7 @@ PlaylistsPage::PlaylistsPage(PlaylistsModel& playlists, SecureModeState& secure,
     m_content = new QStackedWidget(this);
     layout->addWidget(m_content);
 
-    // Stands in for the library pages' Secure Mode notice until it is shared.
-    m_content->addWidget(new olvex::OlvexEmptyState(
-        QStringLiteral("Secure Mode"), olvex::OlvexSymbol("lock.fill"),
-        QStringLiteral("Your normal playlists stay in the normal world. Exit Secure Mode (click the gold chip) to see "
-                       "them again."),
-        m_content));
+    m_content->addWidget(new SecureHiddenNotice(QStringLiteral("playlists"), m_content));
 
     auto* split = new QWidget(m_content);
     auto* splitLayout = new QHBoxLayout(split);

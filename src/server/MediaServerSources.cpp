@@ -1,5 +1,6 @@
 #include "server/MediaServerSources.h"
 
+#include "collections/RadioPlayer.h"
 #include "library/LibraryModel.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolInstaller.h"
@@ -37,7 +38,14 @@ MediaServerSources MediaServerSources::librarySources()
     sources.setResume = [](const QString& path, double position, double duration) {
         BookmarksModel::shared().setResume(path, position, duration);
     };
-    sources.stations = [] { return QList<Station>(); };
+    sources.stations = [] {
+        QList<Station> stations;
+        if (const RadioPlayer* radio = RadioPlayer::shared()) {
+            for (const RadioStation& station : radio->stations())
+                stations.append({station.id, station.name, station.url, station.isFavourite});
+        }
+        return stations;
+    };
     sources.locateFfmpeg = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")); };
     return sources;
 }
