@@ -18,8 +18,10 @@ void SecureModeState::setActive(bool active)
 
 void SecureModeState::insertSessionArtifact(const QString& path)
 {
-    if (m_isActive)
-        m_sessionArtifacts.insert(path);
+    if (!m_isActive || m_sessionArtifacts.contains(path))
+        return;
+    m_sessionArtifacts.insert(path);
+    emit sessionArtifactsChanged();
 }
 
 QSet<QString> SecureModeState::takeSessionArtifacts()
