@@ -1,5 +1,6 @@
 #include "app/VarnelApp.h"
 
+#include "app/AppSecureMode.h"
 #include "app/AppVideo.h"
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
@@ -167,6 +168,7 @@ void VarnelApp::start()
     // The video session: the hub's video source, the video window and the music EQ's mirror.
     parts.video = std::make_unique<AppVideo>(parts.windows);
     parts.videoSession.session = &parts.video->session();
+    wireSecureMode(parts.video->session());
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();
 
