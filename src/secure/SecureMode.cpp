@@ -1,6 +1,7 @@
 #include "secure/SecureMode.h"
 
 #include "library/MediaFiles.h"
+#include "platform/Authenticator.h"
 #include "library/SecureModeState.h"
 #include "mediatools/TagReader.h"
 #include "playback/PrivatePlayHistory.h"
@@ -98,7 +99,7 @@ void SecureMode::enter()
     if (m_wiring.authenticate)
         m_wiring.authenticate(QString::fromLatin1(kEnterReason), std::move(answered));
     else
-        answered(false, QStringLiteral("Authentication isn't available on this computer."));
+        answered(false, Authenticator::message(Authenticator::Outcome::Unavailable));
 }
 
 void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString& error)

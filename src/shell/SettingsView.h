@@ -26,12 +26,13 @@ QString convertedSizeText(qint64 byteCount);
 // The settings window's content: a form 420 wide, as tall as its sections, on the kit's
 // backdrop. While the current legal documents are not accepted a notice stands first and the
 // "Updates" section is disabled; accepting removes the notice and enables it at once. Then the
-// sections whose subsystems are part of the build, in their order: "Subtitles" (a note),
+// sections whose subsystems are part of the build, in their order: "Secure Vault"
+// (VaultSettingsSection), "Subtitles" (a note),
 // "Converted Videos" (the size of the converted copies of the watched folders, measured each
 // time the window is shown and after a deletion, and "Delete Converted Copies", which acts at
 // once without asking) and "Updates" (the automatic-check switch, the last-check status and
-// "Check for Updates…"). The Secure Vault and Phone & iPad sections join when Secure Mode's
-// vault and the media server are part of the build.
+// "Check for Updates…"). The Phone & iPad section joins when the media server is part of the
+// build.
 //
 // Main thread only. The models are not owned and must outlive the view; the converted-copy
 // measure runs synchronously on the main thread, as the store's folders are few.
