@@ -2,6 +2,7 @@
 
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
+#include "secure/DocumentSession.h"
 #include "secure/SecureMode.h"
 #include "secure/SecurePasswordDialog.h"
 #include "secure/SecureVault.h"
@@ -32,6 +33,7 @@ void wireSecureMode(VideoSession& video)
     wiring.videoPath = [&video]() -> std::optional<QString> {
         return video.currentTrack() ? std::optional(video.currentTrack()->id) : std::nullopt;
     };
+    wiring.closePrivateDocument = [] { DocumentSession::shared().close(); };
     SecureVault& vault = SecureVault::shared();
     wiring.unlockVault = [&vault](std::function<void(std::optional<QString>)> unlocked) {
         vault.unlock([&vault, unlocked = std::move(unlocked)] { unlocked(vault.mountedPath()); });
