@@ -5,6 +5,7 @@
 #include "secure/DocumentSession.h"
 #include "secure/SecureMode.h"
 #include "secure/SecurePasswordDialog.h"
+#include "secure/SecureThumbs.h"
 #include "secure/SecureVault.h"
 #include "video/VideoSession.h"
 
@@ -33,6 +34,7 @@ void wireSecureMode(VideoSession& video)
     wiring.videoPath = [&video]() -> std::optional<QString> {
         return video.currentTrack() ? std::optional(video.currentTrack()->id) : std::nullopt;
     };
+    wiring.clearThumbnails = [] { SecureThumbs::shared().clear(); };
     wiring.closePrivateDocument = [] { DocumentSession::shared().close(); };
     SecureVault& vault = SecureVault::shared();
     wiring.unlockVault = [&vault](std::function<void(std::optional<QString>)> unlocked) {
