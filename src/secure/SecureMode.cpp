@@ -222,15 +222,16 @@ void SecureMode::prepareForQuit()
 
 void SecureMode::recoverAfterCrash()
 {
-    const std::optional<QByteArray> listed = loadSealed(QString::fromLatin1(kSealedSessionArtifactsEntry));
-    if (listed) {
-        const QJsonArray files = QJsonDocument::fromJson(*listed).array();
-        for (const QJsonValue& file : files) {
-            if (file.isString())
-                QFile::remove(file.toString());
+    // A session that ended cleanly left no list, so an ordinary start never asks the keyring.
+    const QString listPath = sealedEntryPath(QString::fromLatin1(kSealedSessionArtifactsEntry));
+    if (QFile::exists(listPath)) {
+        if (const std::optional<QByteArray> listed = loadSealed(QString::fromLatin1(kSealedSessionArtifactsEntry))) {
+            for (const QJsonValue& file : QJsonDocument::fromJson(*listed).array()) {
+                if (file.isString())
+                    QFile::remove(file.toString());
+            }
+            QFile::remove(listPath);
         }
-        if (!files.isEmpty())
-            saveSealed("[]", QString::fromLatin1(kSealedSessionArtifactsEntry));
     }
     if (m_wiring.lockVaultNow)
         m_wiring.lockVaultNow();
@@ -248,7 +249,7 @@ void SecureMode::deleteSessionArtifacts()
 {
     for (const QString& path : SecureModeState::shared().takeSessionArtifacts())
         QFile::remove(path);
-    sealSessionArtifacts();
+    QFile::remove(sealedEntryPath(QString::fromLatin1(kSealedSessionArtifactsEntry)));
 }
 
 // The private library ---------------------------------------------------------------------

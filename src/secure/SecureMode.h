@@ -25,8 +25,8 @@ namespace varnel {
 // While the mode is on the library counts no plays, the thumbnail cache answers no thumbnail,
 // the player writes none of its resume keys, bookmarks store no resume position, the history
 // goes to the private history, and files made for the session (decoded copies, prepared
-// videos) are listed to be deleted when it closes (and kept sealed as "session-artifacts",
-// so a start after a crash deletes them too).
+// videos) are listed to be deleted when it closes (and kept sealed as "session-artifacts"
+// while the mode is on, so a start after a crash deletes them too; a clean end removes the list).
 class SecureMode : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)

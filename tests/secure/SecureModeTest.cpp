@@ -191,6 +191,7 @@ TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
     EXPECT_TRUE(mode.tracks().isEmpty());
     EXPECT_FALSE(mode.vaultPath());
     EXPECT_FALSE(QFile::exists(decoded));
+    EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts")))) << "a clean end leaves no list";
     QCoreApplication::processEvents(); // the conversions and the lock follow once exit has returned
 
     const QString roots = QStringLiteral("/p/one,/p/two,") + vault;
@@ -238,7 +239,7 @@ TEST_F(SecureModeTest, QuittingSealsDeletesStopsAndDetachesBeforeReturning)
     EXPECT_EQ(log, QStringList({"stop conversions /run/v", "lock vault now"}));
     EXPECT_FALSE(QFile::exists(decoded));
     EXPECT_EQ(SecureProfile::decode(*loadSealed(QStringLiteral("profile")))->history.entries.size(), 1u);
-    EXPECT_EQ(loadSealed(QStringLiteral("session-artifacts")), QByteArray("[]"));
+    EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts"))));
 }
 
 TEST_F(SecureModeTest, AStartAfterACrashDeletesTheListedFilesAndDetachesALeftMount)
@@ -257,7 +258,7 @@ TEST_F(SecureModeTest, AStartAfterACrashDeletesTheListedFilesAndDetachesALeftMou
     EXPECT_FALSE(QFile::exists(decoded));
     EXPECT_FALSE(QFile::exists(prepared));
     EXPECT_EQ(log, QStringList{"lock vault now"});
-    EXPECT_EQ(loadSealed(QStringLiteral("session-artifacts")), QByteArray("[]"));
+    EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts"))));
 }
 
 TEST_F(SecureModeTest, AKeyringThatFailsKeepsThePrivateWorldInMemoryAndSaysSo)
