@@ -125,7 +125,6 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
     setActive(true);
     setLastError(std::nullopt);
     loadProfile();
-    sealSessionArtifacts(); // an empty list: nothing of an earlier session is left to delete
     if (m_wiring.reloadStations)
         m_wiring.reloadStations(true);
 
