@@ -27,8 +27,12 @@ const QString kKeyAccount = QString::fromLatin1(KeychainStore::kSecureProfileKey
 
 class SealedStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { KeychainStore::setShared(&keychain); }
-    void TearDown() override { KeychainStore::setShared(nullptr); }
+    void SetUp() override
+    {
+        previousKeychain = &KeychainStore::shared();
+        KeychainStore::setShared(&keychain);
+    }
+    void TearDown() override { KeychainStore::setShared(previousKeychain); }
 
     QByteArray fileBytes(const QString& name) const
     {
@@ -40,6 +44,7 @@ protected:
     test::TempDir dir;
     test::ScopedEnv env{"XDG_DATA_HOME", dir.path()};
     InMemoryKeychain keychain;
+    KeychainStore* previousKeychain = nullptr;
 };
 
 TEST_F(SealedStoreTest, SealsUnderAStoredKeyWithAFreshNonceAndOpensAgain)

@@ -28,6 +28,7 @@ class SecureModeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        previousKeychain = &KeychainStore::shared();
         KeychainStore::setShared(&keychain);
         SecureModeWiring wiring;
         wiring.authenticate = [this](const QString& reason, std::function<void(bool, QString)> answered) {
@@ -71,7 +72,7 @@ protected:
         mode.setLastError(std::nullopt);
         state.takeSessionArtifacts();
         PrivatePlayHistory::shared().replace({});
-        KeychainStore::setShared(nullptr);
+        KeychainStore::setShared(previousKeychain);
     }
 
     // Enters with the password accepted and the vault mounted at `vault` (none: it failed).
@@ -101,6 +102,7 @@ protected:
     test::TempDir dir;
     test::ScopedEnv env{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
     InMemoryKeychain keychain;
+    KeychainStore* previousKeychain = nullptr;
     QObject listener; // ends the connections with the test
     QStringList log;
     std::function<void(bool, QString)> pendingAuthentication;

@@ -26,6 +26,7 @@ class SecureVaultTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        previousKeychain = &KeychainStore::shared();
         KeychainStore::setShared(&keychain);
         QDir().mkpath(host);
     }
@@ -33,7 +34,7 @@ protected:
     {
         if (MountTable::isMountPoint(SecureVault::mountPoint()))
             QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", SecureVault::mountPoint()});
-        KeychainStore::setShared(nullptr);
+        KeychainStore::setShared(previousKeychain);
     }
 
     static bool fuseWorks() { return QFileInfo::exists(QStringLiteral("/dev/fuse")) && QFileInfo::exists(QStringLiteral("/usr/bin/fusermount3")); }
@@ -69,6 +70,7 @@ protected:
     QString host = dir.file(QStringLiteral("Disk"));
     UserDefaults defaults{dir.file(QStringLiteral("defaults.json"))};
     InMemoryKeychain keychain;
+    KeychainStore* previousKeychain = nullptr;
 };
 
 TEST_F(SecureVaultTest, CreatesUnlocksTakesFilesInAndLocksOnGocryptfs)

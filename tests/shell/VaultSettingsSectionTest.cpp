@@ -24,8 +24,12 @@ const QDateTime kFixedClock(QDate(2026, 3, 14), QTime(9, 26), Qt::UTC);
 
 class VaultSettingsSectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { KeychainStore::setShared(&keychain); }
-    void TearDown() override { KeychainStore::setShared(nullptr); }
+    void SetUp() override
+    {
+        previousKeychain = &KeychainStore::shared();
+        KeychainStore::setShared(&keychain);
+    }
+    void TearDown() override { KeychainStore::setShared(previousKeychain); }
 
     std::unique_ptr<VaultSettingsSection> makeSection(bool authenticates = true, QString error = {})
     {
@@ -42,6 +46,7 @@ protected:
     UserDefaults defaults{dir.file(QStringLiteral("defaults.json"))};
     SecureVault vault{defaults, SecureVaultTools{}};
     InMemoryKeychain keychain;
+    KeychainStore* previousKeychain = nullptr;
     QStringList reasons;
 };
 
