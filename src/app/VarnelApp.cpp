@@ -2,6 +2,7 @@
 
 #include "app/AppMediaServer.h"
 #include "app/AppRadio.h"
+#include "app/AppSecureMode.h"
 #include "app/AppVideo.h"
 #include "app/CollectionsPages.h"
 #include "app/LibraryPages.h"
@@ -188,6 +189,7 @@ void VarnelApp::start()
     };
     registerCollectionsPages(WorkspacePages::shared(), openVideos);
     registerLibraryPages(WorkspacePages::shared(), openVideos);
+    wireSecureMode(parts.video->session());
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     clearFilterWhenSecureModeCloses(LibraryModel::shared());
     LegalAcceptanceModel& legal = LegalAcceptanceModel::shared();

@@ -32,8 +32,10 @@ QStringList SecureModeState::roots() const
 
 void SecureModeState::insertSessionArtifact(const QString& path)
 {
-    if (m_isActive)
-        m_sessionArtifacts.insert(path);
+    if (!m_isActive || m_sessionArtifacts.contains(path))
+        return;
+    m_sessionArtifacts.insert(path);
+    emit sessionArtifactsChanged();
 }
 
 QSet<QString> SecureModeState::takeSessionArtifacts()

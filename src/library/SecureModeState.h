@@ -50,6 +50,9 @@ signals:
     void isActiveChanged(bool active);
     // `varnelSecureModeWillClose`: observers drop what lies under `roots`.
     void willClose(const QStringList& roots);
+    // After insertSessionArtifact added a file (Secure Mode keeps the list sealed on disk, so a
+    // start after a crash can still delete them).
+    void sessionArtifactsChanged();
 
 private:
     SecureModeState() = default;

@@ -108,7 +108,7 @@ void removeAbandonedTemporaries(const QString& folder)
 // died leaves a temporary behind, so once per folder is enough). Creating and locking happen
 // under the same mutex as the cleaning, so the cleaning never sees this process's temporaries
 // unlocked.
-int createLockedTemporary(const QString& folder, const QByteArray& temporaryNative)
+int createLockedTemporary(const QString& folder, const QByteArray& temporaryNative, unsigned mode)
 {
     static QMutex mutex;
     static QSet<QString> cleanedFolders;
@@ -117,7 +117,7 @@ int createLockedTemporary(const QString& folder, const QByteArray& temporaryNati
         cleanedFolders.insert(folder);
         removeAbandonedTemporaries(folder);
     }
-    const int fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd >= 0)
         ::flock(fd, LOCK_EX); // dropped when the file is closed, after the rename
     return fd;
@@ -193,7 +193,7 @@ MoveResult copyAcrossFileSystems(const QString& from, const QString& to)
 
 } // namespace
 
-bool AtomicFile::write(const QString& path, const QByteArray& data, QString* error)
+bool AtomicFile::write(const QString& path, const QByteArray& data, QString* error, unsigned newFileMode)
 {
     // A link is written through: its target gets the new content and the link stays a link.
     const QString target = linkTarget(path);
@@ -209,7 +209,7 @@ bool AtomicFile::write(const QString& path, const QByteArray& data, QString* err
     };
     const QByteArray targetNative = QFile::encodeName(target);
     const QByteArray temporaryNative = QFile::encodeName(temporarySibling(target, kWriteMarker));
-    const int fd = createLockedTemporary(folder, temporaryNative);
+    const int fd = createLockedTemporary(folder, temporaryNative, newFileMode);
     if (fd < 0)
         return fail(errnoText());
     // Keep the permissions of a file being replaced (a private file stays private).

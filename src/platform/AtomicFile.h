@@ -14,7 +14,8 @@ namespace varnel {
 // folder. Safe from any thread (distinct targets).
 class AtomicFile {
 public:
-    static bool write(const QString& path, const QByteArray& data, QString* error = nullptr);
+    // A new file gets `newFileMode` (less the umask); a replaced file keeps its own mode.
+    static bool write(const QString& path, const QByteArray& data, QString* error = nullptr, unsigned newFileMode = 0644);
 };
 
 // Moves a file or folder without ever replacing what already lies at the destination.

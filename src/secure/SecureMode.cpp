@@ -1,11 +1,33 @@
 #include "secure/SecureMode.h"
 
+#include "library/MediaFiles.h"
+#include "platform/Authenticator.h"
 #include "library/SecureModeState.h"
+#include "mediatools/TagReader.h"
 #include "playback/PrivatePlayHistory.h"
+#include "secure/SealedStore.h"
+#include "secure/SecureEntryAction.h"
+#include "secure/SecureProfile.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace varnel {
+
+bool isPathInside(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (folder.endsWith(QLatin1Char('/')))
+        return path.startsWith(folder);
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
+}
 
 SecureMode& SecureMode::shared()
 {
@@ -15,7 +37,9 @@ SecureMode& SecureMode::shared()
 
 SecureMode::SecureMode()
 {
-    connect(&SecureModeState::shared(), &SecureModeState::isActiveChanged, this, &SecureMode::isActiveChanged);
+    SecureModeState& state = SecureModeState::shared();
+    connect(&state, &SecureModeState::isActiveChanged, this, &SecureMode::isActiveChanged);
+    connect(&state, &SecureModeState::sessionArtifactsChanged, this, &SecureMode::sealSessionArtifacts);
     PrivatePlayHistory& history = PrivatePlayHistory::shared();
     connect(&history, &PrivatePlayHistory::changed, this, &SecureMode::historyChanged);
     connect(&history, &PrivatePlayHistory::saveRequested, this, &SecureMode::saveProfile);
@@ -31,6 +55,204 @@ void SecureMode::setActive(bool active)
     SecureModeState::shared().setActive(active);
 }
 
+void SecureMode::setTracks(QList<Track> tracks)
+{
+    m_tracks = std::move(tracks);
+    emit changed();
+}
+
+void SecureMode::setVaultPath(std::optional<QString> path)
+{
+    m_vaultPath = std::move(path);
+    emit changed();
+}
+
+void SecureMode::setLastError(std::optional<QString> error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = std::move(error);
+    emit changed();
+}
+
+QStringList SecureMode::roots() const
+{
+    QStringList roots = m_folders;
+    if (m_vaultPath)
+        roots.append(*m_vaultPath);
+    return roots;
+}
+
+// Entering --------------------------------------------------------------------------------
+
+void SecureMode::enter()
+{
+    if (isActive() || m_entering)
+        return;
+    m_entering = true;
+    const std::uint64_t entry = ++m_session;
+    const QPointer<SecureMode> self(this);
+    auto answered = [self, entry](bool succeeded, QString error) {
+        if (self)
+            self->finishEntry(entry, succeeded, error);
+    };
+    if (m_wiring.authenticate)
+        m_wiring.authenticate(QString::fromLatin1(kEnterReason), std::move(answered));
+    else
+        answered(false, Authenticator::message(Authenticator::Outcome::Unavailable));
+}
+
+void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString& error)
+{
+    if (entry != m_session)
+        return;
+    if (!succeeded) {
+        m_entering = false;
+        if (!error.isEmpty())
+            setLastError(error);
+        return;
+    }
+
+    const bool videoLoaded = m_wiring.isVideoLoaded && m_wiring.isVideoLoaded();
+    const bool musicItem = m_wiring.hasMusicQueueItem && m_wiring.hasMusicQueueItem();
+    for (SecureEntryAction action : secureEntryPlan(videoLoaded, musicItem)) {
+        const auto& step = action == SecureEntryAction::stopVideo ? m_wiring.stopVideo
+            : action == SecureEntryAction::stopMusic              ? m_wiring.stopMusic
+                                                                  : m_wiring.claimHubNone;
+        if (step)
+            step();
+    }
+    setActive(true);
+    setLastError(std::nullopt);
+    loadProfile();
+    if (m_wiring.reloadStations)
+        m_wiring.reloadStations(true);
+
+    auto unlocked = [self = QPointer<SecureMode>(this), entry](std::optional<QString> mountPath) {
+        if (!self)
+            return;
+        if (entry != self->m_session || !self->isActive()) {
+            // Left (or entered anew) while the vault unlocked: the leave's lock may have run
+            // before the mount appeared.
+            if (mountPath && self->m_wiring.lockVault)
+                self->m_wiring.lockVault();
+            return;
+        }
+        self->m_entering = false;
+        self->setVaultPath(mountPath);
+        self->rescan();
+    };
+    if (m_wiring.unlockVault)
+        m_wiring.unlockVault(std::move(unlocked));
+    else
+        unlocked(std::nullopt);
+}
+
+// Leaving ---------------------------------------------------------------------------------
+
+void SecureMode::exit()
+{
+    SecureModeState& state = SecureModeState::shared();
+    if (!state.isActive())
+        return;
+    ++m_session;
+    ++m_scanGeneration; // a rescan still running publishes nothing
+    m_entering = false;
+
+    const QStringList closingRoots = roots();
+    state.announceWillClose(closingRoots);
+    saveProfile();
+    if (m_vaultPath) {
+        const QString vault = *m_vaultPath;
+        const auto underVault = [&](const std::function<std::optional<QString>()>& path) {
+            if (!path)
+                return false;
+            const std::optional<QString> playing = path();
+            return playing && isPathInside(*playing, vault);
+        };
+        if (underVault(m_wiring.musicPath) && m_wiring.stopMusic)
+            m_wiring.stopMusic();
+        if (underVault(m_wiring.videoPath) && m_wiring.stopVideo)
+            m_wiring.stopVideo();
+    }
+    state.setActive(false);
+    PrivatePlayHistory::shared().replace({});
+    m_folders.clear();
+    m_tracks.clear();
+    m_vaultPath.reset();
+    emit changed();
+    if (m_wiring.reloadStations)
+        m_wiring.reloadStations(false);
+    deleteSessionArtifacts();
+    if (m_wiring.clearThumbnails)
+        m_wiring.clearThumbnails();
+    if (m_wiring.closePrivateDocument)
+        m_wiring.closePrivateDocument();
+
+    // Conversions under the roots stop first, so none is writing into the vault as it detaches.
+    QMetaObject::invokeMethod(
+        this,
+        [this, closingRoots] {
+            auto lock = [lockVault = m_wiring.lockVault] {
+                if (lockVault)
+                    lockVault();
+            };
+            if (m_wiring.stopConversions)
+                m_wiring.stopConversions(closingRoots, std::move(lock));
+            else
+                lock();
+        },
+        Qt::QueuedConnection);
+}
+
+void SecureMode::prepareForQuit()
+{
+    if (!isActive())
+        return;
+    ++m_session;
+    ++m_scanGeneration;
+    saveProfile();
+    deleteSessionArtifacts();
+    if (m_wiring.stopConversions)
+        m_wiring.stopConversions(roots(), [] {});
+    if (m_wiring.lockVaultNow)
+        m_wiring.lockVaultNow();
+}
+
+void SecureMode::recoverAfterCrash()
+{
+    // A session that ended cleanly left no list, so an ordinary start never asks the keyring.
+    const QString listPath = sealedEntryPath(QString::fromLatin1(kSealedSessionArtifactsEntry));
+    if (QFile::exists(listPath)) {
+        if (const std::optional<QByteArray> listed = loadSealed(QString::fromLatin1(kSealedSessionArtifactsEntry))) {
+            for (const QJsonValue& file : QJsonDocument::fromJson(*listed).array()) {
+                if (file.isString())
+                    QFile::remove(file.toString());
+            }
+            QFile::remove(listPath);
+        }
+    }
+    if (m_wiring.lockVaultNow)
+        m_wiring.lockVaultNow();
+}
+
+void SecureMode::sealSessionArtifacts()
+{
+    QStringList files = SecureModeState::shared().sessionArtifacts().values();
+    files.sort();
+    saveSealed(QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact),
+               QString::fromLatin1(kSealedSessionArtifactsEntry));
+}
+
+void SecureMode::deleteSessionArtifacts()
+{
+    for (const QString& path : SecureModeState::shared().takeSessionArtifacts())
+        QFile::remove(path);
+    QFile::remove(sealedEntryPath(QString::fromLatin1(kSealedSessionArtifactsEntry)));
+}
+
+// The private library ---------------------------------------------------------------------
+
 const PlayHistory& SecureMode::history() const
 {
     return PrivatePlayHistory::shared().history();
@@ -41,22 +263,119 @@ void SecureMode::recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind)
     PrivatePlayHistory::shared().record(trackID, kind);
 }
 
-void SecureMode::saveProfile()
+void SecureMode::loadProfile()
 {
-    emit profileSaveRequested();
+    const std::optional<QByteArray> sealed = loadSealed(QString::fromLatin1(kSealedProfileEntry));
+    if (!sealed)
+        return;
+    std::optional<SecureProfile> profile = SecureProfile::decode(*sealed);
+    if (!profile)
+        return;
+    m_folders = std::move(profile->folderPaths);
+    PrivatePlayHistory::shared().replace(std::move(profile->history));
+    emit changed();
 }
 
-void SecureMode::exit()
+void SecureMode::saveProfile()
 {
-    SecureModeState& state = SecureModeState::shared();
-    if (!state.isActive())
+    const SecureProfile profile{history(), m_folders};
+    const SealedSaveResult result = saveSealed(profile.encode(), QString::fromLatin1(kSealedProfileEntry));
+    if (!result.saved)
+        setLastError(result.error);
+}
+
+void SecureMode::addFolders(const QStringList& paths)
+{
+    if (!isActive())
         return;
-    state.announceWillClose(roots());
+    const QStringList before = m_folders;
+    for (const QString& path : paths) {
+        if (!before.contains(path))
+            m_folders.append(path);
+    }
+    emit changed();
     saveProfile();
-    state.setActive(false);
-    PrivatePlayHistory::shared().replace({});
-    for (const QString& path : state.takeSessionArtifacts())
-        QFile::remove(path);
+    QMetaObject::invokeMethod(this, &SecureMode::rescan, Qt::QueuedConnection);
+}
+
+void SecureMode::removeFolder(const QString& path)
+{
+    if (!isActive())
+        return;
+    m_folders.removeAll(path);
+    m_tracks.removeIf([&](const Track& track) { return isPathInside(track.id, path) && track.id != path; });
+    emit changed();
+    saveProfile();
+}
+
+namespace {
+
+// ffprobe reads the formats TagLib doesn't know; TagLib the rest, and whatever ffprobe can't.
+TrackMetadata readTags(const QString& path, AudioDecodeTier tier)
+{
+    if (tier == AudioDecodeTier::ffmpeg || tier == AudioDecodeTier::videoPending) {
+        if (std::optional<TrackMetadata> probed = TagReader::readBlocking(path))
+            return *probed;
+    }
+    return TrackMetadata::read(path);
+}
+
+Track privateTrack(const QString& path, const TrackMetadata& tags, const QDateTime& now)
+{
+    Track track;
+    track.id = path;
+    const QString fileName = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    track.title = nonEmptyTrimmed(tags.title).value_or(dot > 0 ? fileName.left(dot) : fileName);
+    track.artist = nonEmptyTrimmed(tags.artist).value_or(QStringLiteral("Unknown Artist"));
+    track.album = nonEmptyTrimmed(tags.album).value_or(QStringLiteral("Unknown Album"));
+    track.genre = nonEmptyTrimmed(tags.genre).value_or(QString());
+    track.durationSeconds = tags.durationSeconds;
+    track.addedAt = now;
+    return track;
+}
+
+} // namespace
+
+void SecureMode::rescan()
+{
+    const QStringList scanned = roots();
+    if (!isActive() || scanned.isEmpty())
+        return;
+    const std::uint64_t generation = ++m_scanGeneration;
+    ++m_runningScans;
+    emit changed();
+
+    // The walk and the tag reads run on the pool; the tracks come back to the main thread.
+    const QPointer<SecureMode> self(this);
+    QThreadPool::globalInstance()->start([self, scanned, generation, customTags = m_wiring.readTags] {
+        QList<Track> found;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QString& path : walkMediaFolders(scanned).files) {
+            const AudioDecodeTier tier = decode_tier::forPath(path);
+            found.append(privateTrack(path, customTags ? customTags(path, tier) : readTags(path, tier), now));
+        }
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, found = std::move(found)]() mutable {
+                if (!self)
+                    return;
+                --self->m_runningScans;
+                if (generation == self->m_scanGeneration && self->isActive())
+                    self->m_tracks = std::move(found);
+                emit self->changed();
+                emit self->rescanFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::vector<PlayHistoryItem<Track>> SecureMode::historyItems(const QList<Track>& libraryTracks) const
+{
+    // The library's track wins: the first track of an id is the one shown.
+    return PrivatePlayHistory::shared().items(libraryTracks + m_tracks);
 }
 
 } // namespace varnel

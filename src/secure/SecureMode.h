@@ -2,73 +2,126 @@
 
 #include "library/Track.h"
 #include "playback/PlayHistory.h"
+#include "secure/SecureModeWiring.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace varnel {
 
-// The private mode. Main thread only.
+// The private mode and its private world: sealed history and folders, the tracks found under
+// the private folders and the mounted vault. Main thread only.
 //
 // The floors below only see the mode through its seams: the flag, the session's files and the
 // "mode will close" notice in SecureModeState (src/library), the private play history in
 // PrivatePlayHistory (src/playback). This model owns both: it switches the flag, seals the
-// private history whenever the player changes it, and closes the session in order.
+// private history whenever the player changes it, and closes the session in order. What it
+// calls of the other subsystems goes through SecureModeWiring.
 //
 // While the mode is on the library counts no plays, the thumbnail cache answers no thumbnail,
 // the player writes none of its resume keys, bookmarks store no resume position, the history
 // goes to the private history, and files made for the session (decoded copies, prepared
-// videos) are listed to be deleted when it closes.
+// videos) are listed to be deleted when it closes (and kept sealed as "session-artifacts"
+// while the mode is on, so a start after a crash deletes them too; a clean end removes the list).
 class SecureMode : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
 public:
+    static constexpr const char* kEnterReason = "enter Secure Mode";
+
     static SecureMode& shared();
 
+    void setWiring(SecureModeWiring wiring) { m_wiring = std::move(wiring); }
+
     bool isActive() const;
-    // Only the Secure Mode entry and exit flow (and tests) switch the mode.
+    // Only the entry and exit flow (and tests) switch the mode.
     void setActive(bool active);
 
-    // The private folders' tracks, and the mounted vault's folder (none while no vault is
-    // mounted). Set by the mode's entry and exit flow.
+    // The private folders' and the vault's tracks, built by rescan().
     const QList<Track>& tracks() const { return m_tracks; }
-    void setTracks(QList<Track> tracks) { m_tracks = std::move(tracks); }
+    void setTracks(QList<Track> tracks);
+    // The private folders (absolute paths, in the order they were added).
+    const QStringList& folders() const { return m_folders; }
+    // The mounted vault's folder; none while no vault is mounted.
     const std::optional<QString>& vaultPath() const { return m_vaultPath; }
-    void setVaultPath(std::optional<QString> path) { m_vaultPath = std::move(path); }
+    void setVaultPath(std::optional<QString> path);
+    bool isScanning() const { return m_runningScans > 0; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    void setLastError(std::optional<QString> error);
 
-    // The private folders followed by the mounted vault; empty until the private folders and
-    // the vault are part of the build.
-    QStringList roots() const { return {}; }
+    // The private folders in order, then the mounted vault.
+    QStringList roots() const;
+
+    // Asks for the account password and turns the mode on: runs the entry plan, loads the
+    // profile and the private stations, unlocks the vault, rescans. Nothing while on or while
+    // an entry runs. An entry overtaken by exit() (or a newer entry) locks the vault it
+    // unlocked and stops there.
+    void enter();
+    // Leaves the mode: announces the close with roots(), seals the profile, stops vault
+    // playback, switches off, forgets the private world, reloads the ordinary stations,
+    // deletes the session's files, empties the thumbnails, closes a private document, then
+    // stops conversions under the roots and locks the vault. Nothing while off.
+    void exit();
+    // The leaving steps that need no user, for a quit while the mode is on: seals the
+    // profile, deletes the session's files, stops conversions under the roots and detaches
+    // the vault before returning. Nothing while off.
+    void prepareForQuit();
+    // At start-up: deletes the files a session that crashed left listed, and detaches a vault
+    // mount left behind.
+    void recoverAfterCrash();
 
     // The private play history kept in the sealed profile.
     const PlayHistory& history() const;
-    // While the mode is on: records the play now in history() and seals the profile; while it
-    // is off: nothing.
+    // While the mode is on: records the play now in history() and seals the profile.
     void recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind);
-    // Seals the profile (history and private folders) into the mode's store; failures are
-    // ignored. Until the sealed store is part of the build this only asks the store to write
-    // (profileSaveRequested).
+    // Opens the sealed profile; when it opens, its history and folders replace the current ones.
+    void loadProfile();
+    // Seals the history and the folders as "profile". A failure (keyring) sets lastError.
     void saveProfile();
 
-    // Leaves the mode at once: announces the close with roots(), seals the profile, switches
-    // the flag off, forgets the private history and deletes the session's files (one that is
-    // already gone is skipped). Nothing while the mode is off.
-    void exit();
+    // While on: appends the folders not listed yet, seals the profile and rescans.
+    void addFolders(const QStringList& paths);
+    // While on: removes the folder, and at once the tracks below it; seals the profile.
+    void removeFolder(const QString& path);
+    // While on and with roots: rebuilds tracks() from the media under the roots off the main
+    // thread. Only the newest rescan publishes, and none that a leave overtook.
+    void rescan();
+
+    // The private history's entries whose track is among `libraryTracks` (first) or tracks().
+    std::vector<PlayHistoryItem<Track>> historyItems(const QList<Track>& libraryTracks) const;
 
 signals:
     void isActiveChanged(bool active);
     void historyChanged();
-    void profileSaveRequested();
+    // tracks, folders, vaultPath, isScanning or lastError changed.
+    void changed();
+    // A rescan finished (published or not).
+    void rescanFinished();
 
 private:
     SecureMode();
+    void finishEntry(std::uint64_t entry, bool succeeded, const QString& error);
+    void sealSessionArtifacts();
+    void deleteSessionArtifacts();
 
+    SecureModeWiring m_wiring;
     QList<Track> m_tracks;
+    QStringList m_folders;
     std::optional<QString> m_vaultPath;
+    std::optional<QString> m_lastError;
+    // Each entry and each leave takes a new number; late answers of an older entry see it.
+    std::uint64_t m_session = 0;
+    bool m_entering = false;
+    // Each rescan takes a new number; only the newest one publishes.
+    std::uint64_t m_scanGeneration = 0;
+    int m_runningScans = 0;
 };
+
+// True when `path` is `folder` or lies under it ("/A/BC" is not under "/A/B").
+bool isPathInside(const QString& path, const QString& folder);
 
 } // namespace varnel

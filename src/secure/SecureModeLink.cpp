@@ -11,6 +11,7 @@ SecureModeLink::SecureModeLink(QObject* parent)
 {
     connect(&SecureMode::shared(), &SecureMode::isActiveChanged, this, &SecureModeLink::changed);
     connect(&SecureMode::shared(), &SecureMode::historyChanged, this, &SecureModeLink::changed);
+    connect(&SecureMode::shared(), &SecureMode::changed, this, &SecureModeLink::changed);
 }
 
 QList<Track> SecureModeLink::tracks() const
@@ -23,9 +24,19 @@ bool SecureModeLink::isActive() const
     return SecureMode::shared().isActive();
 }
 
+std::optional<QString> SecureModeLink::lastError() const
+{
+    return m_lastError ? m_lastError : SecureMode::shared().lastError();
+}
+
+bool SecureModeLink::isScanning() const
+{
+    return SecureMode::shared().isScanning();
+}
+
 void SecureModeLink::enter()
 {
-    setLastError(QString::fromLatin1(kAuthenticationUnavailable));
+    SecureMode::shared().enter();
 }
 
 void SecureModeLink::exit()

@@ -16,21 +16,20 @@ namespace varnel {
 using HistoryItem = PlayHistoryItem<Track>;
 
 // Secure Mode as the shell's and the pages' views see it, over SecureMode::shared() (whose
-// isActive, history and their changes it forwards). Entering needs the device-owner
-// authentication, which is not part of the build yet: the stand-in sets lastError and stays
-// off. Main thread only; changed() follows every change of what it reports.
+// isActive, history, private world and their changes it forwards). Main thread only;
+// changed() follows every change of what it reports.
 class SecureModeLink : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kAuthenticationUnavailable = "Authentication isn't available on this computer.";
-
     explicit SecureModeLink(QObject* parent = nullptr);
 
     virtual bool isActive() const;
-    virtual std::optional<QString> lastError() const { return m_lastError; }
+    // An error set on this link (tests' fakes), else SecureMode's.
+    virtual std::optional<QString> lastError() const;
     // The private world's tracks (SecureMode::tracks()).
     virtual QList<Track> tracks() const;
-    virtual bool isScanning() const { return false; }
+    virtual bool isScanning() const;
+    // Asks for the password and enters (SecureMode::enter).
     virtual void enter();
     // Leaves the mode at once (SecureMode::exit).
     virtual void exit();

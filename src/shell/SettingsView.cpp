@@ -2,9 +2,11 @@
 
 #include "mediatools/ConvertedCopyStore.h"
 #include "shell/AppUpdater.h"
+#include "secure/SecureVault.h"
 #include "shell/LegalAcceptanceModel.h"
 #include "shell/PhoneSettingsSection.h"
 #include "shell/ShellLinks.h"
+#include "shell/VaultSettingsSection.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexCard.h"
 #include "sharedui/OlvexFonts.h"
@@ -89,6 +91,9 @@ SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std
     m_notice = new OlvexCard(QString(), this);
     m_notice->contentLayout()->addWidget(note(QString::fromUtf8(kAcceptNotice), m_notice));
     layout->addWidget(m_notice);
+
+    OlvexCard* vault = addSection(QStringLiteral("Secure Vault"));
+    vault->contentLayout()->addWidget(new VaultSettingsSection(SecureVault::shared(), {}, &QDateTime::currentDateTime, vault));
 
     OlvexCard* subtitles = addSection(QStringLiteral("Subtitles"));
     subtitles->contentLayout()->addWidget(note(QString::fromUtf8(kSubtitlesNote), subtitles));

@@ -26,13 +26,13 @@ QString convertedSizeText(qint64 byteCount);
 // The settings window's content: a form 420 wide, as tall as its sections, on the kit's
 // backdrop. While the current legal documents are not accepted a notice stands first and the
 // "Updates" section is disabled; accepting removes the notice and enables it at once. Then the
-// sections whose subsystems are part of the build, in their order: "Subtitles" (a note),
+// sections whose subsystems are part of the build, in their order: "Secure Vault"
+// (VaultSettingsSection), "Subtitles" (a note),
 // "Converted Videos" (the size of the converted copies of the watched folders, measured each
 // time the window is shown and after a deletion, and "Delete Converted Copies", which acts at
 // once without asking) and "Updates" (the automatic-check switch, the last-check status and
 // "Check for Updates…"), with "Phone & iPad" (PhoneSettingsSection, over ShellLinks' server)
-// before "Updates". The Secure Vault section joins when Secure Mode's vault is part of the
-// build.
+// before "Updates".
 //
 // Main thread only. The models are not owned and must outlive the view; the converted-copy
 // measure runs synchronously on the main thread, as the store's folders are few.

@@ -1,11 +1,19 @@
 #include "secure/SecureMode.h"
 
 #include "library/SecureModeState.h"
+#include "platform/InMemoryKeychain.h"
 #include "playback/PrivatePlayHistory.h"
+#include "secure/SealedStore.h"
+#include "secure/SecureEntryAction.h"
+#include "secure/SecureProfile.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -13,86 +21,379 @@ namespace varnel {
 namespace {
 
 using Kind = PlayHistoryEntry::Kind;
+using Unlocked = std::function<void(std::optional<QString>)>;
 
+// Secure Mode over fakes of everything it calls; `log` lists the calls in order.
 class SecureModeTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        previousKeychain = &KeychainStore::shared();
+        KeychainStore::setShared(&keychain);
+        SecureModeWiring wiring;
+        wiring.authenticate = [this](const QString& reason, std::function<void(bool, QString)> answered) {
+            log << QStringLiteral("authenticate: ") + reason;
+            pendingAuthentication = std::move(answered);
+        };
+        wiring.isVideoLoaded = [this] { return videoLoaded; };
+        wiring.hasMusicQueueItem = [this] { return musicHasItem; };
+        wiring.stopVideo = [this] { log << QStringLiteral("stop video, active %1").arg(mode.isActive()); };
+        wiring.stopMusic = [this] { log << QStringLiteral("stop music, active %1").arg(mode.isActive()); };
+        wiring.claimHubNone = [this] { log << QStringLiteral("hub none, active %1").arg(mode.isActive()); };
+        wiring.musicPath = [this] { return musicPath; };
+        wiring.videoPath = [this] { return videoPath; };
+        wiring.reloadStations = [this](bool secure) { log << QStringLiteral("stations secure %1").arg(secure); };
+        wiring.stopConversions = [this](const QStringList& roots, std::function<void()> done) {
+            log << QStringLiteral("stop conversions ") + roots.join(QLatin1Char(','));
+            done();
+        };
+        wiring.clearThumbnails = [this] { log << QStringLiteral("clear thumbnails"); };
+        wiring.closePrivateDocument = [this] { log << QStringLiteral("close private document"); };
+        wiring.unlockVault = [this](Unlocked unlocked) {
+            log << QStringLiteral("unlock vault");
+            pendingUnlock = std::move(unlocked);
+        };
+        wiring.lockVault = [this] { log << QStringLiteral("lock vault"); };
+        wiring.lockVaultNow = [this] { log << QStringLiteral("lock vault now"); };
+        mode.setWiring(std::move(wiring));
+        QObject::connect(&state, &SecureModeState::willClose, &listener,
+                         [this](const QStringList& roots) { log << QStringLiteral("will close ") + roots.join(QLatin1Char(',')); });
+        QObject::connect(&state, &SecureModeState::isActiveChanged, &listener,
+                         [this](bool active) { log << QStringLiteral("active %1").arg(active); });
+    }
+
     void TearDown() override
     {
-        SecureModeState::shared().setActive(false);
-        SecureModeState::shared().takeSessionArtifacts();
+        mode.exit();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        mode.setWiring({});
+        mode.setLastError(std::nullopt);
+        state.takeSessionArtifacts();
         PrivatePlayHistory::shared().replace({});
+        KeychainStore::setShared(previousKeychain);
     }
+
+    // Enters with the password accepted and the vault mounted at `vault` (none: it failed).
+    void enterWith(std::optional<QString> vault)
+    {
+        mode.enter();
+        ASSERT_TRUE(pendingAuthentication);
+        std::exchange(pendingAuthentication, nullptr)(true, {});
+        ASSERT_TRUE(pendingUnlock);
+        std::exchange(pendingUnlock, nullptr)(std::move(vault));
+    }
+    void waitForScans()
+    {
+        ASSERT_TRUE(test::waitFor([&] { return !mode.isScanning(); }));
+    }
+    void sealProfile(const SecureProfile& profile) { ASSERT_TRUE(saveSealed(profile.encode(), QStringLiteral("profile")).saved); }
+    static QStringList ids(const QList<Track>& tracks)
+    {
+        QStringList list;
+        for (const Track& track : tracks)
+            list << track.id;
+        return list;
+    }
+
     SecureMode& mode = SecureMode::shared();
     SecureModeState& state = SecureModeState::shared();
     test::TempDir dir;
+    test::ScopedEnv env{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
+    InMemoryKeychain keychain;
+    KeychainStore* previousKeychain = nullptr;
+    QObject listener; // ends the connections with the test
+    QStringList log;
+    std::function<void(bool, QString)> pendingAuthentication;
+    Unlocked pendingUnlock;
+    bool videoLoaded = false;
+    bool musicHasItem = false;
+    std::optional<QString> musicPath;
+    std::optional<QString> videoPath;
 };
 
-TEST_F(SecureModeTest, TheSeamsFollowTheMode)
+TEST(SecureEntryPlan, StopsWhatIsLoadedAndAlwaysClaimsTheHub)
 {
-    QSignalSpy changes(&mode, &SecureMode::isActiveChanged);
-    mode.setActive(true);
-    EXPECT_TRUE(state.isActive());
-    EXPECT_TRUE(mode.isActive());
-    state.setActive(false);
+    using A = SecureEntryAction;
+    struct Case {
+        bool video;
+        bool music;
+        std::vector<A> plan;
+    };
+    const Case cases[] = {
+        {false, false, {A::claimHubNone}},
+        {true, false, {A::stopVideo, A::claimHubNone}},
+        {false, true, {A::stopMusic, A::claimHubNone}},
+        {true, true, {A::stopVideo, A::stopMusic, A::claimHubNone}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(secureEntryPlan(c.video, c.music), c.plan) << c.video << c.music;
+}
+
+TEST_F(SecureModeTest, EnteringStopsPlaybackWhileOffThenBringsInTheProfileStationsAndVault)
+{
+    const QString folder = dir.write(QStringLiteral("private/a.wav"), "x").section(QLatin1Char('/'), 0, -2);
+    PlayHistory history;
+    history.record(QStringLiteral("/p/a.mp3"), Kind::Music, QDateTime::currentDateTimeUtc());
+    sealProfile({history, {folder}});
+    videoLoaded = musicHasItem = true;
+
+    mode.enter();
+    mode.enter(); // an entry already runs: nothing
+    ASSERT_TRUE(pendingAuthentication);
+    std::exchange(pendingAuthentication, nullptr)(true, {});
+    EXPECT_EQ(log, QStringList({"authenticate: enter Secure Mode", "stop video, active 0", "stop music, active 0",
+                                "hub none, active 0", "active 1", "stations secure 1", "unlock vault"}));
+    EXPECT_EQ(mode.folders(), QStringList{folder});
+    EXPECT_EQ(mode.history(), history);
+    EXPECT_FALSE(mode.vaultPath());
+
+    const QString vault = dir.file(QStringLiteral("vault"));
+    QDir().mkpath(vault);
+    std::exchange(pendingUnlock, nullptr)(vault);
+    EXPECT_EQ(mode.roots(), QStringList({folder, vault}));
+    EXPECT_TRUE(mode.isScanning());
+    waitForScans();
+    EXPECT_EQ(ids(mode.tracks()), QStringList{folder + QStringLiteral("/a.wav")});
+}
+
+TEST_F(SecureModeTest, AFailedOrCancelledPasswordLeavesTheModeOffWithItsText)
+{
+    mode.enter();
+    std::exchange(pendingAuthentication, nullptr)(false, QStringLiteral("Authentication was cancelled."));
     EXPECT_FALSE(mode.isActive());
-    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(mode.lastError(), QStringLiteral("Authentication was cancelled."));
+    EXPECT_EQ(log, QStringList{"authenticate: enter Secure Mode"});
+
+    // The next try runs, and its success clears the text.
+    enterWith(std::nullopt);
+    EXPECT_TRUE(mode.isActive());
+    EXPECT_EQ(mode.lastError(), std::nullopt);
 }
 
-TEST_F(SecureModeTest, EveryChangeOfThePrivateHistorySealsTheProfile)
+TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
 {
-    QSignalSpy seals(&mode, &SecureMode::profileSaveRequested);
-    QSignalSpy changes(&mode, &SecureMode::historyChanged);
-    mode.setActive(true);
-    mode.recordPlay(QStringLiteral("/p/a.mp3"), Kind::Music);
-    PrivatePlayHistory::shared().updatePosition(QStringLiteral("/p/a.mp3"), 12);
-    EXPECT_EQ(seals.count(), 2);
-    EXPECT_EQ(changes.count(), 2);
-    ASSERT_EQ(mode.history().entries.size(), 1u);
-    EXPECT_EQ(mode.history().entries[0].positionSeconds, 12);
+    const QString vault = dir.file(QStringLiteral("Secure Vault"));
+    enterWith(vault);
+    mode.addFolders({QStringLiteral("/p/one"), QStringLiteral("/p/two")});
+    const QString decoded = dir.write(QStringLiteral("decoded.wav"), "pcm");
+    state.insertSessionArtifact(decoded);
+    mode.recordPlay(QStringLiteral("/p/one/a.mp3"), Kind::Music);
+    musicPath = vault + QStringLiteral("/song.mp3");
+    videoPath = dir.file(QStringLiteral("Secure Vault 2/film.mp4")); // beside the vault, not in it
+    log.clear();
 
-    // Loading a profile is no change of the user's: nothing is sealed for it.
-    PlayHistory loaded;
-    loaded.record(QStringLiteral("/p/b.mp3"), Kind::Music, QDateTime::currentDateTimeUtc());
-    PrivatePlayHistory::shared().replace(loaded);
-    EXPECT_EQ(seals.count(), 2);
-    EXPECT_EQ(changes.count(), 3);
+    QObject::connect(&state, &SecureModeState::willClose, &listener, [&] {
+        log << QStringLiteral("sealed before: %1").arg(loadSealed(QStringLiteral("profile")).has_value());
+    });
+    mode.exit();
+    EXPECT_TRUE(mode.history().entries.empty());
+    EXPECT_TRUE(mode.folders().isEmpty());
+    EXPECT_TRUE(mode.tracks().isEmpty());
+    EXPECT_FALSE(mode.vaultPath());
+    EXPECT_FALSE(QFile::exists(decoded));
+    EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts")))) << "a clean end leaves no list";
+    QCoreApplication::processEvents(); // the conversions and the lock follow once exit has returned
+
+    const QString roots = QStringLiteral("/p/one,/p/two,") + vault;
+    EXPECT_EQ(log, QStringList({"will close " + roots, "sealed before: 1", "stop music, active 1", "active 0",
+                                "stations secure 0", "clear thumbnails", "close private document",
+                                "stop conversions " + roots, "lock vault"}));
+    const auto profile = SecureProfile::decode(*loadSealed(QStringLiteral("profile")));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->folderPaths, QStringList({"/p/one", "/p/two"}));
+    ASSERT_EQ(profile->history.entries.size(), 1u);
+
+    log.clear();
+    mode.exit();
+    EXPECT_TRUE(log.isEmpty()) << "leaving while off does nothing";
 }
 
-TEST_F(SecureModeTest, ExitAnnouncesTheCloseSealsThenSwitchesOffAndDeletesTheSessionFiles)
+TEST_F(SecureModeTest, ALeaveDuringTheUnlockLocksTheLateMountAndSkipsTheRest)
 {
+    mode.enter();
+    std::exchange(pendingAuthentication, nullptr)(true, {});
+    Unlocked unlocked = std::exchange(pendingUnlock, nullptr);
+    mode.exit();
+    QCoreApplication::processEvents();
+    log.clear();
+
+    unlocked(dir.file(QStringLiteral("Secure Vault")));
+    EXPECT_EQ(log, QStringList{"lock vault"});
+    EXPECT_FALSE(mode.vaultPath());
+    EXPECT_FALSE(mode.isScanning());
+
+    // A new entry runs again.
+    enterWith(std::nullopt);
+    EXPECT_TRUE(mode.isActive());
+}
+
+TEST_F(SecureModeTest, QuittingSealsDeletesStopsAndDetachesBeforeReturning)
+{
+    enterWith(QStringLiteral("/run/v"));
+    const QString decoded = dir.write(QStringLiteral("decoded.wav"), "pcm");
+    state.insertSessionArtifact(decoded);
+    mode.recordPlay(QStringLiteral("/v/a.mp3"), Kind::Music);
+    log.clear();
+
+    mode.prepareForQuit();
+    EXPECT_EQ(log, QStringList({"stop conversions /run/v", "lock vault now"}));
+    EXPECT_FALSE(QFile::exists(decoded));
+    EXPECT_EQ(SecureProfile::decode(*loadSealed(QStringLiteral("profile")))->history.entries.size(), 1u);
+    EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts"))));
+}
+
+TEST_F(SecureModeTest, AStartAfterACrashDeletesTheListedFilesAndDetachesALeftMount)
+{
+    enterWith(std::nullopt);
     const QString decoded = dir.write(QStringLiteral("decoded.wav"), "pcm");
     const QString prepared = dir.write(QStringLiteral("prepared.mp4"), "mp4");
-    const QString gone = dir.file(QStringLiteral("already-gone.srt"));
-    const QString kept = dir.write(QStringLiteral("made-before.wav"), "pcm");
-    state.insertSessionArtifact(kept); // off: not recorded
-    mode.setActive(true);
-    for (const QString& path : {decoded, prepared, gone})
-        state.insertSessionArtifact(path);
-    mode.recordPlay(QStringLiteral("/p/a.mp3"), Kind::Music);
+    state.insertSessionArtifact(decoded);
+    state.insertSessionArtifact(prepared);
+    // The process dies here: nothing of the leaving runs; the list is sealed already.
+    state.takeSessionArtifacts();
+    state.setActive(false);
+    log.clear();
 
-    // What each step sees of the mode, in order.
-    QStringList steps;
-    QObject listener; // ends the connections with the test
-    QObject::connect(&state, &SecureModeState::willClose, &listener, [&](const QStringList& roots) {
-        steps << QStringLiteral("will close %1 roots, active %2").arg(roots.size()).arg(state.isActive());
-    });
-    QObject::connect(&mode, &SecureMode::profileSaveRequested, &listener, [&] {
-        steps << QStringLiteral("seal %1 entries, active %2").arg(mode.history().entries.size()).arg(state.isActive());
-    });
-    QObject::connect(&state, &SecureModeState::isActiveChanged, &listener, [&](bool active) { steps << QStringLiteral("active %1").arg(active); });
-
-    mode.exit();
-    EXPECT_EQ(steps, QStringList({"will close 0 roots, active 1", "seal 1 entries, active 1", "active 0"}));
-    EXPECT_FALSE(mode.isActive());
-    EXPECT_TRUE(mode.history().entries.empty()) << "the private history is forgotten after it was sealed";
+    mode.recoverAfterCrash();
     EXPECT_FALSE(QFile::exists(decoded));
     EXPECT_FALSE(QFile::exists(prepared));
-    EXPECT_TRUE(QFile::exists(kept));
-    EXPECT_TRUE(state.sessionArtifacts().isEmpty()) << "a second session starts with none";
+    EXPECT_EQ(log, QStringList{"lock vault now"});
+    EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts"))));
+}
 
-    steps.clear();
+TEST_F(SecureModeTest, AKeyringThatFailsKeepsThePrivateWorldInMemoryAndSaysSo)
+{
+    enterWith(std::nullopt);
+    keychain.setFailing(true);
+    mode.recordPlay(QStringLiteral("/p/a.mp3"), Kind::Music);
+    EXPECT_EQ(mode.history().entries.size(), 1u);
+    EXPECT_EQ(mode.lastError(), QStringLiteral("The system keyring isn't available."));
+    EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("profile"))));
+}
+
+// The private library -----------------------------------------------------------------------
+
+TEST_F(SecureModeTest, RescanBuildsPrivateTracksWithTagFallbacks)
+{
+    const QString folder = dir.file(QStringLiteral("private"));
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=d=1", "-metadata", "title=  ", folder + "/Song.flac"}));
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=d=2", "-metadata", "title= Tagged \n", "-metadata", "artist=Ann",
+                                 "-metadata", "album=Best", "-metadata", "genre=Jazz", folder + "/sub/b.mp3"}));
+    dir.write(QStringLiteral("private/notes.txt"), "not media");
+    dir.write(QStringLiteral("private/.hidden.mp3"), "hidden");
+    enterWith(std::nullopt);
+    mode.addFolders({folder});
+    QCoreApplication::processEvents();
+    waitForScans();
+
+    ASSERT_EQ(ids(mode.tracks()), QStringList({folder + "/Song.flac", folder + "/sub/b.mp3"}));
+    const Track& song = mode.tracks()[0];
+    EXPECT_EQ(song.title, QStringLiteral("Song"));
+    EXPECT_EQ(song.artist, QStringLiteral("Unknown Artist"));
+    EXPECT_EQ(song.album, QStringLiteral("Unknown Album"));
+    EXPECT_EQ(song.genre, QString());
+    EXPECT_NEAR(song.durationSeconds, 1.0, 0.1);
+    const Track& tagged = mode.tracks()[1];
+    EXPECT_EQ(tagged.title, QStringLiteral("Tagged"));
+    EXPECT_EQ(tagged.artist, QStringLiteral("Ann"));
+    EXPECT_EQ(tagged.album, QStringLiteral("Best"));
+    EXPECT_EQ(tagged.genre, QStringLiteral("Jazz"));
+    EXPECT_EQ(tagged.rating, 0);
+    EXPECT_EQ(tagged.playCount, 0);
+}
+
+TEST_F(SecureModeTest, FoldersAreAddedOnceAndRemovedAtAPathBoundary)
+{
+    enterWith(std::nullopt);
+    mode.addFolders({QStringLiteral("/A/B"), QStringLiteral("/A/BC")});
+    mode.addFolders({QStringLiteral("/A/B")});
+    EXPECT_EQ(mode.folders(), QStringList({"/A/B", "/A/BC"}));
+    mode.setTracks({Track{.id = QStringLiteral("/A/B/x.mp3")}, Track{.id = QStringLiteral("/A/BC/x.mp3")}});
+
+    mode.removeFolder(QStringLiteral("/A/B"));
+    EXPECT_EQ(mode.folders(), QStringList{"/A/BC"});
+    EXPECT_EQ(ids(mode.tracks()), QStringList{"/A/BC/x.mp3"});
+    EXPECT_EQ(SecureProfile::decode(*loadSealed(QStringLiteral("profile")))->folderPaths, QStringList{"/A/BC"});
+
+    EXPECT_TRUE(isPathInside(QStringLiteral("/A/B"), QStringLiteral("/A/B")));
+    EXPECT_TRUE(isPathInside(QStringLiteral("/A/B/c"), QStringLiteral("/A/B/")));
+    EXPECT_FALSE(isPathInside(QStringLiteral("/A/BC"), QStringLiteral("/A/B")));
+}
+
+TEST_F(SecureModeTest, OnlyTheNewestRescanPublishesAndNoneAfterALeave)
+{
+    const QString slow = dir.write(QStringLiteral("slow/a.wav"), "x").section(QLatin1Char('/'), 0, -2);
+    const QString fast = dir.write(QStringLiteral("fast/b.wav"), "x").section(QLatin1Char('/'), 0, -2);
+    auto gate = std::make_shared<QSemaphore>();
+    SecureModeWiring wiring;
+    wiring.readTags = [gate](const QString& path, AudioDecodeTier) {
+        if (path.contains(QStringLiteral("/slow/")))
+            gate->acquire();
+        return TrackMetadata{};
+    };
+    wiring.authenticate = [](const QString&, std::function<void(bool, QString)> answered) { answered(true, {}); };
+    mode.setWiring(wiring);
+    mode.enter();
+    mode.addFolders({slow});
+    QCoreApplication::processEvents(); // the first rescan starts and waits in the slow folder
+    mode.removeFolder(slow);
+    mode.addFolders({fast});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitFor([&] { return mode.tracks().size() == 1; }));
+    EXPECT_EQ(ids(mode.tracks()), QStringList{fast + "/b.wav"});
+    EXPECT_TRUE(mode.isScanning());
+    gate->release();
+    waitForScans();
+    EXPECT_EQ(ids(mode.tracks()), QStringList{fast + "/b.wav"}) << "the older rescan finished last and published nothing";
+
+    // A leave during a rescan: it publishes nothing, and ends.
+    auto held = std::make_shared<QSemaphore>();
+    wiring.readTags = [held](const QString&, AudioDecodeTier) {
+        held->acquire();
+        return TrackMetadata{};
+    };
+    mode.setWiring(wiring);
+    QSignalSpy finished(&mode, &SecureMode::rescanFinished);
+    mode.rescan();
     mode.exit();
-    EXPECT_TRUE(steps.isEmpty()) << "leaving while off does nothing";
+    held->release();
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_TRUE(mode.tracks().isEmpty());
+    EXPECT_FALSE(mode.isScanning());
+}
+
+TEST_F(SecureModeTest, AProfileMissingAKeyDoesNotLoad)
+{
+    ASSERT_TRUE(saveSealed(R"({"folderPaths":["/x"]})", QStringLiteral("profile")).saved);
+    enterWith(std::nullopt);
+    EXPECT_TRUE(mode.folders().isEmpty());
+    EXPECT_FALSE(SecureProfile::decode(R"({"history":{"entries":[]}})"));
+    EXPECT_TRUE(SecureProfile::decode(R"({"history":{"entries":[]},"folderPaths":[]})"));
+}
+
+TEST_F(SecureModeTest, PlaysAreRecordedAndSealedOnlyWhileOn)
+{
+    mode.recordPlay(QStringLiteral("/p/a.mp3"), Kind::Music);
+    EXPECT_TRUE(mode.history().entries.empty());
+    EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("profile"))));
+
+    enterWith(std::nullopt);
+    mode.recordPlay(QStringLiteral("/p/a.mp3"), Kind::Music);
+    PrivatePlayHistory::shared().updatePosition(QStringLiteral("/p/a.mp3"), 12);
+    const auto sealed = SecureProfile::decode(*loadSealed(QStringLiteral("profile")));
+    ASSERT_TRUE(sealed);
+    ASSERT_EQ(sealed->history.entries.size(), 1u);
+    EXPECT_EQ(sealed->history.entries[0].positionSeconds, 12);
+
+    // A library track wins over a private one of the same path; unknown entries are dropped.
+    mode.recordPlay(QStringLiteral("/gone.mp3"), Kind::Music);
+    mode.setTracks({Track{.id = QStringLiteral("/p/a.mp3"), .title = QStringLiteral("private")}});
+    const auto items = mode.historyItems({Track{.id = QStringLiteral("/p/a.mp3"), .title = QStringLiteral("library")}});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].track.title, QStringLiteral("library"));
 }
 
 } // namespace

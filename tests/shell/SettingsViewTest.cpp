@@ -68,7 +68,8 @@ TEST_F(SettingsViewTest, BeforeAcceptanceTheNoticeStandsFirstAndUpdatesAreOffUnt
     view->show();
     EXPECT_EQ(view->width(), SettingsView::kWidth);
     EXPECT_EQ(view->sectionTitles(),
-              (QStringList{QStringLiteral("Subtitles"), QStringLiteral("Converted Videos"), QStringLiteral("Phone & iPad"),
+              (QStringList{QStringLiteral("Secure Vault"), QStringLiteral("Subtitles"), QStringLiteral("Converted Videos"),
+                           QStringLiteral("Phone & iPad"),
                            QStringLiteral("Updates")}));
     EXPECT_TRUE(view->isNoticeShown());
     EXPECT_FALSE(view->isUpdatesEnabled());

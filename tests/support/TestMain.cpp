@@ -1,5 +1,9 @@
 // main() for every test executable: a QApplication on the offscreen platform (unless the
-// environment picks another), so tests can use widgets, timers and queued calls.
+// environment picks another), so tests can use widgets, timers and queued calls; and the
+// application's keyring store in memory, so no test reaches the session's Secret Service (and
+// starts a keyring daemon there) unless it makes a store of that kind itself.
+#include "platform/InMemoryKeychain.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +13,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    varnel::InMemoryKeychain keychain;
+    varnel::KeychainStore::setShared(&keychain);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    varnel::KeychainStore::setShared(nullptr);
+    return result;
 }

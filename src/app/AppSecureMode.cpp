@@ -1,0 +1,52 @@
+#include "app/AppSecureMode.h"
+
+#include "playback/NowPlayingHub.h"
+#include "playback/PlayerModel.h"
+#include "secure/DocumentSession.h"
+#include "secure/SecureMode.h"
+#include "secure/SecurePasswordDialog.h"
+#include "secure/SecureThumbs.h"
+#include "secure/SecureVault.h"
+#include "video/VideoSession.h"
+
+#include <QCoreApplication>
+
+namespace varnel {
+
+void wireSecureMode(VideoSession& video)
+{
+    SecureModeWiring wiring;
+    wiring.authenticate = &authenticateWithPasswordDialog;
+    wiring.isVideoLoaded = [&video] { return video.currentTrack().has_value(); };
+    wiring.hasMusicQueueItem = [] { return PlayerModel::shared().currentTrack().has_value(); };
+    wiring.stopVideo = [&video] { video.stop(); };
+    wiring.stopMusic = [] {
+        PlayerModel& player = PlayerModel::shared();
+        player.rememberResumePosition();
+        player.stop();
+        player.updateNowPlayingInfo();
+    };
+    wiring.claimHubNone = [] { NowPlayingHub::shared().claim(NowPlayingHubCore::Source::None); };
+    wiring.musicPath = []() -> std::optional<QString> {
+        const std::optional<Track> track = PlayerModel::shared().currentTrack();
+        return track ? std::optional(track->id) : std::nullopt;
+    };
+    wiring.videoPath = [&video]() -> std::optional<QString> {
+        return video.currentTrack() ? std::optional(video.currentTrack()->id) : std::nullopt;
+    };
+    wiring.clearThumbnails = [] { SecureThumbs::shared().clear(); };
+    wiring.closePrivateDocument = [] { DocumentSession::shared().close(); };
+    SecureVault& vault = SecureVault::shared();
+    wiring.unlockVault = [&vault](std::function<void(std::optional<QString>)> unlocked) {
+        vault.unlock([&vault, unlocked = std::move(unlocked)] { unlocked(vault.mountedPath()); });
+    };
+    wiring.lockVault = [&vault] { vault.lock(); };
+    wiring.lockVaultNow = [&vault] { vault.lockNow(); };
+
+    SecureMode& mode = SecureMode::shared();
+    mode.setWiring(std::move(wiring));
+    mode.recoverAfterCrash();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &mode, [&mode] { mode.prepareForQuit(); });
+}
+
+} // namespace varnel

@@ -1,0 +1,111 @@
+#include "secure/SecureBrowser.h"
+
+#include "library/AudioDecodeTier.h"
+#include "platform/NumberText.h"
+#include "secure/SecureMode.h"
+#include "sharedui/OlvexFormat.h"
+
+#include <QFileInfo>
+
+namespace varnel {
+namespace {
+
+const QString kDash = QStringLiteral("—");
+
+QString fileName(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+QString fileSize(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return kDash;
+    return info.size() == 0 ? QStringLiteral("0 bytes") : olvex::OlvexFormat::bytes(info.size());
+}
+
+} // namespace
+
+QString rawValue(SecureViewMode mode)
+{
+    switch (mode) {
+    case SecureViewMode::tree:
+        return QStringLiteral("tree");
+    case SecureViewMode::icons:
+        return QStringLiteral("icons");
+    case SecureViewMode::details:
+        return QStringLiteral("details");
+    }
+    return {};
+}
+
+std::optional<SecureViewMode> secureViewModeFromRaw(const QString& raw)
+{
+    for (SecureViewMode mode : {SecureViewMode::tree, SecureViewMode::icons, SecureViewMode::details}) {
+        if (rawValue(mode) == raw)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+QList<SecureCrumb> secureCrumbs(const QList<FolderNode>& roots, const std::optional<QString>& currentPath)
+{
+    QList<SecureCrumb> crumbs{{QStringLiteral("Secure"), std::nullopt}};
+    if (!currentPath)
+        return crumbs;
+    for (const FolderNode& root : roots) {
+        if (!isPathInside(*currentPath, root.id))
+            continue;
+        crumbs.append({root.name, root.id});
+        QString accumulated = root.id;
+        for (const QString& piece : currentPath->mid(root.id.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            accumulated += QLatin1Char('/') + piece;
+            crumbs.append({piece, accumulated});
+        }
+        break;
+    }
+    return crumbs;
+}
+
+QList<SecureDetailRow> secureDetailRows(const QList<SecureFolderEntry>& folders, const QList<Track>& tracks,
+                                        const QStringList& documents)
+{
+    QList<SecureDetailRow> rows;
+    for (const SecureFolderEntry& folder : folders) {
+        const QString detail = folder.count ? QString::number(*folder.count) + QStringLiteral(" items") : kDash;
+        rows.append({folder.id, folder.name, true, QStringLiteral("Folder"), detail, kDash, std::nullopt});
+    }
+    for (const Track& track : tracks) {
+        const bool video = decode_tier::isVideoFile(track.id);
+        const QString detail = track.durationSeconds > 0 ? formatDuration(track.durationSeconds) : kDash;
+        rows.append({track.id, fileName(track.id), false, video ? QStringLiteral("Video") : QStringLiteral("Audio"), detail,
+                     fileSize(track.id), track});
+    }
+    for (const QString& document : documents)
+        rows.append({document, fileName(document), false, QStringLiteral("PDF"), kDash, fileSize(document), std::nullopt});
+    return rows;
+}
+
+SecureRowAction secureRowAction(const QList<SecureDetailRow>& rows, const QString& id)
+{
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const SecureDetailRow& r) { return r.id == id; });
+    if (row == rows.end())
+        return std::monostate{};
+    if (row->isFolder)
+        return OpenFolder{row->id};
+    if (row->track)
+        return row->kind == QLatin1String("Video") ? SecureRowAction(PlayVideo{*row->track}) : SecureRowAction(PlayAudio{*row->track});
+    if (row->kind == QLatin1String("PDF"))
+        return OpenDocument{row->id};
+    return std::monostate{};
+}
+
+SecureRowAction secureRowAction(const QList<SecureDetailRow>& rows, const QSet<QString>& selection)
+{
+    if (selection.isEmpty())
+        return std::monostate{};
+    return secureRowAction(rows, *selection.begin());
+}
+
+} // namespace varnel

@@ -1,0 +1,336 @@
+#include "secure/SecureVault.h"
+
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/Authenticator.h"
+#include "platform/Crypto.h"
+#include "platform/KeychainStore.h"
+#include "platform/UserDefaults.h"
+#include "secure/MountTable.h"
+#include "secure/VaultTool.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <sys/stat.h>
+
+namespace varnel {
+namespace {
+
+const QString kVaultErrorPrefix = QStringLiteral("Vault error: ");
+constexpr qint64 kBytesPerGigabyte = qint64(1) << 30;
+
+QString keyringUnavailable()
+{
+    return QString::fromLatin1(KeychainStore::kUnavailableMessage);
+}
+
+QString passwordAccount()
+{
+    return QString::fromLatin1(KeychainStore::kSecureVaultPasswordAccount);
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
+}
+
+qint64 sizeOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return info.size();
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// Moves a file, or a folder file by file: the vault is another file system, where a folder
+// can't be renamed into place. Never replaces what lies at `to`. Empty on success.
+QString moveTree(const QString& from, const QString& to)
+{
+    const MoveResult moved = FileMove::moveNoReplace(from, to);
+    if (moved.ok())
+        return {};
+    const QFileInfo source(from);
+    if (!source.isDir() || source.isSymLink())
+        return moved.error;
+    if (!QDir().mkdir(to))
+        return QStringLiteral("Couldn't create %1.").arg(to);
+    const QDir folder(from);
+    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString error = moveTree(folder.filePath(name), to + QLatin1Char('/') + name);
+        if (!error.isEmpty())
+            return error;
+    }
+    if (!QDir().rmdir(from))
+        return QStringLiteral("Couldn't remove %1 after moving its content.").arg(from);
+    return {};
+}
+
+} // namespace
+
+SecureVault& SecureVault::shared()
+{
+    static SecureVault* instance = new SecureVault(UserDefaults::shared(), SecureVaultTools{});
+    return *instance;
+}
+
+SecureVault::SecureVault(UserDefaults& defaults, SecureVaultTools tools, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_tools(std::move(tools))
+    , m_hostDisk(defaults.string(QString::fromLatin1(kHostDiskKey)))
+    , m_sizeGigabytes(defaults.integer(QString::fromLatin1(kSizeKey), kDefaultSizeGigabytes))
+{
+}
+
+std::optional<QString> SecureVault::bundlePath() const
+{
+    if (m_hostDisk.isEmpty())
+        return std::nullopt;
+    return m_hostDisk + QLatin1Char('/') + QString::fromLatin1(kBundleName);
+}
+
+std::optional<QString> SecureVault::legacyBundlePath() const
+{
+    if (m_hostDisk.isEmpty())
+        return std::nullopt;
+    return m_hostDisk + QLatin1Char('/') + QString::fromLatin1(kLegacyBundleName);
+}
+
+QString SecureVault::mountPoint()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty())
+        base = AppPaths::privateTemp();
+    return base + QStringLiteral("/olvex-varnel/Secure Vault");
+}
+
+void SecureVault::chooseHostDisk(const QString& path)
+{
+    m_hostDisk = path;
+    m_defaults.setString(QString::fromLatin1(kHostDiskKey), path);
+    m_defaults.setString(QString::fromLatin1(kHostMountKey), MountTable::mountPointHolding(path, m_tools.mountinfo));
+    emit changed();
+}
+
+void SecureVault::setSizeGigabytes(qint64 gigabytes)
+{
+    m_sizeGigabytes = std::max<qint64>(gigabytes, 1);
+    m_defaults.setInteger(QString::fromLatin1(kSizeKey), m_sizeGigabytes);
+    emit changed();
+}
+
+void SecureVault::setStatus(std::optional<QString> status)
+{
+    m_status = std::move(status);
+    emit changed();
+}
+
+void SecureVault::fail(const QString& message, const std::function<void()>& done)
+{
+    setStatus(message);
+    if (done)
+        done();
+}
+
+bool SecureVault::isMounted(const QString& path) const
+{
+    return MountTable::isMountPoint(path, m_tools.mountinfo);
+}
+
+void SecureVault::unlock(std::function<void()> done)
+{
+    if (m_mountedPath) {
+        if (done)
+            done();
+        return;
+    }
+    const std::optional<QString> bundle = bundlePath();
+    if (!bundle)
+        return fail(QStringLiteral("No disk chosen for the Secure Vault — pick one in Settings → Secure Vault."), done);
+    const QString hostMissing =
+        QStringLiteral("“") + QFileInfo(m_hostDisk).fileName() + QStringLiteral("” isn't connected — the Secure Vault is unavailable.");
+    if (!QFileInfo::exists(m_hostDisk))
+        return fail(hostMissing, done);
+    if (QFileInfo::exists(*legacyBundlePath()) && !QFileInfo::exists(*bundle))
+        FileMove::moveNoReplace(*legacyBundlePath(), *bundle);
+    const bool bundleExists = QFileInfo::exists(*bundle);
+    if (!bundleExists) {
+        // An unplugged disk leaves its empty folder behind: no vault is made on the disk below.
+        const QString hostMount = m_defaults.string(QString::fromLatin1(kHostMountKey));
+        if (hostMount.isEmpty() || !isMounted(hostMount))
+            return fail(hostMissing, done);
+    }
+
+    KeychainStore& keychain = KeychainStore::shared();
+    KeychainRead read = keychain.read(passwordAccount());
+    if (read.status == KeychainRead::Status::Error)
+        return fail(keyringUnavailable(), done);
+    if (read.status == KeychainRead::Status::NotFound) {
+        if (bundleExists)
+            return fail(kVaultErrorPrefix + QStringLiteral("no password for this vault in the keyring"), done);
+        const QString fresh = QString::fromLatin1(crypto::randomBytes(crypto::kKeyBytes).toBase64());
+        keychain.save(fresh, passwordAccount());
+        read = keychain.read(passwordAccount());
+        if (!read.found() || read.value != fresh)
+            return fail(keyringUnavailable(), done);
+    }
+    QByteArray password = read.value.toUtf8();
+    read.value.fill(QLatin1Char('\0'));
+
+    if (bundleExists)
+        return attach(*bundle, std::move(password), std::move(done));
+    setStatus(QStringLiteral("Creating the Secure Vault (%1 GB, AES-256)…").arg(m_sizeGigabytes));
+    if (!QDir().mkdir(*bundle) || ::chmod(QFile::encodeName(*bundle).constData(), 0700) != 0) {
+        wipeSecret(password);
+        return fail(kVaultErrorPrefix + QStringLiteral("couldn't create %1").arg(*bundle), done);
+    }
+    // A copy of its own: the run wipes the bytes it was given, and the attach still needs them.
+    const QByteArray forCreate(password.constData(), password.size());
+    VaultTool::run(m_tools.gocryptfs, {QStringLiteral("-init"), QStringLiteral("-q"), QStringLiteral("--"), *bundle}, forCreate,
+                   [self = QPointer<SecureVault>(this), bundle = *bundle, password, done](VaultToolResult result) mutable {
+                       if (!self) {
+                           wipeSecret(password);
+                           return;
+                       }
+                       if (!result.ok) {
+                           wipeSecret(password);
+                           QDir(bundle).removeRecursively(); // our own new folder: the next unlock starts afresh
+                           return self->fail(kVaultErrorPrefix + result.message, done);
+                       }
+                       self->attach(bundle, std::move(password), std::move(done));
+                   });
+}
+
+void SecureVault::attach(const QString& bundle, QByteArray password, std::function<void()> done)
+{
+    setStatus(QStringLiteral("Unlocking the Secure Vault…"));
+    const QString mount = mountPoint();
+    if (!makePrivateFolder(QFileInfo(mount).absolutePath()) || !QDir().mkpath(mount)) {
+        wipeSecret(password);
+        return fail(kVaultErrorPrefix + QStringLiteral("couldn't create %1").arg(mount), done);
+    }
+    VaultTool::run(m_tools.gocryptfs, {QStringLiteral("-q"), QStringLiteral("--"), bundle, mount}, std::move(password),
+                   [self = QPointer<SecureVault>(this), mount, done](VaultToolResult result) {
+                       if (!self)
+                           return;
+                       if (!result.ok)
+                           return self->fail(kVaultErrorPrefix + result.message, done);
+                       self->m_mountedPath = mount;
+                       self->setStatus(std::nullopt);
+                       if (done)
+                           done();
+                   });
+}
+
+void SecureVault::lock(std::function<void()> done)
+{
+    if (!m_mountedPath) {
+        if (done)
+            done();
+        return;
+    }
+    const QString mount = *m_mountedPath;
+    const auto finish = [self = QPointer<SecureVault>(this), mount, done](const VaultToolResult& last) {
+        if (!self)
+            return;
+        if (self->isMounted(mount)) {
+            self->setStatus(kVaultErrorPrefix + last.message);
+        } else {
+            self->m_mountedPath.reset();
+            self->setStatus(std::nullopt);
+        }
+        if (done)
+            done();
+    };
+    VaultTool::run(m_tools.fusermount, {QStringLiteral("-u"), mount}, {},
+                   [self = QPointer<SecureVault>(this), mount, finish](VaultToolResult result) {
+                       if (!self || !self->isMounted(mount))
+                           return finish(result);
+                       // Something holds a file open: detach lazily, the kernel lets go when it closes.
+                       VaultTool::run(self->m_tools.fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount}, {}, finish);
+                   });
+}
+
+void SecureVault::lockNow()
+{
+    const QString mount = m_mountedPath.value_or(mountPoint());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    VaultToolResult last{true, {}};
+    while (isMounted(mount) && elapsed.elapsed() < 5000) {
+        last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), mount});
+        if (isMounted(mount))
+            QThread::msleep(200);
+    }
+    if (isMounted(mount))
+        last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount});
+    if (isMounted(mount)) {
+        setStatus(kVaultErrorPrefix + last.message);
+        return;
+    }
+    m_mountedPath.reset();
+    setStatus(std::nullopt);
+}
+
+QString SecureVault::freeName(const QString& folder, const QString& fileName)
+{
+    const QDir dir(folder);
+    if (!QFileInfo::exists(dir.filePath(fileName)) && !QFileInfo(dir.filePath(fileName)).isSymLink())
+        return fileName;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0;
+    const QString stem = hasExtension ? fileName.left(dot) : fileName;
+    const QString extension = hasExtension ? fileName.mid(dot) : QString();
+    for (int count = 2;; ++count) {
+        const QString candidate = stem + QLatin1Char(' ') + QString::number(count) + extension;
+        if (!QFileInfo::exists(dir.filePath(candidate)) && !QFileInfo(dir.filePath(candidate)).isSymLink())
+            return candidate;
+    }
+}
+
+void SecureVault::moveIn(const QString& path, std::function<void(std::optional<QString>, QString)> done)
+{
+    if (!m_mountedPath)
+        return done(std::nullopt, QStringLiteral("The Secure Vault isn't unlocked."));
+    const QString mount = *m_mountedPath;
+    const QString name = QFileInfo(path).fileName();
+    const QString destination = mount + QLatin1Char('/') + freeName(mount, name);
+    const qint64 ceiling = m_sizeGigabytes * kBytesPerGigabyte;
+    setStatus(QStringLiteral("Moving “") + name + QStringLiteral("” into the vault…"));
+    QThreadPool::globalInstance()->start([self = QPointer<SecureVault>(this), path, mount, destination, ceiling, done] {
+        // gocryptfs has no size of its own: the ceiling is kept here, as a full image would.
+        QString error;
+        if (sizeOnDisk(mount) + sizeOnDisk(path) > ceiling)
+            error = QStringLiteral("No space left on device");
+        else
+            error = moveTree(path, destination);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, destination, error, done] {
+                if (!self)
+                    return;
+                self->setStatus(std::nullopt);
+                if (error.isEmpty())
+                    done(destination, {});
+                else
+                    done(std::nullopt, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace varnel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace varnel {
+
+class UserDefaults;
+
+// The vault's tools and mount table; tests point them at fakes.
+struct SecureVaultTools {
+    QString gocryptfs = QStringLiteral("/usr/bin/gocryptfs");
+    QString fusermount = QStringLiteral("/usr/bin/fusermount3");
+    QString mountinfo = QStringLiteral("/proc/self/mountinfo");
+};
+
+// The vault: a gocryptfs cipher folder on a disk the user picks, whose password lives only in
+// the keyring ("secure-vault-password", base64 of 32 random bytes), mounted through FUSE at
+// $XDG_RUNTIME_DIR/olvex-varnel/Secure Vault while Secure Mode is on. Main thread; the tools
+// run as child processes and the main thread never waits for them (except lockNow).
+//
+// No secret is made over existing data: the password is made only when the keyring answers
+// NotFound and no bundle is on the disk, and is read back before the create. A vault is
+// created only while the disk's mount point (stored when the disk was chosen) is mounted, so
+// an unplugged disk's empty folder never gets one.
+class SecureVault : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kHostDiskKey = "varnelVaultHostDisk";
+    static constexpr const char* kHostMountKey = "varnelVaultHostMount";
+    static constexpr const char* kSizeKey = "varnelVaultSizeGB";
+    static constexpr const char* kBundleName = ".varnel.vault.sparsebundle";
+    static constexpr const char* kLegacyBundleName = "Secure Vault.sparsebundle";
+    static constexpr qint64 kDefaultSizeGigabytes = 250;
+
+    static SecureVault& shared();
+    SecureVault(UserDefaults& defaults, SecureVaultTools tools, QObject* parent = nullptr);
+
+    QString hostDisk() const { return m_hostDisk; }
+    qint64 sizeGigabytes() const { return m_sizeGigabytes; }
+    const std::optional<QString>& mountedPath() const { return m_mountedPath; }
+    const std::optional<QString>& status() const { return m_status; }
+
+    std::optional<QString> bundlePath() const;
+    std::optional<QString> legacyBundlePath() const;
+    // $XDG_RUNTIME_DIR/olvex-varnel/Secure Vault, or the same under AppPaths::privateTemp().
+    static QString mountPoint();
+
+    // Stores the disk's folder and the mount point holding it. A mounted vault stays mounted.
+    void chooseHostDisk(const QString& path);
+    // Sets the size ceiling, at least 1 GB.
+    void setSizeGigabytes(qint64 gigabytes);
+
+    // Creates the vault when the disk has none, then mounts it; every failure goes to
+    // status(). `done` follows on the main thread.
+    void unlock(std::function<void()> done = {});
+    // Detaches: fusermount3 -u, then -u -z while the mount table still lists it. mountedPath
+    // clears only once the mount is gone; otherwise status() holds the tool's message.
+    void lock(std::function<void()> done = {});
+    // At quit and after a crash: detaches whatever is mounted at mountPoint(), trying -u for up
+    // to 5 s, then -u -z. Blocks.
+    void lockNow();
+    // Moves a file or folder to the top of the mounted vault ("clip 2.mp4" on a clash), off the
+    // main thread. `done` gets the new path, or the error text.
+    void moveIn(const QString& path, std::function<void(std::optional<QString> newPath, QString error)> done);
+
+    // The first free name for `fileName` among `taken` (clip.mp4, clip 2.mp4, clip 3.mp4;
+    // a.tar.gz → a.tar 2.gz; notes → notes 2).
+    static QString freeName(const QString& folder, const QString& fileName);
+
+signals:
+    void changed();
+
+private:
+    void setStatus(std::optional<QString> status);
+    void fail(const QString& message, const std::function<void()>& done);
+    void attach(const QString& bundle, QByteArray password, std::function<void()> done);
+    bool isMounted(const QString& path) const;
+
+    UserDefaults& m_defaults;
+    SecureVaultTools m_tools;
+    QString m_hostDisk;
+    qint64 m_sizeGigabytes = kDefaultSizeGigabytes;
+    std::optional<QString> m_mountedPath;
+    std::optional<QString> m_status;
+};
+
+} // namespace varnel

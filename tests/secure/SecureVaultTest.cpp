@@ -1,0 +1,286 @@
+#include "secure/SecureVault.h"
+
+#include "platform/InMemoryKeychain.h"
+#include "platform/UserDefaults.h"
+#include "secure/MountTable.h"
+#include "secure/VaultTool.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace varnel {
+namespace {
+
+const QString kPasswordAccount = QString::fromLatin1(KeychainStore::kSecureVaultPasswordAccount);
+
+// A vault on a folder of the test's temporary folder, mounted under its own runtime folder.
+class SecureVaultTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousKeychain = &KeychainStore::shared();
+        KeychainStore::setShared(&keychain);
+        QDir().mkpath(host);
+    }
+    void TearDown() override
+    {
+        if (MountTable::isMountPoint(SecureVault::mountPoint()))
+            QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", SecureVault::mountPoint()});
+        KeychainStore::setShared(previousKeychain);
+    }
+
+    static bool fuseWorks() { return QFileInfo::exists(QStringLiteral("/dev/fuse")) && QFileInfo::exists(QStringLiteral("/usr/bin/fusermount3")); }
+
+    void unlock(SecureVault& vault)
+    {
+        bool done = false;
+        vault.unlock([&] { done = true; });
+        ASSERT_TRUE(test::waitFor([&] { return done; }, 120000));
+    }
+    void lock(SecureVault& vault)
+    {
+        bool done = false;
+        vault.lock([&] { done = true; });
+        ASSERT_TRUE(test::waitFor([&] { return done; }, 120000));
+    }
+    std::pair<std::optional<QString>, QString> moveIn(SecureVault& vault, const QString& path)
+    {
+        std::optional<std::pair<std::optional<QString>, QString>> answer;
+        vault.moveIn(path, [&](std::optional<QString> moved, QString error) { answer.emplace(moved, error); });
+        EXPECT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
+        return answer.value_or(std::pair<std::optional<QString>, QString>{});
+    }
+    // A tool that records its arguments and standard input under `name`.log / .in.
+    QString recordingTool(const QString& name, const QString& tail)
+    {
+        return test::writeScript(dir.path(), name,
+                                 QStringLiteral("printf '%s\\n' \"$@\" >> \"%1/%2.log\"\ncat >> \"%1/%2.in\"\n").arg(dir.path(), name) + tail);
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv env{"XDG_RUNTIME_DIR", dir.file(QStringLiteral("runtime"))};
+    QString host = dir.file(QStringLiteral("Disk"));
+    UserDefaults defaults{dir.file(QStringLiteral("defaults.json"))};
+    InMemoryKeychain keychain;
+    KeychainStore* previousKeychain = nullptr;
+};
+
+TEST_F(SecureVaultTest, CreatesUnlocksTakesFilesInAndLocksOnGocryptfs)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    vault.chooseHostDisk(host);
+    QStringList statuses;
+    QObject::connect(&vault, &SecureVault::changed, &vault, [&] { statuses << vault.status().value_or(QStringLiteral("-")); });
+
+    unlock(vault);
+    const QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
+    ASSERT_EQ(vault.mountedPath(), mount) << vault.status().value_or(QString()).toStdString();
+    EXPECT_TRUE(MountTable::isMountPoint(mount));
+    EXPECT_EQ(statuses, QStringList({"Creating the Secure Vault (250 GB, AES-256)…", "Unlocking the Secure Vault…", "-"}));
+    EXPECT_TRUE(QFileInfo::exists(host + "/.varnel.vault.sparsebundle/gocryptfs.conf"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(host + "/.varnel.vault.sparsebundle").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file("runtime/olvex-varnel")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const KeychainRead password = keychain.read(kPasswordAccount);
+    ASSERT_TRUE(password.found());
+    EXPECT_EQ(password.value.size(), 44);
+
+    // Names that clash get a count; the status names the file as it was called.
+    for (const char* name : {"clip.mp4", "clip 2.mp4", "a.tar.gz"})
+        dir.write(QStringLiteral("Secure Vault staged/") + name, "old");
+    for (const char* name : {"clip.mp4", "clip 2.mp4", "a.tar.gz"})
+        ASSERT_TRUE(moveIn(vault, dir.file(QStringLiteral("Secure Vault staged/") + name)).first);
+    const QString clip = dir.write(QStringLiteral("clip.mp4"), "new clip");
+    const QString archive = dir.write(QStringLiteral("in/a.tar.gz"), "new archive");
+    dir.write(QStringLiteral("folder/inner/x.mp3"), "x");
+    statuses.clear();
+    EXPECT_EQ(moveIn(vault, clip).first, mount + "/clip 3.mp4");
+    EXPECT_EQ(statuses.value(0), QStringLiteral("Moving “clip.mp4” into the vault…"));
+    EXPECT_EQ(moveIn(vault, archive).first, mount + "/a.tar 2.gz");
+    EXPECT_EQ(moveIn(vault, dir.file("folder")).first, mount + "/folder");
+    EXPECT_FALSE(QFileInfo::exists(clip));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("folder")));
+    EXPECT_EQ(test::readFile(mount + "/folder/inner/x.mp3"), QByteArray("x"));
+    EXPECT_EQ(vault.status(), std::nullopt);
+
+    // Past the size ceiling the vault is full, as an image would be.
+    vault.setSizeGigabytes(0);
+    EXPECT_EQ(vault.sizeGigabytes(), 1);
+    const QString big = dir.file(QStringLiteral("big.bin"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1) << 30)); // sparse: no real space used
+    }
+    EXPECT_EQ(moveIn(vault, big), std::make_pair(std::optional<QString>(), QStringLiteral("No space left on device")));
+    EXPECT_TRUE(QFileInfo::exists(big));
+
+    lock(vault);
+    EXPECT_FALSE(MountTable::isMountPoint(mount));
+    EXPECT_EQ(vault.mountedPath(), std::nullopt);
+    EXPECT_EQ(vault.status(), std::nullopt);
+
+    // The stored password opens it again, with what was moved in.
+    unlock(vault);
+    ASSERT_EQ(vault.mountedPath(), mount);
+    EXPECT_EQ(test::readFile(mount + "/clip 3.mp4"), QByteArray("new clip"));
+    EXPECT_EQ(keychain.read(kPasswordAccount).value, password.value);
+
+    // A file held open keeps the plain detach from working: the lazy one follows.
+    QFile held(mount + "/clip 3.mp4");
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    lock(vault);
+    EXPECT_FALSE(MountTable::isMountPoint(mount));
+    EXPECT_EQ(vault.mountedPath(), std::nullopt);
+}
+
+TEST_F(SecureVaultTest, AWrongPasswordInTheKeyringGivesTheToolsMessage)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    vault.chooseHostDisk(host);
+    unlock(vault);
+    lock(vault);
+    keychain.save(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="), kPasswordAccount);
+
+    unlock(vault);
+    EXPECT_EQ(vault.mountedPath(), std::nullopt);
+    const QString status = vault.status().value_or(QString());
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Vault error: "))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Password incorrect."))) << status.toStdString();
+}
+
+TEST_F(SecureVaultTest, NoVaultIsMadeWithoutADiskOrOnAVanishedDisk)
+{
+    const QString mountinfo = dir.file(QStringLiteral("mountinfo"));
+    const auto listMounts = [&](const QString& extra) {
+        dir.write(QStringLiteral("mountinfo"), "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n" + extra.toUtf8());
+    };
+    const QString escapedHost = QString(host).replace(QLatin1Char(' '), QStringLiteral("\\040"));
+    listMounts(QStringLiteral("40 22 8:17 / %1 rw - ext4 /dev/sdb1 rw\n").arg(escapedHost));
+    const QString gocryptfs = recordingTool(QStringLiteral("gocryptfs"), QStringLiteral("exit 0\n"));
+    SecureVault vault(defaults, SecureVaultTools{gocryptfs, gocryptfs, mountinfo});
+
+    unlock(vault);
+    EXPECT_EQ(vault.status(), QStringLiteral("No disk chosen for the Secure Vault — pick one in Settings → Secure Vault."));
+
+    vault.chooseHostDisk(host);
+    EXPECT_EQ(defaults.string(QString::fromLatin1(SecureVault::kHostMountKey)), host);
+    listMounts({}); // unplugged: its empty mount folder stays
+    unlock(vault);
+    EXPECT_EQ(vault.status(), QStringLiteral("“Disk” isn't connected — the Secure Vault is unavailable."));
+    vault.chooseHostDisk(dir.file(QStringLiteral("Gone")));
+    unlock(vault);
+    EXPECT_EQ(vault.status(), QStringLiteral("“Gone” isn't connected — the Secure Vault is unavailable."));
+
+    EXPECT_FALSE(QFileInfo::exists(host + "/.varnel.vault.sparsebundle"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("gocryptfs.log"))));
+    EXPECT_EQ(keychain.itemCount(), 0);
+}
+
+TEST_F(SecureVaultTest, TheKeyringDecidesBeforeAnyToolRuns)
+{
+    const QString gocryptfs = recordingTool(QStringLiteral("gocryptfs"), QStringLiteral("exit 0\n"));
+    SecureVault vault(defaults, SecureVaultTools{gocryptfs, gocryptfs, QStringLiteral("/proc/self/mountinfo")});
+    vault.chooseHostDisk(host);
+
+    keychain.setFailing(true);
+    unlock(vault);
+    EXPECT_EQ(vault.status(), QStringLiteral("The system keyring isn't available."));
+    keychain.setFailing(false);
+
+    // A bundle whose password is gone: no new password is made for it.
+    QDir().mkpath(host + "/.varnel.vault.sparsebundle");
+    unlock(vault);
+    EXPECT_EQ(vault.status(), QStringLiteral("Vault error: no password for this vault in the keyring"));
+    EXPECT_EQ(keychain.itemCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("gocryptfs.log"))));
+}
+
+TEST_F(SecureVaultTest, ToolsGetTheirArgumentsAndThePasswordOnStandardInput)
+{
+    const QString gocryptfs = recordingTool(QStringLiteral("gocryptfs"), QStringLiteral(R"(case "$1" in -init) exit 0;; esac
+printf 'failed to unlock\nmount failed\n' >&2
+exit 7
+)"));
+    SecureVault vault(defaults, SecureVaultTools{gocryptfs, gocryptfs, QStringLiteral("/proc/self/mountinfo")});
+    vault.chooseHostDisk(host);
+    unlock(vault);
+
+    const QString bundle = host + "/.varnel.vault.sparsebundle";
+    const QString password = keychain.read(kPasswordAccount).value;
+    EXPECT_EQ(test::readFile(dir.file(QStringLiteral("gocryptfs.log"))),
+              ("-init\n-q\n--\n" + bundle + "\n-q\n--\n" + bundle + "\n" + SecureVault::mountPoint() + "\n").toUtf8());
+    EXPECT_EQ(test::readFile(dir.file(QStringLiteral("gocryptfs.in"))), (password + password).toUtf8());
+    EXPECT_EQ(vault.status(), QStringLiteral("Vault error: failed to unlock\nmount failed\n"));
+    EXPECT_EQ(vault.mountedPath(), std::nullopt);
+
+    // A failed create leaves no bundle behind and doesn't try to attach.
+    QDir(bundle).removeRecursively();
+    QFile::remove(dir.file(QStringLiteral("gocryptfs.log")));
+    const QString failing = test::writeScript(dir.path(), QStringLiteral("failing"), QStringLiteral("printf 'x\\377' >&2\nexit 3\n"));
+    SecureVault broken(defaults, SecureVaultTools{failing, failing, QStringLiteral("/proc/self/mountinfo")});
+    unlock(broken);
+    EXPECT_EQ(broken.status(), QStringLiteral("Vault error: failing exit 3"));
+    EXPECT_FALSE(QFileInfo::exists(bundle));
+}
+
+TEST(VaultToolMessage, IsTheLastBytesOfStandardErrorWhenTheyAreText)
+{
+    struct Case {
+        QByteArray standardError;
+        QString message;
+    };
+    const Case cases[] = {
+        {"Password incorrect.\n", "Password incorrect.\n"},
+        {QByteArray(400, 'a') + "end", QString(297, QLatin1Char('a')) + "end"},
+        {"\xff\xfe", "gocryptfs exit 12"},
+        {"\xc3\xa9" + QByteArray(299, 'a'), "gocryptfs exit 12"}, // the cut splits "é"
+        {"", "gocryptfs exit 12"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VaultTool::failureMessage(QStringLiteral("/usr/bin/gocryptfs"), 12, c.standardError), c.message);
+}
+
+TEST(VaultNames, AClashGetsTheNextCountBeforeTheExtension)
+{
+    test::TempDir dir;
+    for (const char* name : {"clip.mp4", "clip 2.mp4", "notes", "a.tar.gz", ".hidden"})
+        dir.write(QString::fromLatin1(name), "x");
+    struct Case {
+        const char* name;
+        const char* free;
+    };
+    const Case cases[] = {{"clip.mp4", "clip 3.mp4"}, {"notes", "notes 2"}, {"a.tar.gz", "a.tar 2.gz"}, {".hidden", ".hidden 2"}, {"new.mp3", "new.mp3"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SecureVault::freeName(dir.path(), QString::fromLatin1(c.name)), QString::fromLatin1(c.free));
+}
+
+TEST(MountTableFields, DecodeTheKernelsEscapes)
+{
+    EXPECT_EQ(MountTable::decodeField("/run/user/0/olvex-varnel/Secure\\040Vault"), QStringLiteral("/run/user/0/olvex-varnel/Secure Vault"));
+    EXPECT_EQ(MountTable::decodeField("/a\\011b\\134c\\12"), QStringLiteral("/a\tb\\c\\12"));
+}
+
+TEST_F(SecureVaultTest, MovingInWhileLockedFailsAndLeavesTheStatus)
+{
+    SecureVault vault(defaults, SecureVaultTools{});
+    EXPECT_EQ(moveIn(vault, dir.write(QStringLiteral("a.mp3"), "x")).second, QStringLiteral("The Secure Vault isn't unlocked."));
+    EXPECT_EQ(vault.status(), std::nullopt);
+}
+
+} // namespace
+} // namespace varnel
