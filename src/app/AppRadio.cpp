@@ -7,13 +7,32 @@
 #include "platform/media/GstStreamPlayer.h"
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
+#include "secure/SealedStore.h"
 #include "secure/SecureMode.h"
 
 namespace varnel {
 
+namespace {
+
+// The private station list in Secure Mode's sealed store.
+class SealedPrivateStationStore final : public PrivateStationStore {
+public:
+    std::optional<QList<RadioStation>> load() override
+    {
+        const std::optional<QByteArray> bytes = loadSealed(QString::fromLatin1(kSealedOnlineStationsEntry));
+        QString error;
+        return bytes ? decodeStations(*bytes, &error) : std::nullopt;
+    }
+    void save(const QList<RadioStation>& stations) override
+    {
+        saveSealed(encodeStations(stations), QString::fromLatin1(kSealedOnlineStationsEntry));
+    }
+};
+
+} // namespace
+
 struct AppRadio::Parts {
-    // The private list lasts for the run until Secure Mode's sealed store keeps it.
-    InMemoryPrivateStationStore privateStations;
+    SealedPrivateStationStore privateStations;
     std::unique_ptr<RadioPlayer> radio;
     TransportSource* standInSource = nullptr; // what the hub's radio source was before
 };
@@ -43,10 +62,6 @@ AppRadio::AppRadio(const media::EqualizerFeed& equalizer)
     NowPlayingHub::shared().setRadioSource(radio);
     PlayerModel::shared().setRadio([radio] { return radio->isPlaying(); }, [radio] { radio->stop(); },
                                    [radio](double level) { radio->setOutputLevel(level); });
-
-    // Until Secure Mode reloads the list itself, its switch does.
-    QObject::connect(&SecureMode::shared(), &SecureMode::isActiveChanged, radio,
-                     [radio](bool active) { radio->reloadStations(active); });
 }
 
 AppRadio::~AppRadio()

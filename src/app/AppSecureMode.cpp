@@ -1,5 +1,7 @@
 #include "app/AppSecureMode.h"
 
+#include "collections/RadioPlayer.h"
+#include "convert/ConvertModel.h"
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
 #include "secure/DocumentSession.h"
@@ -33,6 +35,13 @@ void wireSecureMode(VideoSession& video)
     };
     wiring.videoPath = [&video]() -> std::optional<QString> {
         return video.currentTrack() ? std::optional(video.currentTrack()->id) : std::nullopt;
+    };
+    wiring.reloadStations = [](bool secure) {
+        if (RadioPlayer* radio = RadioPlayer::shared())
+            radio->reloadStations(secure);
+    };
+    wiring.stopConversions = [](const QStringList& roots, SecureModeWiring::Done done) {
+        ConvertModel::shared().stopForSecureMode(roots, std::move(done));
     };
     wiring.clearThumbnails = [] { SecureThumbs::shared().clear(); };
     wiring.closePrivateDocument = [] { DocumentSession::shared().close(); };

@@ -20,8 +20,7 @@ public:
     virtual void save(const QList<RadioStation>& stations) = 0;
 };
 
-// The private list in memory: tests, and the application until the sealed store lands (then
-// the private list lasts only as long as the run).
+// The private list in memory, for tests.
 class InMemoryPrivateStationStore final : public PrivateStationStore {
 public:
     std::optional<QList<RadioStation>> load() override { return m_stations; }

@@ -43,6 +43,8 @@ SecureMode::SecureMode()
     PrivatePlayHistory& history = PrivatePlayHistory::shared();
     connect(&history, &PrivatePlayHistory::changed, this, &SecureMode::historyChanged);
     connect(&history, &PrivatePlayHistory::saveRequested, this, &SecureMode::saveProfile);
+    // The lower floors (the conversion queue among them) read the private places from the seam.
+    connect(this, &SecureMode::changed, &state, [this] { SecureModeState::shared().setPlaces(m_folders, m_vaultPath); });
 }
 
 bool SecureMode::isActive() const

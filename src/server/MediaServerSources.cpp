@@ -2,10 +2,12 @@
 
 #include "collections/RadioPlayer.h"
 #include "library/LibraryModel.h"
+#include "library/SecureModeState.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolInstaller.h"
 #include "playback/BookmarksModel.h"
 #include "playback/HistoryModel.h"
+#include "secure/SecureVault.h"
 
 namespace varnel {
 
@@ -13,8 +15,18 @@ MediaServerSources MediaServerSources::librarySources()
 {
     MediaServerSources sources;
     sources.servedRoots = [] { return LibraryModel::shared().watchedFolders(); };
-    sources.excludedRoots = [] { return QStringList(); };
-    sources.secureModeActive = [] { return false; };
+    sources.excludedRoots = [] {
+        // Secure Mode's folders and mounted vault, the vault's mount point and its disk image.
+        QStringList roots = SecureModeState::shared().roots();
+        roots.append(SecureVault::mountPoint());
+        const SecureVault& vault = SecureVault::shared();
+        for (const std::optional<QString>& bundle : {vault.bundlePath(), vault.legacyBundlePath()}) {
+            if (bundle)
+                roots.append(*bundle);
+        }
+        return roots;
+    };
+    sources.secureModeActive = [] { return SecureModeState::shared().isActive(); };
     sources.track = [](const QString& path) -> std::optional<TrackInfo> {
         const std::optional<Track> track = LibraryModel::shared().track(path);
         if (!track)

@@ -48,9 +48,8 @@ struct MediaServerSources {
     // The ffmpeg to convert with, if one is usable.
     std::function<std::optional<QString>()> locateFfmpeg;
 
-    // Over LibraryModel, HistoryModel, BookmarksModel, ConvertedCopyStore and ToolInstaller;
-    // nothing excluded, Secure Mode off and no stations until Secure Mode and the radio hand
-    // theirs in (excludedRoots, secureModeActive, stations).
+    // Over LibraryModel, HistoryModel, BookmarksModel, ConvertedCopyStore, ToolInstaller,
+    // Secure Mode's places and vault, and the radio's stations.
     static MediaServerSources librarySources();
 };
 
