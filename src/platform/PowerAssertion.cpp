@@ -15,16 +15,17 @@ constexpr const char* kWho = "Olvex Varnel Media Player";
 } // namespace
 
 PowerAssertion::PowerAssertion(QObject* parent)
-    : PowerAssertion(QDBusConnection::systemBus(), parent)
+    : PowerAssertion(QDBusConnection::systemBus(), QString::fromLatin1(kService), parent)
 {
 }
 
-PowerAssertion::PowerAssertion(const QDBusConnection& bus, QObject* parent)
+PowerAssertion::PowerAssertion(const QDBusConnection& bus, const QString& service, QObject* parent)
     : QObject(parent)
     , m_bus(bus)
+    , m_service(service)
 {
     if (m_bus.isConnected())
-        m_bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
+        m_bus.connect(m_service, QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
                       QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
 }
 
@@ -32,7 +33,7 @@ QDBusUnixFileDescriptor PowerAssertion::inhibit(const QString& what, const QStri
 {
     if (!m_bus.isConnected())
         return {};
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+    QDBusMessage call = QDBusMessage::createMethodCall(m_service, QString::fromLatin1(kPath),
                                                        QString::fromLatin1(kInterface), QStringLiteral("Inhibit"));
     call << what << QString::fromLatin1(kWho) << why << mode;
     // logind answers at once; a bus without it answers with an error just as fast.

@@ -22,8 +22,9 @@ class PowerAssertion : public QObject {
 public:
     // Over the system bus.
     explicit PowerAssertion(QObject* parent = nullptr);
-    // Over `bus`, for tests that serve a stand-in logind on a private bus.
-    explicit PowerAssertion(const QDBusConnection& bus, QObject* parent = nullptr);
+    // Over `bus` and the logind at bus name `service`, for tests that serve a stand-in logind
+    // under a name of their own (so test programs running at once never compete for one name).
+    PowerAssertion(const QDBusConnection& bus, const QString& service, QObject* parent = nullptr);
 
     // Takes (or keeps) the idle block named by `reason`, or lets it go.
     void setIdleSleepBlocked(bool blocked, const QString& reason = {});
@@ -44,6 +45,7 @@ private:
     QDBusUnixFileDescriptor inhibit(const QString& what, const QString& why, const QString& mode);
 
     QDBusConnection m_bus;
+    QString m_service; // the bus name logind answers at
     QDBusUnixFileDescriptor m_idleBlock;
     QDBusUnixFileDescriptor m_sleepDelay;
 };

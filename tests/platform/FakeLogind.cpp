@@ -41,7 +41,8 @@ FakeLogind::FakeLogind()
     m_manager->moveToThread(&m_thread);
     m_thread.start();
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection);
-    m_serving = bus.isConnected() && bus.registerService(QStringLiteral("org.freedesktop.login1"))
+    m_service = bus.baseService();
+    m_serving = bus.isConnected()
                 && bus.registerObject(QStringLiteral("/org/freedesktop/login1"), m_manager, QDBusConnection::ExportAllSlots);
 }
 
@@ -49,7 +50,6 @@ FakeLogind::~FakeLogind()
 {
     QDBusConnection bus(kConnection);
     bus.unregisterObject(QStringLiteral("/org/freedesktop/login1"));
-    bus.unregisterService(QStringLiteral("org.freedesktop.login1"));
     QDBusConnection::disconnectFromBus(kConnection);
     m_thread.quit();
     m_thread.wait();

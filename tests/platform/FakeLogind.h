@@ -13,7 +13,8 @@ namespace varnel::test {
 
 // A stand-in for systemd-logind's manager on the session bus of scripts/test-env, on a
 // connection and thread of its own so the code under test calls it over the bus as it would
-// call logind. Inhibit hands out the write end of a pipe and keeps the read end, so a test can
+// call logind. It answers at its connection's unique name (service()), not logind's well-known
+// one, so test programs running at the same time never compete for a name. Inhibit hands out the write end of a pipe and keeps the read end, so a test can
 // tell when every copy of a lock's descriptor has been closed.
 class FakeLogind {
 public:
@@ -26,6 +27,8 @@ public:
     FakeLogind();
     ~FakeLogind();
     bool isServing() const { return m_serving; }
+    // The bus name to reach it at.
+    QString service() const { return m_service; }
 
     // The locks handed out, in order.
     std::vector<Lock> locks() const;
@@ -39,6 +42,7 @@ private:
     QThread m_thread;
     Manager* m_manager = nullptr;
     bool m_serving = false;
+    QString m_service;
 };
 
 } // namespace varnel::test

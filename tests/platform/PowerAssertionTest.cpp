@@ -15,7 +15,7 @@ TEST(PowerAssertion, TakesAndLetsGoOfLogindLocks)
 {
     test::FakeLogind logind;
     ASSERT_TRUE(logind.isServing());
-    PowerAssertion power(QDBusConnection::sessionBus());
+    PowerAssertion power(QDBusConnection::sessionBus(), logind.service());
 
     power.setIdleSleepBlocked(true, QStringLiteral("serving"));
     power.setIdleSleepBlocked(true, QStringLiteral("serving")); // kept, not taken twice
@@ -46,13 +46,14 @@ TEST(PowerAssertion, TakesAndLetsGoOfLogindLocks)
 
 TEST(PowerAssertion, WithoutLogindNothingIsHeld)
 {
-    // The session bus of the tests has no logind unless a test serves one.
-    PowerAssertion power(QDBusConnection::sessionBus());
+    // Nothing answers at logind's name on the tests' session bus.
+    const QString logindName = QStringLiteral("org.freedesktop.login1");
+    PowerAssertion power(QDBusConnection::sessionBus(), logindName);
     power.setIdleSleepBlocked(true, QStringLiteral("serving"));
     power.setSleepDelayed(true, QStringLiteral("serving"));
     EXPECT_FALSE(power.holdsIdleBlock());
     EXPECT_FALSE(power.holdsSleepDelay());
-    PowerAssertion disconnected(QDBusConnection(QStringLiteral("no-such-connection")));
+    PowerAssertion disconnected(QDBusConnection(QStringLiteral("no-such-connection")), logindName);
     disconnected.setIdleSleepBlocked(true, QStringLiteral("serving"));
     EXPECT_FALSE(disconnected.holdsIdleBlock());
 }

@@ -35,7 +35,7 @@ protected:
     }
 
     FakeLogind logind;
-    PowerAssertion power{QDBusConnection::sessionBus()};
+    PowerAssertion power{QDBusConnection::sessionBus(), logind.service()};
     std::unique_ptr<UserDefaults> defaults;
 };
 
