@@ -65,6 +65,13 @@ void signalGroup(qint64 pid, int signal)
         ::kill(-static_cast<pid_t>(pid), signal);
 }
 
+bool isListed(qint64 pid)
+{
+    Listed& state = listed();
+    std::lock_guard lock(state.mutex);
+    return state.pids.contains(pid);
+}
+
 void killAll()
 {
     Listed& state = listed();

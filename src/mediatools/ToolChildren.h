@@ -24,6 +24,8 @@ void prepare(QProcess& process);
 // call made while an application object exists hooks `killAll` to its quit.
 void add(qint64 pid);
 void remove(qint64 pid);
+// Whether the child is listed now (it is listed just after it started, not before).
+bool isListed(qint64 pid);
 
 // Sends `signal` to the child's whole process group.
 void signalGroup(qint64 pid, int signal);

@@ -1,4 +1,5 @@
 #include "mediatools/FFmpegRunner.h"
+#include "mediatools/ToolChildren.h"
 #include "mediatools/ToolProcess.h"
 
 #include "support/TempDir.h"
@@ -49,6 +50,10 @@ TEST(ToolChildrenTest, ChildrenStillRunningAreKilledWhenTheApplicationQuits)
     auto job = ToolProcess::capture(stubbornTool(dir, QStringLiteral("fake-ffprobe"), jobPid), {}, ToolPriority::utility,
                                     ToolProcess::ExitRule::requireSuccess, {std::chrono::minutes(10), {}});
     ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(conversionPid) && QFileInfo::exists(jobPid); }));
+    // A child writes its pid file before its owner lists it for the quit-time kill.
+    ASSERT_TRUE(test::waitFor([&] {
+        return tool_children::isListed(pidIn(conversionPid)) && tool_children::isListed(pidIn(jobPid));
+    }));
 
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();

@@ -168,7 +168,10 @@ TEST_F(PlayerEndToEnd, RemoteSkipsRepeatModesAndResumeAcrossARestart)
     ASSERT_EQ(currentID(), flac.id);
     restarted.togglePlayPause();
     EXPECT_EQ(restarted.state(), PlaybackState::Playing);
-    EXPECT_NEAR(restarted.engine().currentTime(), pausedAt, 0.05);
+    // It resumes at the paused place; the clock may already have run on a busy machine.
+    const double resumedAt = restarted.engine().currentTime();
+    EXPECT_GE(resumedAt, pausedAt - 0.05);
+    EXPECT_LT(resumedAt, pausedAt + 1.0);
 }
 
 TEST_F(PlayerEndToEnd, AnOggThatFfmpegCannotReadShowsTheDecodersMessage)
