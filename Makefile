@@ -31,7 +31,7 @@ install: build
 # `make sanitize` (CI): AddressSanitizer and UndefinedBehaviorSanitizer over the core suites and the shell.
 # `make tsan` (by hand): ThreadSanitizer over the audio and library suites.
 SANITIZE_DIR ?= build-sanitize
-SANITIZE_SUITES := platform audio library playback mediatools shell
+SANITIZE_SUITES := platform audio library playback mediatools collections server secure shell
 TSAN_DIR ?= build-tsan
 TSAN_SUITES := audio library
 
