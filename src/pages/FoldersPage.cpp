@@ -309,11 +309,11 @@ void FoldersPage::reloadTree()
         return;
     }
     // No private name stays in the browser's hidden views.
-    if (!m_listing.isEmpty()) {
-        m_listing = {};
+    m_listing = {};
+    if (m_grid->count() > 0)
         m_grid->setListing({}, {}, {});
+    if (m_table->rowCount() > 0)
         m_table->setListing({}, {}, {});
-    }
     if (!secure)
         m_secureBar->setCrumbs({}, std::nullopt);
     m_model->setRoots(std::move(roots));
@@ -339,12 +339,19 @@ void FoldersPage::showEvent(QShowEvent* event)
 void FoldersPage::showSecureBrowser(const QList<FolderNode>& roots)
 {
     m_secureBar->setCrumbs(roots, m_securePath);
-    m_listing = SecureListing::of(roots, m_securePath, m_services.secure->tracks());
-    if (m_listing.isEmpty()) {
+    SecureListing listing = SecureListing::of(roots, m_securePath, m_services.secure->tracks());
+    QWidget* const shown = listing.isEmpty()                        ? m_secureEmpty
+                           : m_secureMode == SecureViewMode::icons ? static_cast<QWidget*>(m_grid)
+                                                                   : m_table;
+    // An unchanged listing keeps the table's selection and the grid's scroll position.
+    if (listing == m_listing && m_stack->currentWidget() == shown)
+        return;
+    m_listing = std::move(listing);
+    if (shown == m_secureEmpty) {
         m_stack->setCurrentWidget(m_secureEmpty);
         return;
     }
-    if (m_secureMode == SecureViewMode::icons) {
+    if (shown == m_grid) {
         m_grid->setListing(m_listing.folders, m_listing.tracks, m_listing.documents);
         m_stack->setCurrentWidget(m_grid);
     } else {

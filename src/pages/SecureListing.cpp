@@ -45,7 +45,8 @@ SecureListing SecureListing::of(const QList<FolderNode>& roots, const std::optio
     // The first track of an id wins.
     QHash<QString, const Track*> byID;
     for (const Track& track : privateTracks)
-        byID.try_emplace(track.id, &track);
+        if (!byID.contains(track.id))
+            byID.insert(track.id, &track);
 
     const QFileInfoList items = QDir(*path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo& item : items) {

@@ -20,6 +20,7 @@ struct SecureListing {
     QStringList documents;
 
     bool isEmpty() const { return folders.isEmpty() && tracks.isEmpty() && documents.isEmpty(); }
+    friend bool operator==(const SecureListing&, const SecureListing&) = default;
 
     // Without `path`: one entry per root of Secure Mode's tree, counted, in the roots' order.
     // With it: the folder's direct, non-hidden contents read now (an unreadable folder lists

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
