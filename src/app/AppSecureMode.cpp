@@ -5,10 +5,12 @@
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
 #include "secure/DocumentSession.h"
+#include "secure/DocumentViewerWindow.h"
 #include "secure/SecureMode.h"
 #include "secure/SecurePasswordDialog.h"
 #include "secure/SecureThumbs.h"
 #include "secure/SecureVault.h"
+#include "shell/WindowRegistry.h"
 #include "video/VideoSession.h"
 
 #include <QCoreApplication>
@@ -56,6 +58,16 @@ void wireSecureMode(VideoSession& video)
     mode.setWiring(std::move(wiring));
     mode.recoverAfterCrash();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &mode, [&mode] { mode.prepareForQuit(); });
+}
+
+DocumentOpener registerDocumentViewer(WindowRegistry& windows)
+{
+    const QString id = QString::fromLatin1(DocumentSession::kWindowID);
+    windows.registerWindow(id, [] { return new DocumentViewerWindow(DocumentSession::shared()); });
+    return [&windows, id](const QString& path) {
+        DocumentSession::shared().open(path);
+        windows.open(id);
+    };
 }
 
 } // namespace varnel

@@ -1,5 +1,6 @@
 #include "app/LibraryPages.h"
 
+#include "app/SecureLibraryHooks.h"
 #include "collections/PlaylistsModel.h"
 #include "library/LibraryModel.h"
 #include "library/SecureModeState.h"
@@ -8,6 +9,7 @@
 #include "pages/SongsPage.h"
 #include "playback/PlayerModel.h"
 #include "secure/SecureMode.h"
+#include "secure/SecureVault.h"
 #include "shell/ShellLinks.h"
 #include "shell/WorkspacePages.h"
 #include "video/PrepareQueue.h"
@@ -15,9 +17,9 @@
 namespace varnel {
 namespace {
 
-// What the pages use of other subsystems, as far as they are built: the playlists, the video
-// session and the prepare queue.
-LibraryPageHooks libraryHooks(const VideoOpener& openVideos)
+// What the pages use of other subsystems: the playlists, the video session, the prepare queue,
+// and Secure Mode with its vault.
+LibraryPageHooks libraryHooks(const VideoOpener& openVideos, LibraryModel& library)
 {
     LibraryPageHooks hooks;
     hooks.playlists = [] {
@@ -42,6 +44,7 @@ LibraryPageHooks libraryHooks(const VideoOpener& openVideos)
         hooks.prepare = [prepare](const QString& path) { prepare->enqueue({path}, false); };
         hooks.convertAndReplace = [prepare](const QString& path) { prepare->confirmReplace({path}); };
     }
+    addSecureModeHooks(hooks, SecureVault::shared(), library);
     return hooks;
 }
 
@@ -51,21 +54,22 @@ QWidget* buildBrowsePage(BrowseKind kind, const WorkspacePageContext& context, c
     services.library = context.library;
     services.secure = context.links->secure;
     services.drillDown = context.drillDown;
-    services.hooks = libraryHooks(openVideos);
+    services.hooks = libraryHooks(openVideos, *context.library);
     return new BrowsePage(kind, std::move(services));
 }
 
 } // namespace
 
-void registerLibraryPages(WorkspacePages& pages, VideoOpener openVideos)
+void registerLibraryPages(WorkspacePages& pages, VideoOpener openVideos, DocumentOpener openDocument)
 {
-    pages.registerPage(QStringLiteral("library.folders"), [openVideos](const WorkspacePageContext& context) -> QWidget* {
+    pages.registerPage(QStringLiteral("library.folders"), [openVideos, openDocument](const WorkspacePageContext& context) -> QWidget* {
         FoldersPage::Services services;
         services.library = context.library;
         services.player = &PlayerModel::shared();
         services.secure = context.links->secure;
-        services.hooks = libraryHooks(openVideos);
+        services.hooks = libraryHooks(openVideos, *context.library);
         services.secureRoots = [] { return SecureMode::shared().roots(); };
+        services.openDocument = openDocument;
         return new FoldersPage(std::move(services));
     });
     pages.registerPage(QStringLiteral("library.songs"), [openVideos](const WorkspacePageContext& context) -> QWidget* {
@@ -73,7 +77,7 @@ void registerLibraryPages(WorkspacePages& pages, VideoOpener openVideos)
         services.library = context.library;
         services.music = MusicActions::of(PlayerModel::shared());
         services.secure = context.links->secure;
-        services.hooks = libraryHooks(openVideos);
+        services.hooks = libraryHooks(openVideos, *context.library);
         return new SongsPage(std::move(services));
     });
     pages.registerPage(QStringLiteral("library.albums"),

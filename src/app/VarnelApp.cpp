@@ -188,7 +188,7 @@ void VarnelApp::start()
         session->open(first, queue, std::nullopt);
     };
     registerCollectionsPages(WorkspacePages::shared(), openVideos);
-    registerLibraryPages(WorkspacePages::shared(), openVideos);
+    registerLibraryPages(WorkspacePages::shared(), openVideos, registerDocumentViewer(parts.windows));
     wireSecureMode(parts.video->session());
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     clearFilterWhenSecureModeCloses(LibraryModel::shared());

@@ -8,10 +8,14 @@
 #include "pages/LibraryFolderBar.h"
 #include "pages/PlayingBars.h"
 #include "pages/RowPictures.h"
+#include "pages/SecureViewBar.h"
 #include "pages/TagEditSheet.h"
 #include "playback/PlayerModel.h"
+#include "secure/SecureDetailTable.h"
 #include "secure/SecureHiddenNotice.h"
+#include "secure/SecureIconGrid.h"
 #include "secure/SecureModeLink.h"
+#include "secure/SecureThumbs.h"
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexEmptyState.h"
 #include "sharedui/OlvexIcons.h"
@@ -103,6 +107,8 @@ FoldersPage::FoldersPage(Services services, QWidget* parent)
     layout->setSpacing(0);
     m_bar = new LibraryFolderBar(*m_services.library, *m_services.secure, m_services.hooks, LibraryFolderBar::defaultPicker(), this);
     layout->addWidget(m_bar);
+    m_secureBar = new SecureViewBar(this);
+    layout->addWidget(m_secureBar);
     m_stack = new QStackedLayout;
     layout->addLayout(m_stack, 1);
 
@@ -114,6 +120,24 @@ FoldersPage::FoldersPage(Services services, QWidget* parent)
     m_stack->addWidget(m_empty);
     m_secureHidden = new SecureHiddenNotice(QStringLiteral("folders and library"), this);
     m_stack->addWidget(m_secureHidden);
+    m_secureEmpty = new olvex::OlvexEmptyState(QStringLiteral("Empty"), olvex::OlvexSymbol("lock.fill"),
+                                               QStringLiteral("Drag files here or use Move Files In… — media and PDFs both belong."), this);
+    m_stack->addWidget(m_secureEmpty);
+    m_grid = new SecureIconGrid(m_services.thumbs ? *m_services.thumbs : SecureThumbs::shared(), this);
+    m_stack->addWidget(m_grid);
+    m_table = new SecureDetailTable(this);
+    m_stack->addWidget(m_table);
+    // Acting may relist the view that asked (a folder opens), so it runs after the click.
+    const auto actLater = [this](const SecureRowAction& action) {
+        QTimer::singleShot(0, this, [this, action] { performSecureAction(action); });
+    };
+    connect(m_grid, &SecureIconGrid::actionChosen, this, actLater);
+    connect(m_table, &SecureDetailTable::actionChosen, this, actLater);
+    connect(m_secureBar, &SecureViewBar::modeChosen, this, &FoldersPage::setSecureViewMode);
+    // The path bar rebuilds its crumbs: the clicked one goes after its click.
+    connect(m_secureBar, &SecureViewBar::pathChosen, this, [this](const std::optional<QString>& path) {
+        QTimer::singleShot(0, this, [this, path] { setSecurePath(path); });
+    });
 
     m_pictures = m_services.pictures ? m_services.pictures : new RowPictures(RowPictures::sharedSources(), this);
     m_model = new FolderTreeModel(*m_services.viewState, this);
@@ -277,6 +301,21 @@ void FoldersPage::reloadTree()
     const bool wasShowingTree = m_stack->currentWidget() == m_view;
     QList<FolderNode> roots = treeRoots();
     const bool hasRoots = !roots.isEmpty();
+    const bool secure = m_services.secure->isActive();
+    m_secureBar->setVisible(secure);
+    if (secure && m_secureMode != SecureViewMode::tree) {
+        showSecureBrowser(roots);
+        m_model->setRoots(std::move(roots));
+        return;
+    }
+    // No private name stays in the browser's hidden views.
+    m_listing = {};
+    if (m_grid->count() > 0)
+        m_grid->setListing({}, {}, {});
+    if (m_table->rowCount() > 0)
+        m_table->setListing({}, {}, {});
+    if (!secure)
+        m_secureBar->setCrumbs({}, std::nullopt);
     m_model->setRoots(std::move(roots));
     if (hasRoots)
         m_stack->setCurrentWidget(m_view);
@@ -297,10 +336,71 @@ void FoldersPage::showEvent(QShowEvent* event)
     }
 }
 
+void FoldersPage::showSecureBrowser(const QList<FolderNode>& roots)
+{
+    m_secureBar->setCrumbs(roots, m_securePath);
+    SecureListing listing = SecureListing::of(roots, m_securePath, m_services.secure->tracks());
+    QWidget* const shown = listing.isEmpty()                        ? m_secureEmpty
+                           : m_secureMode == SecureViewMode::icons ? static_cast<QWidget*>(m_grid)
+                                                                   : m_table;
+    // An unchanged listing keeps the table's selection and the grid's scroll position.
+    if (listing == m_listing && m_stack->currentWidget() == shown)
+        return;
+    m_listing = std::move(listing);
+    if (shown == m_secureEmpty) {
+        m_stack->setCurrentWidget(m_secureEmpty);
+        return;
+    }
+    if (shown == m_grid) {
+        m_grid->setListing(m_listing.folders, m_listing.tracks, m_listing.documents);
+        m_stack->setCurrentWidget(m_grid);
+    } else {
+        m_table->setListing(m_listing.folders, m_listing.tracks, m_listing.documents);
+        m_stack->setCurrentWidget(m_table);
+    }
+}
+
+void FoldersPage::setSecureViewMode(SecureViewMode mode)
+{
+    m_secureMode = mode;
+    m_secureBar->setMode(mode);
+    reloadTree();
+}
+
+void FoldersPage::setSecurePath(std::optional<QString> path)
+{
+    m_securePath = std::move(path);
+    reloadTree();
+}
+
+void FoldersPage::performSecureAction(const SecureRowAction& action)
+{
+    if (const auto* folder = std::get_if<OpenFolder>(&action)) {
+        setSecurePath(folder->path);
+    } else if (const auto* audio = std::get_if<PlayAudio>(&action)) {
+        const QList<Track> queue = m_listing.audioTracks();
+        const auto chosen = std::find_if(queue.cbegin(), queue.cend(), [&](const Track& track) { return track.id == audio->track.id; });
+        if (chosen != queue.cend() && m_services.player)
+            MusicActions::of(*m_services.player).play(std::vector<Track>(queue.cbegin(), queue.cend()), chosen - queue.cbegin());
+    } else if (const auto* video = std::get_if<PlayVideo>(&action)) {
+        if (m_services.hooks.playVideo)
+            m_services.hooks.playVideo(video->track, m_listing.videoTracks());
+    } else if (const auto* document = std::get_if<OpenDocument>(&action)) {
+        if (m_services.openDocument)
+            m_services.openDocument(document->path);
+    }
+}
+
 QString FoldersPage::shownContent() const
 {
     if (m_stack->currentWidget() == m_view)
         return QStringLiteral("tree");
+    if (m_stack->currentWidget() == m_grid)
+        return QStringLiteral("secure-icons");
+    if (m_stack->currentWidget() == m_table)
+        return QStringLiteral("secure-details");
+    if (m_stack->currentWidget() == m_secureEmpty)
+        return QStringLiteral("secure-empty");
     return m_stack->currentWidget() == m_secureHidden ? QStringLiteral("secure-hidden") : QStringLiteral("empty");
 }
 

@@ -3,7 +3,9 @@
 #include "library/FolderNode.h"
 #include "pages/FolderMenus.h"
 #include "pages/LibraryPageHooks.h"
+#include "pages/SecureListing.h"
 #include "pages/VaultMoves.h"
+#include "secure/SecureBrowser.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -23,14 +25,21 @@ class LibraryModel;
 class PlayerModel;
 class PlayingBars;
 class RowPictures;
+class SecureDetailTable;
+class SecureIconGrid;
 class SecureModeLink;
+class SecureThumbs;
+class SecureViewBar;
 
 // The Library's Folders page: the watched folders as a tree mirroring the folders on disk,
 // every playable file under its own folder. A click opens or closes a folder and plays a
 // track (music with its folder's music, a video with its folder's videos); each row has its
 // menu. Dropping folders on the page watches them. While Secure Mode is on the tree shows the
 // private roots instead (folders and the vault, even while empty), or the hidden notice when
-// there are none.
+// there are none; a strip under the folder bar then switches to the secure browser, which
+// lists one private folder at a time as icons or as a table (PDFs beside the media) under its
+// path bar. The view mode and the folder shown live as long as the page (tree and the top
+// level at first).
 //
 // The tree is one flat model of the visible rows painted by one delegate; the playing track's
 // bars are the one animated widget, placed over its row. Main thread only; the models must
@@ -55,6 +64,10 @@ public:
         std::function<void(const QStringList& candidates, std::function<void()> confirmed)> confirmVaultMove;
         // The picture sources of the rows (default: the shared caches).
         RowPictures* pictures = nullptr;
+        // The secure browser's thumbnails (default: SecureThumbs::shared()).
+        SecureThumbs* thumbs = nullptr;
+        // Shows a PDF in the documents window; empty: the secure browser opens no documents.
+        std::function<void(const QString& path)> openDocument;
     };
 
     explicit FoldersPage(Services services, QWidget* parent = nullptr);
@@ -84,8 +97,23 @@ public:
     // For tests and the delegate.
     FolderTreeModel& treeModel() const { return *m_model; }
     QListView* treeView() const { return m_view; }
-    // What the page shows: "tree", "empty" or "secure-hidden".
+    // What the page shows: "tree", "empty", "secure-hidden", or the secure browser's
+    // "secure-icons", "secure-details" and "secure-empty" (the folder shown lists nothing).
     QString shownContent() const;
+
+    // The secure browser: its view mode, the private folder it lists (none: the top level of
+    // roots), the listing read for them, and what a tile or row does (a folder opens in the
+    // browser, music plays with the listing's music, a video with its videos, a PDF opens in
+    // the documents window).
+    SecureViewMode secureViewMode() const { return m_secureMode; }
+    void setSecureViewMode(SecureViewMode mode);
+    const std::optional<QString>& securePath() const { return m_securePath; }
+    void setSecurePath(std::optional<QString> path);
+    const SecureListing& secureListing() const { return m_listing; }
+    void performSecureAction(const SecureRowAction& action);
+    SecureViewBar* secureViewBar() const { return m_secureBar; }
+    SecureIconGrid* secureIconGrid() const { return m_grid; }
+    SecureDetailTable* secureDetailTable() const { return m_table; }
     QList<MenuEntry> menuForRow(int row);
     void activateRow(int row);
     PlayingBars* playingBars() const { return m_bars; }
@@ -99,6 +127,7 @@ protected:
 
 private:
     void reloadTree();
+    void showSecureBrowser(const QList<FolderNode>& roots);
     void playerChanged();
     void placeBars();
     void showMenu(const QPoint& position);
@@ -107,9 +136,16 @@ private:
 
     Services m_services;
     LibraryFolderBar* m_bar;
+    SecureViewBar* m_secureBar;
     QStackedLayout* m_stack;
     QWidget* m_empty;
     QWidget* m_secureHidden;
+    QWidget* m_secureEmpty;
+    SecureIconGrid* m_grid;
+    SecureDetailTable* m_table;
+    SecureViewMode m_secureMode = SecureViewMode::tree;
+    std::optional<QString> m_securePath;
+    SecureListing m_listing;
     QListView* m_view;
     FolderTreeModel* m_model;
     FolderRowDelegate* m_delegate;

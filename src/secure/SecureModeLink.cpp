@@ -2,7 +2,7 @@
 
 #include "playback/PrivatePlayHistory.h"
 #include "secure/SecureMode.h"
-
+#include "secure/SecureVault.h"
 
 namespace varnel {
 
@@ -12,6 +12,8 @@ SecureModeLink::SecureModeLink(QObject* parent)
     connect(&SecureMode::shared(), &SecureMode::isActiveChanged, this, &SecureModeLink::changed);
     connect(&SecureMode::shared(), &SecureMode::historyChanged, this, &SecureModeLink::changed);
     connect(&SecureMode::shared(), &SecureMode::changed, this, &SecureModeLink::changed);
+    // The views that follow the link also show the vault's status, size and disk.
+    connect(&SecureVault::shared(), &SecureVault::changed, this, &SecureModeLink::changed);
 }
 
 QList<Track> SecureModeLink::tracks() const

@@ -17,7 +17,8 @@ using HistoryItem = PlayHistoryItem<Track>;
 
 // Secure Mode as the shell's and the pages' views see it, over SecureMode::shared() (whose
 // isActive, history, private world and their changes it forwards). Main thread only;
-// changed() follows every change of what it reports.
+// changed() follows every change of what it reports, and every change of SecureVault::shared()
+// (its status, size and disk, which the same views show).
 class SecureModeLink : public QObject {
     Q_OBJECT
 public:

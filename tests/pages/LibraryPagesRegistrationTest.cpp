@@ -19,7 +19,7 @@ TEST(LibraryPagesRegistration, BuildsTheFivePagesAndClosingSecureModeClearsTheFi
     composeSharedServices();
     ShellHarness shell;
     WorkspacePages pages;
-    registerLibraryPages(pages, {});
+    registerLibraryPages(pages, {}, {});
     const ShellLinks links = shell.links();
     WorkspacePageContext context;
     context.library = &shell.library;

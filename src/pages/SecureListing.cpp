@@ -1,0 +1,94 @@
+#include "pages/SecureListing.h"
+
+#include "library/AudioDecodeTier.h"
+#include "library/PathOrder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace varnel {
+namespace {
+
+// The node of `path` in the tree, descending only into the node whose folder holds it.
+const FolderNode* findNode(const QList<FolderNode>& nodes, const QString& path)
+{
+    for (const FolderNode& node : nodes) {
+        if (node.id == path)
+            return &node;
+        if (path.startsWith(node.id + QLatin1Char('/')))
+            return findNode(node.subfolders, path);
+    }
+    return nullptr;
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+} // namespace
+
+SecureListing SecureListing::of(const QList<FolderNode>& roots, const std::optional<QString>& path,
+                                const QList<Track>& privateTracks)
+{
+    SecureListing listing;
+    if (!path) {
+        for (const FolderNode& root : roots)
+            listing.folders.append({root.id, root.name, root.totalTrackCount});
+        return listing;
+    }
+
+    // The first track of an id wins.
+    QHash<QString, const Track*> byID;
+    for (const Track& track : privateTracks)
+        if (!byID.contains(track.id))
+            byID.insert(track.id, &track);
+
+    const QFileInfoList items = QDir(*path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo& item : items) {
+        const QString itemPath = QDir::cleanPath(item.absoluteFilePath());
+        if (item.isDir()) {
+            const FolderNode* node = findNode(roots, itemPath);
+            listing.folders.append({itemPath, item.fileName(),
+                                    node ? std::optional<qsizetype>(node->totalTrackCount) : std::nullopt});
+        } else if (item.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+            listing.documents.append(itemPath);
+        } else if (decode_tier::isMediaFile(itemPath)) {
+            const auto known = byID.constFind(itemPath);
+            listing.tracks.append(known != byID.cend() ? **known : standaloneTrack(itemPath, QDateTime::currentDateTimeUtc()));
+        }
+    }
+
+    std::stable_sort(listing.folders.begin(), listing.folders.end(),
+                     [](const SecureFolderEntry& a, const SecureFolderEntry& b) { return path_order::finderLess(a.name, b.name); });
+    std::stable_sort(listing.tracks.begin(), listing.tracks.end(), [](const Track& a, const Track& b) {
+        return path_order::finderLess(lastComponent(a.id), lastComponent(b.id));
+    });
+    std::stable_sort(listing.documents.begin(), listing.documents.end(),
+                     [](const QString& a, const QString& b) { return path_order::finderLess(lastComponent(a), lastComponent(b)); });
+    return listing;
+}
+
+QList<Track> SecureListing::audioTracks() const
+{
+    QList<Track> audio;
+    for (const Track& track : tracks)
+        if (decode_tier::isAudioFile(track.id))
+            audio.append(track);
+    return audio;
+}
+
+QList<Track> SecureListing::videoTracks() const
+{
+    QList<Track> videos;
+    for (const Track& track : tracks)
+        if (decode_tier::isVideoFile(track.id))
+            videos.append(track);
+    return videos;
+}
+
+} // namespace varnel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "library/FolderNode.h"
+#include "library/Track.h"
+#include "secure/SecureBrowser.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace varnel {
+
+// What the Folders page's secure browser lists for one private folder: its subfolders, its
+// media as tracks and its PDF documents, each sorted in Finder order by name.
+struct SecureListing {
+    QList<SecureFolderEntry> folders;
+    QList<Track> tracks;
+    QStringList documents;
+
+    bool isEmpty() const { return folders.isEmpty() && tracks.isEmpty() && documents.isEmpty(); }
+    friend bool operator==(const SecureListing&, const SecureListing&) = default;
+
+    // Without `path`: one entry per root of Secure Mode's tree, counted, in the roots' order.
+    // With it: the folder's direct, non-hidden contents read now (an unreadable folder lists
+    // nothing). A subfolder is counted when the tree has its node; a media file is Secure
+    // Mode's track of that path, or a fresh one named after the file; other files are left out.
+    static SecureListing of(const QList<FolderNode>& roots, const std::optional<QString>& path, const QList<Track>& privateTracks);
+
+    // The listing's music (native and ffmpeg tiers) or its videos, in listing order: the queue
+    // a played track of that kind takes.
+    QList<Track> audioTracks() const;
+    QList<Track> videoTracks() const;
+};
+
+} // namespace varnel

@@ -1,0 +1,215 @@
+// The Folders page's secure browser: the listing of one private folder, the view modes with
+// their path bar, and what its tiles and rows do.
+#include "PagesTestSupport.h"
+#include "pages/FoldersPage.h"
+#include "pages/FoldersViewState.h"
+#include "pages/RowPictures.h"
+#include "pages/SecureListing.h"
+#include "pages/SecureViewBar.h"
+#include "secure/SecureBreadcrumb.h"
+#include "secure/SecureDetailTable.h"
+#include "secure/SecureIconGrid.h"
+#include "secure/SecureThumbs.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace varnel;
+using namespace varnel::test;
+
+namespace {
+
+void writeFile(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+void writePdf(const QString& path)
+{
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("Private"));
+}
+
+QStringList names(const SecureListing& listing)
+{
+    QStringList shown;
+    for (const SecureFolderEntry& folder : listing.folders)
+        shown << folder.name + (folder.count ? QStringLiteral(" (%1)").arg(*folder.count) : QString());
+    for (const Track& track : listing.tracks)
+        shown << QFileInfo(track.id).fileName() + " = " + track.title;
+    for (const QString& document : listing.documents)
+        shown << QFileInfo(document).fileName();
+    return shown;
+}
+
+TEST(SecureListing, ListsFoldersMediaAndDocumentsInFinderOrder)
+{
+    TempDir root;
+    QDir(root.path()).mkpath("Known/Deeper");
+    QDir(root.path()).mkpath("new folder");
+    for (const char* name : {"b.mp3", "A.mkv", "Scan.PDF", "notes.txt", ".hidden.mp3", "track 10.ogg", "track 9.ogg"})
+        writeFile(root.file(name));
+    const QList<Track> privateTracks{makeTrack(root.file("b.mp3"), "Bee"), makeTrack(root.file("Known/Deeper/x.mp3"), "X")};
+    const QList<FolderNode> roots = FoldersPage::secureTreeRoots({root.path()}, privateTracks);
+
+    const SecureListing top = SecureListing::of(roots, std::nullopt, privateTracks);
+    EXPECT_EQ(names(top), QStringList{QFileInfo(root.path()).fileName() + " (2)"});
+
+    const SecureListing folder = SecureListing::of(roots, root.path(), privateTracks);
+    EXPECT_EQ(names(folder), (QStringList{"Known (1)", "new folder", "A.mkv = A", "b.mp3 = Bee", "track 9.ogg = track 9",
+                                          "track 10.ogg = track 10", "Scan.PDF"}))
+        << "Secure Mode's track when it has one; hidden and other files left out";
+    EXPECT_EQ(folder.tracks[0].artist, "Unknown Artist");
+    EXPECT_EQ(folder.audioTracks().size(), 3);
+    ASSERT_EQ(folder.videoTracks().size(), 1);
+    EXPECT_EQ(folder.videoTracks()[0].id, root.file("A.mkv"));
+
+    EXPECT_TRUE(SecureListing::of(roots, root.file("gone"), privateTracks).isEmpty()) << "an unreadable folder lists nothing";
+}
+
+class SecureFolderBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pagesMedia().made);
+        QDir(root.path()).mkpath("Papers");
+        QDir(root.path()).mkpath("Empty");
+        for (int index : {0, 1})
+            QFile::copy(pagesMedia().songs[index], root.file(QFileInfo(pagesMedia().songs[index]).fileName()));
+        QFile::copy(pagesMedia().videos[1], root.file("Night Walk.mp4"));
+        writePdf(root.file("Papers/Report.final.pdf"));
+        shell.secure.enter();
+    }
+
+    std::unique_ptr<FoldersPage> makePage()
+    {
+        FoldersPage::Services services;
+        services.library = &shell.library;
+        services.player = shell.player.get();
+        services.secure = &shell.secure;
+        services.viewState = &viewState;
+        services.secureRoots = [this] { return QStringList{root.path()}; };
+        services.ffmpegFound = [] { return true; };
+        services.pictures = &pictures;
+        services.thumbs = &thumbs;
+        services.hooks.playVideo = [this](const Track& track, const QList<Track>& queue) {
+            log << QStringLiteral("video %1 of %2").arg(QFileInfo(track.id).fileName()).arg(queue.size());
+        };
+        services.openDocument = [this](const QString& path) { log << "document " + QFileInfo(path).fileName(); };
+        auto page = std::make_unique<FoldersPage>(std::move(services));
+        page->resize(820, 560);
+        page->show();
+        return page;
+    }
+
+    // Selects the table's row of `name` and double-clicks it.
+    static void doubleClickRow(FoldersPage& page, const QString& name)
+    {
+        SecureDetailTable* table = page.secureDetailTable();
+        const QList<QTableWidgetItem*> found = table->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        table->scrollToItem(found[0]);
+        const QPoint centre = table->visualItemRect(found[0]).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    ShellHarness shell;
+    FoldersViewState viewState;
+    RowPictures::Sources noSources()
+    {
+        RowPictures::Sources sources;
+        sources.artwork = [](const Track&, QObject*, std::function<void(const QImage&)> answer) { answer(QImage()); };
+        sources.thumbnail = [](const QString&, std::function<void(const QImage&)> answer) {
+            answer(QImage());
+            return quint64(1);
+        };
+        sources.cancelThumbnail = [](quint64) {};
+        return sources;
+    }
+    RowPictures pictures{noSources()};
+    SecureThumbs thumbs{[](const QString&) { return QImage(); }, [](const QString&) { return QImage(); }};
+    TempDir root;
+    QStringList log;
+};
+
+TEST_F(SecureFolderBrowserTest, DetailsWalkIntoFoldersAndActOnRows)
+{
+    auto page = makePage();
+    EXPECT_EQ(page->shownContent(), "tree") << "the tree first";
+    EXPECT_TRUE(page->secureViewBar()->isVisible());
+    EXPECT_FALSE(page->secureViewBar()->breadcrumb()->isVisible());
+
+    page->setSecureViewMode(SecureViewMode::details);
+    EXPECT_EQ(page->shownContent(), "secure-details");
+    EXPECT_TRUE(page->secureViewBar()->breadcrumb()->isVisible());
+    EXPECT_EQ(page->secureViewBar()->breadcrumb()->titles(), QStringList{"Secure"});
+    const QString rootName = QFileInfo(root.path()).fileName();
+    doubleClickRow(*page, rootName);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->securePath() == root.path(); }));
+    EXPECT_EQ(page->secureViewBar()->breadcrumb()->titles(), (QStringList{"Secure", rootName}));
+    EXPECT_EQ(page->secureDetailTable()->rowCount(), 5) << "two folders, two songs, one video";
+
+    doubleClickRow(*page, "song2.mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.player->currentTrack().has_value(); }));
+    EXPECT_EQ(shell.player->currentTrack()->id, root.file("song2.mp3"));
+    EXPECT_EQ(shell.player->queue().count(), 2) << "the folder's music only";
+
+    doubleClickRow(*page, "Night Walk.mp4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }));
+    EXPECT_EQ(log, QStringList{"video Night Walk.mp4 of 1"});
+
+    doubleClickRow(*page, "Papers");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->securePath() == root.file("Papers"); }));
+    doubleClickRow(*page, "Report.final.pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
+    EXPECT_EQ(log.last(), "document Report.final.pdf");
+
+    // The crumb of the top level goes back to the roots.
+    const QList<QPushButton*> crumbs = page->secureViewBar()->breadcrumb()->findChildren<QPushButton*>();
+    ASSERT_EQ(crumbs.size(), 3);
+    QTest::mouseClick(crumbs.first(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->securePath().has_value(); }));
+    EXPECT_EQ(page->secureDetailTable()->rowCount(), 1);
+}
+
+TEST_F(SecureFolderBrowserTest, IconsShowTheFolderAndAnEmptyFolderSaysSo)
+{
+    auto page = makePage();
+    const QList<QToolButton*> modes = page->secureViewBar()->findChildren<QToolButton*>();
+    ASSERT_EQ(modes.size(), 3);
+    EXPECT_EQ(modes[1]->toolTip(), "Icon view");
+    QTest::mouseClick(modes[1], Qt::LeftButton);
+    EXPECT_EQ(page->secureViewMode(), SecureViewMode::icons);
+    EXPECT_EQ(page->shownContent(), "secure-icons");
+
+    SecureIconGrid* grid = page->secureIconGrid();
+    ASSERT_EQ(grid->count(), 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->securePath() == root.path(); }));
+    EXPECT_EQ(grid->count(), 5);
+
+    page->setSecurePath(root.file("Empty"));
+    EXPECT_EQ(page->shownContent(), "secure-empty");
+
+    // Leaving Secure Mode shows the normal world and keeps no private name in the views.
+    shell.secure.exit();
+    EXPECT_EQ(page->shownContent(), "empty");
+    EXPECT_FALSE(page->secureViewBar()->isVisible());
+    EXPECT_EQ(grid->count(), 0);
+    EXPECT_EQ(page->secureDetailTable()->rowCount(), 0);
+    // The mode and the folder stay for the next entry, as long as the page lives.
+    shell.secure.enter();
+    EXPECT_EQ(page->shownContent(), "secure-empty");
+}
+
+} // namespace
