@@ -375,6 +375,9 @@ void FoldersPage::setSecurePath(std::optional<QString> path)
 
 void FoldersPage::performSecureAction(const SecureRowAction& action)
 {
+    // An action queued in the turn Secure Mode closed must not open a private file afterwards.
+    if (!m_services.secure->isActive())
+        return;
     if (const auto* folder = std::get_if<OpenFolder>(&action)) {
         setSecurePath(folder->path);
     } else if (const auto* audio = std::get_if<PlayAudio>(&action)) {

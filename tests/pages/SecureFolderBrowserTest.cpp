@@ -182,6 +182,19 @@ TEST_F(SecureFolderBrowserTest, DetailsWalkIntoFoldersAndActOnRows)
     EXPECT_EQ(page->secureDetailTable()->rowCount(), 1);
 }
 
+TEST_F(SecureFolderBrowserTest, AnActionStillQueuedWhenSecureModeClosesOpensNothing)
+{
+    auto page = makePage();
+    page->setSecureViewMode(SecureViewMode::details);
+    page->setSecurePath(root.path());
+    doubleClickRow(*page, "Night Walk.mp4");
+    shell.secure.exit();
+    // The double click's action runs on the next turn of the event loop, after the close.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.isEmpty());
+}
+
 TEST_F(SecureFolderBrowserTest, IconsShowTheFolderAndAnEmptyFolderSaysSo)
 {
     auto page = makePage();
