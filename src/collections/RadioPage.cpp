@@ -227,6 +227,11 @@ bool RadioPage::showsEmptyState() const
     return m_body->currentIndex() == 0;
 }
 
+PlayingBars* RadioPage::playingBars() const
+{
+    return m_bars;
+}
+
 void RadioPage::refresh()
 {
     m_banner->setVisible(m_hooks.secureActive && m_hooks.secureActive());

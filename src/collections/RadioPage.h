@@ -67,7 +67,7 @@ public:
     QListWidget* list() const { return m_list; }
     // The current row's icon (its item widget, the one animated widget of the list), or null
     // when no row is current.
-    PlayingBars* playingBars() const { return m_bars; }
+    PlayingBars* playingBars() const;
 
     static constexpr qint64 kLargestListBytes = 16 * 1024 * 1024;
 

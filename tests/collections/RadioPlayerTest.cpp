@@ -136,7 +136,7 @@ TEST_F(RadioPlayerTest, AStreamThatEndsLeavesTheRadioStopped)
     finished->announceTitle(QStringLiteral("Last Song"));
     finished->startEqualizer();
     int changes = 0;
-    connect(radio.get(), &RadioPlayer::changed, [&changes] { ++changes; });
+    QObject::connect(radio.get(), &RadioPlayer::changed, [&changes] { ++changes; });
 
     finished->reachEnd();
     EXPECT_EQ(changes, 1);
