@@ -1,6 +1,7 @@
 #include "collections/RadioPage.h"
 
 #include "collections/RadioPlayer.h"
+#include "pages/PlayingBars.h"
 #include "playback/PlayerModel.h"
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexButton.h"
@@ -57,6 +58,14 @@ public:
         return {option.rect.width(), kRowHeight};
     }
 
+    // The playing bars, centred where the row's icon goes.
+    void updateEditorGeometry(QWidget* widget, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        QRect place(QPoint(), widget->size());
+        place.moveCenter(iconRect(option.rect).toAlignedRect().center());
+        widget->setGeometry(place);
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto& looks = m_page.rowLooks();
@@ -66,7 +75,7 @@ public:
         const QWidget* view = option.widget;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF row = QRectF(option.rect).adjusted(8, 1, -8, -1);
+        const QRectF row = rowRect(option.rect);
         if (look.isCurrent) {
             QColor fill = olvex::OlvexTheme::accent(view);
             fill.setAlphaF(0.12);
@@ -76,15 +85,9 @@ public:
         }
         const QColor secondary = olvex::OlvexTheme::textSecondary(view);
         const QColor accent = olvex::OlvexTheme::accent(view);
-        QRectF icon(row.left() + 10, row.center().y() - 7, 14, 14);
-        if (look.isCurrent) {
-            // The playing bars: three accent bars, taller while the stream plays.
-            const double heights[] = {0.55, 1.0, 0.75};
-            for (int bar = 0; bar < 3; ++bar) {
-                const double height = icon.height() * (look.barsMoving ? heights[bar] : 0.3);
-                painter->fillRect(QRectF(icon.left() + bar * 5, icon.bottom() - height, 3, height), accent);
-            }
-        } else {
+        const QRectF icon = iconRect(option.rect);
+        // The current row's icon is the PlayingBars widget the page sets on it.
+        if (!look.isCurrent) {
             const QString symbol = look.isLivePlaylist ? QString(olvex::OlvexSymbol("dot.radiowaves.left.and.right"))
                                                        : QString(olvex::OlvexSymbol("antenna.radiowaves.left.and.right"));
             olvex::OlvexIcons::paint(*painter, icon, symbol, secondary);
@@ -121,6 +124,13 @@ public:
     }
 
 private:
+    static QRectF rowRect(const QRect& itemRect) { return QRectF(itemRect).adjusted(8, 1, -8, -1); }
+    static QRectF iconRect(const QRect& itemRect)
+    {
+        const QRectF row = rowRect(itemRect);
+        return {row.left() + 10, row.center().y() - 7, 14, 14};
+    }
+
     const RadioPage& m_page;
 };
 
@@ -217,6 +227,11 @@ bool RadioPage::showsEmptyState() const
     return m_body->currentIndex() == 0;
 }
 
+PlayingBars* RadioPage::playingBars() const
+{
+    return m_bars;
+}
+
 void RadioPage::refresh()
 {
     m_banner->setVisible(m_hooks.secureActive && m_hooks.secureActive());
@@ -231,9 +246,33 @@ void RadioPage::refresh()
         m_list->addItem(new QListWidgetItem);
     for (int row = 0; row < m_list->count(); ++row)
         m_list->item(row)->setData(Qt::AccessibleTextRole, m_looks[size_t(row)].name);
+    placePlayingBars();
     m_list->viewport()->update();
     m_body->setCurrentIndex(stations.isEmpty() ? 0 : 1);
     refreshNote();
+}
+
+void RadioPage::placePlayingBars()
+{
+    const auto current = std::find_if(m_looks.cbegin(), m_looks.cend(), [](const RadioRowLook& look) { return look.isCurrent; });
+    const int row = current == m_looks.cend() ? -1 : int(current - m_looks.cbegin());
+    // The view drops the bars itself when their row goes; only bars still on a row are theirs.
+    QListWidgetItem* holder = m_barsRow >= 0 && m_barsRow < m_list->count() ? m_list->item(m_barsRow) : nullptr;
+    const bool attached = m_bars && holder && m_list->itemWidget(holder) == m_bars;
+    if (attached && m_barsRow == row) {
+        m_bars->setAnimating(current->barsMoving);
+        return;
+    }
+    if (attached) {
+        m_bars->hide();
+        m_list->removeItemWidget(holder); // deletes them
+    }
+    m_bars = nullptr;
+    m_barsRow = row;
+    if (row < 0)
+        return;
+    m_bars = new PlayingBars(current->barsMoving);
+    m_list->setItemWidget(m_list->item(row), m_bars);
 }
 
 void RadioPage::refreshNote()

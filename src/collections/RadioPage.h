@@ -2,6 +2,7 @@
 
 #include "collections/RadioRowLook.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +23,7 @@ class OlvexButton;
 namespace varnel {
 
 class PlayerModel;
+class PlayingBars;
 class RadioPlayer;
 
 // The Radio segment of the Now Playing workspace: adds a station from a typed stream address,
@@ -63,6 +65,9 @@ public:
     bool showsEmptyState() const;
     const std::vector<RadioRowLook>& rowLooks() const { return m_looks; }
     QListWidget* list() const { return m_list; }
+    // The current row's icon (its item widget, the one animated widget of the list), or null
+    // when no row is current.
+    PlayingBars* playingBars() const;
 
     static constexpr qint64 kLargestListBytes = 16 * 1024 * 1024;
 
@@ -72,6 +77,7 @@ protected:
 private:
     void refresh();
     void refreshNote();
+    void placePlayingBars();
 
     RadioPlayer& m_radio;
     PlayerModel& m_player;
@@ -85,6 +91,8 @@ private:
     QLabel* m_noteLine;
     QStackedWidget* m_body;
     QListWidget* m_list;
+    QPointer<PlayingBars> m_bars;
+    int m_barsRow = -1;
 };
 
 } // namespace varnel

@@ -170,6 +170,7 @@ void RadioPlayer::play(const RadioStation& station)
     media::StreamPlayer* player = m_player.get();
     connect(player, &media::StreamPlayer::ready, this, &RadioPlayer::handleReady);
     connect(player, &media::StreamPlayer::failed, this, &RadioPlayer::handleFailed);
+    connect(player, &media::StreamPlayer::ended, this, &RadioPlayer::handleEnded);
     connect(player, &media::StreamPlayer::titleChanged, this, [this](const QString& title) {
         m_streamTitle = title;
         publish();
@@ -198,6 +199,14 @@ void RadioPlayer::handleFailed(const QString& message)
     m_isPlaying = false;
     m_isEQActive = false;
     publish();
+}
+
+void RadioPlayer::handleEnded()
+{
+    // The player is still emitting: it is let go once that returns.
+    m_player->disconnect(this);
+    m_player.release()->deleteLater();
+    stop();
 }
 
 void RadioPlayer::togglePlayPause()

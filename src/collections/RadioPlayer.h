@@ -27,8 +27,10 @@ class UserDefaults;
 // hub; the music player stops the radio when it starts a track (PlayerModel::setRadio).
 //
 // Main thread only. Each started station gets a new StreamPlayer; stop() drops it, so nothing
-// an earlier stream reports (title, status, equaliser flag) reaches a later one. Emits
-// changed() and transportChanged() after every change of what it publishes.
+// an earlier stream reports (title, status, equaliser flag) reaches a later one. A finite
+// stream that ends stops the radio the same way: not playing, no title, the station and its
+// last status kept; a click on its row starts it again. Emits changed() and
+// transportChanged() after every change of what it publishes.
 class RadioPlayer final : public TransportSource {
     Q_OBJECT
 public:
@@ -132,6 +134,8 @@ private:
     bool writeStationsFile(QString* error);
     void handleReady();
     void handleFailed(const QString& message);
+    // A finite stream that played to its end leaves the radio stopped, as stop() does.
+    void handleEnded();
     static bool isLivePlaylist(const RadioStation& station);
     static QString playingStatus(const std::optional<RadioStation>& station);
 

@@ -2,6 +2,7 @@
 #include "collections/RadioPlayer.h"
 
 #include "PlayerFixture.h"
+#include "pages/PlayingBars.h"
 #include "platform/media/TestStreamPlayer.h"
 #include "sharedui/OlvexButton.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,11 @@ protected:
         test::PlayerTest::SetUp();
         PlayerModel& music = start();
         RadioPlayer::Services services;
-        services.makePlayer = [] { return std::make_unique<media::TestStreamPlayer>(); };
+        services.makePlayer = [this] {
+            auto player = std::make_unique<media::TestStreamPlayer>();
+            stream = player.get();
+            return player;
+        };
         services.defaults = &harness->defaults;
         services.appSupportFolder = dir.file(QStringLiteral("support"));
         services.music = &music;
@@ -72,7 +78,17 @@ protected:
         }
     }
 
+    // What each row carries as its item widget (null for none).
+    std::vector<QWidget*> rowWidgets() const
+    {
+        std::vector<QWidget*> widgets;
+        for (int row = 0; row < page->list()->count(); ++row)
+            widgets.push_back(page->list()->itemWidget(page->list()->item(row)));
+        return widgets;
+    }
+
     bool secure = false;
+    QPointer<media::TestStreamPlayer> stream; // the latest station's
     std::unique_ptr<RadioPlayer> radio;
     std::unique_ptr<RadioPage> page;
 };
@@ -168,6 +184,47 @@ TEST_F(RadioPageTest, RowsStartPauseAndResumeTheirStations)
 
     page->activateRow(1);
     EXPECT_EQ(radio->station()->name, "Two");
+}
+
+TEST_F(RadioPageTest, OnlyTheCurrentRowCarriesThePlayingBarsAndTheyMoveWhileItPlays)
+{
+    const RadioStation one = RadioStation::make("http://a.example/1", "One");
+    const RadioStation two = RadioStation::make("http://b.example/2", "Two");
+    const RadioStation three = RadioStation::make("http://c.example/3", "Three");
+    radio->addStations({one, two, three});
+    EXPECT_FALSE(page->playingBars());
+    EXPECT_EQ(rowWidgets(), (std::vector<QWidget*>{nullptr, nullptr, nullptr}));
+
+    page->activateRow(1);
+    PlayingBars* bars = page->playingBars();
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(rowWidgets(), (std::vector<QWidget*>{nullptr, bars, nullptr}));
+    EXPECT_TRUE(bars->isAnimating());
+    page->activateRow(1);
+    EXPECT_FALSE(bars->isAnimating());
+    page->activateRow(1);
+    EXPECT_TRUE(bars->isAnimating());
+    stream->announceTitle(QStringLiteral("Song"));
+    EXPECT_EQ(page->playingBars(), bars);
+
+    // A finished stream leaves its row current with still bars; a click starts it again.
+    stream->reachEnd();
+    EXPECT_EQ(page->playingBars(), bars);
+    EXPECT_FALSE(bars->isAnimating());
+    page->activateRow(1);
+    EXPECT_TRUE(radio->isPlaying());
+    EXPECT_TRUE(bars->isAnimating());
+
+    // The bars follow their station when a row above goes, and the current station.
+    radio->removeStation(one.id);
+    ASSERT_TRUE(page->playingBars());
+    EXPECT_EQ(rowWidgets(), (std::vector<QWidget*>{page->playingBars(), nullptr}));
+    page->activateRow(1);
+    ASSERT_TRUE(page->playingBars());
+    EXPECT_EQ(rowWidgets(), (std::vector<QWidget*>{nullptr, page->playingBars()}));
+    radio->removeStation(three.id);
+    EXPECT_FALSE(page->playingBars());
+    EXPECT_EQ(rowWidgets(), (std::vector<QWidget*>{nullptr}));
 }
 
 TEST_F(RadioPageTest, TheRowMenuStarsCopiesAndRemoves)

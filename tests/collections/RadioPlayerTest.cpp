@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,6 +123,42 @@ TEST_F(RadioPlayerTest, AFailedStreamKeepsTheStationAndCanBeRetried)
     radio->togglePlayPause();
     EXPECT_TRUE(radio->isPlaying());
     EXPECT_EQ(radio->status(), "Streaming");
+}
+
+TEST_F(RadioPlayerTest, AStreamThatEndsLeavesTheRadioStopped)
+{
+    auto radio = makeRadio();
+    hub.setRadioSource(radio.get());
+    radio->addStations({kJazz, kTalk});
+    radio->play(kJazz);
+    QPointer<TestStreamPlayer> finished = current();
+    finished->becomeReady();
+    finished->announceTitle(QStringLiteral("Last Song"));
+    finished->startEqualizer();
+    int changes = 0;
+    QObject::connect(radio.get(), &RadioPlayer::changed, [&changes] { ++changes; });
+
+    finished->reachEnd();
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(radio->isPlaying());
+    EXPECT_FALSE(hub.core().isPlaying());
+    EXPECT_FALSE(radio->streamTitle());
+    EXPECT_FALSE(radio->isEQActive());
+    EXPECT_FALSE(radio->hasStream());
+    EXPECT_EQ(radio->station(), kJazz);
+    EXPECT_EQ(radio->status(), "Streaming");
+    EXPECT_EQ(hub.core().source(), NowPlayingHubCore::Source::Radio);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(finished.isNull());
+
+    // As after stop: the toggle finds no stream; starting the station again makes a new one.
+    radio->togglePlayPause();
+    EXPECT_FALSE(radio->isPlaying());
+    EXPECT_TRUE(radio->canNext());
+    radio->play(kJazz);
+    EXPECT_TRUE(radio->isPlaying());
+    EXPECT_EQ(radio->status(), "Connecting…");
+    EXPECT_EQ(players.size(), 2);
 }
 
 TEST_F(RadioPlayerTest, NothingOfAnEarlierStreamReachesTheNext)

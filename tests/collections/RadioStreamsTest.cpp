@@ -32,6 +32,8 @@ protected:
         s_dir = new test::TempDir;
         ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=330:duration=6", "-c:a", "libmp3lame", "-b:a",
                                      "128k", "-id3v2_version", "0", "-write_id3v1", "0", s_dir->file("tone.mp3")}));
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=550:duration=1", "-c:a", "libmp3lame", "-b:a",
+                                     "128k", s_dir->file("short.mp3")}));
         ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-c:a", "aac", "-f", "hls",
                                      "-hls_time", "1", "-hls_list_size", "0", "-hls_flags", "omit_endlist",
                                      "-hls_segment_filename", s_dir->file("seg%d.ts"), s_dir->file("live.m3u8")}));
@@ -45,6 +47,8 @@ protected:
             return icyStream(test::readFile(s_dir->file("tone.mp3")), "First Station Song");
         if (path == "/second.mp3")
             return icyStream(test::readFile(s_dir->file("tone.mp3")), "Second Station Song");
+        if (path == "/short.mp3") // a finite stream: a file with its length
+            return test::LocalHttpServer::ok(test::readFile(s_dir->file("short.mp3")), "audio/mpeg");
         const QByteArray body = test::readFile(s_dir->file(QString::fromUtf8(path.mid(1))));
         if (body.isEmpty())
             return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
@@ -98,6 +102,17 @@ TEST_F(RadioStreamsTest, SwitchingFastShowsOnlyTheNewStationsTitle)
     ASSERT_TRUE(test::waitFor([&] { return radio->streamTitle().has_value() || !radio->isPlaying(); }));
     EXPECT_EQ(radio->streamTitle(), QStringLiteral("Second Station Song"));
     EXPECT_EQ(radio->status(), "Streaming");
+}
+
+TEST_F(RadioStreamsTest, AStreamThatEndsStopsTheRadioAndKeepsItsStation)
+{
+    const RadioStation finite = station(QStringLiteral("/short.mp3"), QStringLiteral("Short"));
+    radio->play(finite);
+    ASSERT_TRUE(test::waitFor([&] { return !radio->isPlaying(); }));
+    EXPECT_FALSE(radio->hasStream()) << radio->status().toStdString();
+    EXPECT_EQ(radio->status(), "Streaming");
+    EXPECT_EQ(radio->station(), finite);
+    EXPECT_FALSE(radio->isEQActive());
 }
 
 TEST_F(RadioStreamsTest, AMissingStreamFailsAndKeepsItsStation)

@@ -42,6 +42,11 @@ protected:
                                      s_dir->file("tone.mp3")}));
         s_mp3 = test::readFile(s_dir->file("tone.mp3"));
         ASSERT_FALSE(s_mp3.isEmpty());
+        // A finite stream: one second, served with its length.
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=550:duration=1", "-c:a", "libmp3lame",
+                                     "-b:a", "128k", s_dir->file("short.mp3")}));
+        s_shortMp3 = test::readFile(s_dir->file("short.mp3"));
+        ASSERT_FALSE(s_shortMp3.isEmpty());
         // A live HLS stream: one-second segments and a list without an end.
         ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=8", "-c:a", "aac", "-f", "hls",
                                      "-hls_time", "1", "-hls_list_size", "0", "-hls_flags", "omit_endlist",
@@ -63,10 +68,12 @@ protected:
 
     static test::TempDir* s_dir;
     static QByteArray s_mp3;
+    static QByteArray s_shortMp3;
 };
 
 test::TempDir* GstStreamPlayerTest::s_dir = nullptr;
 QByteArray GstStreamPlayerTest::s_mp3;
+QByteArray GstStreamPlayerTest::s_shortMp3;
 
 TEST_F(GstStreamPlayerTest, PlaysAnIcyStreamAndAnnouncesItsTitlesInTurn)
 {
@@ -82,6 +89,28 @@ TEST_F(GstStreamPlayerTest, PlaysAnIcyStreamAndAnnouncesItsTitlesInTurn)
     EXPECT_EQ(titles.at(0).first().toString(), "First Song");
     EXPECT_EQ(titles.at(1).first().toString(), "Second Song");
     EXPECT_TRUE(player.isEqualizerActive());
+}
+
+TEST_F(GstStreamPlayerTest, AFiniteStreamEndsOnceAndResumingPlaysItAgain)
+{
+    test::LocalHttpServer server([](const QByteArray&) { return test::LocalHttpServer::ok(s_shortMp3, "audio/mpeg"); });
+    GstStreamPlayer player(silent());
+    QSignalSpy ready(&player, &StreamPlayer::ready);
+    QSignalSpy ended(&player, &StreamPlayer::ended);
+    QSignalSpy failed(&player, &StreamPlayer::failed);
+    player.play(QUrl(server.url("/short.mp3")));
+    ASSERT_TRUE(test::waitFor([&] { return !ended.isEmpty() || !failed.isEmpty(); }));
+    ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
+    EXPECT_EQ(ready.size(), 1);
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_TRUE(player.isEqualizerActive());
+
+    // The finished pipeline starts from the beginning: it opens and ends once more.
+    player.resume();
+    ASSERT_TRUE(test::waitFor([&] { return ended.size() == 2 || !failed.isEmpty(); }));
+    ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
+    EXPECT_EQ(ready.size(), 2);
+    EXPECT_GE(server.requests().size(), 2);
 }
 
 TEST_F(GstStreamPlayerTest, ReportsAMissingStreamAndARefusedConnection)

@@ -79,6 +79,9 @@ GstBusSyncReply GstStreamPlayer::Bridge::onBusMessage(GstBus*, GstMessage* messa
         bridge->post([bridge, text] { bridge->player->handleError(text); });
         break;
     }
+    case GST_MESSAGE_EOS:
+        bridge->post([bridge] { bridge->player->handleEndOfStream(); });
+        break;
     case GST_MESSAGE_TAG: {
         GstTagList* tags = nullptr;
         gst_message_parse_tag(message, &tags);
@@ -200,10 +203,11 @@ void GstStreamPlayer::resume()
 {
     if (!m_pipeline->playbin)
         return;
-    if (m_failed) {
-        // A failed pipeline only starts again from the beginning.
+    if (m_failed || m_ended) {
+        // A failed or finished pipeline only starts again from the beginning.
         gst_element_set_state(m_pipeline->playbin, GST_STATE_NULL);
         m_failed = false;
+        m_ended = false;
         m_ready = false;
     }
     gst_element_set_state(m_pipeline->playbin, GST_STATE_PLAYING);
@@ -248,6 +252,14 @@ void GstStreamPlayer::handleError(const QString& message)
         gst_element_set_state(m_pipeline->playbin, GST_STATE_NULL);
     const bool saysNothing = message.trimmed().isEmpty() || message == QLatin1String("Internal data stream error.");
     emit failed(saysNothing ? silentFailureText() : message);
+}
+
+void GstStreamPlayer::handleEndOfStream()
+{
+    if (m_failed || m_ended)
+        return;
+    m_ended = true;
+    emit ended();
 }
 
 void GstStreamPlayer::handleTitle(const QString& title)

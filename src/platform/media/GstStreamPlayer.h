@@ -15,8 +15,8 @@ namespace varnel::media {
 //
 // Bus messages and the equaliser's buffer probe run on GStreamer's threads; they become
 // queued calls on the main thread in one place (the bridge), which the destructor cuts
-// before the pipeline stops. Ready is the first ASYNC_DONE; failed is the first ERROR;
-// buffering never changes what the player reports. The equaliser reads the feed's band
+// before the pipeline stops. Ready is the first ASYNC_DONE; failed is the first ERROR; ended
+// is the first EOS; buffering never changes what the player reports. The equaliser reads the feed's band
 // frequencies and gains, one octave wide; the feed's gain over all bands (a video's volume
 // boost) is not applied to streams.
 class GstStreamPlayer final : public StreamPlayer {
@@ -49,6 +49,7 @@ private:
     friend struct Bridge;
     void handleAsyncDone();
     void handleError(const QString& message);
+    void handleEndOfStream();
     void handleTitle(const QString& title);
     void handleAudioFlowing();
 
@@ -58,6 +59,7 @@ private:
     double m_volume = 1.0;
     bool m_ready = false;
     bool m_failed = false;
+    bool m_ended = false;
     bool m_equalizerActive = false;
     QString m_title;
 };

@@ -36,6 +36,8 @@ signals:
     void ready();
     // The stream failed: the first error's text. Nothing more follows.
     void failed(const QString& message);
+    // A finite stream played to its end (once). Resuming then starts it from the beginning.
+    void ended();
     // The stream announced a title (ICY StreamTitle, ID3 in HLS); never empty.
     void titleChanged(const QString& title);
     void equalizerActiveChanged(bool active);

@@ -7,7 +7,7 @@
 namespace varnel::media {
 
 // A StreamPlayer that plays nothing: the test says what the stream does (becomeReady, fail,
-// announceTitle, startEqualizer) and reads what the player was asked to do.
+// reachEnd, announceTitle, startEqualizer) and reads what the player was asked to do.
 class TestStreamPlayer final : public StreamPlayer {
     Q_OBJECT
 public:
@@ -25,6 +25,7 @@ public:
 
     void becomeReady() { emit ready(); }
     void fail(const QString& message) { emit failed(message); }
+    void reachEnd() { emit ended(); }
     void announceTitle(const QString& title) { emit titleChanged(title); }
     void startEqualizer();
 
