@@ -7,12 +7,18 @@
 #include "mediaedit/EditOptions.h"
 #include "mediaedit/Soundtrack.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace varnel {
+
+class EditorConvertQueue;
 
 // The options of every editor mode held in one value. A new editor starts from these
 // defaults; nothing is saved. Main thread, like the model that holds it.
@@ -44,6 +50,14 @@ struct EditorChoices {
     bool joinNeedsReencode(const std::set<int>& mutedClips) const;
     // Why these choices can't run in `mode`, or nothing.
     std::optional<QString> problem(EditorMode mode) const;
+
+    // Turns one run into calls on the conversion queue and forgets it (EditorChoicesExport.cpp).
+    // `files` are the targets (every listed file in Join mode); `selected` is the file of Trim
+    // and Split, which do nothing without it, a trim range or a split point. A join is a video
+    // join when any file is a video; an audio join ignores mutes and choices.
+    static void startExport(EditorMode mode, const QStringList& files, const std::optional<QString>& selected,
+                            const EditorChoices& choices, const std::optional<std::pair<double, double>>& trim,
+                            const QList<double>& cuts, const QSet<QString>& mutedClips, EditorConvertQueue& queue);
 };
 
 } // namespace varnel
