@@ -90,6 +90,9 @@ public:
     const QHash<QString, QList<double>>& keyframes() const { return m_keyframes; }
     const std::optional<int>& armedPart() const { return m_armedPart; }
     void setArmedPart(std::optional<int> part);
+    // The time the last successful addSplit stored (its key frame when lossless); the timeline
+    // seeks there.
+    double lastAddedCut() const { return m_lastAddedCut; }
     double zoom() const { return m_zoom.zoom; }
     double viewStart() const { return m_zoom.viewStart; }
     // The timeline's panning writes the window directly.
@@ -175,6 +178,7 @@ private:
     QHash<QString, QList<double>> m_keyframes;
     QSet<QString> m_keyframesLoading;
     std::optional<int> m_armedPart;
+    double m_lastAddedCut = 0;
     EditorZoom m_zoom;
     // Folder listings under way; clear() forgets them so they add nothing.
     std::set<std::shared_ptr<Listing>> m_listings;

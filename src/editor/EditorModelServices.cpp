@@ -14,13 +14,14 @@ namespace varnel {
 
 namespace {
 
-// Runs `work` on the pool and hands its result to `done` on the main thread.
+// Hands the future's result to `done` on the calling (main) thread; a future that ends without
+// a result gives the empty value.
 template <typename Result>
 void onMainWhenDone(QFuture<Result> future, std::function<void(Result)> done)
 {
     auto* watcher = new QFutureWatcher<Result>();
     QObject::connect(watcher, &QFutureWatcher<Result>::finished, watcher, [watcher, done = std::move(done)] {
-        done(watcher->result());
+        done(watcher->future().resultCount() > 0 ? watcher->result() : Result{});
         watcher->deleteLater();
     });
     watcher->setFuture(std::move(future));

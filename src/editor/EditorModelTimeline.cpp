@@ -32,7 +32,10 @@ std::optional<double> EditorModel::snapMovedSplit(double time, double low, doubl
 bool EditorModel::addSplit(double time)
 {
     QList<double> cuts = m_cuts;
+    const double stored = snapNewSplit(time);
     m_notice = EditorSplitRules::addSplit(splitClip(), cuts, time);
+    if (!m_notice)
+        m_lastAddedCut = stored;
     changeCuts(std::move(cuts));
     return !m_notice.has_value();
 }

@@ -2,6 +2,7 @@
 
 #include "library/SecureModeState.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,9 @@ TEST(EditorModelTest, SelectionOwnsCutsAndTrim)
     model.setChoices([] { EditorChoices c; c.lossless = false; return c; }());
     EXPECT_EQ(model.trim(), (EditorModel::TrimRange{0, 30}));
     ASSERT_TRUE(model.addSplit(10));
+    EXPECT_FALSE(model.addSplit(10.2));
+    EXPECT_EQ(model.notice(), EditorSplitRules::kTakenNotice);
+    EXPECT_EQ(model.lastAddedCut(), 10);
     model.select(QString("/m/a.mp4"));
     EXPECT_EQ(model.cuts(), (QList<double>{10}));
     model.select(QString("/m/b.mp4"));
@@ -236,9 +240,13 @@ TEST(EditorModelTest, LateResultsAndKeyframesReadOnce)
 
     // Key frames arriving for the current file snap its split points (lossless by default).
     ASSERT_TRUE(model.addSplit(3.3));
+    EXPECT_EQ(model.lastAddedCut(), 3.3);
     ASSERT_EQ(fake.pendingKeyframes.size(), 2);
     fake.pendingKeyframes.takeFirst().second({0, 2, 4, 6});
     EXPECT_EQ(model.cuts(), (QList<double>{4}));
+    // Once key frames are known, an added point lands on one.
+    ASSERT_TRUE(model.addSplit(6.4));
+    EXPECT_EQ(model.lastAddedCut(), 6);
 
     // Listed again: facts read again, key frames not.
     fake.pendingKeyframes.takeFirst().second({0, 5});
@@ -275,4 +283,24 @@ TEST(EditorModelTest, FolderListings)
     EXPECT_FALSE(model.isReadingFolders());
     fake.pendingListings.takeFirst().second({music + "/other.mp3"});
     EXPECT_TRUE(model.files().isEmpty());
+}
+
+TEST(EditorModelTest, SystemFolderListingAddsTheMediaFilesUnderIt)
+{
+    test::TempDir dir;
+    dir.write("Shows/b.mkv", "");
+    dir.write("Shows/Season 1/a.mp3", "");
+    dir.write("Shows/notes.txt", "");
+    dir.write("Shows/.hidden.mp4", "");
+
+    EditorModel::Services services = EditorModel::Services::system();
+    services.tagDuration = {};
+    services.probeSource = {};
+    services.readKeyframes = {};
+    EditorModel model(services);
+    model.addURLs({dir.file("Shows")});
+    ASSERT_TRUE(test::waitFor([&] { return !model.isReadingFolders(); }));
+    EXPECT_EQ(model.files(), (QStringList{dir.file("Shows/b.mkv"), dir.file("Shows/Season 1/a.mp3")}));
+    // Measured from disk alone: an empty file, nothing known of its length.
+    EXPECT_EQ(model.info().value(dir.file("Shows/b.mkv")), EditorClipInfo{});
 }
