@@ -1,0 +1,259 @@
+#include "editor/EditorModel.h"
+
+#include "convert/PathScope.h"
+#include "library/AudioDecodeTier.h"
+#include "library/MediaFiles.h"
+#include "library/SecureModeState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace varnel {
+
+// A folder listing under way, and the Secure Mode roots closed while it ran: its files under
+// them are not added.
+struct EditorModel::Listing {
+    QStringList closedRoots;
+};
+
+namespace {
+
+QString standardPath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void sortFiles(QStringList& files)
+{
+    std::stable_sort(files.begin(), files.end(), [](const QString& a, const QString& b) { return mediaFileOrder(a, b); });
+}
+
+} // namespace
+
+EditorModel::EditorModel(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    connect(&SecureModeState::shared(), &SecureModeState::willClose, this, &EditorModel::dropFilesUnder);
+}
+
+EditorModel::~EditorModel() = default;
+
+void EditorModel::setMode(EditorMode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    emit changed();
+}
+
+void EditorModel::setChoices(const EditorChoices& choices)
+{
+    if (m_choices == choices)
+        return;
+    m_choices = choices;
+    emit changed();
+}
+
+void EditorModel::setTrim(std::optional<TrimRange> trim)
+{
+    m_trim = trim;
+    emit changed();
+}
+
+void EditorModel::setNotice(std::optional<QString> notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = std::move(notice);
+    emit changed();
+}
+
+void EditorModel::setApplyToAll(bool applyToAll)
+{
+    if (m_applyToAll == applyToAll)
+        return;
+    m_applyToAll = applyToAll;
+    emit changed();
+}
+
+void EditorModel::setArmedPart(std::optional<int> part)
+{
+    m_armedPart = part;
+    emit changed();
+}
+
+void EditorModel::setZoomWindow(double zoom, double viewStart)
+{
+    m_zoom = {zoom, viewStart};
+    emit changed();
+}
+
+std::optional<QString> EditorModel::current() const
+{
+    if (m_selected)
+        return m_selected;
+    if (!m_files.isEmpty())
+        return m_files.first();
+    return std::nullopt;
+}
+
+EditorModel::ClipInfo EditorModel::currentInfo() const
+{
+    const auto file = current();
+    return file ? m_info.value(*file) : ClipInfo{};
+}
+
+QStringList EditorModel::targets() const
+{
+    const auto file = current();
+    if (EditorModes::appliesToEveryFile(m_mode) && !m_applyToAll && file)
+        return {*file};
+    return m_files;
+}
+
+void EditorModel::addURLs(const QStringList& paths)
+{
+    QStringList folders;
+    QStringList plainFiles;
+    for (const QString& path : paths) {
+        const QString standard = standardPath(path);
+        if (QFileInfo(standard).isDir()) {
+            if (!folders.contains(standard))
+                folders << standard;
+        } else {
+            plainFiles << standard;
+        }
+    }
+    addFiles(plainFiles);
+    if (folders.isEmpty() || !m_services.listFolders)
+        return;
+
+    auto listing = std::make_shared<Listing>();
+    m_listings.insert(listing);
+    emit changed();
+    QPointer<EditorModel> self(this);
+    m_services.listFolders(folders, [self, listing](QStringList files) {
+        if (self)
+            self->finishListing(listing, std::move(files));
+    });
+}
+
+void EditorModel::finishListing(const std::shared_ptr<Listing>& listing, QStringList files)
+{
+    // A listing that clear() forgot adds nothing.
+    if (m_listings.erase(listing) == 0)
+        return;
+    files.removeIf([&](const QString& file) { return PathScope::isInside(file, listing->closedRoots); });
+    emit changed();
+    addFiles(files);
+}
+
+void EditorModel::addFiles(const QStringList& paths)
+{
+    QStringList added;
+    for (const QString& path : paths) {
+        const QString standard = standardPath(path);
+        if (decode_tier::forPath(standard) == AudioDecodeTier::unsupported)
+            continue;
+        if (m_files.contains(standard) || added.contains(standard))
+            continue;
+        added << standard;
+    }
+    if (added.isEmpty())
+        return;
+    sortFiles(added);
+    m_files << added;
+    if (!m_isManuallyOrdered)
+        sortFiles(m_files);
+    if (!m_selected)
+        select(m_files.first());
+    emit changed();
+    for (const QString& file : std::as_const(added))
+        loadClipInfo(file);
+}
+
+void EditorModel::sortByName()
+{
+    sortFiles(m_files);
+    m_isManuallyOrdered = false;
+    emit changed();
+}
+
+void EditorModel::clear()
+{
+    m_files.clear();
+    m_info.clear();
+    m_sources.clear();
+    m_mutedClips.clear();
+    m_cuts.clear();
+    m_trim.reset();
+    m_selected.reset();
+    m_isManuallyOrdered = false;
+    m_listings.clear();
+    emit changed();
+}
+
+void EditorModel::move(qsizetype from, qsizetype to)
+{
+    const qsizetype count = m_files.size();
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        return;
+    const QString file = m_files.takeAt(from);
+    m_files.insert(to, file);
+    m_isManuallyOrdered = true;
+    emit changed();
+}
+
+void EditorModel::select(const std::optional<QString>& path)
+{
+    if (path == m_selected)
+        return;
+    m_selected = path;
+    m_cuts.clear();
+    m_trim.reset();
+    if (path) {
+        const auto entry = m_info.constFind(*path);
+        if (entry != m_info.constEnd() && entry->duration > 0)
+            m_trim = TrimRange{0, entry->duration};
+    }
+    emit changed();
+}
+
+void EditorModel::toggleMute(const QString& path)
+{
+    if (!m_mutedClips.remove(path))
+        m_mutedClips.insert(path);
+    emit changed();
+}
+
+void EditorModel::remove(const QString& path)
+{
+    m_files.removeAll(path);
+    m_mutedClips.remove(path);
+    if (m_selected == path) {
+        m_selected.reset();
+        select(m_files.isEmpty() ? std::nullopt : std::optional<QString>(m_files.first()));
+    }
+    emit changed();
+}
+
+void EditorModel::dropFilesUnder(const QStringList& roots)
+{
+    for (const auto& listing : m_listings)
+        listing->closedRoots << roots;
+    const QStringList listed = m_files;
+    for (const QString& file : listed) {
+        if (!PathScope::isInside(file, roots))
+            continue;
+        remove(file);
+        m_info.remove(file);
+        m_sources.remove(file);
+    }
+    emit changed();
+}
+
+} // namespace varnel

@@ -1,0 +1,53 @@
+#include "editor/EditorModel.h"
+
+#include "convert/ConvertModel.h"
+#include "library/MediaFiles.h"
+#include "mediatools/KeyframeReader.h"
+#include "mediatools/TagReader.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace varnel {
+
+namespace {
+
+// Hands the future's result to `done` on the calling (main) thread; a future that ends without
+// a result gives the empty value.
+template <typename Result>
+void onMainWhenDone(QFuture<Result> future, std::function<void(Result)> done)
+{
+    auto* watcher = new QFutureWatcher<Result>();
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, watcher, [watcher, done = std::move(done)] {
+        done(watcher->future().resultCount() > 0 ? watcher->result() : Result{});
+        watcher->deleteLater();
+    });
+    watcher->setFuture(std::move(future));
+}
+
+} // namespace
+
+EditorModel::Services EditorModel::Services::system()
+{
+    Services services;
+    services.fileSize = [](const QString& path) -> std::int64_t { return QFileInfo(path).size(); };
+    services.tagDuration = [](const QString& path, DurationDone done) {
+        onMainWhenDone<std::optional<TrackMetadata>>(TagReader::read(path),
+                                                     [done = std::move(done)](std::optional<TrackMetadata> tags) {
+                                                         done(tags ? std::optional(tags->durationSeconds) : std::nullopt);
+                                                     });
+    };
+    services.probeSource = [](const QString& path, SourceDone done) {
+        ConvertModel::shared().probeSource(path, std::move(done));
+    };
+    services.readKeyframes = [](const QString& path, KeyframesDone done) { KeyframeReader::read(path, std::move(done)); };
+    services.listFolders = [](const QStringList& folders, FilesDone done) {
+        onMainWhenDone<QStringList>(QtConcurrent::run([folders] { return collectMediaFiles(folders); }),
+                                    std::move(done));
+    };
+    return services;
+}
+
+} // namespace varnel
