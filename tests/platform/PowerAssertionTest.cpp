@@ -32,7 +32,7 @@ TEST(PowerAssertion, TakesAndLetsGoOfLogindLocks)
 
     power.setIdleSleepBlocked(false);
     EXPECT_FALSE(power.holdsIdleBlock());
-    EXPECT_FALSE(test::FakeLogind::isHeld(idle));
+    EXPECT_TRUE(test::waitFor([&] { return !test::FakeLogind::isHeld(idle); }));
     EXPECT_TRUE(test::FakeLogind::isHeld(sleep));
 
     QSignalSpy imminent(&power, &PowerAssertion::sleepImminent);
@@ -41,7 +41,7 @@ TEST(PowerAssertion, TakesAndLetsGoOfLogindLocks)
     ASSERT_TRUE(test::waitFor([&] { return imminent.count() > 0; }));
     EXPECT_EQ(imminent.count(), 1);
     power.setSleepDelayed(false);
-    EXPECT_FALSE(test::FakeLogind::isHeld(sleep));
+    EXPECT_TRUE(test::waitFor([&] { return !test::FakeLogind::isHeld(sleep); }));
 }
 
 TEST(PowerAssertion, WithoutLogindNothingIsHeld)

@@ -26,6 +26,8 @@ protected:
         server.reset(); // before the power assertion it uses
     }
 
+    // A let-go lock is seen as free once the bus has dropped its copy of the descriptor too,
+    // so the tests wait for that.
     std::optional<FakeLogind::Lock> heldLock(const QString& what) const
     {
         for (const FakeLogind::Lock& lock : logind.locks())
@@ -46,14 +48,14 @@ TEST_F(ServerSleep, ServingHoldsTheLocksTheChoiceAsks)
     EXPECT_TRUE(heldLock("idle"));
     EXPECT_TRUE(heldLock("sleep"));
     server->setKeepsMacAwake(false);
-    EXPECT_FALSE(heldLock("idle"));
+    EXPECT_TRUE(waitFor([&] { return !heldLock("idle"); }));
     EXPECT_TRUE(heldLock("sleep"));
     EXPECT_EQ(defaults->json(MediaServer::kKeepsAwakeKey), QJsonValue(false));
     server->setKeepsMacAwake(true);
     EXPECT_TRUE(heldLock("idle"));
     server->stop();
-    EXPECT_FALSE(heldLock("idle"));
-    EXPECT_FALSE(heldLock("sleep"));
+    EXPECT_TRUE(waitFor([&] { return !heldLock("idle"); }));
+    EXPECT_TRUE(waitFor([&] { return !heldLock("sleep"); }));
 
     // A new server reads the stored choice.
     server->setKeepsMacAwake(false);
@@ -67,8 +69,8 @@ TEST_F(ServerSleep, ASleepStopsTheServerAndLetsItGoAhead)
     logind.prepareForSleep(true);
     ASSERT_TRUE(waitFor([&] { return !server->isRunning(); }));
     EXPECT_EQ(server->lastError(), MediaServer::kWentToSleep);
-    EXPECT_FALSE(heldLock("sleep"));
-    EXPECT_FALSE(heldLock("idle"));
+    EXPECT_TRUE(waitFor([&] { return !heldLock("sleep"); }));
+    EXPECT_TRUE(waitFor([&] { return !heldLock("idle"); }));
     EXPECT_EQ(server->port(), 0);
 }
 
