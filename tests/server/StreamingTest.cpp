@@ -2,6 +2,7 @@
 // and once with the real ffmpeg over a short generated MKV.
 #include "MediaServerFixture.h"
 
+#include "mediatools/ToolChildren.h"
 #include "server/HLSSession.h"
 #include "support/TestTools.h"
 
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace varnel::test {
 namespace {
@@ -21,9 +24,11 @@ protected:
         streams = temp.file("streams");
         tools = temp.file("tools");
         QDir().mkpath(tools);
-        // Records its arguments, writes the playlist into the folder of its last argument, then
-        // waits to be ended, as a long conversion would.
+        // Records its pid and arguments, writes the playlist into the folder of its last
+        // argument, then waits to be ended, as a long conversion would.
         fakeFfmpeg = writeScript(tools, "ffmpeg",
+                                 "echo $$ > \"" + temp.file("pid.tmp") + "\"; mv \"" + temp.file("pid.tmp") + "\" \""
+                                     + temp.file("ffmpeg.pid") + "\"\n"
                                  "for last; do :; done\n"
                                  "printf '%s\\n' \"$@\" > \"" + temp.file("arguments.txt") + "\"\n"
                                  "printf '#EXTM3U\\n' > \"$last\"\n"
@@ -42,6 +47,16 @@ protected:
     ServerAnswer hls(const QString& path, const QString& extra = {})
     {
         return get(port(), "/hls?path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)) + extra, cookie);
+    }
+    // The pid of the fake ffmpeg started last; removes its record so the next start is seen.
+    qint64 takeFfmpegPid()
+    {
+        const QString file = temp.file("ffmpeg.pid");
+        if (!waitFor([&] { return QFile::exists(file); }))
+            return 0;
+        const qint64 pid = QString::fromUtf8(readFile(file)).trimmed().toLongLong();
+        QFile::remove(file);
+        return pid;
     }
     QStringList recordedArguments()
     {
@@ -111,6 +126,26 @@ TEST_F(Streaming, ANewStreamStopsTheLastOne)
     EXPECT_EQ(get(port(), first, cookie).body, "Session gone");
     server->stop();
     EXPECT_TRUE(server->sessions().isEmpty());
+}
+
+// The conversion leads a process group of its own and is listed for the kill at quit; a new
+// stream and the server's stop end it without waiting for it.
+TEST_F(Streaming, TheConversionIsAToolChildThatEndsWithItsStream)
+{
+    ASSERT_EQ(hls(media + "/film.mkv").status, 302);
+    const qint64 first = takeFfmpegPid();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(::getpgid(pid_t(first)), pid_t(first));
+    EXPECT_TRUE(waitFor([&] { return tool_children::isListed(first); }));
+
+    ASSERT_EQ(hls(media + "/album.flac").status, 302);
+    const qint64 second = takeFfmpegPid();
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(waitFor([&] { return processEnded(first) && !tool_children::isListed(first); }));
+    EXPECT_TRUE(waitFor([&] { return tool_children::isListed(second); }));
+
+    server->stop();
+    EXPECT_TRUE(waitFor([&] { return processEnded(second) && !tool_children::isListed(second); }));
 }
 
 TEST_F(Streaming, AStreamNobodyAsksForStopsByItself)
