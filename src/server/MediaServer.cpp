@@ -631,9 +631,10 @@ QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, boo
 QJsonObject MediaServer::resumeJSON(const HTTPRequest& request) const
 {
     const auto path = request.query.find(QStringLiteral("path"));
-    if (path == request.query.end() || !resolve(path->second) || !m_options.sources.resumePosition)
+    const std::optional<QString> resolved = path == request.query.end() ? std::nullopt : resolve(path->second);
+    if (!resolved || !m_options.sources.resumePosition)
         return QJsonObject{{"position", 0}};
-    return QJsonObject{{"position", m_options.sources.resumePosition(path->second).value_or(0)}};
+    return QJsonObject{{"position", m_options.sources.resumePosition(*resolved).value_or(0)}};
 }
 
 QJsonObject MediaServer::continueJSON() const
@@ -685,11 +686,13 @@ void MediaServer::savePosition(const HTTPRequest& request)
     if (path == request.query.end() || t == request.query.end() || !m_options.sources.setResume)
         return;
     const std::optional<double> position = parseNumber(t->second);
-    if (!position || !resolve(path->second))
+    // Keyed by the standard form, so "/m//a.mp4" and "/m/x/../a.mp4" reach the entry of "/m/a.mp4".
+    const std::optional<QString> resolved = position ? resolve(path->second) : std::nullopt;
+    if (!resolved)
         return;
     const std::optional<MediaServerSources::TrackInfo> track =
-        m_options.sources.track ? m_options.sources.track(path->second) : std::nullopt;
-    m_options.sources.setResume(path->second, *position, track ? track->durationSeconds : 0);
+        m_options.sources.track ? m_options.sources.track(*resolved) : std::nullopt;
+    m_options.sources.setResume(*resolved, *position, track ? track->durationSeconds : 0);
 }
 
 void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connection)

@@ -64,6 +64,9 @@ TEST_F(LibraryApi, ResumeAnswersOnlyForServedPaths)
     EXPECT_EQ(json("/api/resume?path=" + encoded(secret))["position"].toDouble(), 0);
     EXPECT_EQ(json("/api/resume?path=" + encoded(loose))["position"].toDouble(), 0);
     EXPECT_EQ(json("/api/resume")["position"].toDouble(), 0);
+    // Other spellings of a served path find the entry of its standard form.
+    for (const QString& spelling : {media + "//film.mkv", media + "/./gone/../film.mkv/"})
+        EXPECT_EQ(json("/api/resume?path=" + encoded(spelling))["position"].toDouble(), 61.5) << spelling.toStdString();
 }
 
 TEST_F(LibraryApi, PositionReportsReachTheBookmarksOnlyWhenSound)
@@ -80,6 +83,16 @@ TEST_F(LibraryApi, PositionReportsReachTheBookmarksOnlyWhenSound)
     EXPECT_EQ(saved[1].path, loose);
     EXPECT_EQ(saved[1].position, 1000);
     EXPECT_EQ(saved[1].duration, 0); // not in the library: the bookmarks store nothing for it
+
+    // Other spellings of a served path are saved under its standard form, never a key of their own.
+    saved.clear();
+    for (const QString& spelling : {media + "//film.mkv", media + "/./gone/../film.mkv/"})
+        EXPECT_TRUE(json("/api/position?path=" + encoded(spelling) + "&t=30")["ok"].toBool()) << spelling.toStdString();
+    ASSERT_EQ(saved.size(), 2u);
+    for (const Saved& entry : saved) {
+        EXPECT_EQ(entry.path, film);
+        EXPECT_EQ(entry.duration, 2700);
+    }
 }
 
 TEST_F(LibraryApi, CarryOnListsLongFilesPartlyWatched)
