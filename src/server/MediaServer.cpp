@@ -410,6 +410,14 @@ void MediaServer::route(const HTTPRequest& request, HttpConnection* connection)
         sendJSON(connection, radioJSON());
         return;
     }
+    // The cookie is SameSite=Lax, so a link on another site still carries it: the two routes
+    // that change something refuse what the browser marks as coming from another site.
+    const bool crossSite =
+        request.header(QStringLiteral("sec-fetch-site")).compare(QLatin1String("cross-site"), Qt::CaseInsensitive) == 0;
+    if (crossSite && (path == QLatin1String("/api/position") || path == QLatin1String("/hls"))) {
+        sendResponse(connection, 403, "Forbidden", kTextPlain);
+        return;
+    }
     if (path == QLatin1String("/api/position")) {
         savePosition(request);
         sendJSON(connection, QJsonObject{{"ok", true}});

@@ -95,6 +95,23 @@ TEST_F(LibraryApi, PositionReportsReachTheBookmarksOnlyWhenSound)
     }
 }
 
+// The cookie goes along with a link followed from another site; such a request changes nothing.
+TEST_F(LibraryApi, PositionReportsFromAnotherSiteAreRefused)
+{
+    const std::pair<QByteArray, bool> cases[] = {
+        {"Sec-Fetch-Site: cross-site\r\n", false}, {"sec-fetch-site: Cross-Site\r\n", false},
+        {"Sec-Fetch-Site: same-origin\r\n", true}, {"Sec-Fetch-Site: same-site\r\n", true},
+        {"Sec-Fetch-Site: none\r\n", true},        {"", true},
+    };
+    for (const auto& [header, saves] : cases) {
+        saved.clear();
+        const ServerAnswer answer = get(port(), "/api/position?path=" + encoded(film) + "&t=120", cookie, header);
+        EXPECT_EQ(answer.status, saves ? 200 : 403) << header.toStdString();
+        EXPECT_EQ(saved.size(), saves ? 1u : 0u) << header.toStdString();
+    }
+    EXPECT_EQ(get(port(), "/api/resume?path=" + encoded(film), cookie, "Sec-Fetch-Site: cross-site\r\n").status, 200);
+}
+
 TEST_F(LibraryApi, CarryOnListsLongFilesPartlyWatched)
 {
     history = {{film, true, 60}, {short_, true, 100}, {loose, true, 300}, {secret, true, 300},

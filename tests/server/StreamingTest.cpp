@@ -44,9 +44,9 @@ protected:
         cookie = pair();
     }
 
-    ServerAnswer hls(const QString& path, const QString& extra = {})
+    ServerAnswer hls(const QString& path, const QString& extra = {}, const QByteArray& headers = {})
     {
-        return get(port(), "/hls?path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)) + extra, cookie);
+        return get(port(), "/hls?path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)) + extra, cookie, headers);
     }
     // The pid of the fake ffmpeg started last; removes its record so the next start is seen.
     qint64 takeFfmpegPid()
@@ -164,6 +164,10 @@ TEST_F(Streaming, AStreamNobodyAsksForStopsByItself)
 
 TEST_F(Streaming, RefusalsRedirectsAndAMissingEngine)
 {
+    // A link followed from another site carries the cookie but starts nothing.
+    EXPECT_EQ(hls(media + "/film.mkv", {}, "Sec-Fetch-Site: cross-site\r\n").status, 403);
+    EXPECT_TRUE(server->sessions().isEmpty());
+
     EXPECT_EQ(hls(media + "/clip.mp4").status, 404);
     EXPECT_EQ(hls(media + "/notes.txt").status, 404);
     EXPECT_EQ(hls(outside + "/film.mkv").body, "Not available");
