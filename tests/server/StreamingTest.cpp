@@ -154,9 +154,10 @@ TEST_F(Streaming, AStreamNobodyAsksForStopsByItself)
     options.streamIdleMs = 300;
     start();
     cookie = pair();
+    // The session may be gone by the time the answer arrives: its folder is known by its id.
     const QString location = hls(media + "/film.mkv").header("Location");
-    const QString folder = server->sessions().first()->directory();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(folder + "/index.m3u8"); }));
+    ASSERT_FALSE(location.isEmpty());
+    const QString folder = streams + u'/' + location.section(u'/', 2, 2);
     ASSERT_TRUE(waitFor([&] { return server->sessions().isEmpty(); }));
     EXPECT_FALSE(QFile::exists(folder));
     EXPECT_EQ(get(port(), location, cookie).body, "Session gone");
