@@ -1,11 +1,11 @@
 #include "server/MediaServer.h"
 
 #include "library/AudioDecodeTier.h"
+#include "library/PathOrder.h"
 #include "platform/AppPaths.h"
 #include "platform/KeychainStore.h"
 #include "platform/PowerAssertion.h"
 #include "platform/UserDefaults.h"
-#include "server/FinderOrder.h"
 #include "server/HTTPRequest.h"
 #include "server/HTTPResponse.h"
 #include "server/PairingPage.h"
@@ -600,7 +600,11 @@ QJsonObject MediaServer::listJSON(const QString& requested) const
         const QJsonObject entry = fileEntry(path, name, isVideo);
         files.push_back({name, entry});
     }
-    const auto byName = [](const Named& a, const Named& b) { return finderLess(a.name, b.name); };
+    // The desktop's Files order; names equal in it ("a", "A") fall back to the plain order.
+    const auto byName = [](const Named& a, const Named& b) {
+        const int order = path_order::finderCompare(a.name, b.name);
+        return order != 0 ? order < 0 : path_order::plainLess(a.name, b.name);
+    };
     std::stable_sort(folders.begin(), folders.end(), byName);
     std::stable_sort(files.begin(), files.end(), byName);
     QJsonArray folderArray;
