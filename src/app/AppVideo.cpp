@@ -30,7 +30,6 @@
 #include "video/VideoSession.h"
 #include "video/VideoTransportSource.h"
 
-#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -116,12 +115,6 @@ PrepareQueue::Services prepareServices(QObject** context)
     services.rescanLibrary = [] { LibraryModel::shared().rescan(); };
     services.confirm = confirmConvertAndReplace;
     return services;
-}
-
-bool isInside(const QString& path, const QString& folder)
-{
-    const QString root = QDir::cleanPath(folder) + u'/';
-    return QDir::cleanPath(path).startsWith(root);
 }
 
 } // namespace
@@ -220,18 +213,6 @@ AppVideo::AppVideo(WindowRegistry& windows)
     // The music player's equaliser reaches the video taps on every change of its settings.
     PlayerModel::shared().setVideoEqualizerMirror(
         [equalizer](const std::vector<double>& gainsDb, bool enabled) { equalizer->setBands(gainsDb, enabled); });
-
-    // Secure Mode stops the video when it opens over it, and when it closes with a vault file loaded.
-    QObject::connect(&SecureMode::shared(), &SecureMode::isActiveChanged, session, [session](bool active) {
-        if (active) {
-            if (NowPlayingHub::shared().core().source() == NowPlayingHubCore::Source::Video)
-                session->stop();
-            return;
-        }
-        const auto& vault = SecureMode::shared().vaultPath();
-        if (vault && session->currentTrack() && isInside(session->currentTrack()->id, *vault))
-            session->stop();
-    });
 }
 
 AppVideo::~AppVideo()

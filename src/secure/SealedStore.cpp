@@ -4,9 +4,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/Crypto.h"
 #include "platform/KeychainStore.h"
+#include "secure/PrivateFolder.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -60,13 +60,6 @@ std::optional<QByteArray> keyForSaving()
     if (!stored || *stored != fresh)
         return std::nullopt;
     return stored;
-}
-
-bool makePrivateFolder(const QString& folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
 }
 
 // Copies a file that doesn't open under `key` to name + ".unreadable." + time, so a save never

@@ -7,6 +7,7 @@
 #include "platform/KeychainStore.h"
 #include "platform/UserDefaults.h"
 #include "secure/MountTable.h"
+#include "secure/PrivateFolder.h"
 #include "secure/VaultTool.h"
 
 #include <QDir>
@@ -33,11 +34,6 @@ QString keyringUnavailable()
 QString passwordAccount()
 {
     return QString::fromLatin1(KeychainStore::kSecureVaultPasswordAccount);
-}
-
-bool makePrivateFolder(const QString& path)
-{
-    return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
 }
 
 qint64 sizeOnDisk(const QString& path)

@@ -1,9 +1,9 @@
 #include "server/HLSSession.h"
 
 #include "library/AudioDecodeTier.h"
+#include "mediatools/FFmpegRunner.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QUuid>
 
 namespace varnel {
@@ -46,14 +46,13 @@ void HLSSession::start(const QString& ffmpeg)
     const QString playlist = m_directory + QStringLiteral("/index.m3u8");
     const QString segments = m_directory + QStringLiteral("/seg%04d.ts");
     const bool isVideo = decode_tier::isVideo(decode_tier::forPath(m_path));
-    m_process = new QProcess(this);
-    m_process->setProgram(ffmpeg);
-    m_process->setArguments(isVideo ? videoArguments(m_path, playlist, segments, m_startSeconds, kMaxVideoHeight)
-                                    : audioArguments(m_path, playlist, segments, m_startSeconds));
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    m_process->start();
+    const QStringList arguments = isVideo
+        ? videoArguments(m_path, playlist, segments, m_startSeconds, kMaxVideoHeight)
+        : audioArguments(m_path, playlist, segments, m_startSeconds);
+    m_cancellation = Cancellation::make();
+    // The outcome is of no use: a session that ended early just has no more segments. The
+    // run belongs to this session, so destroying the session kills the conversion.
+    FFmpegRunner::run(ffmpeg, arguments, 0, {}, {}, m_cancellation, this);
     resetIdleTimer();
 }
 
@@ -65,13 +64,8 @@ void HLSSession::resetIdleTimer()
 void HLSSession::stop()
 {
     m_idleTimer.stop();
-    if (m_process) {
-        // SIGKILL ends ffmpeg at once, so reaping it here costs no noticeable time.
-        m_process->kill();
-        m_process->waitForFinished(5000);
-        delete m_process;
-        m_process = nullptr;
-    }
+    if (m_cancellation)
+        m_cancellation->cancel();
     QDir(m_directory).removeRecursively();
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "mediatools/Cancellation.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
-class QProcess;
-
 namespace varnel {
 
 // One HTTP Live Streaming conversion: ffmpeg turns a file the phone can't play into an event
 // playlist of 6 s MPEG-TS segments in a folder of its own, which the server reads as the
-// player asks. ffmpeg is never awaited; the session only ends it. 90 s without a request stops
-// the session (idleStopped). Main thread.
+// player asks. ffmpeg runs through FFmpegRunner (its own process group, killed at quit and
+// with the session) and is never awaited: stop() only asks it to end. 90 s without a request
+// stops the session (idleStopped). Main thread.
 class HLSSession : public QObject {
     Q_OBJECT
 public:
@@ -30,11 +31,12 @@ public:
     QString path() const { return m_path; }
     QString directory() const { return m_directory; }
 
-    // Creates the folder, launches `ffmpeg` (its output to the null device) and arms the idle
-    // timer. A folder or launch failure is not reported: the playlist just never appears.
+    // Creates the folder, launches `ffmpeg` and arms the idle timer. A folder or launch failure
+    // is not reported: the playlist just never appears.
     void start(const QString& ffmpeg);
     void resetIdleTimer();
-    // Ends ffmpeg and deletes the folder. Harmless twice.
+    // Cancels ffmpeg's run (SIGTERM to its group now, SIGKILL when the session is destroyed
+    // first) and deletes the folder. Returns at once; harmless twice.
     void stop();
 
     // The argument lists, start time only above 1 s; "-protocol_whitelist file" keeps a
@@ -53,7 +55,7 @@ private:
     double m_startSeconds;
     QString m_directory;
     int m_idleMs;
-    QProcess* m_process = nullptr;
+    CancellationPtr m_cancellation; // of the running conversion; null before start()
     QTimer m_idleTimer;
 };
 

@@ -1,11 +1,11 @@
 #include "server/MediaServer.h"
 
 #include "library/AudioDecodeTier.h"
+#include "library/PathOrder.h"
 #include "platform/AppPaths.h"
 #include "platform/KeychainStore.h"
 #include "platform/PowerAssertion.h"
 #include "platform/UserDefaults.h"
-#include "server/FinderOrder.h"
 #include "server/HTTPRequest.h"
 #include "server/HTTPResponse.h"
 #include "server/PairingPage.h"
@@ -410,6 +410,14 @@ void MediaServer::route(const HTTPRequest& request, HttpConnection* connection)
         sendJSON(connection, radioJSON());
         return;
     }
+    // The cookie is SameSite=Lax, so a link on another site still carries it: the two routes
+    // that change something refuse what the browser marks as coming from another site.
+    const bool crossSite =
+        request.header(QStringLiteral("sec-fetch-site")).compare(QLatin1String("cross-site"), Qt::CaseInsensitive) == 0;
+    if (crossSite && (path == QLatin1String("/api/position") || path == QLatin1String("/hls"))) {
+        sendResponse(connection, 403, "Forbidden", kTextPlain);
+        return;
+    }
     if (path == QLatin1String("/api/position")) {
         savePosition(request);
         sendJSON(connection, QJsonObject{{"ok", true}});
@@ -592,7 +600,11 @@ QJsonObject MediaServer::listJSON(const QString& requested) const
         const QJsonObject entry = fileEntry(path, name, isVideo);
         files.push_back({name, entry});
     }
-    const auto byName = [](const Named& a, const Named& b) { return finderLess(a.name, b.name); };
+    // The desktop's Files order; names equal in it ("a", "A") fall back to the plain order.
+    const auto byName = [](const Named& a, const Named& b) {
+        const int order = path_order::finderCompare(a.name, b.name);
+        return order != 0 ? order < 0 : path_order::plainLess(a.name, b.name);
+    };
     std::stable_sort(folders.begin(), folders.end(), byName);
     std::stable_sort(files.begin(), files.end(), byName);
     QJsonArray folderArray;
@@ -631,9 +643,10 @@ QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, boo
 QJsonObject MediaServer::resumeJSON(const HTTPRequest& request) const
 {
     const auto path = request.query.find(QStringLiteral("path"));
-    if (path == request.query.end() || !resolve(path->second) || !m_options.sources.resumePosition)
+    const std::optional<QString> resolved = path == request.query.end() ? std::nullopt : resolve(path->second);
+    if (!resolved || !m_options.sources.resumePosition)
         return QJsonObject{{"position", 0}};
-    return QJsonObject{{"position", m_options.sources.resumePosition(path->second).value_or(0)}};
+    return QJsonObject{{"position", m_options.sources.resumePosition(*resolved).value_or(0)}};
 }
 
 QJsonObject MediaServer::continueJSON() const
@@ -685,11 +698,13 @@ void MediaServer::savePosition(const HTTPRequest& request)
     if (path == request.query.end() || t == request.query.end() || !m_options.sources.setResume)
         return;
     const std::optional<double> position = parseNumber(t->second);
-    if (!position || !resolve(path->second))
+    // Keyed by the standard form, so "/m//a.mp4" and "/m/x/../a.mp4" reach the entry of "/m/a.mp4".
+    const std::optional<QString> resolved = position ? resolve(path->second) : std::nullopt;
+    if (!resolved)
         return;
     const std::optional<MediaServerSources::TrackInfo> track =
-        m_options.sources.track ? m_options.sources.track(path->second) : std::nullopt;
-    m_options.sources.setResume(path->second, *position, track ? track->durationSeconds : 0);
+        m_options.sources.track ? m_options.sources.track(*resolved) : std::nullopt;
+    m_options.sources.setResume(*resolved, *position, track ? track->durationSeconds : 0);
 }
 
 void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connection)

@@ -64,6 +64,9 @@ TEST_F(LibraryApi, ResumeAnswersOnlyForServedPaths)
     EXPECT_EQ(json("/api/resume?path=" + encoded(secret))["position"].toDouble(), 0);
     EXPECT_EQ(json("/api/resume?path=" + encoded(loose))["position"].toDouble(), 0);
     EXPECT_EQ(json("/api/resume")["position"].toDouble(), 0);
+    // Other spellings of a served path find the entry of its standard form.
+    for (const QString& spelling : {media + "//film.mkv", media + "/./gone/../film.mkv/"})
+        EXPECT_EQ(json("/api/resume?path=" + encoded(spelling))["position"].toDouble(), 61.5) << spelling.toStdString();
 }
 
 TEST_F(LibraryApi, PositionReportsReachTheBookmarksOnlyWhenSound)
@@ -80,6 +83,33 @@ TEST_F(LibraryApi, PositionReportsReachTheBookmarksOnlyWhenSound)
     EXPECT_EQ(saved[1].path, loose);
     EXPECT_EQ(saved[1].position, 1000);
     EXPECT_EQ(saved[1].duration, 0); // not in the library: the bookmarks store nothing for it
+
+    // Other spellings of a served path are saved under its standard form, never a key of their own.
+    saved.clear();
+    for (const QString& spelling : {media + "//film.mkv", media + "/./gone/../film.mkv/"})
+        EXPECT_TRUE(json("/api/position?path=" + encoded(spelling) + "&t=30")["ok"].toBool()) << spelling.toStdString();
+    ASSERT_EQ(saved.size(), 2u);
+    for (const Saved& entry : saved) {
+        EXPECT_EQ(entry.path, film);
+        EXPECT_EQ(entry.duration, 2700);
+    }
+}
+
+// The cookie goes along with a link followed from another site; such a request changes nothing.
+TEST_F(LibraryApi, PositionReportsFromAnotherSiteAreRefused)
+{
+    const std::pair<QByteArray, bool> cases[] = {
+        {"Sec-Fetch-Site: cross-site\r\n", false}, {"sec-fetch-site: Cross-Site\r\n", false},
+        {"Sec-Fetch-Site: same-origin\r\n", true}, {"Sec-Fetch-Site: same-site\r\n", true},
+        {"Sec-Fetch-Site: none\r\n", true},        {"", true},
+    };
+    for (const auto& [header, saves] : cases) {
+        saved.clear();
+        const ServerAnswer answer = get(port(), "/api/position?path=" + encoded(film) + "&t=120", cookie, header);
+        EXPECT_EQ(answer.status, saves ? 200 : 403) << header.toStdString();
+        EXPECT_EQ(saved.size(), saves ? 1u : 0u) << header.toStdString();
+    }
+    EXPECT_EQ(get(port(), "/api/resume?path=" + encoded(film), cookie, "Sec-Fetch-Site: cross-site\r\n").status, 200);
 }
 
 TEST_F(LibraryApi, CarryOnListsLongFilesPartlyWatched)

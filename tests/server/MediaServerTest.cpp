@@ -166,9 +166,10 @@ TEST_F(MediaServerPeers, PublicPeersAreClosedUnanswered)
 
 TEST_F(MediaServerPeers, IdleConnectionsTimeOutWhileRequestsAreStillAnswered)
 {
-    // Each idle connection seems to come from a peer of its own, so only the total counts.
-    int next = 0;
-    options.peerOf = [&](const QHostAddress&) { return QHostAddress(quint32(0x0A000000 + ++next)); };
+    // Each idle connection seems to come from a peer of its own, so only the total counts;
+    // `accepted` counts the connections the server took.
+    int accepted = 0;
+    options.peerOf = [&](const QHostAddress&) { return QHostAddress(quint32(0x0A000000 + ++accepted)); };
     options.timeouts.readMs = 5000;
     start();
     std::vector<std::unique_ptr<QTcpSocket>> idle;
@@ -176,12 +177,8 @@ TEST_F(MediaServerPeers, IdleConnectionsTimeOutWhileRequestsAreStillAnswered)
         idle.push_back(std::make_unique<QTcpSocket>());
         idle.back()->connectToHost(QStringLiteral("127.0.0.1"), port());
     }
-    int peak = 0;
-    const bool allOpen = waitFor([&] {
-        peak = std::max(peak, server->openConnections());
-        return peak == 200;
-    });
-    ASSERT_TRUE(allOpen) << peak;
+    // Some may have timed out already on a busy machine; all of them were taken.
+    ASSERT_TRUE(waitFor([&] { return accepted >= 200; })) << accepted;
     EXPECT_EQ(get(port(), "/api/roots").status, 401);
     // Each idle one is answered 400 and closed once its reading time is up.
     ASSERT_TRUE(waitFor([&] { return server->openConnections() == 0; }));

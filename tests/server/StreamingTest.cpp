@@ -2,6 +2,7 @@
 // and once with the real ffmpeg over a short generated MKV.
 #include "MediaServerFixture.h"
 
+#include "mediatools/ToolChildren.h"
 #include "server/HLSSession.h"
 #include "support/TestTools.h"
 
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace varnel::test {
 namespace {
@@ -21,9 +24,11 @@ protected:
         streams = temp.file("streams");
         tools = temp.file("tools");
         QDir().mkpath(tools);
-        // Records its arguments, writes the playlist into the folder of its last argument, then
-        // waits to be ended, as a long conversion would.
+        // Records its pid and arguments, writes the playlist into the folder of its last
+        // argument, then waits to be ended, as a long conversion would.
         fakeFfmpeg = writeScript(tools, "ffmpeg",
+                                 "echo $$ > \"" + temp.file("pid.tmp") + "\"; mv \"" + temp.file("pid.tmp") + "\" \""
+                                     + temp.file("ffmpeg.pid") + "\"\n"
                                  "for last; do :; done\n"
                                  "printf '%s\\n' \"$@\" > \"" + temp.file("arguments.txt") + "\"\n"
                                  "printf '#EXTM3U\\n' > \"$last\"\n"
@@ -39,9 +44,19 @@ protected:
         cookie = pair();
     }
 
-    ServerAnswer hls(const QString& path, const QString& extra = {})
+    ServerAnswer hls(const QString& path, const QString& extra = {}, const QByteArray& headers = {})
     {
-        return get(port(), "/hls?path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)) + extra, cookie);
+        return get(port(), "/hls?path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)) + extra, cookie, headers);
+    }
+    // The pid of the fake ffmpeg started last; removes its record so the next start is seen.
+    qint64 takeFfmpegPid()
+    {
+        const QString file = temp.file("ffmpeg.pid");
+        if (!waitFor([&] { return QFile::exists(file); }))
+            return 0;
+        const qint64 pid = QString::fromUtf8(readFile(file)).trimmed().toLongLong();
+        QFile::remove(file);
+        return pid;
     }
     QStringList recordedArguments()
     {
@@ -113,15 +128,36 @@ TEST_F(Streaming, ANewStreamStopsTheLastOne)
     EXPECT_TRUE(server->sessions().isEmpty());
 }
 
+// The conversion leads a process group of its own and is listed for the kill at quit; a new
+// stream and the server's stop end it without waiting for it.
+TEST_F(Streaming, TheConversionIsAToolChildThatEndsWithItsStream)
+{
+    ASSERT_EQ(hls(media + "/film.mkv").status, 302);
+    const qint64 first = takeFfmpegPid();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(::getpgid(pid_t(first)), pid_t(first));
+    EXPECT_TRUE(waitFor([&] { return tool_children::isListed(first); }));
+
+    ASSERT_EQ(hls(media + "/album.flac").status, 302);
+    const qint64 second = takeFfmpegPid();
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(waitFor([&] { return processEnded(first) && !tool_children::isListed(first); }));
+    EXPECT_TRUE(waitFor([&] { return tool_children::isListed(second); }));
+
+    server->stop();
+    EXPECT_TRUE(waitFor([&] { return processEnded(second) && !tool_children::isListed(second); }));
+}
+
 TEST_F(Streaming, AStreamNobodyAsksForStopsByItself)
 {
     server.reset();
     options.streamIdleMs = 300;
     start();
     cookie = pair();
+    // The session may be gone by the time the answer arrives: its folder is known by its id.
     const QString location = hls(media + "/film.mkv").header("Location");
-    const QString folder = server->sessions().first()->directory();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(folder + "/index.m3u8"); }));
+    ASSERT_FALSE(location.isEmpty());
+    const QString folder = streams + u'/' + location.section(u'/', 2, 2);
     ASSERT_TRUE(waitFor([&] { return server->sessions().isEmpty(); }));
     EXPECT_FALSE(QFile::exists(folder));
     EXPECT_EQ(get(port(), location, cookie).body, "Session gone");
@@ -129,6 +165,10 @@ TEST_F(Streaming, AStreamNobodyAsksForStopsByItself)
 
 TEST_F(Streaming, RefusalsRedirectsAndAMissingEngine)
 {
+    // A link followed from another site carries the cookie but starts nothing.
+    EXPECT_EQ(hls(media + "/film.mkv", {}, "Sec-Fetch-Site: cross-site\r\n").status, 403);
+    EXPECT_TRUE(server->sessions().isEmpty());
+
     EXPECT_EQ(hls(media + "/clip.mp4").status, 404);
     EXPECT_EQ(hls(media + "/notes.txt").status, 404);
     EXPECT_EQ(hls(outside + "/film.mkv").body, "Not available");
