@@ -84,6 +84,8 @@ public:
 
     const QList<Job>& jobs() const { return m_jobs; }
     bool isRunning() const { return m_isRunning; }
+    // Whether a folder listing has yet to join the queue.
+    bool hasPendingListings() const { return !m_listings.empty(); }
 
     // Queues the videoPending files of `paths` (folders in Files order of their names, files as
     // given, in the order of `paths`) and starts working. A file is queued once while its job

@@ -160,8 +160,7 @@ TEST_F(PrepareQueueTest, AFileIsQueuedOnceWhateverPathNamesIt)
     ASSERT_TRUE(QFile::link(path("Shows/file 2.mkv"), path("Link.mkv")));
     queue->enqueue({path("Shows"), path("Shows/file 2.mkv"), path("Shows")}, false);
     queue->enqueue({path("Shows/deeper/../file 10.mkv"), path("Link.mkv"), path("Shows/")}, false);
-    ASSERT_TRUE(test::waitFor([&] { return queue->jobs().size() == 4; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitFor([&] { return !queue->hasPendingListings(); }));
     EXPECT_EQ(names(), (QStringList{"Extra.webm", "file 2.mkv", "File 3.avi", "file 10.mkv"}));
 }
 
