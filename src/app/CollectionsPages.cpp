@@ -24,7 +24,7 @@ void registerCollectionsPages(WorkspacePages& pages,
     pages.registerPage(QStringLiteral("playlists.main"), [openVideos](const WorkspacePageContext& context) -> QWidget* {
         LibraryModel* library = context.library;
         PlaylistsPage::Hooks hooks;
-        hooks.libraryTracks = [library] { return library ? library->tracks() : QList<Track>(); };
+        hooks.libraryTrack = [library](const QString& id) { return library ? library->track(id) : std::nullopt; };
         hooks.play = [openVideos](const QList<Track>& tracks, qsizetype index, bool isVideo) {
             if (!isVideo) {
                 PlayerModel::shared().play(std::vector<Track>(tracks.begin(), tracks.end()), index);

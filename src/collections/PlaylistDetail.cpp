@@ -163,15 +163,13 @@ bool PlaylistDetail::showsEmptyNotice() const
     return m_body->currentIndex() == 0;
 }
 
-void PlaylistDetail::show(const Playlist& playlist, const QHash<QString, Track>& libraryByID)
+void PlaylistDetail::show(const Playlist& playlist, const PlaylistsModel::LibraryLookup& library)
 {
     m_playlist = playlist;
-    m_entryTracks.clear();
+    m_entryTracks = PlaylistsModel::entryTracks(playlist, library);
     QList<Track> found;
-    for (const QString& id : playlist.trackIDs) {
-        const auto track = libraryByID.constFind(id);
-        m_entryTracks.append(track == libraryByID.constEnd() ? std::nullopt : std::optional<Track>(*track));
-        if (track != libraryByID.constEnd())
+    for (const std::optional<Track>& track : std::as_const(m_entryTracks)) {
+        if (track)
             found.append(*track);
     }
     m_libraryTracks = filterPlayableTracks(found);

@@ -214,15 +214,8 @@ void PlaylistsPage::refresh()
             item->setBackground(fill);
         }
     }
-    if (selected) {
-        // One path index per redraw: every row finds its track with one lookup.
-        QHash<QString, Track> byID;
-        const QList<Track> library = m_hooks.libraryTracks ? m_hooks.libraryTracks() : QList<Track>();
-        byID.reserve(library.size());
-        for (auto it = library.crbegin(); it != library.crend(); ++it)
-            byID.insert(it->id, *it); // the first track of an id wins
-        m_detail->show(*selected, byID);
-    }
+    if (selected)
+        m_detail->show(*selected, m_hooks.libraryTrack);
 }
 
 void PlaylistsPage::startNewPlaylist()
@@ -256,8 +249,7 @@ void PlaylistsPage::deletePlaylist(const QUuid& id)
 
 void PlaylistsPage::playPlaylist(const Playlist& playlist)
 {
-    const QList<Track> library = m_hooks.libraryTracks ? m_hooks.libraryTracks() : QList<Track>();
-    const std::optional<PlayBatch> batch = preferredPlayBatch(PlaylistsModel::tracks(playlist, library));
+    const std::optional<PlayBatch> batch = preferredPlayBatch(PlaylistsModel::tracks(playlist, m_hooks.libraryTrack));
     if (batch && m_hooks.play)
         m_hooks.play(batch->tracks, 0, batch->isVideo);
 }
@@ -324,17 +316,15 @@ void PlaylistsPage::readNextFolder()
 
 void PlaylistsPage::makePlaylist(const QString& name, const QStringList& paths)
 {
-    QHash<QString, Track> byID;
-    const QList<Track> library = m_hooks.libraryTracks ? m_hooks.libraryTracks() : QList<Track>();
-    for (auto it = library.crbegin(); it != library.crend(); ++it)
-        byID.insert(it->id, *it); // the first track of an id wins
     QStringList sorted = paths;
     std::sort(sorted.begin(), sorted.end(), mediaFileOrder);
     const QDateTime now = m_hooks.now();
     QList<Track> tracks;
     tracks.reserve(sorted.size());
-    for (const QString& path : std::as_const(sorted))
-        tracks.append(byID.value(path, standaloneTrack(path, now)));
+    for (const QString& path : std::as_const(sorted)) {
+        const std::optional<Track> known = m_hooks.libraryTrack ? m_hooks.libraryTrack(path) : std::nullopt;
+        tracks.append(known ? *known : standaloneTrack(path, now));
+    }
     if (const std::optional<Playlist> made = m_playlists.makeFromFolder(name, tracks))
         select(made->id);
 }

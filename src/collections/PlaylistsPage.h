@@ -29,8 +29,8 @@ class PlaylistsPage : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
-        // The library's tracks as loaded now (audio and video).
-        std::function<QList<Track>()> libraryTracks;
+        // The library's track of a path as loaded now (audio or video).
+        PlaylistsModel::LibraryLookup libraryTrack;
         // Plays tracks of one kind from `index` (music player, or the video session with the
         // list as its queue).
         std::function<void(const QList<Track>& tracks, qsizetype index, bool isVideo)> play;

@@ -58,7 +58,8 @@ public:
 
     // What the queue uses of the rest of the program; the application fills in the real ones.
     struct Services {
-        std::function<QList<Track>()> libraryTracks;
+        // The library's track of a path (LibraryModel::track).
+        std::function<std::optional<Track>(const QString& id)> libraryTrack;
         // The videoPending files at any depth below `folders` (hidden ones left out), in no
         // particular order; blocking, run off the main thread. Default: walkMediaFolders.
         std::function<QStringList(const QStringList& folders)> listFolders;

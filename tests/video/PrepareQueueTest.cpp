@@ -40,7 +40,10 @@ protected:
     std::unique_ptr<PrepareQueue> makeQueue()
     {
         PrepareQueue::Services services;
-        services.libraryTracks = [this] { return library; };
+        services.libraryTrack = [this](const QString& id) -> std::optional<Track> {
+            const auto found = std::find_if(library.cbegin(), library.cend(), [&id](const Track& t) { return t.id == id; });
+            return found == library.cend() ? std::nullopt : std::optional(*found);
+        };
         services.existingCopy = [this](const QString& path) -> std::optional<QString> {
             return prepared.contains(path) ? std::optional(path + QStringLiteral(".mp4")) : std::nullopt;
         };
