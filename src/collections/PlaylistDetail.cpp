@@ -9,6 +9,7 @@
 #include "sharedui/OlvexEmptyState.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QFileInfo>
@@ -108,9 +109,7 @@ PlaylistDetail::PlaylistDetail(PlaylistsModel& playlists, Actions actions, QWidg
     m_name->setFont(olvex::olvexFont(15, QFont::Bold));
     m_summary = new QLabel(header);
     m_summary->setFont(olvex::olvexFont(11));
-    QPalette summaryPalette = m_summary->palette();
-    summaryPalette.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(this));
-    m_summary->setPalette(summaryPalette);
+    olvex::setTextColor(m_summary, olvex::OlvexTheme::textSecondary(this));
     titles->addWidget(m_name);
     titles->addWidget(m_summary);
     headerLayout->addLayout(titles);

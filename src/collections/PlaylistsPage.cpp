@@ -11,6 +11,7 @@
 #include "sharedui/OlvexEmptyState.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QDragEnterEvent>
@@ -32,16 +33,6 @@
 
 namespace varnel {
 namespace {
-
-QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(parent));
-    label->setPalette(palette);
-    return label;
-}
 
 // Lists a dropped folder's media files in media-file order (on a worker thread).
 QStringList listFolder(const QString& folder)
@@ -84,7 +75,7 @@ PlaylistsPage::PlaylistsPage(PlaylistsModel& playlists, SecureModeState& secure,
     headerRow->setContentsMargins(14, 10, 14, 10);
     QFont headerFont = olvex::withTabularDigits(olvex::olvexFont(10.5, QFont::Black));
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    headerRow->addWidget(secondaryLabel(QStringLiteral("PLAYLISTS"), headerFont, column));
+    headerRow->addWidget(olvex::plainLabel(QStringLiteral("PLAYLISTS"), headerFont, olvex::OlvexTheme::textSecondary(column), column));
     headerRow->addStretch(1);
     auto* plus = new QToolButton(column);
     plus->setAutoRaise(true);
@@ -98,9 +89,7 @@ PlaylistsPage::PlaylistsPage(PlaylistsModel& playlists, SecureModeState& secure,
     m_status->setWordWrap(true);
     m_status->setContentsMargins(14, 0, 14, 0);
     m_status->setFont(olvex::textStyleFont(olvex::OlvexTextStyle::caption2));
-    QPalette statusPalette = m_status->palette();
-    statusPalette.setColor(QPalette::WindowText, olvex::OlvexTheme::danger(this));
-    m_status->setPalette(statusPalette);
+    olvex::setTextColor(m_status, olvex::OlvexTheme::danger(this));
     columnLayout->addWidget(m_status);
     m_list = new QListWidget(column);
     m_list->setFrameShape(QFrame::NoFrame);
