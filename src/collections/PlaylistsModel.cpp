@@ -1,7 +1,6 @@
 #include "collections/PlaylistsModel.h"
 
 #include "library/LibraryDisplay.h"
-#include "library/LibraryModel.h"
 #include "platform/AppPaths.h"
 
 #include <QFile>
@@ -153,11 +152,6 @@ QList<Track> PlaylistsModel::tracks(const Playlist& playlist, const LibraryLooku
             found.append(*track);
     }
     return filterPlayableTracks(found);
-}
-
-QList<Track> PlaylistsModel::tracks(const Playlist& playlist, const LibraryModel& library)
-{
-    return tracks(playlist, [&library](const QString& id) { return library.track(id); });
 }
 
 QList<Track> PlaylistsModel::tracks(const Playlist& playlist, const QList<Track>& libraryTracks)

@@ -64,7 +64,6 @@ public:
     bool isReadingDrop() const { return m_foldersBeingRead > 0; }
     QLabel* statusLine() const { return m_status; }
     QLabel* readingPill() const { return m_pill; }
-    QListWidget* playlistList() const { return m_list; }
     PlaylistDetail* detail() const { return m_detail; }
     // 0: the Secure Mode notice, 1: the playlists, 2: the empty page.
     int shownContent() const;

@@ -33,8 +33,6 @@ public:
     InlineVideoKeyMonitor(VideoControlsSession& session, NowPlayingHub& hub, HitTest controlsHitTest, QWidget* picture);
     ~InlineVideoKeyMonitor() override;
 
-    void setControlsHitTest(HitTest hitTest) { m_hitTest = std::move(hitTest); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
