@@ -75,7 +75,8 @@ PlaylistsPage::PlaylistsPage(PlaylistsModel& playlists, SecureModeState& secure,
     headerRow->setContentsMargins(14, 10, 14, 10);
     QFont headerFont = olvex::withTabularDigits(olvex::olvexFont(10.5, QFont::Black));
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    headerRow->addWidget(olvex::plainLabel(QStringLiteral("PLAYLISTS"), headerFont, olvex::OlvexTheme::textSecondary(column), column));
+    headerRow->addWidget(
+        olvex::plainLabel(QStringLiteral("PLAYLISTS"), headerFont, olvex::OlvexTheme::textSecondary(column), column));
     headerRow->addStretch(1);
     auto* plus = new QToolButton(column);
     plus->setAutoRaise(true);
