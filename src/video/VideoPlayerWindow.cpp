@@ -11,6 +11,7 @@
 #include "video/VideoWindow.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
