@@ -96,7 +96,7 @@ bool confirmConvertAndReplace(const QString& message, const QString& informative
 PrepareQueue::Services prepareServices(QObject** context)
 {
     PrepareQueue::Services services;
-    services.libraryTracks = [] { return LibraryModel::shared().tracks(); };
+    services.libraryTrack = [](const QString& id) { return LibraryModel::shared().track(id); };
     services.existingCopy = [](const QString& path) {
         return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4"));
     };

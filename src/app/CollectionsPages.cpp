@@ -6,6 +6,7 @@
 #include "collections/RadioPlayer.h"
 #include "library/LibraryModel.h"
 #include "library/SecureModeState.h"
+#include "pages/LibraryPageHooks.h"
 #include "playback/PlayerModel.h"
 #include "secure/SecureMode.h"
 #include "shell/WorkspacePages.h"
@@ -14,23 +15,17 @@
 #include <QFileDialog>
 #include <QInputDialog>
 
-#include <vector>
-
 namespace varnel {
 
-void registerCollectionsPages(WorkspacePages& pages,
-                              std::function<void(const Track& first, const QList<Track>& queue)> openVideos)
+void registerCollectionsPages(WorkspacePages& pages, VideoOpener openVideos)
 {
     pages.registerPage(QStringLiteral("playlists.main"), [openVideos](const WorkspacePageContext& context) -> QWidget* {
         LibraryModel* library = context.library;
         PlaylistsPage::Hooks hooks;
-        hooks.libraryTracks = [library] { return library ? library->tracks() : QList<Track>(); };
-        hooks.play = [openVideos](const QList<Track>& tracks, qsizetype index, bool isVideo) {
-            if (!isVideo) {
-                PlayerModel::shared().play(std::vector<Track>(tracks.begin(), tracks.end()), index);
-            } else if (openVideos && index >= 0 && index < tracks.size()) {
-                openVideos(tracks.at(index), tracks);
-            }
+        hooks.libraryTrack = [library](const QString& id) { return library ? library->track(id) : std::nullopt; };
+        hooks.play = [openVideos, music = MusicActions::of(PlayerModel::shared())](const QList<Track>& tracks,
+                                                                                   qsizetype index, bool isVideo) {
+            playBatch(PlayBatch{isVideo, tracks}, index, music, openVideos);
         };
         hooks.askName = [](const QString& title, const QString& accept, const QString& text) -> std::optional<QString> {
             QInputDialog dialog(QApplication::activeWindow());

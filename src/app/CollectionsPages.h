@@ -1,8 +1,6 @@
 #pragma once
 
-#include "library/Track.h"
-
-#include <functional>
+#include "app/LibraryPages.h"
 
 namespace varnel {
 
@@ -13,7 +11,6 @@ class WorkspacePages;
 // through `openVideos` (the first track, the list as its queue); and the Radio segment of Now
 // Playing ("now-playing.radio") over the shared radio, which must be built (AppRadio) before
 // the shell builds its first page.
-void registerCollectionsPages(WorkspacePages& pages,
-                              std::function<void(const Track& first, const QList<Track>& queue)> openVideos);
+void registerCollectionsPages(WorkspacePages& pages, VideoOpener openVideos);
 
 } // namespace varnel

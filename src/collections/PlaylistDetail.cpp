@@ -9,6 +9,7 @@
 #include "sharedui/OlvexEmptyState.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QFileInfo>
@@ -108,9 +109,7 @@ PlaylistDetail::PlaylistDetail(PlaylistsModel& playlists, Actions actions, QWidg
     m_name->setFont(olvex::olvexFont(15, QFont::Bold));
     m_summary = new QLabel(header);
     m_summary->setFont(olvex::olvexFont(11));
-    QPalette summaryPalette = m_summary->palette();
-    summaryPalette.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(this));
-    m_summary->setPalette(summaryPalette);
+    olvex::setTextColor(m_summary, olvex::OlvexTheme::textSecondary(this));
     titles->addWidget(m_name);
     titles->addWidget(m_summary);
     headerLayout->addLayout(titles);
@@ -163,15 +162,13 @@ bool PlaylistDetail::showsEmptyNotice() const
     return m_body->currentIndex() == 0;
 }
 
-void PlaylistDetail::show(const Playlist& playlist, const QHash<QString, Track>& libraryByID)
+void PlaylistDetail::show(const Playlist& playlist, const PlaylistsModel::LibraryLookup& library)
 {
     m_playlist = playlist;
-    m_entryTracks.clear();
+    m_entryTracks = PlaylistsModel::entryTracks(playlist, library);
     QList<Track> found;
-    for (const QString& id : playlist.trackIDs) {
-        const auto track = libraryByID.constFind(id);
-        m_entryTracks.append(track == libraryByID.constEnd() ? std::nullopt : std::optional<Track>(*track));
-        if (track != libraryByID.constEnd())
+    for (const std::optional<Track>& track : std::as_const(m_entryTracks)) {
+        if (track)
             found.append(*track);
     }
     m_libraryTracks = filterPlayableTracks(found);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "collections/Playlist.h"
+#include "collections/PlaylistsModel.h"
 #include "library/Track.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -18,8 +18,6 @@ class OlvexButton;
 }
 
 namespace varnel {
-
-class PlaylistsModel;
 
 // The right side of the playlists page: one playlist's header (name, summary, Play) and its
 // entries in order, which play on a double click, are removed from their menu and reordered by
@@ -37,8 +35,8 @@ public:
 
     PlaylistDetail(PlaylistsModel& playlists, Actions actions, QWidget* parent = nullptr);
 
-    // Shows `playlist`, resolving its entries through `libraryByID` (path → library track).
-    void show(const Playlist& playlist, const QHash<QString, Track>& libraryByID);
+    // Shows `playlist`, resolving its entries through `library` (path → library track).
+    void show(const Playlist& playlist, const PlaylistsModel::LibraryLookup& library);
 
     void playAll();
     // Plays from entry `position`: its kind's tracks of the playlist, from the first entry of

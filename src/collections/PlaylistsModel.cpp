@@ -1,7 +1,6 @@
 #include "collections/PlaylistsModel.h"
 
 #include "library/LibraryDisplay.h"
-#include "library/LibraryModel.h"
 #include "platform/AppPaths.h"
 
 #include <QFile>
@@ -136,23 +135,36 @@ void PlaylistsModel::rekeyTrack(const QString& from, const QString& to)
         save();
 }
 
-QList<Track> PlaylistsModel::tracks(const Playlist& playlist, const LibraryModel& library)
+QList<std::optional<Track>> PlaylistsModel::entryTracks(const Playlist& playlist, const LibraryLookup& library)
 {
-    return tracks(playlist, library.tracks());
+    QList<std::optional<Track>> entries;
+    entries.reserve(playlist.trackIDs.size());
+    for (const QString& id : playlist.trackIDs)
+        entries.append(library ? library(id) : std::nullopt);
+    return entries;
+}
+
+QList<Track> PlaylistsModel::tracks(const Playlist& playlist, const LibraryLookup& library)
+{
+    QList<Track> found;
+    for (const std::optional<Track>& track : entryTracks(playlist, library)) {
+        if (track)
+            found.append(*track);
+    }
+    return filterPlayableTracks(found);
 }
 
 QList<Track> PlaylistsModel::tracks(const Playlist& playlist, const QList<Track>& libraryTracks)
 {
+    // The later of two tracks with one id wins, as in the library's own index.
     QHash<QString, const Track*> byID;
     byID.reserve(libraryTracks.size());
     for (const Track& track : libraryTracks)
         byID.insert(track.id, &track);
-    QList<Track> found;
-    for (const QString& id : playlist.trackIDs) {
-        if (const Track* track = byID.value(id))
-            found.append(*track);
-    }
-    return filterPlayableTracks(found);
+    return tracks(playlist, [&byID](const QString& id) -> std::optional<Track> {
+        const Track* track = byID.value(id);
+        return track ? std::optional(*track) : std::nullopt;
+    });
 }
 
 } // namespace varnel

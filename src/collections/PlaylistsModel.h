@@ -11,8 +11,6 @@
 
 namespace varnel {
 
-class LibraryModel;
-
 // The one shared model of the playlists: reads playlists.json once, publishes the collection
 // and a status message, and writes the whole file after every change. It is the file's only
 // writer. Main thread only; file reads and writes are synchronous.
@@ -58,9 +56,15 @@ public:
     // when something changed.
     void rekeyTrack(const QString& from, const QString& to);
 
+    // The library's track of an id (LibraryModel::track); none when the library lacks it.
+    using LibraryLookup = std::function<std::optional<Track>(const QString& id)>;
+
+    // One library track per entry of `playlist`, in its order; none where the library lacks
+    // the id (or there is no lookup).
+    static QList<std::optional<Track>> entryTracks(const Playlist& playlist, const LibraryLookup& library);
     // The playable tracks `playlist` plays, in its order: ids the library lacks are skipped, an
     // id listed twice plays twice.
-    static QList<Track> tracks(const Playlist& playlist, const LibraryModel& library);
+    static QList<Track> tracks(const Playlist& playlist, const LibraryLookup& library);
     static QList<Track> tracks(const Playlist& playlist, const QList<Track>& libraryTracks);
 
     // For tests: the clock the edits are stamped with.

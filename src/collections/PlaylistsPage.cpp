@@ -11,6 +11,7 @@
 #include "sharedui/OlvexEmptyState.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QDragEnterEvent>
@@ -32,16 +33,6 @@
 
 namespace varnel {
 namespace {
-
-QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(parent));
-    label->setPalette(palette);
-    return label;
-}
 
 // Lists a dropped folder's media files in media-file order (on a worker thread).
 QStringList listFolder(const QString& folder)
@@ -84,7 +75,8 @@ PlaylistsPage::PlaylistsPage(PlaylistsModel& playlists, SecureModeState& secure,
     headerRow->setContentsMargins(14, 10, 14, 10);
     QFont headerFont = olvex::withTabularDigits(olvex::olvexFont(10.5, QFont::Black));
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    headerRow->addWidget(secondaryLabel(QStringLiteral("PLAYLISTS"), headerFont, column));
+    headerRow->addWidget(
+        olvex::plainLabel(QStringLiteral("PLAYLISTS"), headerFont, olvex::OlvexTheme::textSecondary(column), column));
     headerRow->addStretch(1);
     auto* plus = new QToolButton(column);
     plus->setAutoRaise(true);
@@ -98,9 +90,7 @@ PlaylistsPage::PlaylistsPage(PlaylistsModel& playlists, SecureModeState& secure,
     m_status->setWordWrap(true);
     m_status->setContentsMargins(14, 0, 14, 0);
     m_status->setFont(olvex::textStyleFont(olvex::OlvexTextStyle::caption2));
-    QPalette statusPalette = m_status->palette();
-    statusPalette.setColor(QPalette::WindowText, olvex::OlvexTheme::danger(this));
-    m_status->setPalette(statusPalette);
+    olvex::setTextColor(m_status, olvex::OlvexTheme::danger(this));
     columnLayout->addWidget(m_status);
     m_list = new QListWidget(column);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -214,15 +204,8 @@ void PlaylistsPage::refresh()
             item->setBackground(fill);
         }
     }
-    if (selected) {
-        // One path index per redraw: every row finds its track with one lookup.
-        QHash<QString, Track> byID;
-        const QList<Track> library = m_hooks.libraryTracks ? m_hooks.libraryTracks() : QList<Track>();
-        byID.reserve(library.size());
-        for (auto it = library.crbegin(); it != library.crend(); ++it)
-            byID.insert(it->id, *it); // the first track of an id wins
-        m_detail->show(*selected, byID);
-    }
+    if (selected)
+        m_detail->show(*selected, m_hooks.libraryTrack);
 }
 
 void PlaylistsPage::startNewPlaylist()
@@ -256,8 +239,7 @@ void PlaylistsPage::deletePlaylist(const QUuid& id)
 
 void PlaylistsPage::playPlaylist(const Playlist& playlist)
 {
-    const QList<Track> library = m_hooks.libraryTracks ? m_hooks.libraryTracks() : QList<Track>();
-    const std::optional<PlayBatch> batch = preferredPlayBatch(PlaylistsModel::tracks(playlist, library));
+    const std::optional<PlayBatch> batch = preferredPlayBatch(PlaylistsModel::tracks(playlist, m_hooks.libraryTrack));
     if (batch && m_hooks.play)
         m_hooks.play(batch->tracks, 0, batch->isVideo);
 }
@@ -324,17 +306,15 @@ void PlaylistsPage::readNextFolder()
 
 void PlaylistsPage::makePlaylist(const QString& name, const QStringList& paths)
 {
-    QHash<QString, Track> byID;
-    const QList<Track> library = m_hooks.libraryTracks ? m_hooks.libraryTracks() : QList<Track>();
-    for (auto it = library.crbegin(); it != library.crend(); ++it)
-        byID.insert(it->id, *it); // the first track of an id wins
     QStringList sorted = paths;
     std::sort(sorted.begin(), sorted.end(), mediaFileOrder);
     const QDateTime now = m_hooks.now();
     QList<Track> tracks;
     tracks.reserve(sorted.size());
-    for (const QString& path : std::as_const(sorted))
-        tracks.append(byID.value(path, standaloneTrack(path, now)));
+    for (const QString& path : std::as_const(sorted)) {
+        const std::optional<Track> known = m_hooks.libraryTrack ? m_hooks.libraryTrack(path) : std::nullopt;
+        tracks.append(known ? *known : standaloneTrack(path, now));
+    }
     if (const std::optional<Playlist> made = m_playlists.makeFromFolder(name, tracks))
         select(made->id);
 }

@@ -29,8 +29,8 @@ class PlaylistsPage : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
-        // The library's tracks as loaded now (audio and video).
-        std::function<QList<Track>()> libraryTracks;
+        // The library's track of a path as loaded now (audio or video).
+        PlaylistsModel::LibraryLookup libraryTrack;
         // Plays tracks of one kind from `index` (music player, or the video session with the
         // list as its queue).
         std::function<void(const QList<Track>& tracks, qsizetype index, bool isVideo)> play;
@@ -64,7 +64,6 @@ public:
     bool isReadingDrop() const { return m_foldersBeingRead > 0; }
     QLabel* statusLine() const { return m_status; }
     QLabel* readingPill() const { return m_pill; }
-    QListWidget* playlistList() const { return m_list; }
     PlaylistDetail* detail() const { return m_detail; }
     // 0: the Secure Mode notice, 1: the playlists, 2: the empty page.
     int shownContent() const;

@@ -3,6 +3,7 @@
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPaint.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 #include "sharedui/OlvexThickProgress.h"
 
@@ -52,9 +53,7 @@ ConvertJobRow::ConvertJobRow(QWidget* parent)
     texts->setSpacing(2);
     m_nameLabel->setFont(sized(this, 12, QFont::Medium));
     m_detail->setFont(sized(this, 10.5));
-    QPalette secondary = m_detail->palette();
-    secondary.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(this));
-    m_detail->setPalette(secondary);
+    olvex::setTextColor(m_detail, olvex::OlvexTheme::textSecondary(this));
     texts->addWidget(m_nameLabel);
     texts->addWidget(m_detail);
     layout->addLayout(texts, 1);

@@ -1,23 +1,15 @@
 #include "convert/ConvertModel.h"
 
+#include "convert/BesideSource.h"
 #include "convert/SplitPlan.h"
 #include "platform/NumberText.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 
 namespace varnel {
 
 namespace {
-
-// "<folder>/<stem> (<word>).<extension>" beside the source.
-QString besideSource(const QString& source, const QString& word, const QString& extension)
-{
-    const QFileInfo info(source);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(" (") + word +
-           QStringLiteral(").") + extension;
-}
 
 QString spanText(double start, double end)
 {

@@ -1,5 +1,6 @@
 #include "convert/ConvertModel.h"
 
+#include "convert/BesideSource.h"
 #include "convert/EditPlan.h"
 #include "convert/SplitPlan.h"
 #include "library/AudioDecodeTier.h"
@@ -35,13 +36,6 @@ void inOrder(qsizetype count, std::function<void(qsizetype, std::function<void()
         step(current, [strong = weak.lock()] { (*strong)(); });
     };
     (*advance)();
-}
-
-QString besideFile(const QString& file, const QString& word, const QString& extension)
-{
-    const QFileInfo info(file);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(" (") + word +
-           QStringLiteral(").") + extension;
 }
 
 } // namespace
@@ -164,7 +158,7 @@ void ConvertModel::enqueueEdit(const QStringList& files, const VideoEditOptions&
             if (!self)
                 return;
             const QString file = files.at(i);
-            const QString output = self->uniqueOutputURL(besideFile(file, QStringLiteral("converted"), rawValue(options.container)));
+            const QString output = self->uniqueOutputURL(besideSource(file, QStringLiteral("converted"), rawValue(options.container)));
             self->reserveOutput(output);
             self->probeSource(file, [self, file, output, options, positions, next](std::optional<EditSource> source) {
                 if (!self)
@@ -213,7 +207,7 @@ void ConvertModel::enqueueTurn(const EditSource& source, const QString& file, Ed
     const EditContainer container = mov ? EditContainer::Mov : EditContainer::Mp4;
     Job job;
     job.source = file;
-    job.output = uniqueOutputURL(besideFile(file, QStringLiteral("rotated"), rawValue(container)));
+    job.output = uniqueOutputURL(besideSource(file, QStringLiteral("rotated"), rawValue(container)));
     QStringList reencode{"-y", "-nostdin", "-i", source.path, "-map", "0:v:0", "-map", "0:a?", "-vf", EditRotations::filter(turn)};
     reencode << EditPlan::videoCodecArguments(EditCodec::H264,
                                               EditRules::videoBitrate(EditQuality::Match, source.videoBitrate, EditCodec::H264),
@@ -274,7 +268,7 @@ void ConvertModel::crop(const QStringList& files, CropShape shape, bool addSpace
                     self->appendFailed(file, file, kPictureSizeUnreadable);
                     return next();
                 }
-                const QString output = self->uniqueOutputURL(besideFile(file, cropFileTag(shape), QStringLiteral("mp4")));
+                const QString output = self->uniqueOutputURL(besideSource(file, cropFileTag(shape), QStringLiteral("mp4")));
                 const PictureSize size = source->size;
                 const double aspect = cropAspect(shape, size.height > 0 ? size.width / size.height : 1.0);
                 const bool needed = size.width > 0 && size.height > 0 && shape != CropShape::Original &&
@@ -408,7 +402,7 @@ void ConvertModel::joinClips(const QStringList& files, const VideoEditOptions& o
 {
     if (files.isEmpty())
         return;
-    const QString output = uniqueOutputURL(besideFile(files.first(), QStringLiteral("joined"), rawValue(options.container)));
+    const QString output = uniqueOutputURL(besideSource(files.first(), QStringLiteral("joined"), rawValue(options.container)));
     reserveOutput(output);
     QPointer<ConvertModel> self(this);
     probeSources(files, [self, files, options, output](std::optional<QList<EditSource>> sources) {

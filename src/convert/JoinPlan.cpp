@@ -1,6 +1,6 @@
 #include "convert/JoinPlan.h"
 
-#include <QFileInfo>
+#include "convert/BesideSource.h"
 
 #include <algorithm>
 
@@ -15,9 +15,7 @@ const QString kLineStart = QStringLiteral("file '");
 
 QString outputURL(const QString& firstPart, bool isVideo)
 {
-    const QFileInfo info(firstPart);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(" (joined).") +
-           (isVideo ? QStringLiteral("mp4") : QStringLiteral("m4a"));
+    return besideSource(firstPart, QStringLiteral("joined"), isVideo ? QStringLiteral("mp4") : QStringLiteral("m4a"));
 }
 
 QString concatListText(const QStringList& parts)

@@ -1,6 +1,7 @@
 #include "convert/LanguageChoiceSheet.h"
 
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QCheckBox>
@@ -22,9 +23,7 @@ QLabel* caption(const QString& text, QWidget* parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(parent));
-    label->setPalette(palette);
+    olvex::setTextColor(label, olvex::OlvexTheme::textSecondary(parent));
     return label;
 }
 

@@ -74,13 +74,8 @@ void activateTrack(const FolderNode& folder, const Track& track, const FolderRow
 
 void playFolder(const FolderNode& folder, const FolderRowContext& context)
 {
-    const std::optional<PlayBatch> batch = preferredPlayBatch(playableTracks(folder));
-    if (!batch)
-        return;
-    if (!batch->isVideo)
-        context.music.play(asVector(batch->tracks), 0);
-    else if (context.hooks && context.hooks->playVideo)
-        context.hooks->playVideo(batch->tracks.first(), batch->tracks);
+    if (const std::optional<PlayBatch> batch = preferredPlayBatch(playableTracks(folder)))
+        playBatch(*batch, 0, context.music, context.hooks ? context.hooks->playVideo : VideoPlay());
 }
 
 void playFolderNext(const FolderNode& folder, const FolderRowContext& context)

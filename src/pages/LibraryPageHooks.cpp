@@ -13,4 +13,16 @@ MusicActions MusicActions::of(PlayerModel& player)
     return actions;
 }
 
+void playBatch(const PlayBatch& batch, qsizetype index, const MusicActions& music, const VideoPlay& playVideo)
+{
+    if (index < 0 || index >= batch.tracks.size())
+        return;
+    if (!batch.isVideo) {
+        if (music.play)
+            music.play(std::vector<Track>(batch.tracks.cbegin(), batch.tracks.cend()), index);
+    } else if (playVideo) {
+        playVideo(batch.tracks.at(index), batch.tracks);
+    }
+}
+
 } // namespace varnel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryDisplay.h"
 #include "library/Track.h"
 #include "pages/VaultMoves.h"
 
@@ -23,6 +24,13 @@ struct MusicActions {
 
     static MusicActions of(PlayerModel& player);
 };
+
+// Plays the video session's `track` with `queue` as its queue and shows Now Playing.
+using VideoPlay = std::function<void(const Track& track, const QList<Track>& queue)>;
+
+// Plays `batch` from `index`: songs through `music`, videos through `playVideo` with the whole
+// batch as their queue. Nothing for an index outside the batch or a missing action.
+void playBatch(const PlayBatch& batch, qsizetype index, const MusicActions& music, const VideoPlay& playVideo);
 
 // A playlist as the menus offer it.
 struct PlaylistChoice {
@@ -58,7 +66,7 @@ struct LibraryPageHooks {
     std::function<void(const QString& path)> prepare;
     std::function<void(const QString& path)> convertAndReplace;
     // The video session: plays the video with the list as its queue and shows Now Playing.
-    std::function<void(const Track& track, const QList<Track>& queue)> playVideo;
+    VideoPlay playVideo;
 
     // Secure Mode's rescan of its private folders: the tag sheet runs it after rewriting files
     // while the mode is on (the library never holds private files).

@@ -45,7 +45,6 @@ public:
     // Shows another track; a picture still coming for the former one is dropped.
     void setTrack(const Track& track);
     QImage picture() const;
-    bool isHovering() const { return m_hovering; }
 
     QSize sizeHint() const override { return QSize(kSide, kSide); }
 

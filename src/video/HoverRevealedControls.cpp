@@ -15,6 +15,7 @@ HoverRevealedControls::HoverRevealedControls(QWidget* picture, QWidget* controls
     : QWidget(parent)
     , m_picture(picture)
     , m_controls(controls)
+    , m_hideTimer(this) // a child, so it can be found by its name
 {
     setObjectName(QStringLiteral("video-picture"));
     picture->setParent(this);
@@ -27,6 +28,7 @@ HoverRevealedControls::HoverRevealedControls(QWidget* picture, QWidget* controls
     m_fade->setDuration(kFadeMs);
     m_fade->setEasingCurve(QEasingCurve::InOutQuad);
 
+    m_hideTimer.setObjectName(QStringLiteral("controls-hide-timer"));
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(kHideDelayMs);
     connect(&m_hideTimer, &QTimer::timeout, this, &HoverRevealedControls::hideTimeout);

@@ -18,7 +18,7 @@ namespace varnel {
 // clicks. controlsHitTest() tells the picture's input view whether a point (in this widget's
 // coordinates, which are the picture's) lies on the visible controls.
 //
-// Each reveal re-arms the one single-shot timer; when it runs out the pointer is tested with
+// Each reveal re-arms the one single-shot timer ("controls-hide-timer"); when it runs out the pointer is tested with
 // VideoKeyMonitor::AutoHide::shouldHide against the controls' frame. The fade takes 200 ms,
 // none under OlvexMotion::reduceMotion. Main thread.
 class HoverRevealedControls final : public QWidget {

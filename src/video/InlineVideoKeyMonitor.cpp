@@ -3,14 +3,9 @@
 #include "playback/NowPlayingHub.h"
 #include "video/VideoControlsSession.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWheelEvent>
 
 namespace varnel {
@@ -36,18 +31,6 @@ InlineVideoKeyMonitor::InlineVideoKeyMonitor(VideoControlsSession& session, NowP
 InlineVideoKeyMonitor::~InlineVideoKeyMonitor()
 {
     qApp->removeEventFilter(this);
-}
-
-bool InlineVideoKeyMonitor::textInputHasFocus()
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
-        || qobject_cast<QAbstractSpinBox*>(focus))
-        return true;
-    auto* combo = qobject_cast<QComboBox*>(focus);
-    return combo && combo->isEditable();
 }
 
 bool InlineVideoKeyMonitor::passesGate(QObject* receiver) const
@@ -85,8 +68,8 @@ bool InlineVideoKeyMonitor::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         // The inline picture is never full screen, so Escape always passes.
         decision = VideoKeyMonitor::keyDecision(VideoKeyMonitor::keyCodeOf(key->nativeScanCode(), key->key()),
-                                                VideoKeyMonitor::modifiersOf(key->modifiers()), textInputHasFocus(),
-                                                false);
+                                                VideoKeyMonitor::modifiersOf(key->modifiers()),
+                                                VideoKeyMonitor::textInputHasFocus(), false);
         if (decision.kind == Decision::Kind::None)
             return false;
         event->accept();
@@ -98,37 +81,19 @@ bool InlineVideoKeyMonitor::eventFilter(QObject* watched, QEvent* event)
             return false;
         const QPointF point = parentWidget() ? parentWidget()->mapFromGlobal(click->globalPosition()) : QPointF();
         decision = VideoKeyMonitor::doubleClickDecision(2, isInside(point), m_hitTest && m_hitTest(point),
-                                                        textInputHasFocus());
+                                                        VideoKeyMonitor::textInputHasFocus());
     } else {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         const QPointF point = parentWidget() ? parentWidget()->mapFromGlobal(wheel->globalPosition()) : QPointF();
         decision = VideoKeyMonitor::scrollDecision(
-            isInside(point), textInputHasFocus(),
+            isInside(point), VideoKeyMonitor::textInputHasFocus(),
             VideoKeyMonitor::verticalWheelDelta(wheel->pixelDelta(), wheel->angleDelta()));
     }
     if (decision.kind == Decision::Kind::None)
         return false;
-    carryOut(decision);
+    VideoKeyMonitor::carryOut(decision, m_session);
     event->accept();
     return true;
-}
-
-void InlineVideoKeyMonitor::carryOut(const VideoKeyMonitor::Decision& decision)
-{
-    using Kind = VideoKeyMonitor::Decision::Kind;
-    switch (decision.kind) {
-    case Kind::None: break;
-    case Kind::Seek: m_session.seek(decision.amount); break;
-    // The step goes through single precision first, as the wheel reports it.
-    case Kind::AdjustVolume:
-        m_session.setVideoVolume(m_session.videoVolume() + double(static_cast<float>(decision.amount)));
-        break;
-    case Kind::ToggleFullScreen:
-    case Kind::ExitFullScreen: m_session.toggleFullScreen(); break;
-    case Kind::TogglePlayPause: m_session.togglePlayPause(); break;
-    case Kind::Next: m_session.next(); break;
-    case Kind::Previous: m_session.previous(); break;
-    }
 }
 
 } // namespace varnel

@@ -33,17 +33,11 @@ public:
     InlineVideoKeyMonitor(VideoControlsSession& session, NowPlayingHub& hub, HitTest controlsHitTest, QWidget* picture);
     ~InlineVideoKeyMonitor() override;
 
-    void setControlsHitTest(HitTest hitTest) { m_hitTest = std::move(hitTest); }
-
-    // A text input has keyboard focus: a line edit, text edit, spin box or editable combo box.
-    static bool textInputHasFocus();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool passesGate(QObject* receiver) const;
-    void carryOut(const VideoKeyMonitor::Decision& decision);
     bool isInside(const QPointF& point) const;
 
     VideoControlsSession& m_session;

@@ -148,11 +148,6 @@ void PrepareQueue::listingFinished()
 
 void PrepareQueue::append(const QStringList& files, bool replacesOriginal)
 {
-    QHash<QString, Track> library;
-    if (m_services.libraryTracks) {
-        for (const Track& track : m_services.libraryTracks())
-            library.insert(track.id, track);
-    }
     for (const QString& file : files) {
         const QString canonical = canonicalPath(file);
         const bool blocked = std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&](const Job& job) {
@@ -166,8 +161,9 @@ void PrepareQueue::append(const QStringList& files, bool replacesOriginal)
         if (blocked)
             continue;
         const QString standardized = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-        const Track track = library.contains(standardized)
-            ? library.value(standardized)
+        const std::optional<Track> known = m_services.libraryTrack ? m_services.libraryTrack(standardized) : std::nullopt;
+        const Track track = known
+            ? *known
             : standaloneTrack(standardized, m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc());
         const bool prepared = m_services.existingCopy && m_services.existingCopy(standardized).has_value();
         Job job{QUuid::createUuid(), file, track, replacesOriginal, JobState::waiting()};

@@ -58,7 +58,8 @@ public:
 
     // What the queue uses of the rest of the program; the application fills in the real ones.
     struct Services {
-        std::function<QList<Track>()> libraryTracks;
+        // The library's track of a path (LibraryModel::track).
+        std::function<std::optional<Track>(const QString& id)> libraryTrack;
         // The videoPending files at any depth below `folders` (hidden ones left out), in no
         // particular order; blocking, run off the main thread. Default: walkMediaFolders.
         std::function<QStringList(const QStringList& folders)> listFolders;
@@ -84,6 +85,8 @@ public:
 
     const QList<Job>& jobs() const { return m_jobs; }
     bool isRunning() const { return m_isRunning; }
+    // Whether a folder listing has yet to join the queue.
+    bool hasPendingListings() const { return !m_listings.empty(); }
 
     // Queues the videoPending files of `paths` (folders in Files order of their names, files as
     // given, in the order of `paths`) and starts working. A file is queued once while its job

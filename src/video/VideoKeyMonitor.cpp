@@ -1,5 +1,14 @@
 #include "video/VideoKeyMonitor.h"
 
+#include "video/VideoControlsSession.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 namespace varnel::VideoKeyMonitor {
 
 std::optional<quint16> keyCodeOf(quint32 nativeScanCode, int qtKey)
@@ -91,5 +100,34 @@ bool shouldHide(std::optional<QPointF> pointer, const QRectF& frame)
 }
 
 } // namespace AutoHide
+
+bool textInputHasFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
+        || qobject_cast<QAbstractSpinBox*>(focus))
+        return true;
+    auto* combo = qobject_cast<QComboBox*>(focus);
+    return combo && combo->isEditable();
+}
+
+void carryOut(const Decision& decision, VideoControlsSession& session)
+{
+    using Kind = Decision::Kind;
+    switch (decision.kind) {
+    case Kind::None: break;
+    case Kind::Seek: session.seek(decision.amount); break;
+    case Kind::AdjustVolume:
+        session.setVideoVolume(session.videoVolume() + double(static_cast<float>(decision.amount)));
+        break;
+    case Kind::ToggleFullScreen:
+    case Kind::ExitFullScreen: session.toggleFullScreen(); break;
+    case Kind::TogglePlayPause: session.togglePlayPause(); break;
+    case Kind::Next: session.next(); break;
+    case Kind::Previous: session.previous(); break;
+    }
+}
 
 } // namespace varnel::VideoKeyMonitor

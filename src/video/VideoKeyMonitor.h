@@ -9,8 +9,11 @@
 
 namespace varnel {
 
-// How keys, double clicks and wheel turns over the video picture map to actions. Pure
-// decisions on plain values; the window monitors carry them out. Main thread.
+class VideoControlsSession;
+
+// How keys, double clicks and wheel turns over the video picture map to actions: pure
+// decisions on plain values, and the one way both picture monitors (inline and the separate
+// window) read the text focus and carry a decision out. Main thread.
 namespace VideoKeyMonitor {
 
 // The keys that make a key press "modified": Ctrl, Alt and Meta (Shift does not count).
@@ -59,6 +62,12 @@ Decision doubleClickDecision(int clickCount, bool insidePicture, bool overContro
 // A non-zero vertical delta inside the picture without text focus changes the volume by
 // delta × 0.01.
 Decision scrollDecision(bool insidePicture, bool textHasFocus, double verticalDelta);
+
+// A text input has keyboard focus: a line edit, text edit, spin box or editable combo box.
+bool textInputHasFocus();
+// Drives the session as `decision` says; a volume step goes through single precision first,
+// as the wheel reports it, and the session keeps the sum within its range.
+void carryOut(const Decision& decision, VideoControlsSession& session);
 
 namespace AutoHide {
 // True unless the pointer lies within a non-empty controls frame (top-left edges inside,

@@ -32,7 +32,6 @@ public:
     // The parts, for tests.
     QSlider* volumeSlider() const { return m_volume; }
     QSlider* brightnessSlider() const { return m_brightness; }
-    QSlider* contrastSlider() const { return m_contrast; }
     QSlider* saturationSlider() const { return m_saturation; }
     QLabel* volumeValue() const { return m_volumeValue; }
     QPushButton* brightnessValue() const { return m_brightnessValue; }

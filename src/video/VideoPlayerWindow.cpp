@@ -2,6 +2,7 @@
 
 #include "sharedui/OlvexBackdrop.h"
 #include "video/HoverRevealedControls.h"
+#include "video/VideoControlsSession.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
 #include "video/VideoKeyMonitor.h"
@@ -9,17 +10,13 @@
 #include "video/VideoSurface.h"
 #include "video/VideoWindow.h"
 
-#include <QAbstractSpinBox>
-#include <QApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedLayout>
-#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -109,6 +106,7 @@ private:
 VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, std::function<QWidget*()> makeControls, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_session(session)
+    , m_actions(new SessionVideoControls(session, this))
     , m_handle(std::make_unique<Handle>(*this))
 {
     setObjectName(QString::fromLatin1(kIdentifier));
@@ -270,13 +268,6 @@ void VideoPlayerWindow::resizeEvent(QResizeEvent* event)
     }
 }
 
-bool VideoPlayerWindow::textHasFocus() const
-{
-    QWidget* focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
-        || qobject_cast<QAbstractSpinBox*>(focus);
-}
-
 bool VideoPlayerWindow::pictureContains(const QPoint& point) const
 {
     return m_pages->currentWidget() == m_picturePage && m_surface->rect().contains(m_surface->mapFrom(this, point));
@@ -289,24 +280,17 @@ bool VideoPlayerWindow::controlsContain(const QPoint& point) const
 
 void VideoPlayerWindow::keyPressEvent(QKeyEvent* event)
 {
-    using Kind = VideoKeyMonitor::Decision::Kind;
     const bool fullScreen = m_session.presentation().kind() == PlaybackPresentation::Kind::FullScreen;
     const auto decision = m_session.presentation().isInline()
         ? VideoKeyMonitor::Decision::none()
         : VideoKeyMonitor::keyDecision(VideoKeyMonitor::keyCodeOf(event->nativeScanCode(), event->key()),
-                                       VideoKeyMonitor::modifiersOf(event->modifiers()), textHasFocus(), fullScreen);
-    switch (decision.kind) {
-    case Kind::None:
+                                       VideoKeyMonitor::modifiersOf(event->modifiers()),
+                                       VideoKeyMonitor::textInputHasFocus(), fullScreen);
+    if (decision.kind == VideoKeyMonitor::Decision::Kind::None) {
         QWidget::keyPressEvent(event);
         return;
-    case Kind::ToggleFullScreen:
-    case Kind::ExitFullScreen: m_session.toggleFullScreen(); break;
-    case Kind::TogglePlayPause: m_session.togglePlayPause(); break;
-    case Kind::Next: m_session.next(); break;
-    case Kind::Previous: m_session.previous(); break;
-    case Kind::Seek: m_session.seek(decision.amount); break;
-    case Kind::AdjustVolume: m_session.setVideoVolume(m_session.videoVolume() + decision.amount); break;
     }
+    VideoKeyMonitor::carryOut(decision, *m_actions);
     event->accept();
 }
 
@@ -315,9 +299,10 @@ void VideoPlayerWindow::mouseDoubleClickEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     const auto decision = m_session.presentation().isInline()
         ? VideoKeyMonitor::Decision::none()
-        : VideoKeyMonitor::doubleClickDecision(2, pictureContains(point), controlsContain(point), textHasFocus());
-    if (decision.kind == VideoKeyMonitor::Decision::Kind::ToggleFullScreen) {
-        m_session.toggleFullScreen();
+        : VideoKeyMonitor::doubleClickDecision(2, pictureContains(point), controlsContain(point),
+                                               VideoKeyMonitor::textInputHasFocus());
+    if (decision.kind != VideoKeyMonitor::Decision::Kind::None) {
+        VideoKeyMonitor::carryOut(decision, *m_actions);
         event->accept();
         return;
     }
@@ -340,9 +325,10 @@ void VideoPlayerWindow::wheelEvent(QWheelEvent* event)
     const double delta = VideoKeyMonitor::verticalWheelDelta(event->pixelDelta(), event->angleDelta());
     const auto decision = m_session.presentation().isInline()
         ? VideoKeyMonitor::Decision::none()
-        : VideoKeyMonitor::scrollDecision(pictureContains(event->position().toPoint()), textHasFocus(), delta);
-    if (decision.kind == VideoKeyMonitor::Decision::Kind::AdjustVolume) {
-        m_session.setVideoVolume(m_session.videoVolume() + decision.amount);
+        : VideoKeyMonitor::scrollDecision(pictureContains(event->position().toPoint()),
+                                          VideoKeyMonitor::textInputHasFocus(), delta);
+    if (decision.kind != VideoKeyMonitor::Decision::Kind::None) {
+        VideoKeyMonitor::carryOut(decision, *m_actions);
         event->accept();
         return;
     }

@@ -14,6 +14,7 @@ class QStackedLayout;
 namespace varnel {
 
 class HoverRevealedControls;
+class VideoControlsSession;
 class VideoSession;
 class VideoSurface;
 class VideoWindow;
@@ -55,11 +56,11 @@ protected:
 private:
     class Handle;
     void refresh();
-    bool textHasFocus() const;
     bool pictureContains(const QPoint& point) const;
     bool controlsContain(const QPoint& point) const;
 
     VideoSession& m_session;
+    VideoControlsSession* m_actions = nullptr; // what keys, double clicks and the wheel drive
     std::unique_ptr<Handle> m_handle;
     QStackedLayout* m_pages = nullptr;
     QWidget* m_inlinePage = nullptr;

@@ -56,7 +56,10 @@ protected:
     {
         model = std::make_unique<PlaylistsModel>(dir.file(QStringLiteral("support/playlists.json")));
         PlaylistsPage::Hooks hooks;
-        hooks.libraryTracks = [this] { return library; };
+        hooks.libraryTrack = [this](const QString& id) -> std::optional<Track> {
+            const auto found = std::find_if(library.cbegin(), library.cend(), [&id](const Track& t) { return t.id == id; });
+            return found == library.cend() ? std::nullopt : std::optional(*found);
+        };
         hooks.play = [this](const QList<Track>& tracks, qsizetype index, bool isVideo) {
             QStringList ids;
             for (const Track& played : tracks)

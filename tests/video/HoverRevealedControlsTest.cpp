@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,10 @@ protected:
     {
         QSignalSpy hidden(overlay.get(), &HoverRevealedControls::controlsVisibleChanged);
         return overlay->controlsVisible() ? hidden.wait(5000) && !overlay->controlsVisible() : true;
+    }
+    QTimer* hideTimer() const
+    {
+        return overlay->findChild<QTimer*>(QStringLiteral("controls-hide-timer"), Qt::FindDirectChildrenOnly);
     }
     double opacity() const
     {
@@ -76,8 +81,8 @@ TEST_F(HoverRevealedControlsTest, StayWhileThePointerRestsOnThemOrInTheirMargins
         moveTo(resting);
         QSignalSpy visibility(overlay.get(), &HoverRevealedControls::controlsVisibleChanged);
         // Several delays pass: each check finds the pointer on them and re-arms.
-        for (int check = 0; check < 3; ++check)
-            QTest::qWait(40);
+        QSignalSpy checks(hideTimer(), &QTimer::timeout);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checks.count() >= 3; }, 5000));
         EXPECT_TRUE(overlay->controlsVisible()) << resting.x() << "," << resting.y();
         EXPECT_EQ(visibility.count(), 0);
     }

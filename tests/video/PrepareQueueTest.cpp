@@ -40,7 +40,10 @@ protected:
     std::unique_ptr<PrepareQueue> makeQueue()
     {
         PrepareQueue::Services services;
-        services.libraryTracks = [this] { return library; };
+        services.libraryTrack = [this](const QString& id) -> std::optional<Track> {
+            const auto found = std::find_if(library.cbegin(), library.cend(), [&id](const Track& t) { return t.id == id; });
+            return found == library.cend() ? std::nullopt : std::optional(*found);
+        };
         services.existingCopy = [this](const QString& path) -> std::optional<QString> {
             return prepared.contains(path) ? std::optional(path + QStringLiteral(".mp4")) : std::nullopt;
         };
@@ -160,8 +163,7 @@ TEST_F(PrepareQueueTest, AFileIsQueuedOnceWhateverPathNamesIt)
     ASSERT_TRUE(QFile::link(path("Shows/file 2.mkv"), path("Link.mkv")));
     queue->enqueue({path("Shows"), path("Shows/file 2.mkv"), path("Shows")}, false);
     queue->enqueue({path("Shows/deeper/../file 10.mkv"), path("Link.mkv"), path("Shows/")}, false);
-    ASSERT_TRUE(test::waitFor([&] { return queue->jobs().size() == 4; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitFor([&] { return !queue->hasPendingListings(); }));
     EXPECT_EQ(names(), (QStringList{"Extra.webm", "file 2.mkv", "File 3.avi", "file 10.mkv"}));
 }
 

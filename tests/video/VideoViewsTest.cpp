@@ -196,17 +196,21 @@ TEST_F(VideoWindowViews, ADoubleClickOnTheVisibleControlsIsNoFullScreenRequest)
     window->resize(640, 360);
     auto* overlay = window->findChild<HoverRevealedControls*>();
     ASSERT_NE(overlay, nullptr);
-    overlay->setHideDelay(20);
+    overlay->setHideDelay(60'000); // the controls stay up however slowly the window appears
     session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
     session->popOut();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     const QPoint onControls = controls->mapTo(window.get(), controls->rect().center());
+    overlay->reveal();
+    ASSERT_TRUE(overlay->controlsVisible());
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, onControls);
     EXPECT_EQ(session->presentation(), PlaybackPresentation::poppedOut());
 
     QSignalSpy visibility(overlay, &HoverRevealedControls::controlsVisibleChanged);
+    overlay->setHideDelay(20);
+    overlay->reveal();
     ASSERT_TRUE(overlay->controlsVisible() ? visibility.wait(5000) : true);
     ASSERT_FALSE(overlay->controlsVisible());
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, onControls); // where the hidden controls were
