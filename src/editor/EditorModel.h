@@ -61,7 +61,8 @@ public:
         // The media files under the folders, in any order (listed off the main thread).
         std::function<void(const QStringList& folders, FilesDone)> listFolders;
 
-        // TagReader, ConvertModel::shared()'s probe, KeyframeReader and collectMediaFiles.
+        // MediaFacts, TagReader, ConvertModel::shared()'s probe, KeyframeReader and
+        // collectMediaFiles.
         static Services system();
     };
 

@@ -55,6 +55,7 @@ void EditorModel::finishClipInfo(const QString& path, std::int64_t bytes, double
             return;
         if (source && self->m_files.contains(path)) {
             self->m_sources.insert(path, *source);
+            // The probe's size is already as shown: a quarter turn swaps its sides.
             if (size == PictureSize{} && source->hasVideo)
                 size = source->size;
             if (duration == 0)

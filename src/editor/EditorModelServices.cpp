@@ -4,6 +4,7 @@
 #include "library/MediaFiles.h"
 #include "mediatools/KeyframeReader.h"
 #include "mediatools/TagReader.h"
+#include "platform/media/MediaFacts.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -33,6 +34,13 @@ EditorModel::Services EditorModel::Services::system()
 {
     Services services;
     services.fileSize = [](const QString& path) -> std::int64_t { return QFileInfo(path).size(); };
+    services.mediaFacts = [](const QString& path, FactsDone done) {
+        onMainWhenDone<media::MediaFacts>(media::MediaFacts::discoverLater(path),
+                                          [done = std::move(done)](media::MediaFacts facts) {
+                                              done(facts.durationSeconds,
+                                                   {facts.pictureSize.width(), facts.pictureSize.height()});
+                                          });
+    };
     services.tagDuration = [](const QString& path, DurationDone done) {
         onMainWhenDone<std::optional<TrackMetadata>>(TagReader::read(path),
                                                      [done = std::move(done)](std::optional<TrackMetadata> tags) {

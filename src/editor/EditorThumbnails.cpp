@@ -1,0 +1,235 @@
+#include "editor/EditorThumbnails.h"
+
+#include "editor/EditorClipThumb.h"
+#include "library/AudioDecodeTier.h"
+#include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/ToolProvisioning.h"
+#include "mediatools/ToolSetupModel.h"
+#include "platform/AppPaths.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+namespace varnel {
+
+struct EditorThumbnails::Run {
+    QString path;
+    bool dropped = false;
+    // The ffmpeg route only.
+    QString ffmpeg;
+    QString output;
+    int attempt = 0;
+    bool timedOut = false;
+    QProcess* process = nullptr;
+};
+
+EditorThumbnails::Services EditorThumbnails::Services::system()
+{
+    Services services;
+    services.findFfmpeg = [] { return ToolProvisioning::usableURL(QStringLiteral("ffmpeg")); };
+    services.convertedCopy = [](const QString& path) {
+        return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4"));
+    };
+    services.nativeFrame = EditorClipThumb::nativeFrame;
+    services.frameFolder = [] { return AppPaths::privateTemp(); };
+    services.tools = &ToolSetupModel::shared();
+    return services;
+}
+
+EditorThumbnails::EditorThumbnails(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    m_workers.setObjectName(QStringLiteral("editor-thumbnails"));
+    m_workers.setMaxThreadCount(kMaxRuns);
+    if (m_services.tools)
+        connect(m_services.tools, &ToolSetupModel::rowsChanged, this, &EditorThumbnails::toolsChanged);
+}
+
+EditorThumbnails::~EditorThumbnails()
+{
+    for (const auto& run : std::as_const(m_runs)) {
+        if (!run->process)
+            continue;
+        run->process->disconnect(this);
+        run->process->kill();
+        run->process->waitForFinished();
+        QFile::remove(run->output);
+    }
+    m_workers.waitForDone();
+}
+
+void EditorThumbnails::request(const QString& path)
+{
+    if (!decode_tier::isVideoFile(path) || m_made.contains(path) || m_waiting.contains(path) || runFor(path))
+        return;
+    m_waiting.append(path);
+    startWaiting();
+}
+
+std::optional<QImage> EditorThumbnails::thumbnail(const QString& path) const
+{
+    const auto made = m_made.constFind(path);
+    if (made == m_made.constEnd())
+        return std::nullopt;
+    return *made;
+}
+
+void EditorThumbnails::drop(const QString& path)
+{
+    m_waiting.removeAll(path);
+    m_made.remove(path);
+    if (const auto run = runFor(path)) {
+        run->dropped = true;
+        // Its frame file is deleted once the process has exited.
+        if (run->process)
+            run->process->kill();
+    }
+}
+
+std::shared_ptr<EditorThumbnails::Run> EditorThumbnails::runFor(const QString& path) const
+{
+    for (const auto& run : m_runs) {
+        if (!run->dropped && run->path == path)
+            return run;
+    }
+    return nullptr;
+}
+
+void EditorThumbnails::startWaiting()
+{
+    while (m_runs.size() < kMaxRuns && !m_waiting.isEmpty())
+        start(m_waiting.takeFirst());
+}
+
+void EditorThumbnails::start(const QString& path)
+{
+    if (decode_tier::forPath(path) == AudioDecodeTier::videoNative) {
+        startNative(path, path);
+        return;
+    }
+    if (const auto copy = m_services.convertedCopy ? m_services.convertedCopy(path) : std::nullopt) {
+        startNative(path, *copy);
+        return;
+    }
+    startFfmpeg(path);
+}
+
+void EditorThumbnails::startNative(const QString& path, const QString& source)
+{
+    auto run = std::make_shared<Run>();
+    run->path = path;
+    m_runs.append(run);
+    QPointer<EditorThumbnails> self(this);
+    m_workers.start([self, run, source, frame = m_services.nativeFrame] {
+        const QImage image = frame ? frame(source) : QImage();
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, run, image] {
+                if (self)
+                    self->finish(run, image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void EditorThumbnails::startFfmpeg(const QString& path)
+{
+    auto run = std::make_shared<Run>();
+    run->path = path;
+    m_runs.append(run);
+    const auto tool = ffmpeg();
+    const QString folder = m_services.frameFolder ? m_services.frameFolder() : QString();
+    if (!tool || folder.isEmpty()) {
+        // Ended from the event loop, as every other request is.
+        QMetaObject::invokeMethod(this, [this, run] { finish(run, {}); }, Qt::QueuedConnection);
+        return;
+    }
+    run->ffmpeg = *tool;
+    run->output = EditorClipThumb::frameFilePath(folder);
+    runAttempt(run);
+}
+
+void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
+{
+    auto* process = new QProcess(this);
+    run->process = process;
+    process->setProgram(run->ffmpeg);
+    process->setArguments(EditorClipThumb::extractArguments(EditorClipThumb::seekValues().at(run->attempt), run->path,
+                                                            run->output));
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, process, [run, process] {
+        run->timedOut = true;
+        process->kill();
+    });
+    connect(process, &QProcess::finished, this, [this, run, process, limit](int exitCode, QProcess::ExitStatus status) {
+        limit->stop();
+        process->deleteLater();
+        run->process = nullptr;
+        attemptEnded(run, status == QProcess::NormalExit && exitCode == 0 && QFile::exists(run->output));
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, run, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // a crash or kill also ends in finished
+        process->deleteLater();
+        run->process = nullptr;
+        run->attempt = int(EditorClipThumb::seekValues().size()); // no second attempt
+        attemptEnded(run, false);
+    });
+    limit->start(m_services.runLimitMs);
+    process->start();
+}
+
+void EditorThumbnails::attemptEnded(const std::shared_ptr<Run>& run, bool wroteFrame)
+{
+    if (!run->dropped && !wroteFrame && !run->timedOut && run->attempt + 1 < EditorClipThumb::seekValues().size()) {
+        ++run->attempt;
+        runAttempt(run); // "-y" overwrites whatever the first attempt left
+        return;
+    }
+    QImage image;
+    if (wroteFrame && !run->dropped) {
+        QFile file(run->output);
+        if (file.open(QIODevice::ReadOnly))
+            image = QImage::fromData(file.readAll());
+    }
+    QFile::remove(run->output);
+    finish(run, image);
+}
+
+void EditorThumbnails::finish(const std::shared_ptr<Run>& run, const QImage& image)
+{
+    m_runs.removeOne(run);
+    if (!run->dropped) {
+        m_made.insert(run->path, image);
+        emit thumbnailReady(run->path);
+    }
+    startWaiting();
+}
+
+std::optional<QString> EditorThumbnails::ffmpeg()
+{
+    if (!m_ffmpeg)
+        m_ffmpeg = m_services.findFfmpeg ? m_services.findFfmpeg() : std::nullopt;
+    return *m_ffmpeg;
+}
+
+// A tool installed or repaired: look again, and let rows left without a frame ask again.
+void EditorThumbnails::toolsChanged()
+{
+    m_ffmpeg.reset();
+    for (auto made = m_made.begin(); made != m_made.end();) {
+        if (made->isNull())
+            made = m_made.erase(made);
+        else
+            ++made;
+    }
+}
+
+} // namespace varnel

@@ -1,0 +1,287 @@
+#include "editor/EditorThumbnails.h"
+
+#include "editor/EditorClipThumb.h"
+#include "mediatools/ToolSetupModel.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+using namespace varnel;
+
+namespace {
+
+// Fake tools, their logs and the frame folder live in one temporary folder.
+class EditorThumbnailsTest : public ::testing::Test {
+protected:
+    EditorThumbnailsTest() { QDir().mkpath(frames()); }
+
+    QString frames() const { return dir.file("frames"); }
+    QString log() const { return dir.file("log"); }
+    QStringList logLines() const { return QString::fromUtf8(test::readFile(log())).split('\n', Qt::SkipEmptyParts); }
+    QStringList framesLeft() const { return QDir(frames()).entryList(QDir::Files | QDir::Hidden); }
+
+    EditorThumbnails::Services services(const QString& ffmpeg)
+    {
+        EditorThumbnails::Services s;
+        s.findFfmpeg = [this, ffmpeg]() -> std::optional<QString> {
+            ++lookups;
+            return ffmpeg.isEmpty() ? std::nullopt : std::optional(ffmpeg);
+        };
+        s.convertedCopy = [](const QString&) { return std::nullopt; };
+        s.nativeFrame = EditorClipThumb::nativeFrame;
+        s.frameFolder = [this] { return frames(); };
+        return s;
+    }
+
+    // Collects the files whose requests ended.
+    void watch(EditorThumbnails& thumbnails)
+    {
+        QObject::connect(&thumbnails, &EditorThumbnails::thumbnailReady, [this](const QString& path) { ready << path; });
+    }
+
+    static QString systemFfmpeg() { return QStandardPaths::findExecutable("ffmpeg"); }
+
+    test::TempDir dir;
+    QStringList ready;
+    int lookups = 0;
+};
+
+TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
+{
+    const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
+                                             QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                                                     "echo -- >> '%1'\n"
+                                                     ": > \"${13}\"\n"
+                                                     "exit 1\n")
+                                                 .arg(log()));
+    EditorThumbnails thumbnails(services(ffmpeg));
+    watch(thumbnails);
+    const QString clip = "/videos/My clip.mkv";
+    thumbnails.request(clip);
+    ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 28);
+    const QString output = lines.at(12);
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(frames())
+                                   + "/varnel-thumb-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.jpg$")
+                    .match(output)
+                    .hasMatch())
+        << output.toStdString();
+    const QStringList pinned{"-v", "error", "-y", "-nostdin", "-ss", "%1", "-i", clip, "-frames:v", "1",
+                             "-vf", "scale=160:-2", output, "--"};
+    QStringList expected;
+    for (const char* seek : {"60", "0"}) {
+        for (const QString& argument : pinned)
+            expected << (argument == "%1" ? QString(seek) : argument);
+    }
+    EXPECT_EQ(lines, expected);
+    ASSERT_TRUE(thumbnails.thumbnail(clip).has_value());
+    EXPECT_TRUE(thumbnails.thumbnail(clip)->isNull());
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
+TEST_F(EditorThumbnailsTest, FfmpegThatCannotStartEndsTheRequest)
+{
+    EditorThumbnails thumbnails(services(dir.file("no-such-ffmpeg")));
+    watch(thumbnails);
+    thumbnails.request("/videos/a.webm");
+    ASSERT_TRUE(test::waitFor([&] { return ready.size() == 1; }));
+    EXPECT_TRUE(thumbnails.thumbnail("/videos/a.webm")->isNull());
+    EXPECT_EQ(thumbnails.runningCount(), 0);
+}
+
+TEST_F(EditorThumbnailsTest, ShortMkvTakesItsFrameOnTheSecondAttempt)
+{
+    ASSERT_FALSE(systemFfmpeg().isEmpty());
+    const QString clip = dir.file("forty.mkv");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=5:duration=40", "-c:v", "mpeg4", clip}));
+    const QString ffmpeg = test::writeScript(
+        dir.path(), "ffmpeg", QString("printf '%s\\n' \"$6\" >> '%1'\nexec '%2' \"$@\"\n").arg(log(), systemFfmpeg()));
+
+    EditorThumbnails thumbnails(services(ffmpeg));
+    watch(thumbnails);
+    thumbnails.request(clip);
+    ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
+    EXPECT_EQ(logLines(), (QStringList{"60", "0"}));
+    ASSERT_TRUE(thumbnails.thumbnail(clip).has_value());
+    EXPECT_EQ(thumbnails.thumbnail(clip)->size(), QSize(160, 120));
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
+TEST_F(EditorThumbnailsTest, UndecodableFileGivesNoFrameAndNoFile)
+{
+    ASSERT_FALSE(systemFfmpeg().isEmpty());
+    QByteArray noise;
+    for (int i = 0; i < 8192; ++i)
+        noise.append(char((i * 7919) % 251));
+    const QString clip = dir.write("broken.mkv", noise);
+
+    EditorThumbnails thumbnails(services(systemFfmpeg()));
+    watch(thumbnails);
+    thumbnails.request(clip);
+    ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
+    ASSERT_TRUE(thumbnails.thumbnail(clip).has_value());
+    EXPECT_TRUE(thumbnails.thumbnail(clip)->isNull());
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
+// Each fake run notes how many runs it sees going on, then writes a frame.
+TEST_F(EditorThumbnailsTest, AtMostThreeRunsAtOnce)
+{
+    const QString runs = dir.file("runs");
+    QDir().mkpath(runs);
+    QImage fixture(64, 48, QImage::Format_RGB32);
+    fixture.fill(Qt::green);
+    const QString frame = dir.file("frame.jpg");
+    ASSERT_TRUE(fixture.save(frame));
+    const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
+                                             QString("touch '%1/run.'$$\n"
+                                                     "ls '%1' | grep -c '^run\\.' >> '%2'\n"
+                                                     "sleep 0.2\n"
+                                                     "cp '%3' \"${13}\"\n"
+                                                     "rm '%1/run.'$$\n")
+                                                 .arg(runs, log(), frame));
+
+    EditorThumbnails thumbnails(services(ffmpeg));
+    watch(thumbnails);
+    QStringList clips;
+    for (int i = 0; i < 7; ++i)
+        clips << QString("/videos/clip %1.avi").arg(i);
+    for (const QString& clip : clips) {
+        thumbnails.request(clip);
+        thumbnails.request(clip); // a row shown again while its frame is made
+    }
+    EXPECT_EQ(thumbnails.runningCount(), 3);
+    ASSERT_TRUE(test::waitFor([&] { return ready.size() == clips.size(); }));
+
+    const QStringList seen = logLines();
+    EXPECT_EQ(seen.size(), clips.size());
+    for (const QString& running : seen)
+        EXPECT_LE(running.toInt(), 3);
+    ready.sort();
+    EXPECT_EQ(ready, clips);
+    for (const QString& clip : clips)
+        EXPECT_EQ(thumbnails.thumbnail(clip)->size(), QSize(64, 48));
+    EXPECT_EQ(lookups, 1);
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
+TEST_F(EditorThumbnailsTest, DroppedRowsLoseTheirWaitingAndRunningRequests)
+{
+    const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
+                                             QString("printf '%s\\n' \"$8\" >> '%1'\n"
+                                                     ": > \"${13}\"\n"
+                                                     "exec sleep 600\n")
+                                                 .arg(log()));
+    EditorThumbnails thumbnails(services(ffmpeg));
+    watch(thumbnails);
+    const QStringList clips{"/v/1.mkv", "/v/2.mkv", "/v/3.mkv", "/v/4.mkv", "/v/5.mkv"};
+    for (const QString& clip : clips)
+        thumbnails.request(clip);
+    ASSERT_TRUE(test::waitFor([&] { return logLines().size() == 3 && framesLeft().size() == 3; }));
+    EXPECT_EQ(thumbnails.runningCount(), 3);
+
+    thumbnails.drop("/v/4.mkv");
+    for (const QString& clip : clips.mid(0, 3))
+        thumbnails.drop(clip);
+    // The killed runs free their places for the one request left.
+    ASSERT_TRUE(test::waitFor([&] { return logLines().size() == 4; }));
+    EXPECT_EQ(logLines().last(), "/v/5.mkv");
+    thumbnails.drop("/v/5.mkv");
+    ASSERT_TRUE(test::waitFor([&] { return thumbnails.runningCount() == 0; }));
+
+    QStringList started = logLines(); // the first three in any order
+    started.sort();
+    EXPECT_EQ(started, (QStringList{"/v/1.mkv", "/v/2.mkv", "/v/3.mkv", "/v/5.mkv"}));
+    EXPECT_TRUE(ready.isEmpty());
+    for (const QString& clip : clips)
+        EXPECT_EQ(thumbnails.thumbnail(clip), std::nullopt);
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
+TEST_F(EditorThumbnailsTest, HangingRunIsKilledWithoutASecondAttempt)
+{
+    const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
+                                             QString("printf '%s\\n' \"$6\" >> '%1'\n"
+                                                     ": > \"${13}\"\n"
+                                                     "exec sleep 600\n")
+                                                 .arg(log()));
+    EditorThumbnails::Services s = services(ffmpeg);
+    s.runLimitMs = 500;
+    EditorThumbnails thumbnails(s);
+    watch(thumbnails);
+    thumbnails.request("/v/stuck.mkv");
+    ASSERT_TRUE(test::waitFor([&] { return !ready.isEmpty(); }));
+    EXPECT_TRUE(thumbnails.thumbnail("/v/stuck.mkv")->isNull());
+    EXPECT_EQ(thumbnails.runningCount(), 0);
+    EXPECT_LE(logLines().size(), 1);
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
+TEST_F(EditorThumbnailsTest, FfmpegLookupKeptUntilTheToolRowsChange)
+{
+    ToolSetupModel tools{ToolInstaller::LocateContext{}};
+    EditorThumbnails::Services s = services({});
+    s.tools = &tools;
+    EditorThumbnails thumbnails(s);
+    watch(thumbnails);
+    thumbnails.request("/v/a.mkv");
+    thumbnails.request("/v/b.mkv");
+    ASSERT_TRUE(test::waitFor([&] { return ready.size() == 2; }));
+    thumbnails.request("/v/a.mkv"); // known to have no frame: nothing runs
+    EXPECT_EQ(lookups, 1);
+
+    emit tools.rowsChanged();
+    EXPECT_EQ(thumbnails.thumbnail("/v/a.mkv"), std::nullopt);
+    thumbnails.request("/v/a.mkv");
+    ASSERT_TRUE(test::waitFor([&] { return ready.size() == 3; }));
+    EXPECT_EQ(lookups, 2);
+}
+
+// A minute and a half: red, green from 25 s to 35 s, then blue.
+TEST_F(EditorThumbnailsTest, NativeFrameAtAThirdUprightAndFromAConvertedCopy)
+{
+    const QString plain = dir.file("plain.mp4");
+    const QString turned = dir.file("turned.mp4");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:size=160x90:rate=5:duration=25", "-f", "lavfi",
+                                 "-i", "color=c=green:size=160x90:rate=5:duration=10", "-f", "lavfi", "-i",
+                                 "color=c=blue:size=160x90:rate=5:duration=55", "-filter_complex",
+                                 "[0][1][2]concat=n=3:v=1:a=0", "-c:v", "mpeg4", plain}));
+    ASSERT_TRUE(test::makeMedia({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
+
+    EditorThumbnails::Services s = services({});
+    s.convertedCopy = [plain](const QString& path) {
+        return path == "/v/converted.mkv" ? std::optional(plain) : std::nullopt;
+    };
+    EditorThumbnails thumbnails(s);
+    watch(thumbnails);
+    thumbnails.request(turned);
+    thumbnails.request("/v/converted.mkv");
+    thumbnails.request(dir.file("song.mp3"));
+    ASSERT_TRUE(test::waitFor([&] { return ready.size() == 2; }));
+    EXPECT_EQ(thumbnails.thumbnail(dir.file("song.mp3")), std::nullopt);
+    EXPECT_EQ(lookups, 0);
+
+    const struct {
+        QString path;
+        QSize size;
+    } cases[] = {{turned, {90, 160}}, {"/v/converted.mkv", {160, 90}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(thumbnails.thumbnail(c.path).has_value());
+        const QImage image = *thumbnails.thumbnail(c.path);
+        EXPECT_EQ(image.size(), c.size);
+        const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+        EXPECT_GT(qGreen(centre), 100);
+        EXPECT_LT(qRed(centre), 60);
+        EXPECT_LT(qBlue(centre), 60);
+    }
+}
+
+} // namespace
