@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <memory>
+
 using namespace varnel;
 
 namespace {
@@ -22,18 +24,26 @@ struct FakeServices {
     QList<std::pair<QString, EditorModel::Services::SourceDone>> pendingProbes;
     QList<std::pair<QString, EditorModel::Services::KeyframesDone>> pendingKeyframes;
     QList<std::pair<QStringList, EditorModel::Services::FilesDone>> pendingListings;
+    QList<std::pair<QString, EditorModel::Services::FactsDone>> pendingFacts;
     QStringList keyframeReads;
+    QStringList tagReads;
     bool holdProbes = false;
+    bool holdFacts = false;
 
     EditorModel::Services services()
     {
         EditorModel::Services s;
         s.fileSize = [this](const QString& path) { return sizes.value(path); };
         s.mediaFacts = [this](const QString& path, EditorModel::Services::FactsDone done) {
+            if (holdFacts) {
+                pendingFacts.append({path, std::move(done)});
+                return;
+            }
             const auto fact = facts.value(path);
             done(fact.first, fact.second);
         };
         s.tagDuration = [this](const QString& path, EditorModel::Services::DurationDone done) {
+            tagReads << path;
             done(tags.contains(path) ? std::optional(tags.value(path)) : std::nullopt);
         };
         s.probeSource = [this](const QString& path, EditorModel::Services::SourceDone done) {
@@ -253,6 +263,39 @@ TEST(EditorModelTest, LateResultsAndKeyframesReadOnce)
     model.addFiles({"/m/b.mp4"});
     EXPECT_EQ(fake.keyframeReads, (QStringList{"/m/a.mp4", "/m/b.mp4"}));
     EXPECT_EQ(fake.pendingProbes.size(), 1);
+}
+
+TEST(EditorModelTest, FactsArrivingOutOfOrder)
+{
+    FakeServices fake;
+    fake.holdFacts = true;
+    auto model = std::make_unique<EditorModel>(fake.services());
+    model->addFiles({"/m/a.mp4", "/m/b.mp4", "/m/c.mp4"});
+    ASSERT_EQ(fake.pendingFacts.size(), 3);
+    auto a = fake.pendingFacts.takeFirst().second;
+    auto b = fake.pendingFacts.takeFirst().second;
+    auto c = fake.pendingFacts.takeFirst().second;
+
+    // A file that isn't current gets its facts and key frames, never the trim range.
+    b(12, {640, 360});
+    EXPECT_EQ(model->info().value("/m/b.mp4"), (EditorClipInfo{12, 0, {640, 360}}));
+    EXPECT_EQ(model->trim(), std::nullopt);
+    EXPECT_EQ(fake.keyframeReads, QStringList{"/m/b.mp4"});
+
+    // Removed before its facts came: nothing published.
+    model->remove("/m/c.mp4");
+    c(5, {320, 240});
+    EXPECT_FALSE(model->info().contains("/m/c.mp4"));
+
+    // A length from the media framework: the tags aren't read.
+    a(20, {1920, 1080});
+    EXPECT_TRUE(fake.tagReads.isEmpty());
+    EXPECT_EQ(model->trim(), (EditorModel::TrimRange{0, 20}));
+
+    // Key frames arriving after the model is gone store nothing and touch nothing.
+    model.reset();
+    for (auto& pending : fake.pendingKeyframes)
+        pending.second({0, 2});
 }
 
 TEST(EditorModelTest, FolderListings)
