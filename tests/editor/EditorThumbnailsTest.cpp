@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <memory>
+
 using namespace varnel;
 
 namespace {
@@ -221,6 +223,17 @@ TEST_F(EditorThumbnailsTest, HangingRunIsKilledWithoutASecondAttempt)
     EXPECT_TRUE(thumbnails.thumbnail("/v/stuck.mkv")->isNull());
     EXPECT_EQ(thumbnails.runningCount(), 0);
     EXPECT_LE(logLines().size(), 1);
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
+TEST_F(EditorThumbnailsTest, GoingAwayKillsRunsAndDeletesTheirFiles)
+{
+    const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg", ": > \"${13}\"\nexec sleep 600\n");
+    auto thumbnails = std::make_unique<EditorThumbnails>(services(ffmpeg));
+    thumbnails->request("/v/a.mkv");
+    thumbnails->request("/v/b.mkv");
+    ASSERT_TRUE(test::waitFor([&] { return framesLeft().size() == 2; }));
+    thumbnails.reset();
     EXPECT_TRUE(framesLeft().isEmpty());
 }
 
