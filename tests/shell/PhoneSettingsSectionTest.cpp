@@ -3,11 +3,16 @@
 #include "server/MediaServer.h"
 #include "shell/LegalAcceptanceModel.h"
 #include "shell/PhoneSettingsSection.h"
+#include "sharedui/OlvexTheme.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,50 @@ TEST_F(PhoneSettingsSectionTest, AddressesShowByReachWithTheMeshNotesOrTheSetupS
     EXPECT_EQ(texts.indexOf("Anywhere (private mesh)"), texts.indexOf("At home (this Wi-Fi)") + 2);
     EXPECT_TRUE(texts.join('\n').contains("• This computer must be awake"));
     EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kFirewallWarning)));
+}
+
+} // namespace
+} // namespace varnel
+
+namespace varnel {
+namespace {
+
+// The section in each state, written to <build>/tests/shell/screens/phone-settings-<state>.png
+// for review; the checks only catch an empty render.
+void saveShot(QWidget& section, const QString& state)
+{
+    section.resize(560, section.sizeHint().height());
+    section.show();
+    QCoreApplication::processEvents();
+    const QPixmap shot = section.grab();
+    ASSERT_FALSE(shot.isNull());
+    const QImage image = shot.toImage();
+    int differing = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            differing += image.pixel(x, y) != image.pixel(1, 1) ? 1 : 0;
+    EXPECT_GT(differing, 100) << state.toStdString();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/phone-settings-") + state + QStringLiteral(".png")));
+}
+
+TEST_F(PhoneSettingsSectionTest, ScreenshotsOfEachState)
+{
+    olvex::OlvexAppearance::setPolicy(olvex::OlvexAppearancePolicy::darkOnly);
+    olvex::OlvexTheme::apply(*qApp);
+    test::ScopedEnv env("VARNEL_TEST_INTERFACES", QStringLiteral("eth0=127.0.0.2,tailscale0=100.101.1.2"));
+    PhoneSettingsSection section(*m_server, m_legal);
+    saveShot(section, QStringLiteral("before-terms"));
+
+    accept();
+    saveShot(section, QStringLiteral("stopped"));
+    section.serveSwitch()->click();
+    ASSERT_TRUE(m_server->isRunning());
+    saveShot(section, QStringLiteral("serving"));
+
+    m_server->stop(QString::fromLatin1(MediaServer::kWentToSleep));
+    saveShot(section, QStringLiteral("stopped-with-reason"));
 }
 
 } // namespace
