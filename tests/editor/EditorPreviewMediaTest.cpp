@@ -109,3 +109,24 @@ TEST_F(EditorPreviewMediaTest, AnMkvIsPreparedThenPlaysFromItsCopy)
     EXPECT_EQ(again.phase(), Phase::ready());
     EXPECT_EQ(again.media(), preview.media());
 }
+
+// The user picks the mkv, moves to another file before its copy is ready, and comes back: the
+// second preparation is a run of its own, not the cancelled one, and the preview gets its copy.
+TEST_F(EditorPreviewMediaTest, TheMkvAnotherFileAndTheMkvAgain)
+{
+    const QString mkv = makeClip(QStringLiteral("c.mkv"));
+    const QString mp4 = makeClip(QStringLiteral("d.mp4"));
+    ASSERT_FALSE(mkv.isEmpty());
+    ASSERT_FALSE(mp4.isEmpty());
+    EditorPreview preview;
+    preview.load(mkv, 4);
+    preview.load(mp4, 4);
+    EXPECT_EQ(preview.phase(), Phase::ready());
+    preview.load(mkv, 4);
+    EXPECT_EQ(preview.phase().kind, Phase::Kind::preparing);
+    ASSERT_TRUE(test::waitFor([&] { return preview.phase().kind != Phase::Kind::preparing; }, 120000));
+    EXPECT_EQ(preview.phase(), Phase::ready()) << preview.phase().message.toStdString();
+    ASSERT_TRUE(preview.media());
+    EXPECT_TRUE(preview.media()->endsWith(QStringLiteral(".mp4")));
+    EXPECT_NE(*preview.media(), mp4);
+}
