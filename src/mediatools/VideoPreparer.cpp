@@ -77,6 +77,10 @@ public:
         ToolProvisioning::ensure(
             QStringLiteral("ffmpeg"), m_environment,
             [this](const std::optional<QString>& ffmpeg, const std::optional<ToolProvisioning::ProvisionError>& error) {
+                // Abandoned while the tool was sought: the next step would clear the part file
+                // a newer preparation of the source may be writing.
+                if (droppedWhenAbandoned())
+                    return;
                 if (!ffmpeg) {
                     finish(std::nullopt, PrepareError{PrepareError::Kind::provisioning, error ? error->description() : QString()});
                     return;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace varnel::media {
@@ -53,6 +54,32 @@ struct MappedFrame {
         delete mapped;
     }
 };
+
+// Whether a sound server or card takes audio: autoaudiosink opens the first output that works
+// and falls back to a fake sink of its own when none does.
+bool soundOutputWorks()
+{
+    GstElement* probe = gst_element_factory_make("autoaudiosink", nullptr);
+    if (!probe)
+        return false;
+    gst_object_ref_sink(probe);
+    bool works = false;
+    if (gst_element_set_state(probe, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+        GstIterator* children = gst_bin_iterate_elements(GST_BIN(probe));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+            GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+            if (factory && std::strcmp(GST_OBJECT_NAME(factory), "fakesink") != 0)
+                works = true;
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(children);
+    }
+    gst_element_set_state(probe, GST_STATE_NULL);
+    gst_object_unref(probe);
+    return works;
+}
 
 } // namespace
 
@@ -228,6 +255,9 @@ GstPlayer::GstPlayer(Options options, QObject* parent)
         parsedBin("videoconvert n-threads=0 ! video/x-raw,format=RGBA ! appsink name=frames enable-last-sample=false");
     GstElement* audioFilter = parsedBin("audioconvert ! equalizer-nbands name=eq num-bands=10 ! volume name=boost");
     GstElement* audioSink = nullptr;
+    // Without a sound output the sound still runs on the clock, so the picture keeps pace.
+    const bool silent =
+        options.audioCapturePath.isEmpty() && (options.silentAudio || !soundOutputWorks());
     if (!options.audioCapturePath.isEmpty()) {
         audioSink = parsedBin("audioconvert ! audio/x-raw,format=F32LE ! wavenc ! filesink name=capture");
         if (GstElement* file = audioSink ? gst_bin_get_by_name(GST_BIN(audioSink), "capture") : nullptr) {
@@ -235,7 +265,7 @@ GstPlayer::GstPlayer(Options options, QObject* parent)
             gst_object_unref(file);
         }
     } else {
-        audioSink = gst_element_factory_make(options.silentAudio ? "fakesink" : "autoaudiosink", nullptr);
+        audioSink = gst_element_factory_make(silent ? "fakesink" : "autoaudiosink", nullptr);
     }
     if (!pipeline->playbin || !videoFilter || !videoSink || !audioFilter || !audioSink) {
         qWarning("GstPlayer: a GStreamer element is missing; nothing will play");
@@ -259,7 +289,7 @@ GstPlayer::GstPlayer(Options options, QObject* parent)
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, m_bridge.get(), nullptr);
     g_object_set(appsink, "sync", gboolean(!options.unsynced), nullptr);
     gst_object_unref(appsink);
-    if (options.silentAudio && options.audioCapturePath.isEmpty())
+    if (silent)
         g_object_set(audioSink, "sync", gboolean(!options.unsynced), nullptr);
 
     m_bridge->equalizerElement = gst_bin_get_by_name(GST_BIN(audioFilter), "eq");
@@ -371,7 +401,7 @@ void GstPlayer::seek(double seconds)
 
 void GstPlayer::applySeek(double seconds)
 {
-    const double target = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+    const double target = seekTarget(seconds);
     m_lastPosition = target;
     m_atEnd = false;
     if (!m_prerolled) {
@@ -380,7 +410,7 @@ void GstPlayer::applySeek(double seconds)
     }
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     m_seekInFlight = gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME, flags,
-                                             gint64(target * double(GST_SECOND)));
+                                             gint64(std::llround(target * double(GST_SECOND))));
 }
 
 void GstPlayer::setVolume(double volume)

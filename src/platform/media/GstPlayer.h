@@ -13,7 +13,7 @@ namespace varnel::media {
 //   video-filter  videoflip video-direction=auto ! videobalance
 //   video-sink    videoconvert n-threads=0 ! video/x-raw,format=RGBA ! appsink → FrameSlot
 //   audio-filter  audioconvert ! equalizer-nbands num-bands=10 ! volume   (the equaliser tap)
-//   audio-sink    autoaudiosink, or a clocked fakesink
+//   audio-sink    autoaudiosink, or a clocked fakesink (asked for, or when no sound output works)
 // Bus messages and sink callbacks arrive on GStreamer's threads and become queued calls on
 // the main thread in one place, tagged with the load they belong to; calls of an earlier
 // load are dropped.

@@ -6,9 +6,17 @@
 #include <QSize>
 #include <QString>
 
+#include <cmath>
 #include <optional>
 
 namespace varnel::media {
+
+// Seek targets are whole 600ths of a second, the grain the editor's timeline and trim stop
+// compute in; negative and non-finite targets are 0.
+inline double seekTarget(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0 ? std::round(seconds * 600) / 600 : 0.0;
+}
 
 // The picture filter's values, in the units of GStreamer's videobalance: brightness -1…1
 // (0 neutral), contrast and saturation 0…2 (1 neutral).
@@ -39,11 +47,12 @@ public:
     virtual void pause() = 0;
     virtual double rate() const = 0;
 
-    // Seconds; 0 without an item.
+    // Seconds; 0 without an item. While a seek is under way, its target: never the position
+    // from before the seek.
     virtual double currentTime() const = 0;
     // Seconds, once the item reports a finite duration.
     virtual std::optional<double> duration() const = 0;
-    // An exact seek (no tolerance); negative targets seek to 0.
+    // An exact seek (no tolerance) to seekTarget(seconds).
     virtual void seek(double seconds) = 0;
 
     // 0…1.

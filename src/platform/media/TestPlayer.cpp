@@ -45,7 +45,7 @@ void TestPlayer::seek(double seconds)
     if (m_source.isEmpty())
         return;
     m_seeks.push_back(seconds);
-    m_time = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+    m_time = seekTarget(seconds);
     m_atEnd = false;
     emit tick(m_time);
 }
