@@ -8,6 +8,7 @@
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 
+#include <cmath>
 #include <mutex>
 
 namespace varnel::media {
@@ -149,7 +150,32 @@ std::optional<double> FrameGrabber::durationSeconds() const
     return double(duration) / double(GST_SECOND);
 }
 
-QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
+std::pair<QImage, std::optional<double>> FrameGrabber::seekAndPull(double target, bool keyFrame)
+{
+    const auto position = gint64(target * double(GST_SECOND));
+    const auto flags = keyFrame ? GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST)
+                                : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME, flags, position))
+        return {};
+    if (!waitForAsyncDone(m_pipeline->playbin, nullptr))
+        return {};
+    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(m_pipeline->sink), kTimeout);
+    if (!sample)
+        return {};
+    std::optional<double> shownAt;
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    if (buffer && segment && GST_BUFFER_PTS_IS_VALID(buffer)) {
+        const guint64 streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (streamTime != GST_CLOCK_TIME_NONE)
+            shownAt = double(streamTime) / double(GST_SECOND);
+    }
+    QImage image = imageOf(sample);
+    gst_sample_unref(sample);
+    return {std::move(image), shownAt};
+}
+
+QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize, double tolerance)
 {
     if (!m_pipeline)
         return {};
@@ -157,18 +183,15 @@ QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
     double target = std::max(0.0, seconds);
     if (const auto duration = durationSeconds(); duration && target > *duration - kEndMarginSeconds)
         target = std::max(0.0, *duration - kEndMarginSeconds);
-    const auto position = gint64(target * double(GST_SECOND));
-    if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME,
-                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
-        return {};
+    QImage image;
+    if (tolerance > 0) {
+        // A key frame decodes alone; take it when it is close enough, else decode up to the time.
+        auto [keyImage, shownAt] = seekAndPull(target, true);
+        if (!keyImage.isNull() && shownAt && std::abs(*shownAt - target) <= tolerance)
+            image = std::move(keyImage);
     }
-    if (!waitForAsyncDone(m_pipeline->playbin, nullptr))
-        return {};
-    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(m_pipeline->sink), kTimeout);
-    if (!sample)
-        return {};
-    QImage image = imageOf(sample);
-    gst_sample_unref(sample);
+    if (image.isNull())
+        image = seekAndPull(target, false).first;
     if (image.isNull() || maxSize.isEmpty())
         return image;
     if (image.width() <= maxSize.width() && image.height() <= maxSize.height())
