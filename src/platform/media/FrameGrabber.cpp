@@ -150,12 +150,22 @@ std::optional<double> FrameGrabber::durationSeconds() const
     return double(duration) / double(GST_SECOND);
 }
 
-std::pair<QImage, std::optional<double>> FrameGrabber::seekAndPull(double target, bool keyFrame)
+std::pair<QImage, std::optional<double>> FrameGrabber::seekAndPull(double target, Snap snap)
 {
     const auto position = gint64(target * double(GST_SECOND));
-    const auto flags = keyFrame ? GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST)
-                                : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME, flags, position))
+    int flags = GST_SEEK_FLAG_FLUSH;
+    switch (snap) {
+    case Snap::Exact:
+        flags |= GST_SEEK_FLAG_ACCURATE;
+        break;
+    case Snap::KeyBefore:
+        flags |= GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE;
+        break;
+    case Snap::KeyAfter:
+        flags |= GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_AFTER;
+        break;
+    }
+    if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME, GstSeekFlags(flags), position))
         return {};
     if (!waitForAsyncDone(m_pipeline->playbin, nullptr))
         return {};
@@ -185,13 +195,25 @@ QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize, double tolera
         target = std::max(0.0, *duration - kEndMarginSeconds);
     QImage image;
     if (tolerance > 0) {
-        // A key frame decodes alone; take it when it is close enough, else decode up to the time.
-        auto [keyImage, shownAt] = seekAndPull(target, true);
-        if (!keyImage.isNull() && shownAt && std::abs(*shownAt - target) <= tolerance)
-            image = std::move(keyImage);
+        // A key frame decodes alone: take the nearer of the key frames around the time when it
+        // lies within the tolerance, else decode up to the time. The nearest snap of some
+        // demuxers only looks backwards, so both sides are asked for.
+        auto [before, beforeAt] = seekAndPull(target, Snap::KeyBefore);
+        const double beforeOff = beforeAt && !before.isNull() ? std::abs(*beforeAt - target) : INFINITY;
+        double afterOff = INFINITY;
+        QImage after;
+        if (beforeOff > 0) {
+            auto [afterImage, afterAt] = seekAndPull(target, Snap::KeyAfter);
+            if (afterAt && !afterImage.isNull()) {
+                afterOff = std::abs(*afterAt - target);
+                after = std::move(afterImage);
+            }
+        }
+        if (std::min(beforeOff, afterOff) <= tolerance)
+            image = beforeOff <= afterOff ? std::move(before) : std::move(after);
     }
     if (image.isNull())
-        image = seekAndPull(target, false).first;
+        image = seekAndPull(target, Snap::Exact).first;
     if (image.isNull() || maxSize.isEmpty())
         return image;
     if (image.width() <= maxSize.width() && image.height() <= maxSize.height())

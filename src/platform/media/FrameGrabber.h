@@ -45,8 +45,9 @@ public:
 
 private:
     friend bool canDecodeVideo(const QString& path);
+    enum class Snap { Exact, KeyBefore, KeyAfter };
     // Seeks and takes the frame shown there with its stream time; a null image on failure.
-    std::pair<QImage, std::optional<double>> seekAndPull(double target, bool keyFrame);
+    std::pair<QImage, std::optional<double>> seekAndPull(double target, Snap snap);
 
     struct Pipeline;
     std::unique_ptr<Pipeline> m_pipeline;
