@@ -53,6 +53,7 @@ EditorTimelineArea::EditorTimelineArea(EditorTimeline& timeline, EditorModel& mo
     setFixedHeight(m_sizes.bubbleHeight + m_sizes.stripHeight + 6);
     connect(&m_strip, &EditorFilmstrip::changed, this, [this] {
         m_stripImage = QImage();
+        ++m_framesSerial;
         update();
     });
 }
@@ -338,18 +339,32 @@ void EditorTimelineArea::paintSplits(QPainter& painter, const EditorTimelineGeom
     }
 }
 
+const QImage& EditorTimelineArea::scene(const EditorTimelineGeometry& shape, qreal ratio)
+{
+    SceneKey key{m_model.mode(), m_model.cuts(), m_model.trim(), shape.visibleStart, shape.visibleSpan, size(),
+                 ratio, m_framesSerial};
+    if (m_sceneKey == key)
+        return m_scene;
+    m_scene = blankImage(size(), ratio);
+    QPainter painter(&m_scene);
+    const QRectF row = stripRect();
+    painter.drawImage(row.topLeft(), stripImage(row.size().toSize(), ratio));
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (key.mode == EditorMode::Trim)
+        paintTrim(painter, shape);
+    else if (key.mode == EditorMode::Split)
+        paintSplits(painter, shape);
+    painter.end();
+    m_sceneKey = std::move(key);
+    return m_scene;
+}
+
 void EditorTimelineArea::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
     const EditorTimelineGeometry shape = geometry();
-    const QRectF row = stripRect();
-    painter.drawImage(row.topLeft(), stripImage(row.size().toSize(), ratio));
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_model.mode() == EditorMode::Trim)
-        paintTrim(painter, shape);
-    else if (m_model.mode() == EditorMode::Split)
-        paintSplits(painter, shape);
+    painter.drawImage(QPointF(0, 0), scene(shape, ratio));
 
     // Without a file the playhead rests at the left edge.
     const double elapsed = isEnabled() ? m_preview.elapsed() : shape.visibleStart;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorMode.h"
 #include "editor/EditorTimeline.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace varnel {
 
@@ -44,8 +46,23 @@ private:
     std::optional<qsizetype> gripAt(QPointF point) const;
     void dragTo(const Drag& drag, double x);
 
+    // What the scene shows apart from the playhead; a paint redraws the scene when it differs.
+    struct SceneKey {
+        EditorMode mode = EditorMode::Video;
+        QList<double> cuts;
+        std::optional<std::pair<double, double>> trim;
+        double visibleStart = 0;
+        double visibleSpan = 0;
+        QSize size;
+        qreal ratio = 1;
+        int framesSerial = 0;
+        bool operator==(const SceneKey&) const = default;
+    };
+
     // The filmstrip row, composed once per frame list and row size.
     const QImage& stripImage(QSize size, qreal ratio);
+    // The strip with the trim overlay or the split markers, drawn once per SceneKey.
+    const QImage& scene(const EditorTimelineGeometry& geometry, qreal ratio);
     void paintTrim(QPainter& painter, const EditorTimelineGeometry& geometry);
     void paintSplits(QPainter& painter, const EditorTimelineGeometry& geometry);
     void paintBubble(QPainter& painter, const QString& text, double centreX);
@@ -61,6 +78,9 @@ private:
     std::optional<Drag> m_drag;
     // Drawn once and copied by each paint; the strip image is dropped when the frames change.
     QImage m_stripImage;
+    QImage m_scene;
+    std::optional<SceneKey> m_sceneKey;
+    int m_framesSerial = 0;
     QHash<QString, QImage> m_bubbles;
     QHash<QString, QImage> m_capsules;
 };
