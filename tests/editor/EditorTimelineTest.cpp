@@ -72,7 +72,9 @@ struct Timeline {
         void frameAt(double, double, FrameDone done) override
         {
             ++owner.frameRequests;
-            done(QImage(16, 9, QImage::Format_RGB32));
+            QImage frame(16, 9, QImage::Format_RGB32);
+            frame.fill(Qt::black);
+            done(frame);
         }
     };
 
@@ -342,4 +344,22 @@ TEST(EditorTimelineTest, NoFileDisablesTheArea)
     EXPECT_FALSE(t.area()->isEnabled());
     t.model->setMode(EditorMode::Trim);
     EXPECT_EQ(t.area()->accessibleDescription(), QString());
+}
+
+TEST(EditorTimelineTest, PaintsFramesMarkersAndAPlayheadColouredByMode)
+{
+    Timeline t(60);
+    t.strip->load(QString("/v/a.mp4"), true, 12);
+    t.model->setMode(EditorMode::Split);
+    ASSERT_TRUE(t.model->addSplit(20));
+    t.preview->setElapsed(40);
+    const auto pixelAt = [&](double x, int y) {
+        return t.area()->grab().toImage().pixelColor(int(std::lround(x)), y);
+    };
+    EXPECT_EQ(pixelAt(t.xOf(40), 40), QColor(Qt::yellow));
+    EXPECT_EQ(pixelAt(t.xOf(20), 40), QColor(Qt::white)); // the split line
+    t.model->setMode(EditorMode::Video);
+    EXPECT_EQ(pixelAt(t.xOf(40), 40), QColor(Qt::white));
+    // The frames (black fakes) fill the strip away from the playhead.
+    EXPECT_EQ(pixelAt(t.xOf(2.5), 40), QColor(Qt::black)); // the middle of the first frame
 }
