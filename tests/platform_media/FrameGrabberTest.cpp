@@ -47,6 +47,56 @@ TEST(FrameGrabber, GrabsScaledFramesAtPositions)
     EXPECT_LT(qRed(late.pixel(80, 45)), 60);
 }
 
+// Red up to 2.4 s, then blue; 10 fps with key frames at 0 and 3 s only.
+bool encodeSparseKeyframes(const QString& path)
+{
+    return QProcess::execute(
+               QStringLiteral("ffmpeg"),
+               {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("color=c=red:size=160x90:rate=10:duration=2.4"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=blue:size=160x90:rate=10:duration=1.6"),
+                QStringLiteral("-filter_complex"), QStringLiteral("[0][1]concat=n=2:v=1:a=0"), QStringLiteral("-c:v"),
+                QStringLiteral("mpeg4"), QStringLiteral("-g"), QStringLiteral("30"), QStringLiteral("-sc_threshold"),
+                QStringLiteral("1000000000"), path})
+        == 0;
+}
+
+bool isBlue(const QImage& image)
+{
+    const QRgb pixel = image.pixel(image.width() / 2, image.height() / 2);
+    return qBlue(pixel) > 200 && qRed(pixel) < 60;
+}
+
+bool isRed(const QImage& image)
+{
+    const QRgb pixel = image.pixel(image.width() / 2, image.height() / 2);
+    return qRed(pixel) > 200 && qBlue(pixel) < 60;
+}
+
+TEST(FrameGrabber, ToleranceTakesANearKeyFrameAndSeeksExactlyOtherwise)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("sparse.mp4"));
+    ASSERT_TRUE(encodeSparseKeyframes(path));
+    FrameGrabber grabber;
+    ASSERT_TRUE(grabber.open(path));
+
+    // 2.2 s: the key frame at 3 s is 0.8 s away, inside a 1 s tolerance, and already blue.
+    const QImage nearKey = grabber.frameAt(2.2, {}, 1.0);
+    ASSERT_FALSE(nearKey.isNull());
+    EXPECT_TRUE(isBlue(nearKey));
+    // A tenth of a second of tolerance decodes up to the red frame at 2.2 s.
+    const QImage tight = grabber.frameAt(2.2, {}, 0.1);
+    ASSERT_FALSE(tight.isNull());
+    EXPECT_TRUE(isRed(tight));
+    // 1.6 s: both key frames lie more than 1 s away, so the seek is exact.
+    const QImage farFromKeys = grabber.frameAt(1.6, {}, 1.0);
+    ASSERT_FALSE(farFromKeys.isNull());
+    EXPECT_TRUE(isRed(farFromKeys));
+    EXPECT_TRUE(isBlue(grabber.frameAt(3.5, {}, 1.0)));
+}
+
 TEST(FrameGrabber, AppliesTheRotationTag)
 {
     test::TempDir dir;

@@ -8,6 +8,7 @@
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 
+#include <cmath>
 #include <mutex>
 
 namespace varnel::media {
@@ -149,7 +150,42 @@ std::optional<double> FrameGrabber::durationSeconds() const
     return double(duration) / double(GST_SECOND);
 }
 
-QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
+std::pair<QImage, std::optional<double>> FrameGrabber::seekAndPull(double target, Snap snap)
+{
+    const auto position = gint64(target * double(GST_SECOND));
+    int flags = GST_SEEK_FLAG_FLUSH;
+    switch (snap) {
+    case Snap::Exact:
+        flags |= GST_SEEK_FLAG_ACCURATE;
+        break;
+    case Snap::KeyBefore:
+        flags |= GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE;
+        break;
+    case Snap::KeyAfter:
+        flags |= GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_AFTER;
+        break;
+    }
+    if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME, GstSeekFlags(flags), position))
+        return {};
+    if (!waitForAsyncDone(m_pipeline->playbin, nullptr))
+        return {};
+    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(m_pipeline->sink), kTimeout);
+    if (!sample)
+        return {};
+    std::optional<double> shownAt;
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    if (buffer && segment && GST_BUFFER_PTS_IS_VALID(buffer)) {
+        const guint64 streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (streamTime != GST_CLOCK_TIME_NONE)
+            shownAt = double(streamTime) / double(GST_SECOND);
+    }
+    QImage image = imageOf(sample);
+    gst_sample_unref(sample);
+    return {std::move(image), shownAt};
+}
+
+QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize, double tolerance)
 {
     if (!m_pipeline)
         return {};
@@ -157,18 +193,27 @@ QImage FrameGrabber::frameAt(double seconds, const QSize& maxSize)
     double target = std::max(0.0, seconds);
     if (const auto duration = durationSeconds(); duration && target > *duration - kEndMarginSeconds)
         target = std::max(0.0, *duration - kEndMarginSeconds);
-    const auto position = gint64(target * double(GST_SECOND));
-    if (!gst_element_seek_simple(m_pipeline->playbin, GST_FORMAT_TIME,
-                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
-        return {};
+    QImage image;
+    if (tolerance > 0) {
+        // A key frame decodes alone: take the nearer of the key frames around the time when it
+        // lies within the tolerance, else decode up to the time. The nearest snap of some
+        // demuxers only looks backwards, so both sides are asked for.
+        auto [before, beforeAt] = seekAndPull(target, Snap::KeyBefore);
+        const double beforeOff = beforeAt && !before.isNull() ? std::abs(*beforeAt - target) : INFINITY;
+        double afterOff = INFINITY;
+        QImage after;
+        if (beforeOff > 0) {
+            auto [afterImage, afterAt] = seekAndPull(target, Snap::KeyAfter);
+            if (afterAt && !afterImage.isNull()) {
+                afterOff = std::abs(*afterAt - target);
+                after = std::move(afterImage);
+            }
+        }
+        if (std::min(beforeOff, afterOff) <= tolerance)
+            image = beforeOff <= afterOff ? std::move(before) : std::move(after);
     }
-    if (!waitForAsyncDone(m_pipeline->playbin, nullptr))
-        return {};
-    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(m_pipeline->sink), kTimeout);
-    if (!sample)
-        return {};
-    QImage image = imageOf(sample);
-    gst_sample_unref(sample);
+    if (image.isNull())
+        image = seekAndPull(target, Snap::Exact).first;
     if (image.isNull() || maxSize.isEmpty())
         return image;
     if (image.width() <= maxSize.width() && image.height() <= maxSize.height())

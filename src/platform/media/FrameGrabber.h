@@ -39,10 +39,16 @@ public:
     // The frame at (or just before) `seconds`, as RGBA, scaled to fit `maxSize` keeping its
     // aspect ratio (never enlarged); a null image on failure. An empty maxSize keeps the size.
     // A position at or past the end gives a frame 0.1 s before the end.
-    QImage frameAt(double seconds, const QSize& maxSize = {});
+    // With a tolerance above 0 the nearest key frame is taken when it lies within `tolerance`
+    // seconds of the position (no decoding up to it); otherwise the seek is exact.
+    QImage frameAt(double seconds, const QSize& maxSize = {}, double tolerance = 0);
 
 private:
     friend bool canDecodeVideo(const QString& path);
+    enum class Snap { Exact, KeyBefore, KeyAfter };
+    // Seeks and takes the frame shown there with its stream time; a null image on failure.
+    std::pair<QImage, std::optional<double>> seekAndPull(double target, Snap snap);
+
     struct Pipeline;
     std::unique_ptr<Pipeline> m_pipeline;
 };

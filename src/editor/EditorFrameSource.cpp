@@ -1,0 +1,80 @@
+#include "editor/EditorFrameSource.h"
+
+#include "platform/media/FrameGrabber.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <atomic>
+#include <mutex>
+
+namespace varnel {
+namespace {
+
+const QSize kFrameBox(220, 220);
+
+// Decodes with one FrameGrabber on pool threads. The grabber blocks while GStreamer works,
+// so each call runs there and posts its answer back to the main thread; the shared state
+// outlives a source destroyed mid-call, and the answer is dropped when the source is gone.
+class GrabberSource final : public EditorFrameSource {
+public:
+    GrabberSource()
+        : m_state(std::make_shared<State>())
+        , m_alive(std::make_shared<int>(0))
+    {
+    }
+    ~GrabberSource() override { m_state->abandoned = true; }
+
+    void open(const QString& path, DurationDone done) override
+    {
+        run([path](State& state) -> std::optional<double> {
+            if (!state.grabber.open(path))
+                return std::nullopt;
+            return state.grabber.durationSeconds();
+        }, std::move(done));
+    }
+
+    void frameAt(double seconds, double tolerance, FrameDone done) override
+    {
+        run([seconds, tolerance](State& state) { return state.grabber.frameAt(seconds, kFrameBox, tolerance); },
+            std::move(done));
+    }
+
+private:
+    struct State {
+        std::mutex busy; // one thread at a time uses the grabber
+        media::FrameGrabber grabber;
+        std::atomic<bool> abandoned = false;
+    };
+
+    template<typename Work, typename Done>
+    void run(Work work, Done done)
+    {
+        QThreadPool::globalInstance()->start(
+            [state = m_state, alive = std::weak_ptr<int>(m_alive), work = std::move(work), done = std::move(done)] {
+                if (state->abandoned)
+                    return;
+                std::lock_guard lock(state->busy);
+                auto answer = work(*state);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [alive, done, answer = std::move(answer)] {
+                        if (!alive.expired())
+                            done(answer);
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
+
+    std::shared_ptr<State> m_state;
+    std::shared_ptr<int> m_alive; // expires with the source; answers check it on the main thread
+};
+
+} // namespace
+
+std::unique_ptr<EditorFrameSource> EditorFrameSource::grabber()
+{
+    return std::make_unique<GrabberSource>();
+}
+
+} // namespace varnel
