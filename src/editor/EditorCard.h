@@ -15,6 +15,7 @@ namespace varnel {
 // header's right end, the rows 8 apart below, all inset 12 on a surface-filled rounded
 // rectangle with a hairline border drawn inside its edge. As wide as its parent allows.
 class EditorCard : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kInset = 12;
     static constexpr int kSpacing = 8;

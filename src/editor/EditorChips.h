@@ -13,6 +13,7 @@ namespace varnel {
 // exactly while selected (so accessibility reports the selected state); a click never toggles
 // it, the row marks the chip that matches the bound value. Drawn at 40 % while disabled.
 class EditorChip : public QAbstractButton {
+    Q_OBJECT
 public:
     static constexpr double kRadius = 6;
     static constexpr int kPaddingX = 8;
@@ -39,6 +40,7 @@ private:
 // and a click writes that chip's option (also when it is already selected). The row keeps no
 // value of its own; refresh() reads the binding again after the value changed elsewhere.
 class EditorChips : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kSpacing = 4;
 

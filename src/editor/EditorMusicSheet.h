@@ -21,6 +21,7 @@ class EditorModel;
 // checkmark on the control-coloured fill while it is the chosen music. Checked exactly while
 // chosen; a click never toggles it.
 class EditorMusicRow : public QAbstractButton {
+    Q_OBJECT
 public:
     static constexpr int kPadding = 8;
     static constexpr double kRadius = 8;
