@@ -125,7 +125,6 @@ EditorMusicSheet::EditorMusicSheet(EditorModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
-    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     layout->addWidget(
         olvex::plainLabel(tr("Music"), olvex::olvexFont(20, QFont::DemiBold), olvex::OlvexTheme::textPrimary(this), this));

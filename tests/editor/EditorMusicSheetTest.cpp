@@ -35,7 +35,6 @@ TEST(EditorMusicSheetTest, ListsTheCatalogueAndWritesThePick)
 {
     EditorModel model(quietServices());
     EditorMusicSheet sheet(model);
-    EXPECT_EQ(sheet.width(), 400);
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
     const auto& tracks = MusicLibrary::tracks();
     ASSERT_EQ(sheet.builtInRows().size(), tracks.size());
@@ -114,6 +113,8 @@ TEST(EditorMusicSheetTest, DoneAndTheImporter)
 {
     EditorModel model(quietServices());
     EditorMusicSheet sheet(model);
+    sheet.show();
+    EXPECT_EQ(sheet.width(), 400);
     QSignalSpy accepted(&sheet, &QDialog::accepted);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(&sheet, &enter);
