@@ -94,7 +94,7 @@ void EditorOptions::editChoices(const std::function<void(EditorChoices&)>& edit)
     m_model.setChoices(choices);
 }
 
-// ---- Pieces ---------------------------------------------------------------------------------
+// ---- Shared blocks --------------------------------------------------------------------------
 
 QWidget* EditorOptions::sizeText(EditorCard* card)
 {

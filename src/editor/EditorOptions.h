@@ -43,7 +43,7 @@ public:
     // The rows of the split list, one per part of the current file.
     QList<EditorSplitRow*> splitRows() const;
 
-    // ---- Pieces the cards share ---------------------------------------------------------
+    // ---- Blocks the cards share ---------------------------------------------------------
     // The "Lossless" checkbox and its caption; turning it on snaps the split points.
     QWidget* losslessBlock(EditorCard* card);
     // "Result" and the model's size estimate.
