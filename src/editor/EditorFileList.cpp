@@ -47,7 +47,7 @@ void secondary(QLabel* label)
     label->setPalette(palette);
 }
 
-QWidget* emptyState(QWidget* parent)
+QWidget* makeEmptyState(QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
@@ -120,7 +120,7 @@ EditorFileList::EditorFileList(EditorModel& model, SecureMode& secure, QWidget* 
     m_list->setWidget(m_rowsHost);
     column->addWidget(m_list);
 
-    m_empty = emptyState(this);
+    m_empty = makeEmptyState(this);
     column->addWidget(m_empty);
 
     m_reading = new QWidget(this);
@@ -333,7 +333,7 @@ bool EditorFileList::eventFilter(QObject* watched, QEvent* event)
 
 void EditorFileList::presentSecurePicker()
 {
-    if (m_picker) {
+    if (m_picker && m_picker->isVisible()) {
         m_picker->raise();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorMode.h"
+#include "editor/EditorSecurePicker.h"
 
 #include <QImage>
 #include <QList>
@@ -25,7 +26,6 @@ namespace varnel {
 
 class EditorFileRow;
 class EditorModel;
-class EditorSecurePicker;
 class SecureMode;
 
 // The editor page's card of listed files: pick the file being edited, reorder (chevrons or

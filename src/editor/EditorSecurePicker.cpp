@@ -182,8 +182,13 @@ void EditorSecurePicker::addPicked()
 
 void EditorSecurePicker::browseVault()
 {
-    if (!m_vault || m_browser)
+    if (!m_vault)
         return;
+    // A closed panel is only waiting to be deleted: a new browse gets a new one.
+    if (m_browser && m_browser->isVisible()) {
+        m_browser->raise();
+        return;
+    }
     m_browser = new EditorFilePicker(QStringLiteral("Choose files from the Secure Vault"), *m_vault, this);
     m_browser->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_browser, &QDialog::accepted, this, [this, browser = m_browser] { finish(browser->chosenPaths()); });

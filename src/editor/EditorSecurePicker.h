@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorFilePicker.h"
 #include "library/Track.h"
 
 #include <QDialog>
@@ -22,7 +23,6 @@ class OlvexButton;
 
 namespace varnel {
 
-class EditorFilePicker;
 class EditorSecurePickerRow;
 
 // The sheet that adds Secure Mode's files to the editor: Secure Mode's tracks of a known media

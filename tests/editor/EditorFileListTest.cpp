@@ -2,6 +2,7 @@
 #include "editor/EditorFileRow.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorSecurePicker.h"
+#include "editor/EditorSecurePickerRow.h"
 #include "library/SecureModeState.h"
 #include "secure/SecureMode.h"
 #include "sharedui/OlvexButton.h"
@@ -253,14 +254,15 @@ TEST_F(EditorFileListTest, GoldLockOnlyInsideASecureRoot)
     SecureMode& secure = SecureMode::shared();
     secure.setVaultPath(QString("/media/u/Vault"));
     model->addFiles({"/media/u/Vault/a.mp4", "/media/u/Vault2/b.mp4", "/media/u/c.mp4"});
-    EXPECT_EQ(row(0)->lockBadge(), nullptr) << "Secure Mode is off";
+    ASSERT_EQ(model->files(), (QStringList{"/media/u/c.mp4", "/media/u/Vault/a.mp4", "/media/u/Vault2/b.mp4"}));
+    EXPECT_EQ(row(1)->lockBadge(), nullptr) << "Secure Mode is off";
     EXPECT_FALSE(list->secureButton()->isVisible());
 
     secure.setActive(true);
-    ASSERT_NE(row(0)->lockBadge(), nullptr);
-    EXPECT_EQ(row(0)->lockBadge()->accessibleName(), "Secure");
-    EXPECT_EQ(row(1)->lockBadge(), nullptr) << "a longer folder name is not inside the root";
-    EXPECT_EQ(row(2)->lockBadge(), nullptr);
+    ASSERT_NE(row(1)->lockBadge(), nullptr);
+    EXPECT_EQ(row(1)->lockBadge()->accessibleName(), "Secure");
+    EXPECT_EQ(row(2)->lockBadge(), nullptr) << "a longer folder name is not inside the root";
+    EXPECT_EQ(row(0)->lockBadge(), nullptr);
     EXPECT_TRUE(list->secureButton()->isVisible());
 
     secure.setActive(false);

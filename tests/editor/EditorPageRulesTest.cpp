@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "One “a (joined).mp4” beside the first file."},
         RuleCase{"joinAudio", {"/m/a.mp3", "/m/b.flac"}, EditorMode::Join, true, {}, std::nullopt, "Join 2 Files",
                  "One “a (joined).m4a” beside the first file."},
-        RuleCase{"joinHoliday", {"/m/Holiday.mov", "/m/b.mkv"}, EditorMode::Join, true, {}, std::nullopt, "Join 2 Files",
+        RuleCase{"joinHoliday", {"/m/Holiday.mov", "/m/Trip.mkv"}, EditorMode::Join, true, {}, std::nullopt, "Join 2 Files",
                  "One “Holiday (joined).mp4” beside the first file."},
         RuleCase{"splitNoPoint", {"/m/a.mp4"}, EditorMode::Split, true, {}, QStringLiteral("Add a split point first."),
                  "Split into 1 Parts", "1 new files, “name part 1”, “name part 2” and so on. The original stays."},
