@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace varnel {
@@ -384,8 +385,15 @@ void EditorPage::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    m_model->setArmedPart(std::nullopt);
-    m_preview->player().pause();
+    // After Qt has hidden the children: the disarm makes the views rebuild. Disarmed before
+    // the pause, so the pause moves no split point.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            return;
+        if (m_model->armedPart())
+            m_model->setArmedPart(std::nullopt);
+        m_preview->player().pause();
+    });
 }
 
 void EditorPage::dragEnterEvent(QDragEnterEvent* event)

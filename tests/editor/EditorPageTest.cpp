@@ -283,6 +283,7 @@ TEST_F(EditorPageTest, SpacePlaysAndPausesUnlessTypingAndHidingPauses)
     player().play();
     p.model().setArmedPart(0);
     p.hide();
+    settle();
     EXPECT_EQ(player().rate(), 0);
     EXPECT_EQ(p.model().armedPart(), std::nullopt);
     p.show();
