@@ -3,6 +3,7 @@
 #include "app/NowPlayingPages.h"
 #include "convert/ConvertModel.h"
 #include "convert/ConvertPage.h"
+#include "editor/EditorPage.h"
 #include "pages/HistoryPage.h"
 #include "playback/HistoryModel.h"
 #include "shell/ShellLinks.h"
@@ -17,8 +18,9 @@ void registerWorkspacePageBuilders(WorkspacePages& pages, NowPlayingVideoSource&
                                recentlyPlayedActions(context.links->video));
     });
     registerNowPlayingPages(pages, video);
-    pages.registerPage(QStringLiteral("convert.main"),
-                       [](const WorkspacePageContext&) -> QWidget* { return new ConvertPage(ConvertModel::shared()); });
+    pages.registerPage(QStringLiteral("convert.main"), [](const WorkspacePageContext&) -> QWidget* {
+        return new ConvertPage(ConvertModel::shared(), [](ConvertModel& convert) { return new EditorPage(convert); });
+    });
 }
 
 RecentlyPlayedList::Actions recentlyPlayedActions(VideoSessionLink* video)

@@ -43,6 +43,17 @@ ConvertPage::ConvertPage(ConvertModel& convert, QWidget* parent)
     followPendingChoice();
 }
 
+ConvertPage::ConvertPage(ConvertModel& convert, const EditorBuilder& editor, QWidget* parent)
+    : QWidget(parent)
+    , m_convert(convert)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_editor = editor(convert);
+    m_editor->setParent(this);
+    outer->addWidget(m_editor);
+}
+
 LanguageChoiceSheet* ConvertPage::languageSheet() const
 {
     return m_sheet;

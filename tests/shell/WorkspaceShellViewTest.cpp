@@ -1,4 +1,9 @@
 #include "ShellTestSupport.h"
+#include "convert/ConvertModel.h"
+#include "convert/ConvertPage.h"
+#include "editor/EditorPage.h"
+#include "platform/media/TestPlayer.h"
+#include "secure/SecureMode.h"
 #include "shell/ActivityRailView.h"
 #include "shell/AppNotifications.h"
 #include "shell/CommandPaletteView.h"
@@ -184,6 +189,59 @@ TEST_F(WorkspaceShellViewTest, BuiltPagesSurviveWorkspaceSwitchesWithTheirState)
     EXPECT_EQ(built->verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(built->field->text(), QStringLiteral("half-typed"));
     EXPECT_EQ(built->field->selectedText(), QStringLiteral("half"));
+}
+
+TEST_F(WorkspaceShellViewTest, TheEditorSurvivesAVisitToLibraryAndEachReturnAppliesTheSwitches)
+{
+    ConvertModel::Services queue;
+    queue.provideFFmpeg = [](ConvertModel::Services::ToolDone) {};
+    queue.ffmpegUsable = [] { return true; };
+    ConvertModel convert(queue);
+    const QStringList arguments{"varnel", "-editor-fixture", "/m/a.mp4", "/m/b.mp4", "-editor-mode", "Join"};
+    int builds = 0;
+    QPointer<EditorPage> editor;
+    shell.pages.registerPage(QStringLiteral("convert.main"), [&](const WorkspacePageContext&) -> QWidget* {
+        ++builds;
+        return new ConvertPage(convert, [&](ConvertModel& model) {
+            EditorPage::Services services;
+            services.model.listFolders = [](const QStringList&, EditorModel::Services::FilesDone done) { done({}); };
+            services.preview = EditorPreview::Services::system();
+            services.preview.makePlayer = [] { return std::make_unique<media::TestPlayer>(); };
+            services.secure = &SecureMode::shared();
+            services.launchArguments = [arguments] { return arguments; };
+            editor = new EditorPage(model, services);
+            return editor.data();
+        });
+    });
+    auto view = makeView();
+    view->resize(1320, 900);
+    view->show();
+    settle();
+    clickRail(*view, QStringLiteral("convert"));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->model().files(), (QStringList{"/m/a.mp4", "/m/b.mp4"}));
+    EXPECT_EQ(editor->model().mode(), EditorMode::Join);
+
+    // The user's edit: another mode, a muted clip, an order of their own.
+    editor->model().setMode(EditorMode::Crop);
+    editor->model().toggleMute(QStringLiteral("/m/b.mp4"));
+    editor->model().move(1, 0);
+    auto& player = static_cast<media::TestPlayer&>(editor->preview().player());
+    player.play();
+
+    clickRail(*view, QStringLiteral("library"));
+    ASSERT_TRUE(editor) << "kept while Library shows";
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(player.rate(), 0) << "leaving pauses the preview";
+
+    clickRail(*view, QStringLiteral("convert"));
+    EXPECT_EQ(builds, 1);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->model().files(), (QStringList{"/m/b.mp4", "/m/a.mp4"})) << "the fixture is not listed twice";
+    EXPECT_TRUE(editor->model().mutedClips().contains(QStringLiteral("/m/b.mp4")));
+    EXPECT_EQ(editor->model().mode(), EditorMode::Join) << "the return applied the switches again";
 }
 
 TEST_F(WorkspaceShellViewTest, PageWithoutABuilderShowsAnHonestEmptyState)

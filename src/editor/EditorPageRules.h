@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace varnel {
+
+class EditorModel;
+
+// What the editor page's action bar says about the model: why the run can't start, the action
+// button's title and where a run saves. Pure reads of the model; main thread.
+namespace EditorPageRules {
+
+// The first reason that holds, in order: no files, no ffmpeg, Join's file rules, Split without a
+// point, Trim without a length, then the choices' own problem. None: the run can start.
+std::optional<QString> disabledReason(const EditorModel& model, bool hasFFmpeg);
+QString actionTitle(const EditorModel& model);
+QString saveRuleText(const EditorModel& model);
+
+} // namespace EditorPageRules
+} // namespace varnel
