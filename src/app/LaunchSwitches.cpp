@@ -1,5 +1,6 @@
 #include "app/LaunchSwitches.h"
 
+#include "editor/EditorLaunchSwitches.h"
 #include "library/MediaFiles.h"
 
 #include <QFile>
@@ -85,9 +86,14 @@ QList<qsizetype> LaunchSwitches::fileArgumentPositions() const
     QList<qsizetype> positions;
     const qsizetype count = m_arguments.size();
     const auto isSwitchLike = [&](qsizetype i) { return m_arguments.at(i).startsWith(u'-'); };
+    // The editor's switches are read each on its own ("-editor-snapshot" takes even a switch
+    // for its folder, and the fixture list after it still counts), so what they take is
+    // left out whatever the walk below makes of it.
+    const QSet<qsizetype> editorArguments = editorSwitchArgumentPositions(m_arguments);
     for (qsizetype i = 0; i < count; ++i) {
         if (!isSwitchLike(i)) {
-            positions.append(i);
+            if (!editorArguments.contains(i))
+                positions.append(i);
             continue;
         }
         const LaunchSwitch* entry = findSwitch(m_arguments.at(i));

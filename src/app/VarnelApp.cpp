@@ -8,6 +8,7 @@
 #include "app/LibraryPages.h"
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
+#include "editor/EditorScenarioRun.h"
 #include "library/LibraryModel.h"
 #include "library/MediaFiles.h"
 #include "mediatools/ToolSelfTest.h"
@@ -69,8 +70,13 @@ public:
             olvex::OlvexTheme::apply(*app);
     }
     void retireArtworkCache() override { retireOnlineArtworkCache(UserDefaults::shared()); }
-    // The editor and its launch switches are not part of this build.
-    void runEditorLaunchHooks() override {}
+    // The editor's self-checks, in this order; each reads its own switches and does nothing
+    // without them.
+    void runEditorLaunchHooks() override
+    {
+        startEditorRunIfRequested();
+        // startEditorSnapshotsIfRequested() follows here.
+    }
     void createTrayItem() override
     {
         MenuBarController::Actions actions;

@@ -84,6 +84,27 @@ bool ConvertModel::hasFFmpeg() const
     return m_services.ffmpegUsable && m_services.ffmpegUsable();
 }
 
+ConvertModel::ProbingMark::ProbingMark(ConvertModel* model)
+    : m_model(model)
+{
+    model->setProbingOperations(model->m_probingOperations + 1);
+}
+
+void ConvertModel::ProbingMark::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_model)
+        m_model->setProbingOperations(m_model->m_probingOperations - 1);
+}
+
+void ConvertModel::setProbingOperations(int count)
+{
+    m_probingOperations = count;
+    emit probingOperationsChanged(count);
+}
+
 void ConvertModel::setIsRunning(bool running)
 {
     if (m_isRunning == running)

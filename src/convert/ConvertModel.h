@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,11 @@ public:
     const std::optional<LanguageChoice>& pendingLanguageChoice() const { return m_pendingLanguageChoice; }
     void setPendingLanguageChoice(std::optional<LanguageChoice> choice);
     bool hasFFmpeg() const;
+    // The operations (exports, crops, turns, clip splits and joins) still probing their files
+    // before they queue: one that is done has queued its jobs or its failure, or asks its
+    // language question. A queue that isn't running with no job waiting and none probing has
+    // nothing more coming.
+    int probingOperations() const { return m_probingOperations; }
 
     // ---- The queue (ConvertModel.cpp) ------------------------------------------------------
     // A location no file, no unfinished job and no probing export or join uses: the candidate,
@@ -162,8 +168,27 @@ signals:
     void jobsChanged();
     void isRunningChanged(bool running);
     void pendingLanguageChoiceChanged();
+    void probingOperationsChanged(int count);
 
 private:
+    // One operation's share of probingOperations(): ends at end(), or when the last copy of
+    // it goes with the callbacks of a chain that stopped.
+    class ProbingMark {
+    public:
+        explicit ProbingMark(ConvertModel* model);
+        ~ProbingMark() { end(); }
+        ProbingMark(const ProbingMark&) = delete;
+        ProbingMark& operator=(const ProbingMark&) = delete;
+        void end();
+
+    private:
+        QPointer<ConvertModel> m_model;
+        bool m_ended = false;
+    };
+    using ProbingMarkPtr = std::shared_ptr<ProbingMark>;
+    ProbingMarkPtr beginProbing() { return std::make_shared<ProbingMark>(this); }
+    void setProbingOperations(int count);
+
     struct Run {
         quint64 generation = 0;
         CancellationPtr cancellation = Cancellation::make();
@@ -199,6 +224,7 @@ private:
     QList<Job> m_jobs;
     bool m_isRunning = false;
     std::optional<LanguageChoice> m_pendingLanguageChoice;
+    int m_probingOperations = 0;
 
     quint64 m_nextGeneration = 1;
     RunPtr m_currentRun;

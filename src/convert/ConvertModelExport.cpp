@@ -116,11 +116,12 @@ void ConvertModel::exportEdit(const QStringList& files, const VideoEditOptions& 
     auto languages = std::make_shared<QStringList>();
     auto found = std::make_shared<bool>(false);
     QPointer<ConvertModel> self(this);
-    const auto finish = [self, files, options, languages] {
+    const auto finish = [self, files, options, languages, probing = beginProbing()] {
         if (!self)
             return;
         if (languages->size() < 2) {
             self->enqueueEdit(files, options, std::nullopt);
+            probing->end();
             return;
         }
         LanguageChoice choice;
@@ -131,6 +132,7 @@ void ConvertModel::exportEdit(const QStringList& files, const VideoEditOptions& 
             choice.selected.insert(i);
         }
         self->setPendingLanguageChoice(std::move(choice));
+        probing->end();
     };
     inOrder(
         files.size(),
@@ -195,9 +197,10 @@ void ConvertModel::enqueueEdit(const QStringList& files, const VideoEditOptions&
                 });
             });
         },
-        [self] {
+        [self, probing = beginProbing()] {
             if (self)
                 self->startQueue();
+            probing->end();
         });
 }
 
@@ -244,9 +247,10 @@ void ConvertModel::rotate(const QStringList& files, EditRotation turn, std::func
                 next();
             });
         },
-        [self, done] {
+        [self, done, probing = beginProbing()] {
             if (self)
                 self->startQueue();
+            probing->end();
             if (done)
                 done();
         });
@@ -321,22 +325,23 @@ void ConvertModel::crop(const QStringList& files, CropShape shape, bool addSpace
                 next();
             });
         },
-        [self] {
+        [self, probing = beginProbing()] {
             if (self)
                 self->startQueue();
+            probing->end();
         });
 }
 
 void ConvertModel::splitClip(const QString& file, const QList<double>& points, bool exact)
 {
     QPointer<ConvertModel> self(this);
-    probeSource(file, [self, file, points, exact](std::optional<EditSource> source) {
+    probeSource(file, [self, file, points, exact, probing = beginProbing()](std::optional<EditSource> source) {
         if (!self)
             return;
         if (!source) {
             // The plain split takes over; its length comes from the tag library, and without
             // one the last part runs to the end of the file.
-            self->m_services.readDuration(file, [self, file, points, exact](std::optional<double> duration) {
+            self->m_services.readDuration(file, [self, file, points, exact, probing](std::optional<double> duration) {
                 if (!self)
                     return;
                 const double length = duration.value_or(0);
@@ -345,6 +350,7 @@ void ConvertModel::splitClip(const QString& file, const QList<double>& points, b
                 bounds.prepend(0.0);
                 bounds.append(length);
                 self->enqueueSpans(file, bounds, !exact, !(length > 0));
+                probing->end();
             });
             return;
         }
@@ -395,6 +401,7 @@ void ConvertModel::splitClip(const QString& file, const QList<double>& points, b
             self->appendJob(std::move(job));
         }
         self->startQueue();
+        probing->end();
     });
 }
 
@@ -405,12 +412,13 @@ void ConvertModel::joinClips(const QStringList& files, const VideoEditOptions& o
     const QString output = uniqueOutputURL(besideSource(files.first(), QStringLiteral("joined"), rawValue(options.container)));
     reserveOutput(output);
     QPointer<ConvertModel> self(this);
-    probeSources(files, [self, files, options, output](std::optional<QList<EditSource>> sources) {
+    probeSources(files, [self, files, options, output, probing = beginProbing()](std::optional<QList<EditSource>> sources) {
         if (!self)
             return;
         self->releaseOutput(output);
         if (!sources) {
             self->appendFailed(files.first(), output, kClipUnreadable);
+            probing->end();
             return;
         }
         double total = 0;
@@ -425,6 +433,7 @@ void ConvertModel::joinClips(const QStringList& files, const VideoEditOptions& o
         job.expectedDuration = total;
         self->appendJob(std::move(job));
         self->startQueue();
+        probing->end();
     });
 }
 

@@ -66,7 +66,7 @@ void ConvertModel::join(const QStringList& parts, bool isVideo)
     probe->parts = parts;
     QPointer<ConvertModel> self(this);
     auto step = std::make_shared<std::function<void()>>();
-    const auto finish = [self, probe, isVideo] {
+    const auto finish = [self, probe, isVideo, probing = beginProbing()] {
         if (!self)
             return;
         if (isVideo && probe->smallest >= 2) {
@@ -79,9 +79,11 @@ void ConvertModel::join(const QStringList& parts, bool isVideo)
                 choice.selected.insert(i);
             }
             self->setPendingLanguageChoice(std::move(choice));
+            probing->end();
             return;
         }
         self->enqueueJoin(probe->parts, isVideo, std::nullopt);
+        probing->end();
     };
     // Each step is kept alive by the probe callback that runs it next, not by itself.
     *step = [self, probe, weakStep = std::weak_ptr(step), finish] {
@@ -146,7 +148,7 @@ void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::o
     probe->parts = parts;
     QPointer<ConvertModel> self(this);
     auto step = std::make_shared<std::function<void()>>();
-    const auto finish = [self, probe, isVideo, kept, output, listPath] {
+    const auto finish = [self, probe, isVideo, kept, output, listPath, probing = beginProbing()] {
         if (!self) {
             if (!listPath.isEmpty())
                 QFile::remove(listPath);
@@ -187,6 +189,7 @@ void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::o
         job.expectedDuration = probe->total;
         self->appendJob(std::move(job));
         self->startQueue();
+        probing->end();
     };
     // Each step is kept alive by the probe callback that runs it next, not by itself.
     *step = [self, probe, weakStep = std::weak_ptr(step), finish] {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <set>
 #include <utility>
@@ -19,6 +20,9 @@
 namespace varnel {
 
 class EditorConvertQueue;
+
+// The join sizes offered, in this order; the Join card and the scenario runs share the list.
+inline constexpr std::array joinSizeChoices{EditResolution::Original, EditResolution::P1080, EditResolution::P720};
 
 // The options of every editor mode held in one value. A new editor starts from these
 // defaults; nothing is saved. Main thread, like the model that holds it.

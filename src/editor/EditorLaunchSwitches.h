@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editor/EditorMode.h"
-
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -9,23 +8,45 @@
 
 namespace varnel {
 
-// The editor's two launch switches as the page applies them: "-editor-fixture" with the files
-// after it (up to the next argument starting with "-") and "-editor-mode" with a mode's raw
-// value. Pure over the argument list it is given (the executable's path first); any thread.
-struct EditorLaunchSwitches {
-    // Absolute, standardised paths, in order; empty without "-editor-fixture".
-    QStringList fixtures;
-    // Read only when "-editor-fixture" is present.
-    std::optional<EditorMode> mode;
-    // Whether the page applies anything: a snapshot run applies its fixture itself.
-    bool apply = false;
+// The editor's self-check switches, read from a launch argument list (switches compared as
+// whole strings). A relative path resolves against `workingDirectory`. The forms without an
+// argument list read the process's arguments and the current folder afresh at every call.
+// Pure; any thread.
+//
+//   "-editor-run" REPORT SCENARIO FILE…   a scenario run of the conversion queue
+//   "-editor-snapshot" DIR                a snapshot run of the editor's views
+//   "-editor-fixture" FILE…               the files a snapshot run (or the page) loads
+//   "-editor-mode" MODE                   the mode the page starts in
+//   "-editor-snapshot-secure"             the snapshot of the secure-file picker (no value)
+//
+// A FILE… list runs up to, not including, the next argument that begins with "-". Only the
+// first "-editor-run", "-editor-snapshot" and "-editor-fixture" count.
 
-    static EditorLaunchSwitches read(const QStringList& arguments);
+struct EditorRunRequest {
+    QString report;     // absolute path of the report file
+    QString scenario;   // as given, even when it begins with "-"
+    QStringList files;  // absolute paths, in order
+
+    bool operator==(const EditorRunRequest&) const = default;
 };
 
-// Whether `arguments` ask for a snapshot run: "-editor-snapshot" followed by another argument.
-// The page's own reading of the switch over a given list, the same test the application's
-// launch switches make.
-bool isEditorSnapshotRunIn(const QStringList& arguments);
+// The run asked for by the first "-editor-run", when at least two arguments follow it.
+std::optional<EditorRunRequest> editorRunRequest(const QStringList& arguments, const QString& workingDirectory);
+
+// The folder after the first "-editor-snapshot", whatever that argument holds; none when the
+// switch is absent or its first occurrence is the last argument.
+std::optional<QString> editorSnapshotDirectory(const QStringList& arguments, const QString& workingDirectory);
+std::optional<QString> editorSnapshotDirectory();
+
+// Whether the launch is a snapshot run: editorSnapshotDirectory gives a folder.
+bool isEditorSnapshotRun(const QStringList& arguments);
+bool isEditorSnapshotRun();
+
+// The files after the first "-editor-fixture"; none without the switch.
+std::optional<QStringList> editorFixtureFiles(const QStringList& arguments, const QString& workingDirectory);
+
+// The positions of every editor switch and of every argument one of them takes, at each
+// occurrence: none of these is ever a file to open.
+QSet<qsizetype> editorSwitchArgumentPositions(const QStringList& arguments);
 
 } // namespace varnel

@@ -1,5 +1,7 @@
 #include "editor/EditorOptionLabels.h"
 
+#include "editor/EditorChoices.h"
+
 namespace varnel::EditorOptionLabels {
 
 namespace {
@@ -65,7 +67,7 @@ QList<EditorTurn> turns()
 
 QList<EditResolution> joinSizeChoices()
 {
-    return {EditResolution::Original, EditResolution::P1080, EditResolution::P720};
+    return listOf(varnel::joinSizeChoices);
 }
 
 QString audioFormat(AudioConvertFormat format)

@@ -6,7 +6,7 @@
 #include "editor/EditorFileList.h"
 #include "editor/EditorFilePicker.h"
 #include "editor/EditorFilmstrip.h"
-#include "editor/EditorLaunchSwitches.h"
+#include "editor/EditorPageSwitches.h"
 #include "editor/EditorModeTabs.h"
 #include "editor/EditorMusicSheet.h"
 #include "editor/EditorOptions.h"
@@ -101,6 +101,7 @@ EditorPage::Services EditorPage::Services::system()
     services.secure = &SecureMode::shared();
     services.tools = &ToolSetupModel::shared();
     services.launchArguments = [] { return QCoreApplication::arguments(); };
+    services.thumbnails = EditorThumbnails::Services::system();
     return services;
 }
 
@@ -121,6 +122,8 @@ EditorPage::EditorPage(ConvertModel& convert, Services services, QWidget* parent
 {
     setAcceptDrops(true);
     build();
+    if (services.thumbnails.findFfmpeg)
+        showThumbnails(std::make_unique<EditorThumbnails>(std::move(services.thumbnails)));
 
     connect(m_model.get(), &EditorModel::changed, this, &EditorPage::followModel);
     connect(m_preview.get(), &EditorPreview::changed, this, &EditorPage::followMedia);
@@ -255,7 +258,35 @@ void EditorPage::followModel()
         m_lastInfo = m_model->info();
     if (currentChanged || infoChanged)
         loadCurrent(current);
+    dropUnlistedThumbnails();
     refreshActionBar();
+}
+
+void EditorPage::showThumbnails(std::unique_ptr<EditorThumbnails> thumbnails)
+{
+    m_thumbnails = std::move(thumbnails);
+    connect(m_thumbnails.get(), &EditorThumbnails::thumbnailReady, m_fileList, &EditorFileList::thumbnailsChanged);
+    m_fileList->setThumbnailLookup([this](const QString& path) {
+        m_thumbnailed.insert(path);
+        m_thumbnails->request(path);
+        return m_thumbnails->thumbnail(path);
+    });
+}
+
+void EditorPage::dropUnlistedThumbnails()
+{
+    if (!m_thumbnails || m_thumbnailed.isEmpty())
+        return;
+    const QStringList& listed = m_model->files();
+    const QSet<QString> files(listed.begin(), listed.end());
+    for (auto it = m_thumbnailed.begin(); it != m_thumbnailed.end();) {
+        if (files.contains(*it)) {
+            ++it;
+            continue;
+        }
+        m_thumbnails->drop(*it);
+        it = m_thumbnailed.erase(it);
+    }
 }
 
 void EditorPage::followMedia()
@@ -328,7 +359,7 @@ void EditorPage::runExport()
 
 void EditorPage::applyLaunchSwitches()
 {
-    const EditorLaunchSwitches switches = EditorLaunchSwitches::read(m_launchArguments ? m_launchArguments() : QStringList());
+    const EditorPageSwitches switches = EditorPageSwitches::read(m_launchArguments ? m_launchArguments() : QStringList());
     if (!switches.apply)
         return;
     m_model->addURLs(switches.fixtures);

@@ -6,9 +6,11 @@
 #include "editor/EditorModel.h"
 #include "editor/EditorMusicSheet.h"
 #include "editor/EditorPreview.h"
+#include "editor/EditorThumbnails.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -59,6 +61,8 @@ public:
         // Its rowsChanged() asks the run button's state again; none watches nothing.
         ToolSetupModel* tools = nullptr;
         std::function<QStringList()> launchArguments;
+        // The file list's frames; without an ffmpeg lookup the rows keep their placeholder.
+        EditorThumbnails::Services thumbnails;
 
         static Services system();
     };
@@ -103,6 +107,10 @@ protected:
 private:
     void build();
     void followModel();
+    // Gives the file list its frames: a row asks when it is built, a file leaving the list
+    // drops its frame.
+    void showThumbnails(std::unique_ptr<EditorThumbnails> thumbnails);
+    void dropUnlistedThumbnails();
     void followMedia();
     void followElapsed();
     void followJobs();
@@ -119,6 +127,9 @@ private:
     std::unique_ptr<EditorModel> m_model;
     std::unique_ptr<EditorPreview> m_preview;
     std::unique_ptr<EditorFilmstrip> m_strip;
+    std::unique_ptr<EditorThumbnails> m_thumbnails;
+    // The files whose frames were asked for.
+    QSet<QString> m_thumbnailed;
 
     // What the reactions last saw.
     std::optional<QString> m_lastCurrent;

@@ -1,6 +1,7 @@
 #include "editor/EditorPreviewBox.h"
 
 #include "editor/EditorFilmstrip.h"
+#include "editor/EditorLaunchSwitches.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorShapeOutline.h"
 #include "editor/EditorVideoView.h"
@@ -8,7 +9,6 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,13 +32,6 @@ constexpr double kButtonSymbol = 18;
 
 const QString kPreparingText = QStringLiteral("Getting the preview ready…");
 const QString kFirstTimeText = QStringLiteral("\nFirst time only — Now Playing uses the same copy.");
-
-bool snapshotRunRequested()
-{
-    const QStringList arguments = QCoreApplication::arguments();
-    const auto found = std::find(arguments.begin(), arguments.end(), QStringLiteral("-editor-snapshot"));
-    return found != arguments.end() && std::next(found) != arguments.end();
-}
 
 QString fileName(const QString& path)
 {
@@ -164,7 +157,7 @@ EditorPreviewBox::EditorPreviewBox(EditorPreview& preview, EditorModel& model, E
     , m_preview(preview)
     , m_model(model)
     , m_strip(strip)
-    , m_snapshotRun(snapshotRunRequested())
+    , m_snapshotRun(isEditorSnapshotRun())
     , m_parts(std::make_unique<Parts>())
 {
     Parts& parts = *m_parts;
@@ -199,7 +192,6 @@ EditorPreviewBox::EditorPreviewBox(EditorPreview& preview, EditorModel& model, E
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     parts.play = new SymbolButton(this);
-    parts.play->setShortcut(QKeySequence(Qt::Key_Space));
     connect(parts.play, &QAbstractButton::clicked, this, &EditorPreviewBox::togglePlay);
     row->addWidget(parts.play, 0, Qt::AlignVCenter);
     parts.time = new QLabel(this);

@@ -24,7 +24,7 @@ class EditorVideoView;
 // The editor page's picture panel: a 16:9 black area showing the clip being edited with the
 // frame of the chosen crop or output shape over it and a badge for a chosen turn, or, when
 // there is no picture, a placeholder explaining the preview's phase; under it Play/Pause
-// (Space), the position and length, and the file name. It changes nothing but whether the
+// (the page binds Space to it), the position and length, and the file name. It changes nothing but whether the
 // player plays. In snapshot runs a filmstrip frame stands in for the live picture. Main thread.
 class EditorPreviewBox : public QWidget {
 public:

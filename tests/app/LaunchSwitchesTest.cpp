@@ -1,4 +1,5 @@
 #include "app/LaunchSwitches.h"
+#include "shell/OpenedFileRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,28 @@ INSTANTIATE_TEST_SUITE_P(Switches, LaunchSwitchFiles,
         SwitchCase{"EditorFixtureTakesFilesUpToTheNextSwitch",
             {"-editor-fixture", "a.mp4", "b.mp4", "-editor-mode", "Trim", "c.mp3"}, {"c.mp3"}},
         SwitchCase{"EditorSnapshotTakesItsFolder", {"-editor-snapshot", "shots", "-editor-snapshot-secure", "d.mp3"}, {"d.mp3"}},
+        SwitchCase{"SnapshotSecureTakesNothing", {"-editor-snapshot-secure", "d.mp3", "-editor-mode", "Join", "e.mp3"},
+            {"d.mp3", "e.mp3"}},
+        SwitchCase{"SnapshotFolderThatIsASwitchLeavesTheFixturesOut",
+            {"-editor-snapshot", "-editor-fixture", "a.mp4", "b.mov", "-serve", "c.mp3"}, {"c.mp3"}},
+        SwitchCase{"FixturesAfterAnotherSwitchsValueAreStillFixtures", {"-prepare", "-editor-fixture", "a.mp4"}, {}},
+        SwitchCase{"EditorRunCutShortTakesWhatFollows", {"a.mp3", "-editor-run", "report.json"}, {"a.mp3"}},
+        SwitchCase{"ASecondEditorRunTakesItsArgumentsToo",
+            {"-editor-run", "r.json", "all", "a.mp4", "-serve", "-editor-run", "s.json", "bigjoin", "b.mp4"}, {}},
         SwitchCase{"QtSwitchesTakeTheirValue", {"-style", "fusion", "-platform", "offscreen", "e.mp3"}, {"e.mp3"}},
         SwitchCase{"UnknownSwitchTakesNothing", {"-verbose", "f.mp3"}, {"f.mp3"}},
         SwitchCase{"LongerNameIsNotTheSwitch", {"-prepared", "g.mp3"}, {"g.mp3"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What start-up hands to the player: every argument of the editor's switches stays out.
+TEST(LaunchSwitchesTest, NoEditorSwitchArgumentIsOpened)
+{
+    const QStringList arguments{"song.mp3", "-editor-run", "out/all.json", "all", "a.mp4", "b.mkv", "c.mp4",
+                                "-editor-fixture", "f.mp4", "-editor-mode", "Trim", "-editor-snapshot", "shots",
+                                "-editor-snapshot-secure", "/m/movie.mkv"};
+    EXPECT_EQ(openedFilePaths(LaunchSwitches(arguments).files(), "/home/u"),
+              QStringList({"/home/u/song.mp3", "/m/movie.mkv"}));
+}
 
 TEST(LaunchSwitchesTest, TheTableNamesEachSwitchOnce)
 {

@@ -439,3 +439,45 @@ TEST_F(ConvertQueueTest, TwoExportsOfOneFileAtOnceGetTwoNames)
     EXPECT_EQ(model->jobs().at(0).output, dir.file("clip (converted).mp4"));
     EXPECT_EQ(model->jobs().at(1).output, dir.file("clip (converted) 2.mp4"));
 }
+
+// A caller waiting for the queue to fall idle must also wait for operations whose probes have
+// not answered yet: until then they have queued nothing.
+TEST_F(ConvertQueueTest, OperationsCountAsProbingUntilTheyHaveQueued)
+{
+    toolMissing = true; // the jobs fail at once; only when they appear matters
+    QList<ConvertModel::Services::SourceDone> pending;
+    sourceProbe = [&pending](const QString&, ConvertModel::Services::SourceDone done) { pending.append(std::move(done)); };
+    QList<int> counts;
+    QObject::connect(model.get(), &ConvertModel::probingOperationsChanged, [&counts](int count) { counts.append(count); });
+    const QString a = dir.write("a.mp4", "x");
+    const QString b = dir.write("b.mp4", "x");
+
+    model->exportEdit({a}, VideoEditOptions());
+    model->crop({a}, CropShape::Square, true, std::nullopt);
+    model->rotate({b}, EditRotation::Right);
+    model->splitClip(a, {1.0}, false);
+    model->joinClips({a, b}, VideoEditOptions());
+    EXPECT_EQ(model->probingOperations(), 5);
+    EXPECT_TRUE(model->jobs().isEmpty());
+
+    // The export's probe answers: its failure is queued, the other four still probe.
+    pending.takeFirst()(std::nullopt);
+    EXPECT_EQ(model->probingOperations(), 4);
+    EXPECT_EQ(model->jobs().size(), 1);
+
+    while (!pending.isEmpty())
+        pending.takeFirst()(std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return model->probingOperations() == 0; }));
+    // The crop, the turn, the split's two stretches and the join, all after the export.
+    EXPECT_EQ(model->jobs().size(), 6);
+    EXPECT_EQ(counts.first(), 1);
+    EXPECT_EQ(counts.last(), 0);
+}
+
+TEST_F(ConvertQueueTest, AProbeThatNeverAnswersStopsCountingWhenItsCallbackGoes)
+{
+    sourceProbe = [](const QString&, ConvertModel::Services::SourceDone) {}; // dropped unanswered
+    model->crop({dir.write("a.mp4", "x")}, CropShape::Square, true, std::nullopt);
+    model->joinClips({dir.file("a.mp4"), dir.file("a.mp4")}, VideoEditOptions());
+    EXPECT_EQ(model->probingOperations(), 0);
+}

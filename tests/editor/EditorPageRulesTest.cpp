@@ -1,4 +1,4 @@
-#include "editor/EditorLaunchSwitches.h"
+#include "editor/EditorPageSwitches.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorPageRules.h"
 
@@ -114,21 +114,21 @@ struct SwitchCase {
     std::optional<EditorMode> mode;
 };
 
-class EditorLaunchSwitchesTest : public testing::TestWithParam<SwitchCase> {};
+class EditorPageSwitchesTest : public testing::TestWithParam<SwitchCase> {};
 
 } // namespace
 
-TEST_P(EditorLaunchSwitchesTest, ReadsFixturesAndModeUnlessSnapshotting)
+TEST_P(EditorPageSwitchesTest, ReadsFixturesAndModeUnlessSnapshotting)
 {
     const SwitchCase& c = GetParam();
-    const EditorLaunchSwitches switches = EditorLaunchSwitches::read(QStringList{"/usr/bin/varnel"} + c.arguments);
+    const EditorPageSwitches switches = EditorPageSwitches::read(QStringList{"/usr/bin/varnel"} + c.arguments);
     EXPECT_EQ(switches.apply, c.apply);
     EXPECT_EQ(switches.fixtures, c.fixtures);
     EXPECT_EQ(switches.mode, c.mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EditorLaunchSwitchesTest,
+    Cases, EditorPageSwitchesTest,
     testing::Values(
         SwitchCase{"fixtureAndMode", {"-editor-fixture", "/v/a.mp4", "/v/b.mkv", "-editor-mode", "Split"}, true,
                    {"/v/a.mp4", "/v/b.mkv"}, EditorMode::Split},
@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"caseSensitiveSwitch", {"-Editor-Fixture", "/v/a.mp4"}, false, {}, std::nullopt}),
     [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
-TEST(EditorLaunchSwitchesTest, RelativeFixturesBecomeAbsolute)
+TEST(EditorPageSwitchesTest, RelativeFixturesBecomeAbsolute)
 {
-    const EditorLaunchSwitches switches = EditorLaunchSwitches::read({"varnel", "-editor-fixture", "clips/a.mp4"});
+    const EditorPageSwitches switches = EditorPageSwitches::read({"varnel", "-editor-fixture", "clips/a.mp4"});
     EXPECT_EQ(switches.fixtures, QStringList{QDir::current().absoluteFilePath("clips/a.mp4")});
 }

@@ -4,6 +4,7 @@
 #include "convert/ConvertModel.h"
 #include "convert/LanguageChoiceSheet.h"
 #include "editor/EditorFileList.h"
+#include "editor/EditorFileRow.h"
 #include "editor/EditorFilePicker.h"
 #include "editor/EditorFilmstrip.h"
 #include "editor/EditorModeTabs.h"
@@ -60,6 +61,11 @@ protected:
         services.model = facts.services();
         services.preview = EditorPreview::Services::system();
         services.preview.makePlayer = [] { return std::make_unique<media::TestPlayer>(); };
+        // Videos that need preparing play from a copy beside them, made at once.
+        services.preview.cachedPrepared = [](const Track&) { return std::optional<VideoPreparer::Prepared>(); };
+        services.preview.prepare = [](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
+            done(VideoPreparer::Prepared{preparedCopy(request.trackPath), std::nullopt}, std::nullopt);
+        };
         services.secure = &SecureMode::shared();
         services.tools = tools.get();
         services.launchArguments = [this] { return arguments; };
@@ -67,6 +73,8 @@ protected:
         page->resize(1320, 1000);
         return *page;
     }
+
+    static QString preparedCopy(const QString& path) { return path + QStringLiteral(".prepared.mp4"); }
 
     media::TestPlayer& player() { return static_cast<media::TestPlayer&>(page->preview().player()); }
     QString status() const { return page->statusLine()->text(); }
@@ -158,8 +166,9 @@ TEST_F(EditorPageTest, PreparedVideoWaitsForItsLengthOthersLoadAtOnce)
     EXPECT_EQ(p.preview().media(), std::nullopt) << "an mkv waits for its length";
     EXPECT_EQ(p.filmstrip().loaded(), std::nullopt);
     facts.releaseFacts();
-    EXPECT_EQ(p.preview().media(), QString("/m/a.mkv"));
-    EXPECT_EQ(p.filmstrip().loaded(), QString("/m/a.mkv"));
+    EXPECT_EQ(p.preview().url(), QString("/m/a.mkv"));
+    EXPECT_EQ(p.preview().media(), preparedCopy("/m/a.mkv"));
+    EXPECT_EQ(p.filmstrip().loaded(), preparedCopy("/m/a.mkv"));
 
     // An audio file loads at once, with nothing known yet; it has no pictures.
     p.model().addFiles({"/m/b.mp3"});
@@ -357,4 +366,43 @@ TEST_F(EditorPageTest, SheetsAndTheImporter)
     importer->selectFile(QStringLiteral("\"a.mp4\" \"Trip\""));
     importer->accept();
     EXPECT_TRUE(p.model().files().contains(folder.file("a.mp4")));
+}
+
+TEST_F(EditorPageTest, FileRowsShowTheFramesOfTheThumbnails)
+{
+    facts.set("/m/c.mp4", 10, {640, 360});
+    QImage red(160, 90, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QStringList framed;
+    EditorPage::Services services;
+    services.model = facts.services();
+    services.preview.makePlayer = [] { return std::make_unique<media::TestPlayer>(); };
+    services.preview.cachedPrepared = [](const Track&) { return std::optional<VideoPreparer::Prepared>(); };
+    services.preview.prepare = [](const VideoPreparer::Request&, VideoPreparer::Completion) {};
+    services.secure = &SecureMode::shared();
+    services.launchArguments = [] { return QStringList(); };
+    services.thumbnails.findFfmpeg = [] { return std::optional<QString>(); };
+    services.thumbnails.convertedCopy = [](const QString&) { return std::optional<QString>(); };
+    services.thumbnails.nativeFrame = [&](const QString& path) {
+        framed << path;
+        return red;
+    };
+    services.thumbnails.frameFolder = [this] { return toolsDir.path(); };
+    page = std::make_unique<EditorPage>(*convert, services);
+    EditorPage& p = *page;
+
+    p.model().addFiles({"/m/c.mp4"});
+    EditorFileRow* row = p.fileList()->rows().value(0);
+    ASSERT_NE(row, nullptr);
+    const auto tile = [&] {
+        const QImage shown = p.fileList()->rows().value(0)->findChildren<QLabel*>().first()->pixmap().toImage();
+        return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile() == QColor(Qt::red); }, 60000));
+    EXPECT_EQ(framed, QStringList{"/m/c.mp4"});
+
+    // A file leaving the list takes its frame along: listed again, it is made again.
+    p.model().remove("/m/c.mp4");
+    p.model().addFiles({"/m/c.mp4"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed.size() == 2; }, 60000));
 }
