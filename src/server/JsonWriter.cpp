@@ -14,29 +14,38 @@ char hexDigit(uint value)
 }
 
 // Code units of `Char` (char16_t for UTF-16, uchar for Latin-1) as a quoted JSON string.
+// Written through a pointer into room made up front (a code unit never takes more than six
+// bytes), then cut to what was written: one size check per string, not one per byte.
 template <typename Char>
 void appendEscaped(QByteArray& out, const Char* at, const Char* const end)
 {
-    out.append('"');
+    const qsizetype start = out.size();
+    out.resize(start + 6 * (end - at) + 2);
+    char* cursor = out.data() + start;
+    const auto escapeAsCodeUnit = [&cursor](char16_t c) {
+        *cursor++ = '\\';
+        *cursor++ = 'u';
+        *cursor++ = hexDigit(c >> 12);
+        *cursor++ = hexDigit((c >> 8) & 0xF);
+        *cursor++ = hexDigit((c >> 4) & 0xF);
+        *cursor++ = hexDigit(c & 0xF);
+    };
+    *cursor++ = '"';
     while (at != end) {
         const char16_t c = *at++;
         if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'/') {
+                *cursor++ = char(c);
+                continue;
+            }
             switch (c) {
-            case u'"': out.append("\\\"", 2); break;
-            case u'\\': out.append("\\\\", 2); break;
-            case u'/': out.append("\\/", 2); break;
-            case u'\b': out.append("\\b", 2); break;
-            case u'\f': out.append("\\f", 2); break;
-            case u'\n': out.append("\\n", 2); break;
-            case u'\r': out.append("\\r", 2); break;
-            case u'\t': out.append("\\t", 2); break;
-            default:
-                if (c < 0x20) {
-                    const char escaped[] = {'\\', 'u', '0', '0', hexDigit(c >> 4), hexDigit(c & 0xF)};
-                    out.append(escaped, sizeof escaped);
-                } else {
-                    out.append(char(c));
-                }
+            case u'"': case u'\\': case u'/': *cursor++ = '\\'; *cursor++ = char(c); break;
+            case u'\b': *cursor++ = '\\'; *cursor++ = 'b'; break;
+            case u'\f': *cursor++ = '\\'; *cursor++ = 'f'; break;
+            case u'\n': *cursor++ = '\\'; *cursor++ = 'n'; break;
+            case u'\r': *cursor++ = '\\'; *cursor++ = 'r'; break;
+            case u'\t': *cursor++ = '\\'; *cursor++ = 't'; break;
+            default: escapeAsCodeUnit(c);
             }
             continue;
         }
@@ -44,28 +53,23 @@ void appendEscaped(QByteArray& out, const Char* at, const Char* const end)
         if (QChar::isHighSurrogate(c) && at != end && QChar::isLowSurrogate(*at)) {
             code = QChar::surrogateToUcs4(c, *at++);
         } else if (QChar::isSurrogate(c)) {
-            // Half a pair: escaped as its code unit, as the document writer does.
-            const char escaped[] = {'\\', 'u', hexDigit(c >> 12), hexDigit((c >> 8) & 0xF), hexDigit((c >> 4) & 0xF),
-                                    hexDigit(c & 0xF)};
-            out.append(escaped, sizeof escaped);
+            escapeAsCodeUnit(c); // half a pair, as the document writer has it
             continue;
         }
-        char bytes[4];
-        int length = 0;
         if (code < 0x800) {
-            bytes[length++] = char(0xC0 | (code >> 6));
+            *cursor++ = char(0xC0 | (code >> 6));
         } else if (code < 0x10000) {
-            bytes[length++] = char(0xE0 | (code >> 12));
-            bytes[length++] = char(0x80 | ((code >> 6) & 0x3F));
+            *cursor++ = char(0xE0 | (code >> 12));
+            *cursor++ = char(0x80 | ((code >> 6) & 0x3F));
         } else {
-            bytes[length++] = char(0xF0 | (code >> 18));
-            bytes[length++] = char(0x80 | ((code >> 12) & 0x3F));
-            bytes[length++] = char(0x80 | ((code >> 6) & 0x3F));
+            *cursor++ = char(0xF0 | (code >> 18));
+            *cursor++ = char(0x80 | ((code >> 12) & 0x3F));
+            *cursor++ = char(0x80 | ((code >> 6) & 0x3F));
         }
-        bytes[length++] = char(0x80 | (code & 0x3F));
-        out.append(bytes, length);
+        *cursor++ = char(0x80 | (code & 0x3F));
     }
-    out.append('"');
+    *cursor++ = '"';
+    out.truncate(cursor - out.constData());
 }
 
 } // namespace
