@@ -2,7 +2,11 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace varnel {
 
@@ -113,8 +117,11 @@ void JsonWriter::endArray()
 
 void JsonWriter::key(QLatin1StringView name)
 {
-    value(name);
-    m_text.append(':');
+    Q_ASSERT(std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(uchar(c)); }));
+    separate();
+    m_text.append('"');
+    m_text.append(name.data(), name.size());
+    m_text.append("\":", 2);
     m_needsComma = false;
 }
 
@@ -153,7 +160,9 @@ void JsonWriter::value(double number)
 void JsonWriter::value(int number)
 {
     separate();
-    m_text.append(QByteArray::number(number));
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), number);
+    m_text.append(digits, written.ptr - digits);
     m_needsComma = true;
 }
 

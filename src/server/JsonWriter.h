@@ -19,6 +19,7 @@ public:
     void endObject();
     void beginArray();
     void endArray();
+    // A key of plain ASCII letters and digits, which need no escaping.
     void key(QLatin1StringView name);
     void value(QStringView text);
     void value(QLatin1StringView text);

@@ -637,9 +637,10 @@ QByteArray MediaServer::listJSON(const QString& requested) const
                 folders.push_back({name, std::move(*servable)});
             continue;
         }
-        if (served_paths::playbackPlan(served_paths::extensionOf(name)).kind == PlaybackPlan::Kind::unsupported)
+        PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
+        if (plan.kind == PlaybackPlan::Kind::unsupported)
             continue;
-        files.push_back(fileFacts(path, name, decode_tier::isVideo(decode_tier::forPath(name))));
+        files.push_back(fileFacts(path, name, decode_tier::isVideo(decode_tier::forPath(name)), std::move(plan)));
     }
     // The desktop's Files order; names equal in it ("a", "A") fall back to the plain order, and
     // names that differ only in composition to their lower-case code units.
@@ -706,9 +707,9 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     return json.take();
 }
 
-MediaServer::FileFacts MediaServer::fileFacts(const QString& path, const QString& name, bool isVideo) const
+MediaServer::FileFacts MediaServer::fileFacts(const QString& path, const QString& name, bool isVideo,
+                                              const PlaybackPlan& plan) const
 {
-    const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
     const std::optional<QString> copy = m_options.sources.convertedCopy ? m_options.sources.convertedCopy(path) : std::nullopt;
     const PlaybackPlan sent = copy ? served_paths::playbackPlan(served_paths::extensionOf(*copy)) : plan;
     const std::optional<MediaServerSources::TrackInfo> track =
@@ -724,9 +725,9 @@ MediaServer::FileFacts MediaServer::fileFacts(const QString& path, const QString
     };
 }
 
-QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, bool isVideo) const
+QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const
 {
-    const FileFacts facts = fileFacts(path, name, isVideo);
+    const FileFacts facts = fileFacts(path, name, isVideo, plan);
     return QJsonObject{
         {"name", facts.name},
         {"path", facts.path},
@@ -758,7 +759,8 @@ QJsonObject MediaServer::continueJSON() const
         if (!resolved || !QFileInfo(*resolved).isFile())
             continue;
         const QString name = QFileInfo(item.trackID).fileName();
-        if (served_paths::playbackPlan(served_paths::extensionOf(name)).kind == PlaybackPlan::Kind::unsupported)
+        const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
+        if (plan.kind == PlaybackPlan::Kind::unsupported)
             continue;
         const std::optional<MediaServerSources::TrackInfo> track =
             m_options.sources.track ? m_options.sources.track(item.trackID) : std::nullopt;
@@ -769,7 +771,7 @@ QJsonObject MediaServer::continueJSON() const
         if (!std::isfinite(position) || !std::isfinite(duration) || duration < 600 || position < 30
             || duration - position < 120)
             continue;
-        QJsonObject entry = fileEntry(item.trackID, name, item.isVideo);
+        QJsonObject entry = fileEntry(item.trackID, name, item.isVideo, plan);
         entry.insert("duration", duration);
         entry.insert("position", position);
         items.append(entry);

@@ -152,8 +152,9 @@ private:
         QString contentType;
         std::optional<double> duration; // none when the library doesn't hold the file
     };
-    FileFacts fileFacts(const QString& path, const QString& name, bool isVideo) const;
-    QJsonObject fileEntry(const QString& path, const QString& name, bool isVideo) const;
+    // `plan` is the play decision of the file's own extension.
+    FileFacts fileFacts(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const;
+    QJsonObject fileEntry(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const;
     void startStream(const HTTPRequest& request, HttpConnection* connection);
     void serveStreamFile(const QString& path, HttpConnection* connection);
     void stopSessions();
