@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "server/HTTPRequest.h"
 #include "server/HTTPResponse.h"
+#include "server/JsonWriter.h"
 #include "server/PairingPage.h"
 #include "server/Pairing.h"
 #include "server/PeerPolicy.h"
@@ -32,12 +33,15 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace varnel {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -67,6 +71,35 @@ std::optional<QString> utf8Text(const QByteArray& bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+struct FolderEntry {
+    QString name;
+    bool isFolder = false; // a link counts as what it leads to
+};
+
+// The entries of a folder whose names don't begin with "." (hidden ones, "." and ".."); none
+// when it can't be read. Straight from readdir; only what may be a folder is looked at with
+// stat, which also decides for links and for a folder that can't be searched.
+std::vector<FolderEntry> visibleEntries(const QString& folder)
+{
+    std::vector<FolderEntry> entries;
+    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
+    if (!directory)
+        return entries;
+    const int descriptor = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        bool isFolder = false;
+        if (entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            isFolder = ::fstatat(descriptor, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+        }
+        entries.push_back({QFile::decodeName(entry->d_name), isFolder});
+    }
+    ::closedir(directory);
+    return entries;
 }
 
 QString lastComponent(const QString& path)
@@ -395,7 +428,7 @@ void MediaServer::route(const HTTPRequest& request, HttpConnection* connection)
     }
     if (path == QLatin1String("/api/list")) {
         const auto found = request.query.find(QStringLiteral("path"));
-        sendJSON(connection, listJSON(found == request.query.end() ? QString() : found->second));
+        sendJSONText(connection, listJSON(found == request.query.end() ? QString() : found->second));
         return;
     }
     if (path == QLatin1String("/api/resume")) {
@@ -492,9 +525,14 @@ QStringList MediaServer::excludedRoots() const
     return m_options.sources.excludedRoots ? m_options.sources.excludedRoots() : QStringList();
 }
 
+served_paths::RealRoots MediaServer::realRoots() const
+{
+    return served_paths::RealRoots(servedRoots(), excludedRoots());
+}
+
 std::optional<QString> MediaServer::resolve(const QString& path) const
 {
-    return served_paths::resolveServedPath(path, servedRoots(), excludedRoots());
+    return realRoots().resolve(path);
 }
 
 void MediaServer::serveFile(const HTTPRequest& request, HttpConnection* connection)
@@ -526,7 +564,7 @@ void MediaServer::serveFile(const HTTPRequest& request, HttpConnection* connecti
     // What was opened, not what was checked: a link swapped in between can't lead out.
     const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(descriptor)).symLinkTarget();
     const bool openedServable = copy ? opened == served_paths::realPath(*copy)
-                                     : served_paths::isServedRealPath(opened, servedRoots(), excludedRoots());
+                                     : realRoots().containsRealPath(opened);
     struct stat status {};
     if (!openedServable || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
@@ -568,76 +606,137 @@ QJsonObject MediaServer::rootsJSON() const
     return QJsonObject{{"roots", roots}, {"secure", secure}, {"addresses", addresses}};
 }
 
-QJsonObject MediaServer::listJSON(const QString& requested) const
+QByteArray MediaServer::listJSON(const QString& requested) const
 {
     if (requested.isEmpty())
-        return rootsJSON();
-    const std::optional<QString> folder = resolve(requested);
-    if (!folder)
-        return QJsonObject{{"error", "Not available"}};
+        return jsonText(rootsJSON());
+    // Every path of this answer is checked against the same roots, resolved once for it.
+    const served_paths::RealRoots roots = realRoots();
+    const std::optional<QString> folder = roots.resolve(requested);
+    if (!folder) {
+        JsonWriter error;
+        error.beginObject();
+        error.key("error"_L1);
+        error.value("Not available"_L1);
+        error.endObject();
+        return error.take();
+    }
 
-    struct Named {
+    struct Folder {
         QString name;
-        QJsonObject entry;
+        QString path;
     };
-    std::vector<Named> folders;
-    std::vector<Named> files;
+    std::vector<Folder> folders;
+    std::vector<FileFacts> files;
     const QString base = *folder == QLatin1String("/") ? QString() : *folder;
-    const QFileInfoList entries = QDir(*folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    for (const QFileInfo& info : entries) {
-        const QString name = info.fileName();
-        if (name.startsWith(u'.'))
-            continue;
+    for (const FolderEntry& entry : visibleEntries(*folder)) {
+        const QString& name = entry.name;
         const QString path = base + u'/' + name;
-        if (info.isDir()) {
-            if (const std::optional<QString> servable = resolve(path))
-                folders.push_back({name, QJsonObject{{"name", name}, {"path", *servable}}});
+        if (entry.isFolder) {
+            if (std::optional<QString> servable = roots.resolve(path))
+                folders.push_back({name, std::move(*servable)});
             continue;
         }
-        if (served_paths::playbackPlan(served_paths::extensionOf(name)).kind == PlaybackPlan::Kind::unsupported)
+        PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
+        if (plan.kind == PlaybackPlan::Kind::unsupported)
             continue;
-        const bool isVideo = decode_tier::isVideo(decode_tier::forPath(name));
-        const QJsonObject entry = fileEntry(path, name, isVideo);
-        files.push_back({name, entry});
+        files.push_back(fileFacts(path, name, decode_tier::isVideo(decode_tier::forPath(name)), std::move(plan)));
     }
-    // The desktop's Files order; names equal in it ("a", "A") fall back to the plain order.
-    const auto byName = [](const Named& a, const Named& b) {
-        const int order = path_order::finderCompare(a.name, b.name);
-        return order != 0 ? order < 0 : path_order::plainLess(a.name, b.name);
+    // The desktop's Files order; names equal in it ("a", "A") fall back to the plain order, and
+    // names that differ only in composition to their lower-case code units.
+    const auto byName = [](const auto& a, const auto& b) {
+        if (const int order = path_order::finderCompare(a.name, b.name))
+            return order < 0;
+        if (const int order = path_order::plainCompare(a.name, b.name))
+            return order < 0;
+        if (const int order = a.name.toLower().compare(b.name.toLower()))
+            return order < 0;
+        return a.name < b.name;
     };
     std::stable_sort(folders.begin(), folders.end(), byName);
     std::stable_sort(files.begin(), files.end(), byName);
-    QJsonArray folderArray;
-    for (const Named& named : folders)
-        folderArray.append(named.entry);
-    QJsonArray fileArray;
-    for (const Named& named : files)
-        fileArray.append(named.entry);
 
     const QString parentCandidate = served_paths::standardForm(*folder + QStringLiteral("/.."));
-    const QString parent = *folder == QLatin1String("/") ? QString() : resolve(parentCandidate).value_or(QString());
-    return QJsonObject{{"path", *folder},      {"name", lastComponent(*folder)}, {"parent", parent},
-                       {"folders", folderArray}, {"files", fileArray}};
+    const QString parent = *folder == QLatin1String("/") ? QString() : roots.resolve(parentCandidate).value_or(QString());
+
+    // Written as the document writer would write the objects: keys in sorted order.
+    JsonWriter json(1024 + 256 * qsizetype(files.size() + folders.size()));
+    json.beginObject();
+    json.key("files"_L1);
+    json.beginArray();
+    for (const FileFacts& file : files) {
+        json.beginObject();
+        json.key("contentType"_L1);
+        json.value(file.contentType);
+        json.key("converts"_L1);
+        json.value(file.converts);
+        json.key("duration"_L1);
+        if (file.duration)
+            json.value(*file.duration);
+        else
+            json.value(0);
+        json.key("kind"_L1);
+        json.value(file.isVideo ? "video"_L1 : "audio"_L1);
+        json.key("name"_L1);
+        json.value(file.name);
+        json.key("path"_L1);
+        json.value(file.path);
+        json.key("title"_L1);
+        json.value(file.title);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("folders"_L1);
+    json.beginArray();
+    for (const Folder& entry : folders) {
+        json.beginObject();
+        json.key("name"_L1);
+        json.value(entry.name);
+        json.key("path"_L1);
+        json.value(entry.path);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("name"_L1);
+    json.value(lastComponent(*folder));
+    json.key("parent"_L1);
+    json.value(parent);
+    json.key("path"_L1);
+    json.value(*folder);
+    json.endObject();
+    return json.take();
 }
 
-QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, bool isVideo) const
+MediaServer::FileFacts MediaServer::fileFacts(const QString& path, const QString& name, bool isVideo,
+                                              const PlaybackPlan& plan) const
 {
-    const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
     const std::optional<QString> copy = m_options.sources.convertedCopy ? m_options.sources.convertedCopy(path) : std::nullopt;
     const PlaybackPlan sent = copy ? served_paths::playbackPlan(served_paths::extensionOf(*copy)) : plan;
     const std::optional<MediaServerSources::TrackInfo> track =
         m_options.sources.track ? m_options.sources.track(path) : std::nullopt;
-    QJsonObject entry{
-        {"name", name},
-        {"path", path},
-        {"kind", isVideo ? "video" : "audio"},
-        {"converts", plan.kind == PlaybackPlan::Kind::converts && !copy},
-        {"title", track ? track->title : QFileInfo(name).completeBaseName()},
-        {"contentType", sent.kind == PlaybackPlan::Kind::direct ? sent.mimeType
-                                                                : QStringLiteral("application/vnd.apple.mpegurl")},
+    return FileFacts{
+        name,
+        path,
+        isVideo,
+        plan.kind == PlaybackPlan::Kind::converts && !copy,
+        track ? track->title : QFileInfo(name).completeBaseName(),
+        sent.kind == PlaybackPlan::Kind::direct ? sent.mimeType : QStringLiteral("application/vnd.apple.mpegurl"),
+        track ? std::optional(track->durationSeconds) : std::nullopt,
     };
-    entry.insert("duration", track ? QJsonValue(track->durationSeconds) : QJsonValue(0));
-    return entry;
+}
+
+QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const
+{
+    const FileFacts facts = fileFacts(path, name, isVideo, plan);
+    return QJsonObject{
+        {"name", facts.name},
+        {"path", facts.path},
+        {"kind", facts.isVideo ? "video" : "audio"},
+        {"converts", facts.converts},
+        {"title", facts.title},
+        {"contentType", facts.contentType},
+        {"duration", facts.duration ? QJsonValue(*facts.duration) : QJsonValue(0)},
+    };
 }
 
 QJsonObject MediaServer::resumeJSON(const HTTPRequest& request) const
@@ -654,12 +753,14 @@ QJsonObject MediaServer::continueJSON() const
     QJsonArray items;
     const QList<MediaServerSources::HistoryItem> history =
         m_options.sources.history ? m_options.sources.history() : QList<MediaServerSources::HistoryItem>();
+    const served_paths::RealRoots roots = realRoots();
     for (const MediaServerSources::HistoryItem& item : history) {
-        const std::optional<QString> resolved = resolve(item.trackID);
+        const std::optional<QString> resolved = roots.resolve(item.trackID);
         if (!resolved || !QFileInfo(*resolved).isFile())
             continue;
         const QString name = QFileInfo(item.trackID).fileName();
-        if (served_paths::playbackPlan(served_paths::extensionOf(name)).kind == PlaybackPlan::Kind::unsupported)
+        const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
+        if (plan.kind == PlaybackPlan::Kind::unsupported)
             continue;
         const std::optional<MediaServerSources::TrackInfo> track =
             m_options.sources.track ? m_options.sources.track(item.trackID) : std::nullopt;
@@ -670,7 +771,7 @@ QJsonObject MediaServer::continueJSON() const
         if (!std::isfinite(position) || !std::isfinite(duration) || duration < 600 || position < 30
             || duration - position < 120)
             continue;
-        QJsonObject entry = fileEntry(item.trackID, name, item.isVideo);
+        QJsonObject entry = fileEntry(item.trackID, name, item.isVideo, plan);
         entry.insert("duration", duration);
         entry.insert("position", position);
         items.append(entry);
@@ -781,12 +882,22 @@ void MediaServer::stopSessions()
     m_sessions.clear();
 }
 
-void MediaServer::sendJSON(HttpConnection* connection, const QJsonObject& object)
+QByteArray MediaServer::jsonText(const QJsonObject& object)
 {
     // "/" only ever stands inside strings in JSON text, so escaping every one is safe; it
     // keeps a path from closing a script element should the text ever be embedded.
     QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     body.replace("/", "\\/");
+    return body;
+}
+
+void MediaServer::sendJSON(HttpConnection* connection, const QJsonObject& object)
+{
+    sendJSONText(connection, jsonText(object));
+}
+
+void MediaServer::sendJSONText(HttpConnection* connection, const QByteArray& body)
+{
     sendResponse(connection, 200, body, QStringLiteral("application/json; charset=utf-8"));
 }
 

@@ -6,6 +6,7 @@
 #include "server/PairedDevices.h"
 #include "server/PairingThrottle.h"
 #include "server/RemoteAccess.h"
+#include "server/ServedPaths.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -135,12 +136,25 @@ private:
     bool isAuthorized(const HTTPRequest& request) const;
     void serveFile(const HTTPRequest& request, HttpConnection* connection);
     QJsonObject rootsJSON() const;
-    QJsonObject listJSON(const QString& path) const;
+    // The listing's text, written straight out: the route phones call most.
+    QByteArray listJSON(const QString& path) const;
     QJsonObject resumeJSON(const HTTPRequest& request) const;
     QJsonObject continueJSON() const;
     QJsonObject radioJSON() const;
     void savePosition(const HTTPRequest& request);
-    QJsonObject fileEntry(const QString& path, const QString& name, bool isVideo) const;
+    // What a phone learns of one file, for the listing and the carry-on list.
+    struct FileFacts {
+        QString name;
+        QString path;
+        bool isVideo = false;
+        bool converts = false;
+        QString title;
+        QString contentType;
+        std::optional<double> duration; // none when the library doesn't hold the file
+    };
+    // `plan` is the play decision of the file's own extension.
+    FileFacts fileFacts(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const;
+    QJsonObject fileEntry(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const;
     void startStream(const HTTPRequest& request, HttpConnection* connection);
     void serveStreamFile(const QString& path, HttpConnection* connection);
     void stopSessions();
@@ -148,6 +162,9 @@ private:
     void sendResponse(HttpConnection* connection, int status, const QByteArray& body, const QString& contentType,
                       const std::map<QString, QString>& headers = {});
     void sendJSON(HttpConnection* connection, const QJsonObject& object);
+    void sendJSONText(HttpConnection* connection, const QByteArray& body);
+    // The compact text of an object with every "/" escaped, as every JSON answer carries it.
+    static QByteArray jsonText(const QJsonObject& object);
 
     void updateSleepAssertion();
     void probe(const QString& url, std::function<void(bool)> done);
@@ -157,6 +174,7 @@ private:
     qint64 now() const;
     QStringList servedRoots() const;
     QStringList excludedRoots() const;
+    served_paths::RealRoots realRoots() const; // resolved anew at each call
     std::optional<QString> resolve(const QString& path) const;
 
     Options m_options;

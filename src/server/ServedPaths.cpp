@@ -9,10 +9,37 @@
 
 namespace varnel::served_paths {
 
+namespace {
+
+// Whether `path` is its own standard form: absolute, and no segment empty, "." or "..".
+// Most paths are, and keep their text without the split below.
+bool isStandard(QStringView path)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    if (path.size() == 1)
+        return true;
+    qsizetype start = 1;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        const QStringView segment = path.sliced(start, end - start);
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 QString standardForm(const QString& path)
 {
     if (!path.startsWith(u'/'))
         return {};
+    if (isStandard(path))
+        return path;
     QStringList kept;
     for (const QStringView segment : QStringView(path).split(u'/', Qt::SkipEmptyParts)) {
         if (segment == u".")
@@ -94,8 +121,13 @@ QString realPath(const QString& path)
     return QFile::decodeName(resolved);
 }
 
-std::optional<QString> resolveServedPath(const QString& requested, const QStringList& servedRoots,
-                                         const QStringList& excludedRoots)
+RealRoots::RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots)
+    : m_served(realRoots(servedRoots, false))
+    , m_excluded(realRoots(excludedRoots, true))
+{
+}
+
+std::optional<QString> RealRoots::resolve(const QString& requested) const
 {
     if (!requested.startsWith(u'/') || holdsControlCharacter(requested))
         return std::nullopt;
@@ -103,22 +135,33 @@ std::optional<QString> resolveServedPath(const QString& requested, const QString
     const QString resolved = realPath(standard);
     if (resolved.isEmpty())
         return std::nullopt;
-    const QStringList excluded = realRoots(excludedRoots, true);
     // Both the path as named and where it leads must pass: a link into the vault is refused
     // even when the link itself sits in a served folder.
-    if (!servedAmong(comparable(resolved), realRoots(servedRoots, false), excluded))
+    if (!servedAmong(comparable(resolved), m_served, m_excluded))
         return std::nullopt;
-    for (const QString& root : excluded)
-        if (comparable(standard) == root || isUnderComparable(comparable(standard), root))
+    const QString named = comparable(standard);
+    for (const QString& root : m_excluded)
+        if (named == root || isUnderComparable(named, root))
             return std::nullopt;
     return standard;
 }
 
-bool isServedRealPath(const QString& realPathText, const QStringList& servedRoots, const QStringList& excludedRoots)
+bool RealRoots::containsRealPath(const QString& realPathText) const
 {
     if (holdsControlCharacter(realPathText))
         return false;
-    return servedAmong(comparable(realPathText), realRoots(servedRoots, false), realRoots(excludedRoots, true));
+    return servedAmong(comparable(realPathText), m_served, m_excluded);
+}
+
+std::optional<QString> resolveServedPath(const QString& requested, const QStringList& servedRoots,
+                                         const QStringList& excludedRoots)
+{
+    return RealRoots(servedRoots, excludedRoots).resolve(requested);
+}
+
+bool isServedRealPath(const QString& realPathText, const QStringList& servedRoots, const QStringList& excludedRoots)
+{
+    return RealRoots(servedRoots, excludedRoots).containsRealPath(realPathText);
 }
 
 QString mimeType(const QString& extension)

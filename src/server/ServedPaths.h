@@ -21,6 +21,24 @@ QString standardForm(const QString& path);
 // under Unicode canonical equivalence. Every non-empty path lies below "/".
 bool isUnder(const QString& path, const QString& root);
 
+// The served and excluded roots of one moment, each taken through realpath once, so a request
+// that checks many paths (a listing checks each subfolder and the parent) resolves every root
+// a single time. Made anew for each request: a link anywhere along a root may change between
+// requests, and only realpath would notice.
+class RealRoots {
+public:
+    RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots);
+
+    // resolveServedPath below, against these roots.
+    std::optional<QString> resolve(const QString& requested) const;
+    // isServedRealPath below, against these roots.
+    bool containsRealPath(const QString& realPath) const;
+
+private:
+    QStringList m_served;   // real, comparable forms
+    QStringList m_excluded; // real and named comparable forms
+};
+
 // The standard form of `requested` when it may be served, else none. Both the requested path
 // and the roots go through realpath first, so neither a ".." nor a symbolic link leads out of
 // a served root or into an excluded one; a path that does not exist is refused, and so is one

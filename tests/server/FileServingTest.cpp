@@ -181,5 +181,84 @@ TEST_F(FileServing, ListsAFolderInNameOrderWithItsParent)
     EXPECT_TRUE(roots.contains("roots"));
 }
 
+TEST_F(FileServing, ListingTextIsTheDocumentWritersToTheByte)
+{
+    const QString names[] = {"quote\".mp3",  "back\\slash.mp3", "tab\t.mp3", QString::fromUtf8("Cafe\u0301.mp3"),
+                             QString::fromUtf8("Caf\u00e9.mp3"), QString::fromUtf8("\U0001F600.m4a"), "film.mkv",
+                             "<b>&x.mp4"};
+    for (const QString& name : names)
+        temp.write("media/Odd/" + name, "x");
+    QDir().mkpath(media + "/Odd/Sub \"1\"");
+    server.reset();
+    options.sources.track = [&](const QString& path) -> std::optional<MediaServerSources::TrackInfo> {
+        if (path == media + "/Odd/film.mkv")
+            return MediaServerSources::TrackInfo{"Ann's \"Talk\" / \u00e9", 601.25};
+        return std::nullopt;
+    };
+    start();
+    cookie = pair();
+    const ServerAnswer answer =
+        get(port(), "/api/list?path=" + QString::fromLatin1(QUrl::toPercentEncoding(media + "/Odd")), cookie);
+    ASSERT_EQ(answer.status, 200);
+    const QJsonObject listing = QJsonDocument::fromJson(answer.body).object();
+    ASSERT_EQ(listing["files"].toArray().size(), qsizetype(std::size(names)));
+    EXPECT_EQ(listing["folders"].toArray().size(), 1);
+    // The document writer's own text for what was read back: keys, escapes and numbers alike.
+    QByteArray rewritten = QJsonDocument(listing).toJson(QJsonDocument::Compact);
+    rewritten.replace("/", "\\/");
+    EXPECT_EQ(answer.body, rewritten);
+    EXPECT_TRUE(answer.body.contains("\"duration\":601.25")) << answer.body.constData();
+    EXPECT_TRUE(answer.body.contains("\"duration\":0,")) << answer.body.constData();
+
+    // Two spellings of one name keep the order a sorted folder listing gives them.
+    QStringList twins;
+    for (const QJsonValue& entry : listing["files"].toArray())
+        if (entry["name"].toString().startsWith("Caf"))
+            twins << entry["name"].toString();
+    const QStringList sorted = QDir(media + "/Odd").entryList({"Caf*"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    EXPECT_EQ(twins, sorted);
+}
+
+TEST_F(FileServing, EachListingTakesTheFoldersAsTheyAreNow)
+{
+    // The served root is a link: where it leads is looked up at every request.
+    const QString link = temp.file("linked-root");
+    ASSERT_TRUE(QFile::link(media, link));
+    temp.write("outside/away.mp3", "x");
+    QDir().mkpath(media + "/sub");
+    server.reset();
+    options.sources.servedRoots = [&] { return QStringList{link}; };
+    start();
+    cookie = pair();
+    const auto list = [&](const QString& path) {
+        return QJsonDocument::fromJson(
+                   get(port(), "/api/list?path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)), cookie).body)
+            .object();
+    };
+    const auto names = [](const QJsonValue& entries) {
+        QStringList found;
+        for (const QJsonValue& entry : entries.toArray())
+            found << entry["name"].toString();
+        return found;
+    };
+    QJsonObject listing = list(link);
+    EXPECT_EQ(names(listing["folders"]), QStringList{"sub"});
+    EXPECT_EQ(names(listing["files"]), QStringList{"clip.mp4"});
+
+    // A file added, and the subfolder swapped for a link out of the served folder.
+    temp.write("media/new.mp3", "x");
+    ASSERT_TRUE(QDir(media + "/sub").removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, media + "/sub"));
+    listing = list(link);
+    EXPECT_EQ(names(listing["folders"]), QStringList());
+    EXPECT_EQ(names(listing["files"]), QStringList({"clip.mp4", "new.mp3"}));
+    EXPECT_EQ(list(link + "/sub")["error"].toString(), "Not available");
+
+    // The root now leads into the excluded folder: nothing of it is listed any more.
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(vault, link));
+    EXPECT_EQ(list(link)["error"].toString(), "Not available");
+}
+
 } // namespace
 } // namespace varnel::test

@@ -18,6 +18,9 @@ TEST(ServedPathsForm, DropsDotsAndRepeatedSeparators)
         {"/a/b/../c", "/a/c"}, {"/a/./b/", "/a/b"}, {"//a///b", "/a/b"}, {"/../../a", "/a"},
         {"/", "/"},            {"/..", "/"},        {"a/b", ""},         {"", ""},
         {"/a/b/..", "/a"},     {"/a/...", "/a/..."},
+        // Already standard, or one step from it at either end.
+        {"/a/b c/d.mp3", "/a/b c/d.mp3"}, {"/a/b/", "/a/b"}, {"/a/b/.", "/a/b"}, {"/./a", "/a"},
+        {"/a/.b/..c/c..", "/a/.b/..c/c.."}, {"/a//", "/a"},
     };
     for (const auto& [path, standard] : cases)
         EXPECT_EQ(standardForm(QString::fromUtf8(path)), QString::fromUtf8(standard)) << path;
