@@ -142,7 +142,8 @@ TEST_F(GstStreamPlayerTest, PlaysALiveHlsStreamAndJumpsToItsLiveEdge)
     QSignalSpy failed(&player, &StreamPlayer::failed);
     QSignalSpy equalizer(&player, &StreamPlayer::equalizerActiveChanged);
     player.play(QUrl(server.url("/live.m3u8?id=1")));
-    ASSERT_TRUE(test::waitFor([&] { return !equalizer.isEmpty() || !failed.isEmpty(); }));
+    // The equaliser can come alive before the pipeline reports ready: wait for both.
+    ASSERT_TRUE(test::waitFor([&] { return (!equalizer.isEmpty() && !ready.isEmpty()) || !failed.isEmpty(); }));
     ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
     EXPECT_EQ(ready.size(), 1);
     EXPECT_TRUE(player.isEqualizerActive());

@@ -4,15 +4,13 @@
 #include "shell/LegalAcceptanceModel.h"
 #include "shell/PhoneSettingsSection.h"
 #include "sharedui/OlvexTheme.h"
+#include "support/Screens.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QImage>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -127,19 +125,7 @@ namespace {
 void saveShot(QWidget& section, const QString& state)
 {
     section.resize(560, section.sizeHint().height());
-    section.show();
-    QCoreApplication::processEvents();
-    const QPixmap shot = section.grab();
-    ASSERT_FALSE(shot.isNull());
-    const QImage image = shot.toImage();
-    int differing = 0;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            differing += image.pixel(x, y) != image.pixel(1, 1) ? 1 : 0;
-    EXPECT_GT(differing, 100) << state.toStdString();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + QStringLiteral("/phone-settings-") + state + QStringLiteral(".png")));
+    test::saveScreen(section, QStringLiteral("phone-settings-") + state);
 }
 
 TEST_F(PhoneSettingsSectionTest, ScreenshotsOfEachState)

@@ -7,14 +7,12 @@
 #include "shell/LegalView.h"
 #include "shell/SettingsView.h"
 #include "sharedui/OlvexTheme.h"
+#include "support/Screens.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -32,23 +30,7 @@ protected:
         olvex::OlvexTheme::apply(*qApp);
     }
 
-    static void render(QWidget& window, const QString& name)
-    {
-        window.show();
-        QCoreApplication::processEvents();
-        const QPixmap shot = window.grab();
-        ASSERT_FALSE(shot.isNull());
-        const QImage image = shot.toImage();
-        // Not a single flat colour: something was drawn over the backdrop.
-        int differing = 0;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3)
-                differing += image.pixel(x, y) != image.pixel(1, 1) ? 1 : 0;
-        EXPECT_GT(differing, 100) << name.toStdString();
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    static void render(QWidget& window, const QString& name) { test::saveScreen(window, name); }
 
     test::TempDir m_dir;
     UserDefaults m_defaults{m_dir.file(QStringLiteral("defaults.json"))};

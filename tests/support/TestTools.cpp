@@ -8,6 +8,10 @@
 
 namespace varnel::test {
 
+// Generous: a long clip made while every core is busy can take minutes. A hung ffmpeg is
+// caught by the test's own time limit.
+constexpr int kMakeMediaLimitMs = 10 * 60 * 1000;
+
 bool makeMedia(const QStringList& arguments)
 {
     QProcess process;
@@ -17,7 +21,7 @@ bool makeMedia(const QStringList& arguments)
                          + arguments);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(kMakeMediaLimitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QString writeScript(const QString& folder, const QString& name, const QString& body)
