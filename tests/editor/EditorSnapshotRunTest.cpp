@@ -23,6 +23,7 @@ struct PoseFixture {
         , preview(previewServices())
     {
         model.addFiles({QStringLiteral("/m/clip.mp4")});
+        preview.load(QStringLiteral("/m/clip.mp4"), duration);
     }
 
     EditorModel::Services modelServices(double duration)
@@ -64,7 +65,7 @@ struct PoseFixture {
 
 struct PoseCase {
     EditorMode mode;
-    std::optional<EditorModel::TrimRange> trim;
+    EditorModel::TrimRange trim;
     QList<double> cuts;
     double time;
 };
@@ -73,14 +74,12 @@ struct PoseCase {
 
 TEST(EditorSnapshotRunTest, PosesAHundredSecondClipForEachMode)
 {
+    // Only Trim changes the range (the whole clip once its length is known); only Split the
+    // points, and the point already there goes.
     const std::vector<PoseCase> cases = {
-        {EditorMode::Audio, std::nullopt, {50}, 40},
-        {EditorMode::Video, std::nullopt, {50}, 40},
-        {EditorMode::Trim, EditorModel::TrimRange{20, 70}, {50}, 20},
-        // The point already there goes: only the two asked for remain.
-        {EditorMode::Split, std::nullopt, {30, 65}, 30},
-        {EditorMode::Crop, std::nullopt, {50}, 40},
-        {EditorMode::Join, std::nullopt, {50}, 40},
+        {EditorMode::Audio, {0, 100}, {50}, 40}, {EditorMode::Video, {0, 100}, {50}, 40},
+        {EditorMode::Trim, {20, 70}, {50}, 20},  {EditorMode::Split, {0, 100}, {30, 65}, 30},
+        {EditorMode::Crop, {0, 100}, {50}, 40},  {EditorMode::Join, {0, 100}, {50}, 40},
     };
     for (const PoseCase& c : cases) {
         SCOPED_TRACE(EditorModes::rawValue(c.mode).toStdString());
@@ -91,7 +90,7 @@ TEST(EditorSnapshotRunTest, PosesAHundredSecondClipForEachMode)
 
         poseEditor(c.mode, fixture.model, fixture.preview);
 
-        EXPECT_EQ(fixture.model.trim(), c.trim);
+        EXPECT_EQ(fixture.model.trim(), std::optional(c.trim));
         EXPECT_EQ(fixture.model.cuts(), c.cuts);
         EXPECT_DOUBLE_EQ(fixture.preview.elapsed(), c.time);
         ASSERT_FALSE(fixture.player->seeks().empty());
