@@ -9,6 +9,7 @@
 #include "app/SharedServices.h"
 #include "app/WorkspacePageBuilders.h"
 #include "editor/EditorScenarioRun.h"
+#include "editor/EditorSnapshotRun.h"
 #include "library/LibraryModel.h"
 #include "library/MediaFiles.h"
 #include "mediatools/ToolSelfTest.h"
@@ -75,7 +76,7 @@ public:
     void runEditorLaunchHooks() override
     {
         startEditorRunIfRequested();
-        // startEditorSnapshotsIfRequested() follows here.
+        startEditorSnapshotsIfRequested();
     }
     void createTrayItem() override
     {
