@@ -2,7 +2,7 @@
 
 #include "library/FolderNode.h"
 #include "pages/LibraryPageHooks.h"
-#include "pages/MenuSpec.h"
+#include "pages/MenuEntry.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/LibraryPageHooks.h"
-#include "pages/MenuSpec.h"
+#include "pages/MenuEntry.h"
 
 #include <QSet>
 #include <QWidget>

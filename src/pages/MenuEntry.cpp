@@ -1,4 +1,4 @@
-#include "pages/MenuSpec.h"
+#include "pages/MenuEntry.h"
 
 #include <QMenu>
 
