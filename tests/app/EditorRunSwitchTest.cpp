@@ -23,10 +23,7 @@ namespace {
 // Waits for the program's own end, however long a busy machine makes the exports take.
 constexpr int kRunLimitMs = 20 * 60 * 1000;
 
-struct Ended {
-    int exitCode = -1;
-    QString standardError;
-};
+using Ended = test::ProgramEnded;
 
 class EditorRunSwitchTest : public ::testing::Test {
 protected:
@@ -48,14 +45,7 @@ protected:
 
     Ended runProgram(const QStringList& arguments)
     {
-        QProcess program;
-        program.setProcessEnvironment(test::programEnvironment(home));
-        program.setWorkingDirectory(media->path());
-        program.start(QStringLiteral(VARNEL_EXECUTABLE), arguments);
-        EXPECT_TRUE(program.waitForStarted(60000));
-        EXPECT_TRUE(program.waitForFinished(kRunLimitMs));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        return {program.exitCode(), QString::fromUtf8(program.readAllStandardError())};
+        return test::runProgramToEnd(home, media->path(), arguments, kRunLimitMs);
     }
 
     static QJsonObject readReport(const QString& path)

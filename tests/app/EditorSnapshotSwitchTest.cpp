@@ -29,10 +29,7 @@ constexpr int kRunLimitMs = 300 * 1000;
 const QStringList kModePictures = {"1-Audio.png", "2-Video.png", "3-Trim.png",
                                    "4-Split.png", "5-Crop.png",  "6-Join.png"};
 
-struct Ended {
-    int exitCode = -1;
-    QString standardError;
-};
+using Ended = test::ProgramEnded;
 
 int colourCount(const QImage& image)
 {
@@ -63,14 +60,7 @@ protected:
 
     Ended runProgram(const QStringList& arguments)
     {
-        QProcess program;
-        program.setProcessEnvironment(test::programEnvironment(home));
-        program.setWorkingDirectory(media->path());
-        program.start(QStringLiteral(VARNEL_EXECUTABLE), arguments);
-        EXPECT_TRUE(program.waitForStarted(60000));
-        EXPECT_TRUE(program.waitForFinished(kRunLimitMs));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        return {program.exitCode(), QString::fromUtf8(program.readAllStandardError())};
+        return test::runProgramToEnd(home, media->path(), arguments, kRunLimitMs);
     }
 
     static double probedDuration(const QString& path)
