@@ -9,6 +9,7 @@
 #include "platform/media/FrameGrabber.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -42,7 +43,9 @@ double thumbnailCaptureSeconds(std::optional<double> durationSeconds)
 
 VideoThumbnailStore& VideoThumbnailStore::shared()
 {
-    static VideoThumbnailStore* instance = new VideoThumbnailStore(cacheDirectory());
+    // A child of the application, so its renders are cancelled and waited for while the
+    // application is torn down, not left running into the process's exit.
+    static VideoThumbnailStore* instance = new VideoThumbnailStore(cacheDirectory(), QCoreApplication::instance());
     return *instance;
 }
 

@@ -2,6 +2,8 @@
 
 #include "library/TrackArtwork.h"
 
+#include <QCoreApplication>
+
 namespace varnel {
 namespace {
 
@@ -36,7 +38,9 @@ ArtworkCache::~ArtworkCache()
 
 ArtworkCache& ArtworkCache::shared()
 {
-    static ArtworkCache* cache = new ArtworkCache(&TrackArtwork::readEmbedded);
+    // A child of the application, so its reads are waited for while the application is torn
+    // down, not left running into the process's exit.
+    static ArtworkCache* cache = new ArtworkCache(&TrackArtwork::readEmbedded, kReadThreads, QCoreApplication::instance());
     return *cache;
 }
 

@@ -33,8 +33,9 @@ public:
 
     static constexpr qsizetype kMaxEntries = 64;
     static constexpr int kMaxSide = 512;
+    static constexpr int kReadThreads = 2;
 
-    explicit ArtworkCache(Reader reader, int readThreads = 2, QObject* parent = nullptr);
+    explicit ArtworkCache(Reader reader, int readThreads = kReadThreads, QObject* parent = nullptr);
     ~ArtworkCache() override;
 
     // The process's cache over TrackArtwork::readEmbedded.
