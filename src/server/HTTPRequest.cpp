@@ -84,7 +84,11 @@ std::optional<QString> percentDecode(QStringView text)
     bytes.reserve(text.size());
     for (qsizetype at = 0; at < text.size(); ++at) {
         if (text[at] != u'%') {
-            bytes += text.mid(at, 1).toUtf8();
+            // The run up to the next escape, encoded at once.
+            const qsizetype next = text.indexOf(u'%', at);
+            const qsizetype end = next < 0 ? text.size() : next;
+            bytes += text.mid(at, end - at).toUtf8();
+            at = end - 1;
             continue;
         }
         if (at + 2 >= text.size())

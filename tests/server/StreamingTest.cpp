@@ -24,13 +24,15 @@ protected:
         streams = temp.file("streams");
         tools = temp.file("tools");
         QDir().mkpath(tools);
-        // Records its pid and arguments, writes the playlist into the folder of its last
+        // Records its pid and arguments (each written aside and moved in whole, so a waiting
+        // test never reads half a record), writes the playlist into the folder of its last
         // argument, then waits to be ended, as a long conversion would.
         fakeFfmpeg = writeScript(tools, "ffmpeg",
                                  "echo $$ > \"" + temp.file("pid.tmp") + "\"; mv \"" + temp.file("pid.tmp") + "\" \""
                                      + temp.file("ffmpeg.pid") + "\"\n"
                                  "for last; do :; done\n"
-                                 "printf '%s\\n' \"$@\" > \"" + temp.file("arguments.txt") + "\"\n"
+                                 "printf '%s\\n' \"$@\" > \"" + temp.file("arguments.tmp") + "\"; mv \"" + temp.file("arguments.tmp")
+                                     + "\" \"" + temp.file("arguments.txt") + "\"\n"
                                  "printf '#EXTM3U\\n' > \"$last\"\n"
                                  "exec sleep 300\n");
         options.streamFolder = streams;
