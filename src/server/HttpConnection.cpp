@@ -16,11 +16,8 @@ HttpConnection::HttpConnection(int descriptor, const QHostAddress& peer, Timeout
     , m_peer(peer)
     , m_timeouts(timeouts)
     , m_readNotifier(new QSocketNotifier(descriptor, QSocketNotifier::Read, this))
-    , m_writeNotifier(new QSocketNotifier(descriptor, QSocketNotifier::Write, this))
 {
-    m_writeNotifier->setEnabled(false);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &HttpConnection::onReadable);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, &HttpConnection::onWritable);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     m_timer.start(m_timeouts.readMs);
@@ -40,21 +37,29 @@ HttpConnection::~HttpConnection()
 void HttpConnection::onReadable()
 {
     char buffer[16384];
-    if (m_state == State::draining) {
-        // Unread bytes make close() send a reset that can destroy the answer in flight.
+    if (m_state != State::reading) {
+        // Bytes past the request are read and dropped: unread ones make close() send a reset
+        // that can destroy the answer in flight.
         const ssize_t count = ::recv(m_descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR))
+        if (count > 0 || (count < 0 && (errno == EAGAIN || errno == EINTR)))
+            return;
+        if (m_state == State::draining) {
             closeNow();
+            return;
+        }
+        // The peer ended its sending (or the socket failed) while the answer is still being
+        // made or sent: nothing more to read, and the send shows whether the peer still listens.
+        stopReading();
         return;
     }
-    if (m_state != State::reading)
-        return;
     const qsizetype room = std::min<qsizetype>(sizeof buffer, kMaxRequestBytes - m_request.size());
     const ssize_t count = ::recv(m_descriptor, buffer, size_t(room), MSG_DONTWAIT);
     if (count < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     if (count <= 0) {
-        deliverRequest(); // the peer ended its sending, or the socket failed
+        // The peer ended its sending, or the socket failed.
+        stopReading();
+        deliverRequest();
         return;
     }
     const qsizetype searchFrom = std::max<qsizetype>(0, m_request.size() - 3);
@@ -67,7 +72,6 @@ void HttpConnection::onReadable()
 void HttpConnection::deliverRequest()
 {
     m_state = State::answering;
-    m_readNotifier->setEnabled(false);
     m_timer.stop();
     emit requestReceived(m_request);
 }
@@ -76,7 +80,6 @@ void HttpConnection::sendAndClose(const QByteArray& head, const QByteArray& body
 {
     if (m_state != State::answering && m_state != State::reading)
         return;
-    m_readNotifier->setEnabled(false);
     m_state = State::sending;
     m_head = head;
     m_body = body;
@@ -94,6 +97,23 @@ void HttpConnection::sendFileAndClose(const QByteArray& head, int fileDescriptor
     m_fileOffset = offset;
     m_fileRemaining = length;
     sendAndClose(head);
+}
+
+void HttpConnection::stopReading()
+{
+    m_readNotifier->setEnabled(false);
+    m_peerEnded = true;
+}
+
+void HttpConnection::waitUntilWritable()
+{
+    // Made on the first full send buffer only: a small answer leaves in one call, and every
+    // notifier change costs the event loop a wake-up.
+    if (!m_writeNotifier) {
+        m_writeNotifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Write, this);
+        connect(m_writeNotifier, &QSocketNotifier::activated, this, &HttpConnection::onWritable);
+    }
+    m_writeNotifier->setEnabled(true);
 }
 
 void HttpConnection::onWritable()
@@ -121,7 +141,7 @@ void HttpConnection::pump()
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && errno == EAGAIN) {
-            m_writeNotifier->setEnabled(true);
+            waitUntilWritable();
             return;
         }
         if (sent <= 0) {
@@ -135,7 +155,7 @@ void HttpConnection::pump()
         off_t offset = off_t(m_fileOffset);
         const ssize_t sent = ::sendfile(m_descriptor, m_file, &offset, size_t(std::min(m_fileRemaining, kFilePieceBytes)));
         if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
-            m_writeNotifier->setEnabled(true);
+            waitUntilWritable();
             return;
         }
         if (sent < 0) {
@@ -148,7 +168,7 @@ void HttpConnection::pump()
             m_timer.start(m_timeouts.sendIdleMs);
             if (m_fileRemaining > 0) {
                 // One piece per turn; the notifier brings the next one.
-                m_writeNotifier->setEnabled(true);
+                waitUntilWritable();
                 return;
             }
         }
@@ -165,9 +185,12 @@ void HttpConnection::finishSending()
     }
     m_head.clear();
     m_body.clear();
+    if (m_peerEnded) {
+        closeNow(); // everything the peer sent was read: no reset can follow
+        return;
+    }
     ::shutdown(m_descriptor, SHUT_WR);
     m_state = State::draining;
-    m_readNotifier->setEnabled(true);
     m_timer.start(m_timeouts.drainMs);
 }
 

@@ -17,8 +17,10 @@ namespace varnel {
 // over as it is (possibly nothing). Answers go out with writev (head and body in one call)
 // and file bodies with sendfile(2) in pieces of at most 1 MiB, one piece per turn of the event
 // loop so other connections get their share. A send that makes no progress for the idle
-// timeout ends the connection. After the last byte the sending side is shut down and the
-// socket drained briefly, so a peer that sent more than was read still gets the whole answer.
+// timeout ends the connection. Bytes after the request head are read and dropped. After the
+// last byte the sending side is shut down and the socket drained briefly, so a peer that sent
+// more than was read still gets the whole answer; a peer that already ended its sending is
+// closed at once.
 //
 // Owns its descriptor (and the file descriptor of sendFileAndClose); emits closed() once and
 // deletes itself afterwards.
@@ -56,6 +58,8 @@ private:
     void onWritable();
     void onTimeout();
     void deliverRequest();
+    void stopReading();
+    void waitUntilWritable();
     void pump();
     void finishSending();
     void closeNow();
@@ -65,7 +69,8 @@ private:
     Timeouts m_timeouts;
     State m_state = State::reading;
     QSocketNotifier* m_readNotifier;
-    QSocketNotifier* m_writeNotifier;
+    QSocketNotifier* m_writeNotifier = nullptr; // made when a send first has to wait
+    bool m_peerEnded = false;                   // the peer's end of sending was read
     QTimer m_timer;
     QByteArray m_request;
 

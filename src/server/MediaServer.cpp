@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -349,7 +350,8 @@ void MediaServer::forgetAllPairings()
 
 void MediaServer::acceptDescriptor(int descriptor)
 {
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    int nonBlocking = 1;
+    ::ioctl(descriptor, FIONBIO, &nonBlocking); // one call where F_GETFL and F_SETFL take two
     ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     sockaddr_storage address{};
     socklen_t length = sizeof address;
@@ -562,7 +564,7 @@ void MediaServer::serveFile(const HTTPRequest& request, HttpConnection* connecti
         return;
     }
     // What was opened, not what was checked: a link swapped in between can't lead out.
-    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(descriptor)).symLinkTarget();
+    const QString opened = served_paths::realPathOf(descriptor);
     const bool openedServable = copy ? opened == served_paths::realPath(*copy)
                                      : realRoots().containsRealPath(opened);
     struct stat status {};
@@ -612,8 +614,8 @@ QByteArray MediaServer::listJSON(const QString& requested) const
         return jsonText(rootsJSON());
     // Every path of this answer is checked against the same roots, resolved once for it.
     const served_paths::RealRoots roots = realRoots();
-    const std::optional<QString> folder = roots.resolve(requested);
-    if (!folder) {
+    const std::optional<served_paths::RealRoots::Resolved> resolved = roots.resolveBoth(requested);
+    if (!resolved) {
         JsonWriter error;
         error.beginObject();
         error.key("error"_L1);
@@ -628,8 +630,9 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     };
     std::vector<Folder> folders;
     std::vector<FileFacts> files;
-    const QString base = *folder == QLatin1String("/") ? QString() : *folder;
-    for (const FolderEntry& entry : visibleEntries(*folder)) {
+    const QString& folder = resolved->standard;
+    const QString base = folder == QLatin1String("/") ? QString() : folder;
+    for (const FolderEntry& entry : visibleEntries(folder)) {
         const QString& name = entry.name;
         const QString path = base + u'/' + name;
         if (entry.isFolder) {
@@ -656,8 +659,18 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     std::stable_sort(folders.begin(), folders.end(), byName);
     std::stable_sort(files.begin(), files.end(), byName);
 
-    const QString parentCandidate = served_paths::standardForm(*folder + QStringLiteral("/.."));
-    const QString parent = *folder == QLatin1String("/") ? QString() : roots.resolve(parentCandidate).value_or(QString());
+    const QString parentCandidate = served_paths::standardForm(folder + QStringLiteral("/.."));
+    QString parent;
+    if (folder == QLatin1String("/")) {
+        // The top has no parent.
+    } else if (resolved->real == folder) {
+        // Named without a link on the way, the folder's parent is real as named: only the
+        // roots decide.
+        if (roots.containsRealPath(parentCandidate))
+            parent = parentCandidate;
+    } else {
+        parent = roots.resolve(parentCandidate).value_or(QString());
+    }
 
     // Written as the document writer would write the objects: keys in sorted order.
     JsonWriter json(1024 + 256 * qsizetype(files.size() + folders.size()));
@@ -698,11 +711,11 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     }
     json.endArray();
     json.key("name"_L1);
-    json.value(lastComponent(*folder));
+    json.value(lastComponent(folder));
     json.key("parent"_L1);
     json.value(parent);
     json.key("path"_L1);
-    json.value(*folder);
+    json.value(folder);
     json.endObject();
     return json.take();
 }

@@ -5,7 +5,10 @@
 #include <QFile>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnel::served_paths {
 
@@ -113,12 +116,37 @@ bool isUnder(const QString& path, const QString& root)
     return isUnderComparable(comparable(path), base);
 }
 
+QString realPathOf(int descriptor)
+{
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target) || target[0] != '/')
+        return {};
+    const QString text = QFile::decodeName(QByteArray(target, length));
+    // The kernel marks what was deleted after the opening; it no longer has a path.
+    if (text.endsWith(QLatin1String(" (deleted)")))
+        return {};
+    return text;
+}
+
 QString realPath(const QString& path)
 {
-    char resolved[PATH_MAX];
-    if (::realpath(QFile::encodeName(path).constData(), resolved) == nullptr)
+    // Opening once and asking the kernel where it led costs three calls at any depth, where
+    // realpath(3) reads every segment as a link.
+    const QByteArray encoded = QFile::encodeName(path);
+    const int descriptor = ::open(encoded.constData(), O_PATH | O_CLOEXEC);
+    if (descriptor < 0)
         return {};
-    return QFile::decodeName(resolved);
+    QString resolved = realPathOf(descriptor);
+    ::close(descriptor);
+    if (!resolved.isEmpty())
+        return resolved;
+    char fallback[PATH_MAX]; // no /proc here
+    if (::realpath(encoded.constData(), fallback) == nullptr)
+        return {};
+    return QFile::decodeName(fallback);
 }
 
 RealRoots::RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots)
@@ -129,21 +157,27 @@ RealRoots::RealRoots(const QStringList& servedRoots, const QStringList& excluded
 
 std::optional<QString> RealRoots::resolve(const QString& requested) const
 {
+    const std::optional<Resolved> resolved = resolveBoth(requested);
+    return resolved ? std::optional(resolved->standard) : std::nullopt;
+}
+
+std::optional<RealRoots::Resolved> RealRoots::resolveBoth(const QString& requested) const
+{
     if (!requested.startsWith(u'/') || holdsControlCharacter(requested))
         return std::nullopt;
-    const QString standard = standardForm(requested);
-    const QString resolved = realPath(standard);
-    if (resolved.isEmpty())
+    Resolved resolved{standardForm(requested), {}};
+    resolved.real = realPath(resolved.standard);
+    if (resolved.real.isEmpty())
         return std::nullopt;
     // Both the path as named and where it leads must pass: a link into the vault is refused
     // even when the link itself sits in a served folder.
-    if (!servedAmong(comparable(resolved), m_served, m_excluded))
+    if (!servedAmong(comparable(resolved.real), m_served, m_excluded))
         return std::nullopt;
-    const QString named = comparable(standard);
+    const QString named = comparable(resolved.standard);
     for (const QString& root : m_excluded)
         if (named == root || isUnderComparable(named, root))
             return std::nullopt;
-    return standard;
+    return resolved;
 }
 
 bool RealRoots::containsRealPath(const QString& realPathText) const

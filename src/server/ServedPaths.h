@@ -29,8 +29,16 @@ class RealRoots {
 public:
     RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots);
 
+    // A requested path in standard form and where it really leads.
+    struct Resolved {
+        QString standard;
+        QString real;
+    };
+
     // resolveServedPath below, against these roots.
     std::optional<QString> resolve(const QString& requested) const;
+    // The same, with the real path beside the standard form.
+    std::optional<Resolved> resolveBoth(const QString& requested) const;
     // isServedRealPath below, against these roots.
     bool containsRealPath(const QString& realPath) const;
 
@@ -52,6 +60,9 @@ bool isServedRealPath(const QString& realPath, const QStringList& servedRoots, c
 
 // realpath(3) of `path`; empty when it does not exist or can't be resolved.
 QString realPath(const QString& path);
+// The path an open descriptor leads to, as /proc/self/fd names it; empty when it can't be read
+// or what it names was deleted.
+QString realPathOf(int descriptor);
 
 } // namespace served_paths
 

@@ -254,6 +254,14 @@ TEST_F(FileServing, EachListingTakesTheFoldersAsTheyAreNow)
     EXPECT_EQ(names(listing["files"]), QStringList({"clip.mp4", "new.mp3"}));
     EXPECT_EQ(list(link + "/sub")["error"].toString(), "Not available");
 
+    // A folder named through a link has the parent of its name: up from the link is the
+    // folder the link sits in, not the one it leads to.
+    QDir().mkpath(media + "/deep/inner");
+    ASSERT_TRUE(QFile::link(media + "/deep/inner", media + "/shortcut"));
+    EXPECT_EQ(list(link + "/shortcut")["parent"].toString(), link);
+    EXPECT_EQ(list(link + "/deep/inner")["parent"].toString(), link + "/deep");
+    EXPECT_EQ(list(media + "/deep/inner")["parent"].toString(), media + "/deep");
+
     // The root now leads into the excluded folder: nothing of it is listed any more.
     ASSERT_TRUE(QFile::remove(link));
     ASSERT_TRUE(QFile::link(vault, link));

@@ -113,6 +113,20 @@ TEST_F(MediaServerRoutes, RequestSplitAcrossSendsKeepsItsCookie)
     EXPECT_EQ(exchange(port(), {"GET /api/roots HTTP/1.1\nCookie: " + cookie.toUtf8() + "\n\n"}).status, 401);
 }
 
+TEST_F(MediaServerRoutes, BytesAfterTheHeadNeverCostTheAnswer)
+{
+    start();
+    const QByteArray manifest = get(port(), "/manifest.webmanifest").body;
+    ASSERT_FALSE(manifest.isEmpty());
+    const QByteArray head = "GET /manifest.webmanifest HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray trailing(256 * 1024, 'x'); // more than one read takes, left unread by the route
+    for (const bool endSending : {false, true}) {
+        const ServerAnswer answer = exchange(port(), {head + trailing, trailing}, endSending);
+        EXPECT_EQ(answer.status, 200) << endSending;
+        EXPECT_EQ(answer.body, manifest) << endSending;
+    }
+}
+
 TEST_F(MediaServerRoutes, PortInUseLeavesTheServerStoppedWithTheReason)
 {
     QTcpServer holder;
