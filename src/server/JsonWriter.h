@@ -27,6 +27,13 @@ public:
     // As QJsonValue(double): the shortest form that reads back the same, "null" when not finite.
     void value(double number);
     void value(int number);
+    // A key and its value.
+    template <typename Value>
+    void member(QLatin1StringView name, const Value& value)
+    {
+        key(name);
+        this->value(value);
+    }
 
     QByteArray take() { return std::move(m_text); }
 

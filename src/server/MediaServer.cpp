@@ -618,8 +618,7 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     if (!resolved) {
         JsonWriter error;
         error.beginObject();
-        error.key("error"_L1);
-        error.value("Not available"_L1);
+        error.member("error"_L1, "Not available"_L1);
         error.endObject();
         return error.take();
     }
@@ -679,23 +678,16 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     json.beginArray();
     for (const FileFacts& file : files) {
         json.beginObject();
-        json.key("contentType"_L1);
-        json.value(file.contentType);
-        json.key("converts"_L1);
-        json.value(file.converts);
-        json.key("duration"_L1);
+        json.member("contentType"_L1, file.contentType);
+        json.member("converts"_L1, file.converts);
         if (file.duration)
-            json.value(*file.duration);
+            json.member("duration"_L1, *file.duration);
         else
-            json.value(0);
-        json.key("kind"_L1);
-        json.value(file.isVideo ? "video"_L1 : "audio"_L1);
-        json.key("name"_L1);
-        json.value(file.name);
-        json.key("path"_L1);
-        json.value(file.path);
-        json.key("title"_L1);
-        json.value(file.title);
+            json.member("duration"_L1, 0);
+        json.member("kind"_L1, file.isVideo ? "video"_L1 : "audio"_L1);
+        json.member("name"_L1, file.name);
+        json.member("path"_L1, file.path);
+        json.member("title"_L1, file.title);
         json.endObject();
     }
     json.endArray();
@@ -703,19 +695,14 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     json.beginArray();
     for (const Folder& entry : folders) {
         json.beginObject();
-        json.key("name"_L1);
-        json.value(entry.name);
-        json.key("path"_L1);
-        json.value(entry.path);
+        json.member("name"_L1, entry.name);
+        json.member("path"_L1, entry.path);
         json.endObject();
     }
     json.endArray();
-    json.key("name"_L1);
-    json.value(lastComponent(folder));
-    json.key("parent"_L1);
-    json.value(parent);
-    json.key("path"_L1);
-    json.value(folder);
+    json.member("name"_L1, lastComponent(folder));
+    json.member("parent"_L1, parent);
+    json.member("path"_L1, folder);
     json.endObject();
     return json.take();
 }

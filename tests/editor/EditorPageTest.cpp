@@ -376,9 +376,7 @@ TEST_F(EditorPageTest, FileRowsShowTheFramesOfTheThumbnails)
     QStringList framed;
     EditorPage::Services services;
     services.model = facts.services();
-    services.preview.makePlayer = [] { return std::make_unique<media::TestPlayer>(); };
-    services.preview.cachedPrepared = [](const Track&) { return std::optional<VideoPreparer::Prepared>(); };
-    services.preview.prepare = [](const VideoPreparer::Request&, VideoPreparer::Completion) {};
+    services.preview = test::testPreviewServices();
     services.secure = &SecureMode::shared();
     services.launchArguments = [] { return QStringList(); };
     services.thumbnails.findFfmpeg = [] { return std::optional<QString>(); };

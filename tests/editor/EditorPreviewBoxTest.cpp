@@ -4,6 +4,7 @@
 #include "editor/EditorModel.h"
 #include "editor/EditorShapeOutline.h"
 #include "editor/EditorVideoView.h"
+#include "EditorViewsFixture.h"
 #include "platform/media/TestPlayer.h"
 
 #include <gtest/gtest.h>
@@ -185,14 +186,11 @@ TEST(EditorPreviewBoxTest, SnapshotFrameFollowsThePlayhead)
 
 namespace {
 
-// A box over a preview on a TestPlayer and a model whose facts answer at once.
-struct BoxFixture {
-    QHash<QString, std::pair<double, PictureSize>> facts;
-    bool holdFacts = false;
-    QList<std::pair<QString, EditorModel::Services::FactsDone>> heldFacts;
+// A box over a preview on a TestPlayer and a model whose facts answer at once (unless held).
+struct BoxFixture : test::EditorFacts {
     media::TestPlayer* player = nullptr;
     EditorModel model{modelServices()};
-    EditorPreview preview{previewServices()};
+    EditorPreview preview{test::testPreviewServices(&player)};
     EditorFilmstrip strip;
     EditorPreviewBox box{preview, model, strip};
 
@@ -200,32 +198,8 @@ struct BoxFixture {
 
     EditorModel::Services modelServices()
     {
-        EditorModel::Services s;
+        EditorModel::Services s = services();
         s.fileSize = [](const QString&) { return std::int64_t(1000); };
-        s.mediaFacts = [this](const QString& path, EditorModel::Services::FactsDone done) {
-            if (holdFacts) {
-                heldFacts.append({path, std::move(done)});
-                return;
-            }
-            const auto fact = facts.value(path);
-            done(fact.first, fact.second);
-        };
-        s.tagDuration = [](const QString&, EditorModel::Services::DurationDone done) { done(std::nullopt); };
-        s.probeSource = [](const QString&, EditorModel::Services::SourceDone done) { done(std::nullopt); };
-        s.readKeyframes = [](const QString&, EditorModel::Services::KeyframesDone done) { done({}); };
-        s.listFolders = [](const QStringList&, EditorModel::Services::FilesDone done) { done({}); };
-        return s;
-    }
-    EditorPreview::Services previewServices()
-    {
-        EditorPreview::Services s;
-        s.makePlayer = [this] {
-            auto made = std::make_unique<media::TestPlayer>();
-            player = made.get();
-            return made;
-        };
-        s.cachedPrepared = [](const Track&) { return std::nullopt; };
-        s.prepare = [](const VideoPreparer::Request&, VideoPreparer::Completion) {};
         return s;
     }
 };
@@ -307,7 +281,7 @@ TEST(EditorPreviewBoxTest, PlayPauseActsOnThePlayersOwnRate)
 TEST(EditorPreviewBoxTest, PreparingShowsProgressOrASpinner)
 {
     BoxFixture f;
-    EditorPreview::Services services = f.previewServices();
+    EditorPreview::Services services = test::testPreviewServices();
     VideoPreparer::Request asked;
     services.prepare = [&](const VideoPreparer::Request& request, VideoPreparer::Completion) { asked = request; };
     EditorPreview preview(services);

@@ -3,6 +3,7 @@
 #include "editor/EditorModel.h"
 #include "editor/EditorPreview.h"
 #include "editor/EditorSnapshotRun.h"
+#include "EditorViewsFixture.h"
 #include "platform/media/TestPlayer.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 struct PoseFixture {
     explicit PoseFixture(double duration)
         : model(modelServices(duration))
-        , preview(previewServices())
+        , preview(test::testPreviewServices(&player))
     {
         model.addFiles({QStringLiteral("/m/clip.mp4")});
         preview.load(QStringLiteral("/m/clip.mp4"), duration);
@@ -42,19 +43,6 @@ struct PoseFixture {
             done(keyframes);
         };
         s.listFolders = [](const QStringList&, EditorModel::Services::FilesDone done) { done({}); };
-        return s;
-    }
-
-    EditorPreview::Services previewServices()
-    {
-        EditorPreview::Services s;
-        s.makePlayer = [this] {
-            auto made = std::make_unique<media::TestPlayer>();
-            player = made.get();
-            return made;
-        };
-        s.cachedPrepared = [](const Track&) { return std::optional<VideoPreparer::Prepared>(); };
-        s.prepare = [](const VideoPreparer::Request&, VideoPreparer::Completion) {};
         return s;
     }
 

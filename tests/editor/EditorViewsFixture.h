@@ -1,12 +1,16 @@
 #pragma once
 
 #include "editor/EditorModel.h"
+#include "editor/EditorPreview.h"
+#include "platform/media/TestPlayer.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace varnel::test {
@@ -53,5 +57,21 @@ struct EditorFacts {
         return s;
     }
 };
+
+// Preview services over a TestPlayer, kept in `*player` when given; no copy is cached and
+// preparing never finishes.
+inline EditorPreview::Services testPreviewServices(media::TestPlayer** player = nullptr)
+{
+    EditorPreview::Services s;
+    s.makePlayer = [player] {
+        auto made = std::make_unique<media::TestPlayer>();
+        if (player)
+            *player = made.get();
+        return made;
+    };
+    s.cachedPrepared = [](const Track&) { return std::optional<VideoPreparer::Prepared>(); };
+    s.prepare = [](const VideoPreparer::Request&, VideoPreparer::Completion) {};
+    return s;
+}
 
 } // namespace varnel::test
