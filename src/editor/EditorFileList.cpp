@@ -11,6 +11,7 @@
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexFormat.h"
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QCheckBox>
@@ -42,9 +43,7 @@ QLabel* label(const QString& text, double size, QFont::Weight weight, QWidget* p
 
 void secondary(QLabel* label)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(label));
-    label->setPalette(palette);
+    olvex::setTextColor(label, olvex::OlvexTheme::textSecondary(label));
 }
 
 QWidget* makeEmptyState(QWidget* parent)
@@ -255,14 +254,13 @@ void EditorFileList::refresh()
 
 void EditorFileList::rebuildRows()
 {
-    qDeleteAll(m_rows);
-    m_rows.clear();
     const QStringList& files = m_model.files();
     const std::optional<QString> current = m_model.current();
     const QStringList roots = m_secure.isActive() ? m_secure.roots() : QStringList();
+    QList<EditorFileRow::Facts> shown;
     for (int index = 0; index < files.size(); ++index) {
         const QString& path = files[index];
-        EditorFileRow::Facts facts;
+        EditorFileRow::Facts& facts = shown.emplace_back();
         facts.path = path;
         facts.index = index;
         facts.count = int(files.size());
@@ -272,7 +270,18 @@ void EditorFileList::rebuildRows()
         facts.secure = PathScope::isInside(path, roots);
         const auto info = m_model.info().constFind(path);
         facts.detail = detailText(info == m_model.info().constEnd() ? std::nullopt : std::optional(*info));
-
+    }
+    // The model changes at every step of a drag or a slider: rows are made again only when
+    // what they show changed.
+    const bool same = std::equal(shown.begin(), shown.end(), m_rows.begin(), m_rows.end(),
+                                 [](const EditorFileRow::Facts& facts, const EditorFileRow* row) { return facts == row->facts(); });
+    if (same)
+        return;
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    for (const EditorFileRow::Facts& facts : std::as_const(shown)) {
+        const QString& path = facts.path;
+        const int index = facts.index;
         auto* row = new EditorFileRow(facts, m_rowsHost);
         if (m_thumbnails)
             row->setThumbnail(m_thumbnails(path));

@@ -1,5 +1,7 @@
 #include "editor/EditorFileRow.h"
 
+#include "sharedui/OlvexText.h"
+
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
 
@@ -29,13 +31,6 @@ QToolButton* symbolButton(const QString& symbol, const QColor& tint, int size, Q
     return button;
 }
 
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 EditorFileRow::EditorFileRow(const Facts& facts, QWidget* parent)
@@ -53,7 +48,7 @@ EditorFileRow::EditorFileRow(const Facts& facts, QWidget* parent)
         auto* position = new QLabel(QString::number(facts.index + 1), this);
         position->setFont(olvex::OlvexTheme::monoFont(10.5));
         position->setFixedWidth(18);
-        setTextColor(position, olvex::OlvexTheme::textSecondary(this));
+        olvex::setTextColor(position, olvex::OlvexTheme::textSecondary(this));
         row->addWidget(position);
     }
 
@@ -73,18 +68,17 @@ EditorFileRow::EditorFileRow(const Facts& facts, QWidget* parent)
         m_lock->setAccessibleName(QStringLiteral("Secure"));
         nameRow->addWidget(m_lock);
     }
-    auto* name = new QLabel(this);
-    name->setFont(olvex::OlvexTheme::font(12, QFont::Normal));
-    name->setText(QFileInfo(facts.path).fileName());
+    auto* name = olvex::plainLabel(QFileInfo(facts.path).fileName(), olvex::OlvexTheme::font(12, QFont::Normal),
+                                   olvex::OlvexTheme::textPrimary(this), this);
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setToolTip(facts.path);
+    name->setToolTip(olvex::plainToolTip(facts.path));
     nameRow->addWidget(name, 1);
     text->addLayout(nameRow);
     m_detail = new QLabel(facts.detail, this);
     m_detail->setFont(olvex::OlvexTheme::monoFont(10.5));
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setTextColor(m_detail, olvex::OlvexTheme::textSecondary(this));
+    olvex::setTextColor(m_detail, olvex::OlvexTheme::textSecondary(this));
     text->addWidget(m_detail);
     row->addLayout(text, 1);
 

@@ -29,6 +29,8 @@ public:
         bool secure = false;
         // "…" while the clip's facts are unknown.
         QString detail;
+
+        friend bool operator==(const Facts&, const Facts&) = default;
     };
 
     explicit EditorFileRow(const Facts& facts, QWidget* parent = nullptr);

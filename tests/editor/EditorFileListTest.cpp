@@ -216,6 +216,23 @@ TEST_F(EditorFileListTest, TapSelectsAndDetailsShowOnceKnown)
     EXPECT_FALSE(row(0)->facts().current);
 }
 
+TEST_F(EditorFileListTest, RowsStayWhileWhatTheyShowStaysAndNamesShowAsWritten)
+{
+    model->addFiles({"/m/<b>&x.mp4", "/m/b.mp4"});
+    const QPointer<EditorFileRow> first = row(0);
+    const QList<QLabel*> labels = first->findChildren<QLabel*>();
+    const auto name = std::find_if(labels.begin(), labels.end(), [](QLabel* label) { return label->text() == "<b>&x.mp4"; });
+    ASSERT_NE(name, labels.end());
+    EXPECT_EQ((*name)->textFormat(), Qt::PlainText);
+    EXPECT_FALSE((*name)->toolTip().contains("<b>"));
+
+    model->setApplyToAll(true); // the model changed, the rows' facts did not
+    EXPECT_EQ(row(0), first.data());
+    model->select("/m/b.mp4");
+    EXPECT_TRUE(first.isNull()); // made again: the selection moved
+    EXPECT_TRUE(row(1)->facts().current);
+}
+
 TEST_F(EditorFileListTest, MuteStaysWithTheClipAcrossADrag)
 {
     model->setMode(EditorMode::Join);
