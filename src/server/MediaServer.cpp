@@ -350,9 +350,9 @@ void MediaServer::forgetAllPairings()
 
 void MediaServer::acceptDescriptor(int descriptor)
 {
+    // Qt accepts with close-on-exec already; the descriptor comes blocking.
     int nonBlocking = 1;
     ::ioctl(descriptor, FIONBIO, &nonBlocking); // one call where F_GETFL and F_SETFL take two
-    ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -545,7 +545,9 @@ void MediaServer::serveFile(const HTTPRequest& request, HttpConnection* connecti
         notAvailable();
         return;
     }
-    const std::optional<QString> resolved = resolve(requested->second);
+    // The request and what it opens are checked against the same roots.
+    const served_paths::RealRoots roots = realRoots();
+    const std::optional<QString> resolved = roots.resolve(requested->second);
     if (!resolved) {
         notAvailable();
         return;
@@ -566,7 +568,7 @@ void MediaServer::serveFile(const HTTPRequest& request, HttpConnection* connecti
     // What was opened, not what was checked: a link swapped in between can't lead out.
     const QString opened = served_paths::realPathOf(descriptor);
     const bool openedServable = copy ? opened == served_paths::realPath(*copy)
-                                     : realRoots().containsRealPath(opened);
+                                     : roots.containsRealPath(opened);
     struct stat status {};
     if (!openedServable || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
@@ -615,13 +617,8 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     // Every path of this answer is checked against the same roots, resolved once for it.
     const served_paths::RealRoots roots = realRoots();
     const std::optional<served_paths::RealRoots::Resolved> resolved = roots.resolveBoth(requested);
-    if (!resolved) {
-        JsonWriter error;
-        error.beginObject();
-        error.member("error"_L1, "Not available"_L1);
-        error.endObject();
-        return error.take();
-    }
+    if (!resolved)
+        return QByteArrayLiteral(R"({"error":"Not available"})");
 
     struct Folder {
         QString name;
@@ -639,10 +636,10 @@ QByteArray MediaServer::listJSON(const QString& requested) const
                 folders.push_back({name, std::move(*servable)});
             continue;
         }
-        PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
+        const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
         if (plan.kind == PlaybackPlan::Kind::unsupported)
             continue;
-        files.push_back(fileFacts(path, name, decode_tier::isVideo(decode_tier::forPath(name)), std::move(plan)));
+        files.push_back(fileFacts(path, name, decode_tier::isVideo(decode_tier::forPath(name)), plan, trackInfo(path)));
     }
     // The desktop's Files order; names equal in it ("a", "A") fall back to the plain order, and
     // names that differ only in composition to their lower-case code units.
@@ -680,10 +677,7 @@ QByteArray MediaServer::listJSON(const QString& requested) const
         json.beginObject();
         json.member("contentType"_L1, file.contentType);
         json.member("converts"_L1, file.converts);
-        if (file.duration)
-            json.member("duration"_L1, *file.duration);
-        else
-            json.member("duration"_L1, 0);
+        json.member("duration"_L1, file.duration);
         json.member("kind"_L1, file.isVideo ? "video"_L1 : "audio"_L1);
         json.member("name"_L1, file.name);
         json.member("path"_L1, file.path);
@@ -707,13 +701,17 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     return json.take();
 }
 
+std::optional<MediaServerSources::TrackInfo> MediaServer::trackInfo(const QString& path) const
+{
+    return m_options.sources.track ? m_options.sources.track(path) : std::nullopt;
+}
+
 MediaServer::FileFacts MediaServer::fileFacts(const QString& path, const QString& name, bool isVideo,
-                                              const PlaybackPlan& plan) const
+                                              const PlaybackPlan& plan,
+                                              const std::optional<MediaServerSources::TrackInfo>& track) const
 {
     const std::optional<QString> copy = m_options.sources.convertedCopy ? m_options.sources.convertedCopy(path) : std::nullopt;
     const PlaybackPlan sent = copy ? served_paths::playbackPlan(served_paths::extensionOf(*copy)) : plan;
-    const std::optional<MediaServerSources::TrackInfo> track =
-        m_options.sources.track ? m_options.sources.track(path) : std::nullopt;
     return FileFacts{
         name,
         path,
@@ -721,13 +719,12 @@ MediaServer::FileFacts MediaServer::fileFacts(const QString& path, const QString
         plan.kind == PlaybackPlan::Kind::converts && !copy,
         track ? track->title : QFileInfo(name).completeBaseName(),
         sent.kind == PlaybackPlan::Kind::direct ? sent.mimeType : QStringLiteral("application/vnd.apple.mpegurl"),
-        track ? std::optional(track->durationSeconds) : std::nullopt,
+        track ? track->durationSeconds : 0,
     };
 }
 
-QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const
+QJsonObject MediaServer::fileEntry(const FileFacts& facts) const
 {
-    const FileFacts facts = fileFacts(path, name, isVideo, plan);
     return QJsonObject{
         {"name", facts.name},
         {"path", facts.path},
@@ -735,7 +732,7 @@ QJsonObject MediaServer::fileEntry(const QString& path, const QString& name, boo
         {"converts", facts.converts},
         {"title", facts.title},
         {"contentType", facts.contentType},
-        {"duration", facts.duration ? QJsonValue(*facts.duration) : QJsonValue(0)},
+        {"duration", facts.duration},
     };
 }
 
@@ -762,8 +759,7 @@ QJsonObject MediaServer::continueJSON() const
         const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
         if (plan.kind == PlaybackPlan::Kind::unsupported)
             continue;
-        const std::optional<MediaServerSources::TrackInfo> track =
-            m_options.sources.track ? m_options.sources.track(item.trackID) : std::nullopt;
+        const std::optional<MediaServerSources::TrackInfo> track = trackInfo(item.trackID);
         const double duration = track ? track->durationSeconds : 0;
         const std::optional<double> stored =
             m_options.sources.resumePosition ? m_options.sources.resumePosition(item.trackID) : std::nullopt;
@@ -771,8 +767,7 @@ QJsonObject MediaServer::continueJSON() const
         if (!std::isfinite(position) || !std::isfinite(duration) || duration < 600 || position < 30
             || duration - position < 120)
             continue;
-        QJsonObject entry = fileEntry(item.trackID, name, item.isVideo, plan);
-        entry.insert("duration", duration);
+        QJsonObject entry = fileEntry(fileFacts(item.trackID, name, item.isVideo, plan, track));
         entry.insert("position", position);
         items.append(entry);
     }

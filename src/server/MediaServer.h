@@ -150,11 +150,14 @@ private:
         bool converts = false;
         QString title;
         QString contentType;
-        std::optional<double> duration; // none when the library doesn't hold the file
+        double duration = 0; // 0 when the library doesn't hold the file
     };
-    // `plan` is the play decision of the file's own extension.
-    FileFacts fileFacts(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const;
-    QJsonObject fileEntry(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan) const;
+    // What the library holds of the file at `path`, if anything.
+    std::optional<MediaServerSources::TrackInfo> trackInfo(const QString& path) const;
+    // `plan` is the play decision of the file's own extension; `track` what trackInfo gave.
+    FileFacts fileFacts(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan,
+                        const std::optional<MediaServerSources::TrackInfo>& track) const;
+    QJsonObject fileEntry(const FileFacts& facts) const;
     void startStream(const HTTPRequest& request, HttpConnection* connection);
     void serveStreamFile(const QString& path, HttpConnection* connection);
     void stopSessions();
