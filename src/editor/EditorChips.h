@@ -23,7 +23,6 @@ public:
 
     explicit EditorChip(const QString& title, QWidget* parent = nullptr);
     void setSelected(bool selected);
-    bool isSelected() const { return isChecked(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

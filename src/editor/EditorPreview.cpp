@@ -66,11 +66,6 @@ void EditorPreview::setElapsed(double seconds)
     emit elapsedChanged(m_elapsed);
 }
 
-QString EditorPreview::timeText(double seconds)
-{
-    return editorTimeText(seconds);
-}
-
 void EditorPreview::republish()
 {
     const double time = m_player->currentTime();

@@ -81,9 +81,6 @@ public:
     // While playing at or past the trim range's end: pauses, and seeks exactly to that end.
     void stopAtTrimEnd(const std::optional<std::pair<double, double>>& trim);
 
-    // Same as editorTimeText.
-    static QString timeText(double seconds);
-
 signals:
     void elapsedChanged(double seconds); // every 50 ms while it plays, and on setElapsed
     void changed();                      // phase, url, media or isPlaying changed

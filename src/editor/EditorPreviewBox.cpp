@@ -5,6 +5,7 @@
 #include "editor/EditorModel.h"
 #include "editor/EditorShapeOutline.h"
 #include "editor/EditorVideoView.h"
+#include "editor/EditorTimeText.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
@@ -370,8 +371,8 @@ void EditorPreviewBox::refreshTime()
 {
     Parts& parts = *m_parts;
     const double duration = m_model.currentInfo().duration;
-    parts.time->setText(EditorPreview::timeText(m_preview.elapsed()) + QStringLiteral(" / ")
-                        + EditorPreview::timeText(duration));
+    parts.time->setText(editorTimeText(m_preview.elapsed()) + QStringLiteral(" / ")
+                        + editorTimeText(duration));
     if (m_snapshotRun && !m_strip.frames().isEmpty())
         parts.video->setStill(snapshotFrame(m_strip.frames(), duration, m_preview.elapsed()));
     else if (parts.video->still())

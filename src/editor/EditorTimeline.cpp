@@ -5,6 +5,7 @@
 #include "editor/EditorPreview.h"
 #include "editor/EditorTimelineArea.h"
 #include "editor/EditorZoomRow.h"
+#include "editor/EditorTimeText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QAction>
@@ -29,16 +30,16 @@ QString accessibleValue(const EditorModel& model, double elapsed)
             return QStringLiteral("No split points");
         QStringList times;
         for (const double cut : model.cuts())
-            times << EditorPreview::timeText(cut);
+            times << editorTimeText(cut);
         return QStringLiteral("Split points at ") + times.join(QStringLiteral(", "));
     }
     case EditorMode::Trim:
         if (!model.trim())
             return {};
         return QStringLiteral("Keeps %1 to %2")
-            .arg(EditorPreview::timeText(model.trim()->first), EditorPreview::timeText(model.trim()->second));
+            .arg(editorTimeText(model.trim()->first), editorTimeText(model.trim()->second));
     default:
-        return QStringLiteral("At ") + EditorPreview::timeText(elapsed);
+        return QStringLiteral("At ") + editorTimeText(elapsed);
     }
 }
 

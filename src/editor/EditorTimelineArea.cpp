@@ -3,6 +3,7 @@
 #include "editor/EditorFilmstrip.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorPreview.h"
+#include "editor/EditorTimeText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QMouseEvent>
@@ -322,8 +323,8 @@ void EditorTimelineArea::paintTrim(QPainter& painter, const EditorTimelineGeomet
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(QRectF(handle.center().x() - 1.5, handle.center().y() - 8, 3, 16), 1.5, 1.5);
     }
-    paintBubble(painter, EditorPreview::timeText(range->first), loX);
-    paintBubble(painter, EditorPreview::timeText(range->second), hiX);
+    paintBubble(painter, editorTimeText(range->first), loX);
+    paintBubble(painter, editorTimeText(range->second), hiX);
 }
 
 void EditorTimelineArea::paintSplits(QPainter& painter, const EditorTimelineGeometry& shape)
@@ -335,7 +336,7 @@ void EditorTimelineArea::paintSplits(QPainter& painter, const EditorTimelineGeom
             continue;
         const double x = shape.xOf(cut);
         painter.drawImage(QPointF(x - 1.5 - kShadow, m_sizes.bubbleHeight - 1 - kShadow), line);
-        paintBubble(painter, EditorPreview::timeText(cut), shape.bubbleCentre(x));
+        paintBubble(painter, editorTimeText(cut), shape.bubbleCentre(x));
     }
 }
 

@@ -33,7 +33,6 @@ private:
     QSlider* m_zoom = nullptr;
     QLabel* m_label = nullptr;
     QSlider* m_position = nullptr;
-    QWidget* m_positionSpace = nullptr;
 };
 
 } // namespace varnel

@@ -1,6 +1,7 @@
 #include "editor/EditorFileList.h"
 #include "editor/EditorFileRow.h"
 #include "editor/EditorModel.h"
+#include "editor/EditorPage.h"
 #include "editor/EditorSecurePicker.h"
 #include "editor/EditorSecurePickerRow.h"
 #include "library/SecureModeState.h"
@@ -31,7 +32,7 @@ protected:
     {
         model = std::make_unique<EditorModel>(facts.services());
         list = std::make_unique<EditorFileList>(*model, SecureMode::shared());
-        list->resize(EditorFileList::kMaxListHeight, 900);
+        list->resize(EditorPage::kFileListWidth, 900);
         list->show();
     }
 

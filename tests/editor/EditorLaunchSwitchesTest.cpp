@@ -47,7 +47,6 @@ TEST(EditorSnapshotSwitchTest, TheProcessFormReadsTheTestsOwnArgumentsTheSameEac
     // The test program has no "-editor-snapshot" among its arguments.
     EXPECT_FALSE(editorSnapshotDirectory().has_value());
     EXPECT_FALSE(isEditorSnapshotRun());
-    EXPECT_EQ(isEditorSnapshotRun(), isEditorSnapshotRun());
 }
 
 struct RunCase {

@@ -293,6 +293,7 @@ TEST(EditorModelTest, FactsArrivingOutOfOrder)
     EXPECT_EQ(model->trim(), (EditorModel::TrimRange{0, 20}));
 
     // Key frames arriving after the model is gone store nothing and touch nothing.
+    ASSERT_FALSE(fake.pendingKeyframes.isEmpty());
     model.reset();
     for (auto& pending : fake.pendingKeyframes)
         pending.second({0, 2});

@@ -1,4 +1,3 @@
-#include "editor/EditorPreview.h"
 #include "editor/EditorTimeText.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +28,8 @@ TEST(EditorTimeTextTest, TenthsRoundedBeforeTheSplit)
         {std::numeric_limits<double>::infinity(), "0:00.0"},
         {-std::numeric_limits<double>::infinity(), "0:00.0"},
     };
-    for (const auto& [seconds, text] : cases) {
+    for (const auto& [seconds, text] : cases)
         EXPECT_EQ(editorTimeText(seconds), QString::fromUtf8(text)) << seconds;
-        EXPECT_EQ(EditorPreview::timeText(seconds), QString::fromUtf8(text)) << seconds;
-    }
     // Huge but finite times still give a clock text, not garbage from an overflow.
     EXPECT_TRUE(editorTimeText(1e300).endsWith(QStringLiteral(".0")));
 }
