@@ -20,7 +20,6 @@ class GrabberSource final : public EditorFrameSource {
 public:
     GrabberSource()
         : m_state(std::make_shared<State>())
-        , m_alive(std::make_shared<int>(0))
     {
     }
     ~GrabberSource() override { m_state->abandoned = true; }
@@ -51,15 +50,15 @@ private:
     void run(Work work, Done done)
     {
         QThreadPool::globalInstance()->start(
-            [state = m_state, alive = std::weak_ptr<int>(m_alive), work = std::move(work), done = std::move(done)] {
+            [state = m_state, work = std::move(work), done = std::move(done)] {
                 if (state->abandoned)
                     return;
                 std::lock_guard lock(state->busy);
                 auto answer = work(*state);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
-                    [alive, done, answer = std::move(answer)] {
-                        if (!alive.expired())
+                    [state, done, answer = std::move(answer)] {
+                        if (!state->abandoned) // set on this thread when the source goes
                             done(answer);
                     },
                     Qt::QueuedConnection);
@@ -67,7 +66,6 @@ private:
     }
 
     std::shared_ptr<State> m_state;
-    std::shared_ptr<int> m_alive; // expires with the source; answers check it on the main thread
 };
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "editor/EditorLaunchSwitches.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorShapeOutline.h"
-#include "editor/EditorVideoView.h"
 #include "editor/EditorTimeText.h"
+#include "editor/EditorVideoView.h"
+#include "mediaedit/EditOptions.h"
+#include "mediaedit/EditRules.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
@@ -227,32 +229,12 @@ std::optional<double> EditorPreviewBox::outlineTarget(EditorMode mode, const Edi
 {
     switch (mode) {
     case EditorMode::Crop:
-        switch (choices.shape) {
-        case CropShape::Phone:
-            return 9.0 / 16.0;
-        case CropShape::Social:
-            return 4.0 / 5.0;
-        case CropShape::Square:
-            return 1.0;
-        case CropShape::Classic:
-            return 4.0 / 3.0;
-        case CropShape::Wide:
-            return 16.0 / 9.0;
-        case CropShape::Original:
+        if (choices.shape == CropShape::Original)
             return std::nullopt;
-        }
-        return std::nullopt;
+        return cropAspect(choices.shape, 1.0);
     case EditorMode::Video:
     case EditorMode::Join:
-        switch (choices.frame) {
-        case EditFrame::Portrait:
-            return 9.0 / 16.0;
-        case EditFrame::Landscape:
-            return 16.0 / 9.0;
-        case EditFrame::Auto:
-            return std::nullopt;
-        }
-        return std::nullopt;
+        return EditRules::frameAspect(choices.frame);
     case EditorMode::Audio:
     case EditorMode::Trim:
     case EditorMode::Split:

@@ -3,9 +3,9 @@
 #include "editor/EditorFilmstrip.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorPreview.h"
+#include "editor/EditorTimeText.h"
 #include "editor/EditorTimelineArea.h"
 #include "editor/EditorZoomRow.h"
-#include "editor/EditorTimeText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QAction>
@@ -80,10 +80,13 @@ EditorTimeline::EditorTimeline(EditorModel& model, EditorPreview& preview, Edito
 
     connect(&model, &EditorModel::changed, this, &EditorTimeline::modelChanged);
     connect(&preview, &EditorPreview::changed, this, &EditorTimeline::previewChanged);
+    // Ticks many times a second while playing: only the playhead moves. A view that follows it
+    // changes the model, which brings the rows up to date.
     connect(&preview, &EditorPreview::elapsedChanged, this, [this](double seconds) {
         if (m_model.mode() == EditorMode::Split)
             m_model.followPlayhead(seconds);
-        updateRows();
+        m_area->setAccessibleDescription(accessibleValue(m_model, seconds));
+        m_area->update();
     });
     // The end of the stream pauses the player; that pause must not move an armed split point.
     connect(&preview.player(), &media::Player::endOfItem, this, [this] {
