@@ -3,6 +3,7 @@
 #include "editor/EditorCard.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorOptionStyle.h"
+#include "editor/EditorPageRules.h"
 #include "editor/EditorPreview.h"
 #include "editor/EditorSplitRow.h"
 #include "editor/EditorTimeText.h"
@@ -267,13 +268,7 @@ std::optional<QString> EditorOptions::joinWarning(const QStringList& files)
 {
     if (files.isEmpty())
         return std::nullopt;
-    if (files.size() == 1)
-        return QStringLiteral("Add at least two files to join.");
-    const auto videos = std::count_if(files.begin(), files.end(),
-                                      [](const QString& file) { return decode_tier::isVideoFile(file); });
-    if (videos != 0 && videos != files.size())
-        return QStringLiteral("Join audio with audio, video with video — this list mixes both.");
-    return std::nullopt;
+    return EditorPageRules::joinProblem(files);
 }
 
 QString EditorOptions::joinCaption(const QStringList& files, const EditorChoices& choices, const std::set<int>& muted)

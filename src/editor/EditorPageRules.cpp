@@ -30,6 +30,16 @@ QString besideOriginals(const QString& extension)
 
 } // namespace
 
+std::optional<QString> joinProblem(const QStringList& files)
+{
+    if (files.size() < 2)
+        return QStringLiteral("Add at least two files to join.");
+    const qsizetype videos = videoCount(files);
+    if (videos != 0 && videos != files.size())
+        return QStringLiteral("Join audio with audio, video with video — this list mixes both.");
+    return std::nullopt;
+}
+
 std::optional<QString> disabledReason(const EditorModel& model, bool hasFFmpeg)
 {
     const QStringList& files = model.files();
@@ -38,14 +48,10 @@ std::optional<QString> disabledReason(const EditorModel& model, bool hasFFmpeg)
     if (!hasFFmpeg)
         return QStringLiteral("Converting uses the ffmpeg engine — install it from Tools in the status bar.");
     switch (model.mode()) {
-    case EditorMode::Join: {
-        if (files.size() < 2)
-            return QStringLiteral("Add at least two files to join.");
-        const qsizetype videos = videoCount(files);
-        if (videos != 0 && videos != files.size())
-            return QStringLiteral("Join audio with audio, video with video — this list mixes both.");
+    case EditorMode::Join:
+        if (const std::optional<QString> problem = joinProblem(files))
+            return problem;
         break;
-    }
     case EditorMode::Split:
         if (model.cuts().isEmpty())
             return QStringLiteral("Add a split point first.");

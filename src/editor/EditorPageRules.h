@@ -15,6 +15,9 @@ namespace EditorPageRules {
 // The first reason that holds, in order: no files, no ffmpeg, Join's file rules, Split without a
 // point, Trim without a length, then the choices' own problem. None: the run can start.
 std::optional<QString> disabledReason(const EditorModel& model, bool hasFFmpeg);
+// What keeps a list of at least one file from being joined: fewer than two files, or audio
+// and video mixed; nothing when it can be joined.
+std::optional<QString> joinProblem(const QStringList& files);
 QString actionTitle(const EditorModel& model);
 QString saveRuleText(const EditorModel& model);
 
