@@ -4,6 +4,7 @@
 #include "collections/PlaylistsModel.h"
 #include "library/LibraryModel.h"
 #include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/StalePartSweep.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/VideoPreparer.h"
@@ -230,6 +231,8 @@ void AppVideo::startPrepareRun(const QString& path)
 {
     if (m_parts->prepareReport)
         return;
+    // Leftovers of an earlier run on the same folder, such as one killed while it prepared.
+    sweepStalePartFiles({path});
     m_parts->prepareReport = std::make_unique<PrepareLaunchReport>(*m_parts->prepareQueue, stdout);
     m_parts->prepareReport->start(path);
 }

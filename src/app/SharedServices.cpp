@@ -1,6 +1,7 @@
 #include "app/SharedServices.h"
 
 #include "library/LibraryModel.h"
+#include "mediatools/StalePartSweep.h"
 #include "mediatools/TagReader.h"
 #include "mediatools/ToolProvisioning.h"
 #include "platform/NowPlayingCentre.h"
@@ -19,6 +20,8 @@ SharedServices::SharedServices()
     ToolProvisioning::setTermsAccepted([] { return LegalAcceptanceModel::shared().hasAcceptedCurrent(); });
     LibraryModel& library = LibraryModel::shared();
     library.setTagProbe([](const QString& path) { return TagReader::readBlocking(path); });
+    // Nothing of this run writes yet: every stale part file is a leftover of an earlier one.
+    sweepStalePartFiles(library.watchedFolders());
 
     PlayerModel::Services services;
     services.engine = std::make_unique<AudioPlayerEngine>();

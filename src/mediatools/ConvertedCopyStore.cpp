@@ -72,6 +72,16 @@ std::optional<QString> ConvertedCopyStore::volumeRoot(const QString& path)
         if (g_lookup)
             return g_lookup(path);
     }
+    if (qEnvironmentVariableIsSet(kTestVolumeRootVariable)) {
+        const QString root = qEnvironmentVariable(kTestVolumeRootVariable);
+        if (root.isEmpty())
+            return std::nullopt;
+        const QString folder = standardized(root);
+        const QString file = standardized(path);
+        if (file == folder || file.startsWith(joined(folder, QString())))
+            return folder;
+        return std::nullopt;
+    }
     return mountPointOf(path);
 }
 

@@ -52,8 +52,13 @@ public:
     // characters of a new UUID.
     static QString uniqueURL(const QString& folder, const QString& stem, const QString& extension);
 
+    // Set for every test program (and the programs they start), so no test writes outside its
+    // own folders, such as into a writable "/" when tests run as root: the folder it names is
+    // the only volume root; any other path's volume is unknown (empty: every volume is).
+    static constexpr const char* kTestVolumeRootVariable = "VARNEL_TEST_VOLUME_ROOT";
+
     // The mount point that holds `path`, none when the path can't be read. Tests replace the
-    // lookup to stand for removable disks; nothing else does.
+    // lookup to stand for removable disks, or set kTestVolumeRootVariable; nothing else does.
     using VolumeRootLookup = std::function<std::optional<QString>(const QString& path)>;
     static std::optional<QString> volumeRoot(const QString& path);
     static void setVolumeRootLookupForTesting(VolumeRootLookup lookup);

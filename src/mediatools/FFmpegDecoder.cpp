@@ -2,6 +2,7 @@
 
 #include "library/SecureModeState.h"
 #include "mediatools/CacheKey.h"
+#include "mediatools/PartFiles.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/AppPaths.h"
 
@@ -115,20 +116,25 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
                     DecodeError{DecodeError::Kind::fileSystem, QStringLiteral("Couldn't create the folder “%1”.").arg(cacheDirectory())});
             return;
         }
-        const QString partPath = finalPath + QStringLiteral(".part");
-        QFile::remove(partPath);
-        ToolProcess::run(*ffmpeg, decodeArguments(trackPath, partPath), {ToolJobBounds::kWholeFileTimeLimit, {}})
-            .then(app, [trackPath, finalPath, partPath, forSecureMode](const ToolProcess::RunResult& result) {
+        QString partError;
+        const auto part = PartFiles::place(trackPath, finalPath, QFileInfo(finalPath).fileName() + QStringLiteral(".part"),
+                                           &partError);
+        if (!part || !PartFiles::create(*part, &partError)) {
+            deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, partError});
+            return;
+        }
+        ToolProcess::run(*ffmpeg, decodeArguments(trackPath, part->path), {ToolJobBounds::kWholeFileTimeLimit, {}})
+            .then(app, [trackPath, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
                 if (!result.succeeded) {
+                    PartFiles::discard(part);
                     deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, result.failureText});
                     return;
                 }
-                QFile::remove(finalPath);
-                QFile part(partPath);
-                if (!part.rename(finalPath)) {
+                QString moveError;
+                if (!PartFiles::moveIntoPlace(part, finalPath, &moveError)) {
                     deliver(trackPath, std::nullopt,
                             DecodeError{DecodeError::Kind::fileSystem,
-                                        QStringLiteral("Couldn't move the decoded file into place: %1").arg(part.errorString())});
+                                        QStringLiteral("Couldn't move the decoded file into place: %1").arg(moveError)});
                     return;
                 }
                 trimCache();

@@ -14,7 +14,9 @@ namespace varnel {
 
 // The decode cache: audio the engine can't read is decoded once by ffmpeg into a 16-bit PCM
 // CAF file in "Olvex Varnel/DecodeCache", named after the track's path and modification time,
-// and the folder keeps its 40 most recently written entries.
+// and the folder keeps its 40 most recently written entries. ffmpeg writes "<name>.part"
+// (PartFiles: private for Secure Mode work, deleted when the decode fails), which is renamed
+// to the cached name when complete.
 //
 // Threads: main thread (cachedCopy() and the name helpers are safe anywhere). ffmpeg runs on
 // a worker; results come back on the main thread.

@@ -4,8 +4,12 @@ namespace varnel {
 namespace {
 
 // The platform's hardware H.264 encoder becomes libx264 on Linux, with the same options.
-const QStringList kVideoTranscode{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-b:v"),
-                                  QStringLiteral("6000k"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+// yuv420p halves the colour planes, so libx264 refuses an odd width or height: both sides are
+// rounded down to even numbers (a 321x241 picture becomes 320x240).
+const QStringList kVideoTranscode{QStringLiteral("-c:v"),     QStringLiteral("libx264"),
+                                  QStringLiteral("-b:v"),     QStringLiteral("6000k"),
+                                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                  QStringLiteral("-vf"),      QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2")};
 const QStringList kAudioTranscode{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"),
                                   QStringLiteral("2"),    QStringLiteral("-b:a"), QStringLiteral("192k")};
 const QStringList kOutputTail{QStringLiteral("-sn"), QStringLiteral("-movflags"), QStringLiteral("+faststart")};

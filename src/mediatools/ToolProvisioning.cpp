@@ -7,15 +7,21 @@
 #include <QFile>
 #include <QHash>
 
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace varnel {
 namespace {
 
-// Reports of tools that answered the probe, by tool id. Main thread only.
-QHash<QString, ToolProbe::Report>& probeCache()
+// A tool id and the file the lookup found for it: what one probe answers for. The lookups of
+// two contexts (another managed folder, system copies switched off) may find different files.
+using ProbedFile = std::pair<QString, QString>;
+
+// Reports of files that answered the probe as their tool. Main thread only.
+QHash<ProbedFile, ToolProbe::Report>& probeCache()
 {
-    static QHash<QString, ToolProbe::Report> cache;
+    static QHash<ProbedFile, ToolProbe::Report> cache;
     return cache;
 }
 
@@ -48,16 +54,35 @@ struct FileStamp {
     }
 };
 
-// A tool file whose probe failed, by tool id, so a broken tool isn't run again on every
-// lookup (on the main thread) until its file changes. Main thread only.
-struct FailedProbe {
-    QString path;
-    FileStamp stamp;
-};
-QHash<QString, FailedProbe>& failedProbes()
+// Tool files whose probe failed, with the file as it was then, so a broken tool isn't run
+// again on every lookup (on the main thread) until its file changes. Main thread only.
+QHash<ProbedFile, FileStamp>& failedProbes()
 {
-    static QHash<QString, FailedProbe> failed;
+    static QHash<ProbedFile, FileStamp> failed;
     return failed;
+}
+
+// The report of the file the lookup finds for the tool, probing it unless it was probed.
+std::optional<ToolProbe::Report> reportFor(const QString& toolId, const ToolInstaller::LocateContext& where)
+{
+    const auto candidate = ToolInstaller::locate(toolId, where);
+    if (!candidate)
+        return std::nullopt;
+    const ProbedFile file{toolId, *candidate};
+    if (const auto it = probeCache().constFind(file); it != probeCache().constEnd())
+        return *it;
+    const auto stamp = FileStamp::of(*candidate);
+    if (const auto failed = failedProbes().constFind(file); stamp && failed != failedProbes().constEnd() && *failed == *stamp)
+        return std::nullopt;
+    const auto report = ToolProbe::run(*candidate, toolId);
+    if (!report) {
+        if (stamp)
+            failedProbes().insert(file, *stamp);
+        return std::nullopt;
+    }
+    failedProbes().remove(file);
+    probeCache().insert(file, *report);
+    return report;
 }
 
 } // namespace
@@ -100,24 +125,9 @@ std::optional<QString> ToolProvisioning::usableURL(const QString& toolId)
 
 std::optional<QString> ToolProvisioning::usableURL(const QString& toolId, const ToolInstaller::LocateContext& where)
 {
-    if (const auto it = probeCache().constFind(toolId); it != probeCache().constEnd())
-        return it->url;
-    const auto candidate = ToolInstaller::locate(toolId, where);
-    if (!candidate)
-        return std::nullopt;
-    const auto stamp = FileStamp::of(*candidate);
-    if (const auto failed = failedProbes().constFind(toolId);
-        stamp && failed != failedProbes().constEnd() && failed->path == *candidate && failed->stamp == *stamp)
-        return std::nullopt;
-    const auto report = ToolProbe::run(*candidate, toolId);
-    if (!report) {
-        if (stamp)
-            failedProbes().insert(toolId, FailedProbe{*candidate, *stamp});
-        return std::nullopt;
-    }
-    failedProbes().remove(toolId);
-    probeCache().insert(toolId, *report);
-    return report->url;
+    if (const auto report = reportFor(toolId, where))
+        return report->url;
+    return std::nullopt;
 }
 
 std::optional<QString> ToolProvisioning::probedVersion(const QString& toolId)
@@ -127,9 +137,8 @@ std::optional<QString> ToolProvisioning::probedVersion(const QString& toolId)
 
 std::optional<QString> ToolProvisioning::probedVersion(const QString& toolId, const ToolInstaller::LocateContext& where)
 {
-    usableURL(toolId, where);
-    if (const auto it = probeCache().constFind(toolId); it != probeCache().constEnd())
-        return it->version;
+    if (const auto report = reportFor(toolId, where))
+        return report->version;
     return std::nullopt;
 }
 

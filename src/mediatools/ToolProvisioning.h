@@ -13,8 +13,8 @@ namespace varnel {
 class ToolSetupModel;
 
 // The one gate through which the player obtains a runnable ffmpeg or ffprobe: a tool is
-// looked up, version-probed once per run (an answer that passed is kept; one that failed is
-// kept until the tool's file changes), and, when asked to, the managed build is installed
+// looked up, the file found is version-probed once per run (an answer that passed is kept; one
+// that failed is kept until the file changes), and, when asked to, the managed build is installed
 // first, only after the legal documents were accepted.
 //
 // Main thread only: the kept reports are not locked.
@@ -51,9 +51,10 @@ public:
     // allowed.
     static void setTermsAccepted(std::function<bool()> accepted);
 
-    // A runnable copy of the tool, or nothing; never installs. The first call for a tool
-    // probes it on the calling thread; a passed probe is kept until the next clear, a failed
-    // one until the next clear or until the file found differs (path, device, inode, size or
+    // A runnable copy of the tool, or nothing; never installs. Each call looks the tool up in
+    // `where` (a look at the disk, no process); the first call for the file found probes it on
+    // the calling thread. A passed probe is kept for that tool and file until the next clear, a
+    // failed one until the next clear or until the file changes (device, inode, size or
     // modification time), so a broken tool isn't run again at every call.
     static std::optional<QString> usableURL(const QString& toolId);
     static std::optional<QString> usableURL(const QString& toolId, const ToolInstaller::LocateContext& where);

@@ -2,6 +2,7 @@
 
 #include "library/SecureModeState.h"
 #include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/PartFiles.h"
 #include "mediatools/StreamProbe.h"
 
 #include <QCoreApplication>
@@ -11,23 +12,12 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <utility>
 
 namespace varnel {
 namespace {
 
 using PrepareError = VideoPreparer::PrepareError;
-
-bool renameOver(const QString& from, const QString& to, QString* error)
-{
-    // rename(2) replaces the target in one step: a failure keeps the older copy.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
 
 class Preparation;
 // Preparations in progress by source path. Main thread only.
@@ -49,6 +39,13 @@ public:
         , m_forSecureMode(SecureModeState::shared().isActive())
     {
         running().insert(m_request.trackPath, this);
+    }
+
+    // Destroyed with the application at quit: what was being written goes with it.
+    ~Preparation() override
+    {
+        discardLive(m_part);
+        discardLive(m_subtitlesPart);
     }
 
     // Every caller hears the stages and progress of the one preparation it waits for; one that
@@ -87,7 +84,14 @@ public:
                 }
                 m_ffmpeg = *ffmpeg;
                 m_finalPath = ConvertedCopyStore::outputURL(m_request.trackPath, QStringLiteral("mp4"));
-                m_partPath = m_finalPath + QStringLiteral(".part.mp4");
+                QString partError;
+                const auto part = PartFiles::place(m_request.trackPath, m_finalPath,
+                                                   QFileInfo(m_finalPath).fileName() + QStringLiteral(".part.mp4"), &partError);
+                if (!part) {
+                    finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, partError});
+                    return;
+                }
+                m_part = *part;
                 if (m_request.forcedStage) {
                     stageRun(*m_request.forcedStage);
                     return;
@@ -145,8 +149,9 @@ private:
         m_abandoned = true;
         if (running().value(m_request.trackPath) == this)
             running().remove(m_request.trackPath);
-        if (!m_partPath.isEmpty())
-            QFile::remove(m_partPath);
+        // Forgotten too: a newer preparation of the source writes a part file of the same name.
+        if (!m_part.path.isEmpty())
+            PartFiles::discard(std::exchange(m_part, {}));
         m_runCancellation->cancel();
     }
 
@@ -197,15 +202,16 @@ private:
             stage(VideoPrepareStage::AudioTranscode);
         else
             stage(VideoPrepareStage::Remux);
-        QFile::remove(m_partPath);
-        runFFmpeg(MediaStreams::remuxArguments(m_request.trackPath, video, audio, m_partPath),
+        if (!createPart())
+            return;
+        runFFmpeg(MediaStreams::remuxArguments(m_request.trackPath, video, audio, m_part.path),
                   [this](const FFmpegRunner::Outcome& outcome) {
                       // Any failure of the planned run falls back to a full conversion.
                       if (!outcome.succeeded()) {
                           stageRun(VideoPrepareStage::FullTranscode);
                           return;
                       }
-                      StreamProbe::videoTrackDecodes(m_partPath, [this](std::optional<bool> decodes) {
+                      StreamProbe::videoTrackDecodes(m_part.path, [this](std::optional<bool> decodes) {
                           if (droppedWhenAbandoned())
                               return;
                           if (decodes.value_or(false))
@@ -218,23 +224,24 @@ private:
 
     void stageRun(VideoPrepareStage runStage)
     {
-        QFile::remove(m_partPath);
+        if (!createPart())
+            return;
         stage(runStage);
-        runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_partPath),
+        runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_part.path),
                   [this, runStage](const FFmpegRunner::Outcome& outcome) {
                       if (!outcome.succeeded()) {
-                          QFile::remove(m_partPath);
+                          PartFiles::discard(m_part);
                           finish(std::nullopt, PrepareError{PrepareError::Kind::failed, outcome.failureText});
                           return;
                       }
-                      StreamProbe::videoTrackDecodes(m_partPath, [this, runStage](std::optional<bool> decodes) {
+                      StreamProbe::videoTrackDecodes(m_part.path, [this, runStage](std::optional<bool> decodes) {
                           if (droppedWhenAbandoned())
                               return;
                           if (decodes.value_or(false)) {
                               finishCopy();
                               return;
                           }
-                          QFile::remove(m_partPath);
+                          PartFiles::discard(m_part);
                           finish(std::nullopt,
                                  PrepareError{PrepareError::Kind::failed,
                                               QStringLiteral("the picture didn't decode after ")
@@ -246,23 +253,26 @@ private:
     void finishCopy()
     {
         QString error;
-        if (!renameOver(m_partPath, m_finalPath, &error)) {
+        if (!PartFiles::moveIntoPlace(m_part, m_finalPath, &error)) {
             finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem,
                                               QStringLiteral("Couldn't move the prepared copy into place: ") + error});
             return;
         }
         m_copyInPlace = true;
         m_subtitlesPath = ConvertedCopyStore::outputURL(m_request.trackPath, QStringLiteral("srt"));
-        m_subtitlesPart = m_subtitlesPath.chopped(4) + QStringLiteral(".part.srt");
-        QFile::remove(m_subtitlesPart);
+        const auto subtitlesPart = PartFiles::place(m_request.trackPath, m_subtitlesPath,
+                                                    QFileInfo(m_subtitlesPath).completeBaseName() + QStringLiteral(".part.srt"), &error);
+        if (subtitlesPart && PartFiles::create(*subtitlesPart, &error))
+            m_subtitlesPart = *subtitlesPart;
         // No cancellation and no progress: a video without subtitles simply fails here.
         FFmpegRunner::run(
-            m_ffmpeg, VideoPrepareStages::subtitleArguments(m_request.trackPath, m_subtitlesPart), 0, {},
+            m_ffmpeg, VideoPrepareStages::subtitleArguments(m_request.trackPath, m_subtitlesPart.path), 0, {},
             [this](const FFmpegRunner::Outcome& outcome) {
                 QString ignored;
-                if (!outcome.succeeded() || !QFileInfo::exists(m_subtitlesPart)
-                    || !renameOver(m_subtitlesPart, m_subtitlesPath, &ignored))
-                    QFile::remove(m_subtitlesPart);
+                // ffmpeg leaves the created part file empty when the video has no subtitles.
+                if (!outcome.succeeded() || QFileInfo(m_subtitlesPart.path).size() == 0
+                    || !PartFiles::moveIntoPlace(m_subtitlesPart, m_subtitlesPath, &ignored))
+                    PartFiles::discard(m_subtitlesPart);
                 VideoPreparer::Prepared prepared{m_finalPath, std::nullopt};
                 if (QFileInfo::exists(m_subtitlesPath))
                     prepared.extractedSubtitles = m_subtitlesPath;
@@ -282,6 +292,22 @@ private:
                 finish(prepared, std::nullopt);
             },
             {}, this);
+    }
+
+    // A fresh part file for the next conversion run; a failure to make one ends the preparation.
+    bool createPart()
+    {
+        QString error;
+        if (PartFiles::create(m_part, &error))
+            return true;
+        finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, error});
+        return false;
+    }
+
+    static void discardLive(const PartFile& part)
+    {
+        if (!part.path.isEmpty() && PartFiles::isLive(part.path))
+            PartFiles::discard(part);
     }
 
     void finish(const std::optional<VideoPreparer::Prepared>& prepared, const std::optional<PrepareError>& error)
@@ -307,9 +333,9 @@ private:
     std::optional<VideoPrepareStage> m_currentStage;
     QString m_ffmpeg;
     QString m_finalPath;
-    QString m_partPath;
+    PartFile m_part; // where each conversion run writes
     QString m_subtitlesPath;
-    QString m_subtitlesPart;
+    PartFile m_subtitlesPart;
 };
 
 } // namespace

@@ -216,3 +216,24 @@ TEST_F(ConvertedCopyStoreTest, OriginalsStayBesideTheOriginalWhenTheVolumeRootIs
     ASSERT_TRUE(result.newPath) << result.error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(systemRoot() + QStringLiteral("/videos/.Olvex Varnel Originals/clip.avi")));
 }
+
+// Every test program names the volume roots itself, so no test writes a copy outside its own
+// folders, whatever the real mount table says (as root, "/" is writable).
+TEST(ConvertedCopyStoreTestVolumeTest, TestsNameTheOnlyVolumeRoot)
+{
+    test::TempDir dir;
+    test::ScopedEnv data{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
+    const QString dataFolder = dir.file(QStringLiteral("data/Olvex Varnel/Converted"));
+    const QString loose = dir.write(QStringLiteral("films/clip.mkv"), "video");
+    EXPECT_EQ(ConvertedCopyStore::outputURL(loose, QStringLiteral("mp4")),
+              dataFolder + QLatin1Char('/') + ConvertedCopyStore::key(loose) + QStringLiteral(".mp4"));
+
+    test::ScopedEnv root{ConvertedCopyStore::kTestVolumeRootVariable, dir.file(QStringLiteral("disk"))};
+    const QString onDisk = dir.write(QStringLiteral("disk/films/clip.mkv"), "video");
+    EXPECT_EQ(ConvertedCopyStore::volumeRoot(onDisk), dir.file(QStringLiteral("disk")));
+    EXPECT_EQ(ConvertedCopyStore::outputURL(onDisk, QStringLiteral("mp4")),
+              dir.file(QStringLiteral("disk/.Olvex Varnel Converted/")) + ConvertedCopyStore::key(onDisk)
+                  + QStringLiteral(".mp4"));
+    EXPECT_EQ(ConvertedCopyStore::volumeRoot(dir.file(QStringLiteral("diskette/clip.mkv"))), std::nullopt);
+    EXPECT_EQ(ConvertedCopyStore::volumeDirectory(loose), dataFolder);
+}

@@ -4,12 +4,16 @@
 #include "ToolServerFixture.h"
 #include "library/SecureModeState.h"
 #include "mediatools/ToolSetupModel.h"
+#include "platform/AppPaths.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,17 @@ protected:
     }
 
     QString toolFolder() const { return dir.file(QStringLiteral("tools")); }
+    // Replaces the ffmpeg the decoder finds with one whose runs start with `body`; $out is the
+    // file it is asked to write.
+    void useFFmpeg(const QString& body)
+    {
+        QFile::remove(toolFolder() + QStringLiteral("/ffmpeg"));
+        test::writeScript(toolFolder(), QStringLiteral("ffmpeg"),
+                          QStringLiteral("[ \"$1\" = -version ] && exec /usr/bin/ffmpeg -version\n"
+                                         "for a in \"$@\"; do out=\"$a\"; done\n")
+                              + body);
+        ToolProvisioning::clearProbeCache();
+    }
     int ffmpegRuns() const
     {
         QFile runs(dir.file(QStringLiteral("runs")));
@@ -176,6 +191,63 @@ TEST_F(FFmpegDecoderTest, FilesMadeForSecureModeAreListedOrDeleted)
     ASSERT_TRUE(late.error);
     EXPECT_EQ(late.error->kind, DecodeError::Kind::secureModeClosed);
     EXPECT_FALSE(QFile::exists(FFmpegDecoder::cacheURL(opus)));
+}
+
+TEST_F(FFmpegDecoderTest, NoPartFileOutlivesAFailedDecode)
+{
+    // ffmpeg writes half a file, then fails.
+    useFFmpeg(QStringLiteral("printf half > \"$out\"; echo 'Invalid data found' >&2; exit 1\n"));
+    const QString ogg = test::makeTaggedOgg(dir.path());
+    const Decoded decoded = decode(ogg);
+    ASSERT_TRUE(decoded.error);
+    EXPECT_EQ(decoded.error->kind, DecodeError::Kind::decodeFailed);
+    EXPECT_EQ(QDir(FFmpegDecoder::cacheDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(FFmpegDecoderTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSharedCache)
+{
+    // Each run notes the mode and place of the file it is given before it writes.
+    const QString outs = dir.file(QStringLiteral("outs"));
+    useFFmpeg(QStringLiteral("stat -c '%a %n' \"$out\" >> '%1'\nexec /usr/bin/ffmpeg \"$@\"\n").arg(outs));
+    const QString shared = test::makeTaggedOgg(dir.path());
+    ASSERT_TRUE(decode(shared).path);
+    EXPECT_EQ(test::readFile(outs), QStringLiteral("600 %1.part\n").arg(FFmpegDecoder::cacheURL(shared)).toUtf8());
+    EXPECT_EQ(QFileInfo(*FFmpegDecoder::cachedCopy(shared)).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFileDevice::Permissions());
+
+    // A file of a private folder, decoded in Secure Mode: written in the private temporary
+    // folder and listed with the session's files, so a crash leaves nothing in the clear.
+    QFile::remove(outs);
+    QDir().mkpath(dir.file(QStringLiteral("private")));
+    const QString secret = test::makeOpus(dir.file(QStringLiteral("private")));
+    SecureModeState::shared().setActive(true);
+    SecureModeState::shared().setPlaces({dir.file(QStringLiteral("private"))}, std::nullopt);
+    const Decoded decoded = decode(secret);
+    SecureModeState::shared().setPlaces({}, std::nullopt);
+    ASSERT_TRUE(decoded.path) << decoded.error->description().toStdString();
+    const QString privatePart = AppPaths::privateTemp() + QLatin1Char('/') + QFileInfo(*decoded.path).fileName() + ".part";
+    EXPECT_EQ(test::readFile(outs), QStringLiteral("600 %1\n").arg(privatePart).toUtf8());
+    EXPECT_FALSE(QFile::exists(privatePart));
+    const QSet<QString> artifacts = SecureModeState::shared().takeSessionArtifacts();
+    EXPECT_TRUE(artifacts.contains(privatePart));
+    EXPECT_TRUE(artifacts.contains(*decoded.path));
+}
+
+TEST_F(FFmpegDecoderTest, QuittingWhileFFmpegWritesLeavesNoPartFile)
+{
+    const QString started = dir.file(QStringLiteral("started"));
+    useFFmpeg(QStringLiteral("printf half > \"$out\"; touch '%1'\nwhile :; do sleep 0.05; done\n").arg(started));
+    const QString ogg = test::makeTaggedOgg(dir.path());
+    bool finished = false;
+    FFmpegDecoder::decode(ogg, environment(), [&](const auto&, const auto&) { finished = true; });
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(started); }));
+    ASSERT_TRUE(QFile::exists(FFmpegDecoder::cacheURL(ogg) + ".part"));
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec(); // quits at once, as the application does: ffmpeg is killed
+    EXPECT_FALSE(QFile::exists(FFmpegDecoder::cacheURL(ogg) + ".part"));
+    EXPECT_TRUE(test::waitFor([&] { return finished; }));
+    EXPECT_EQ(QDir(FFmpegDecoder::cacheDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(FFmpegDecoderTrimTest, KeepsTheFortyNewestEntriesOfAnyKind)

@@ -39,10 +39,12 @@ QString makeMkvWithSubtitles(const QString& folder, const QString& name)
                                   "-metadata:s:a:0", "language=eng", "-metadata:s:s:0", "language=eng"});
 }
 
-QString makeMpeg4Avi(const QString& folder, const QString& name)
+QString makeMpeg4Avi(const QString& folder, const QString& name, const QString& size)
 {
+    const QStringList picture{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("testsrc=size=%1:rate=25:duration=2").arg(size)};
     return made(folder + QLatin1Char('/') + name,
-                kPicture + kTone + QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame", "-shortest"});
+                picture + kTone + QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame", "-shortest"});
 }
 
 QString makeTaggedOgg(const QString& folder, const QString& name)

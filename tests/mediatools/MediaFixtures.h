@@ -14,7 +14,8 @@ QString makeH264AacMp4(const QString& folder, const QString& name = QStringLiter
 // H.264 + AAC in Matroska with an English SubRip subtitle stream.
 QString makeMkvWithSubtitles(const QString& folder, const QString& name = QStringLiteral("clip.mkv"));
 // MPEG-4 Part 2 + MP3 in AVI: the picture needs a full transcode.
-QString makeMpeg4Avi(const QString& folder, const QString& name = QStringLiteral("clip.avi"));
+QString makeMpeg4Avi(const QString& folder, const QString& name = QStringLiteral("clip.avi"),
+                     const QString& size = QStringLiteral("128x96"));
 // Vorbis in Ogg with title, artist, album and genre tags.
 QString makeTaggedOgg(const QString& folder, const QString& name = QStringLiteral("song.ogg"));
 QString makeOpus(const QString& folder, const QString& name = QStringLiteral("song.opus"));

@@ -80,7 +80,8 @@ TEST(RemuxArgumentsTest, BuildsTheListForEachDecision)
                            "out.mp4"}));
     EXPECT_EQ(MediaStreams::remuxArguments("in.avi", transcode, aNone, "out.mp4"),
               (QStringList{"-y", "-nostdin", "-i", "in.avi", "-map", "0:v:0?", "-map", "0:a?", "-c:v", "libx264", "-b:v",
-                           "6000k", "-pix_fmt", "yuv420p", "-sn", "-movflags", "+faststart", "out.mp4"}));
+                           "6000k", "-pix_fmt", "yuv420p", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-sn", "-movflags",
+                           "+faststart", "out.mp4"}));
     // No video: the optional map stays and no video codec is named.
     EXPECT_EQ(MediaStreams::remuxArguments("in.ogg", noVideo, aTranscode, "out.mp4"),
               (QStringList{"-y", "-nostdin", "-i", "in.ogg", "-map", "0:v:0?", "-map", "0:a?", "-c:a", "aac", "-ac", "2",
@@ -97,8 +98,8 @@ TEST(VideoPrepareStageTest, StagesHaveFixedListsNamesAndLabels)
                            "aac", "-ac", "2", "-b:a", "192k", "-sn", "-movflags", "+faststart", "out.mp4"}));
     EXPECT_EQ(Stages::ffmpegArguments("in.mkv", VideoPrepareStage::FullTranscode, "out.mp4"),
               (QStringList{"-y", "-nostdin", "-i", "in.mkv", "-map", "0:v:0", "-map", "0:a?", "-c:v", "libx264", "-b:v",
-                           "6000k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-b:a", "192k", "-sn", "-movflags",
-                           "+faststart", "out.mp4"}));
+                           "6000k", "-pix_fmt", "yuv420p", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:a", "aac", "-ac",
+                           "2", "-b:a", "192k", "-sn", "-movflags", "+faststart", "out.mp4"}));
     EXPECT_EQ(Stages::subtitleArguments("in.mkv", "out.srt"),
               (QStringList{"-y", "-nostdin", "-i", "in.mkv", "-map", "0:s:0", "out.srt"}));
 

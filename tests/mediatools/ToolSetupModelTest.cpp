@@ -130,10 +130,13 @@ TEST(ToolProvisioningTest, ProbesOnceAndKeepsOnlyAnswersThatPassed)
     EXPECT_FALSE(ToolProvisioning::usableURL(QStringLiteral("ffprobe"), where));
     EXPECT_FALSE(ToolProvisioning::usableURL(QStringLiteral("ffprobe"), where));
 
-    QFile::remove(folder + QStringLiteral("/ffmpeg"));
     EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffmpeg"), where), folder + QStringLiteral("/ffmpeg"));
     const auto runCount = [&] { return varnel::test::readFile(counter).count('\n'); };
     EXPECT_EQ(runCount(), 2); // ffmpeg once, ffprobe once
+    // A file that is gone is not found again, and nothing runs.
+    QFile::remove(folder + QStringLiteral("/ffmpeg"));
+    EXPECT_FALSE(ToolProvisioning::usableURL(QStringLiteral("ffmpeg"), where));
+    EXPECT_EQ(runCount(), 2);
 
     // A repaired file (here: rewritten in place, same inode) is probed again, and kept.
     QFile repaired(folder + QStringLiteral("/ffprobe"));
@@ -143,6 +146,33 @@ TEST(ToolProvisioningTest, ProbesOnceAndKeepsOnlyAnswersThatPassed)
     EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffprobe"), where), folder + QStringLiteral("/ffprobe"));
     EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffprobe"), where), folder + QStringLiteral("/ffprobe"));
     EXPECT_EQ(runCount(), 3);
+    ToolProvisioning::clearProbeCache();
+}
+
+// A probe answers for the file it ran: a lookup elsewhere (another managed folder, system
+// copies switched off) gets the file found there, and its own version.
+TEST(ToolProvisioningTest, EachLookupGetsTheFileItFinds)
+{
+    test::TempDir dir;
+    test::ToolServerFixture fixture;
+    const auto toolIn = [&](const QString& name, const QString& version) {
+        const QString folder = dir.file(name);
+        QDir().mkpath(folder);
+        test::writeScript(folder, QStringLiteral("ffmpeg"), QStringLiteral("echo 'ffmpeg version %1'\n").arg(version));
+        return folder;
+    };
+    const QString first = toolIn(QStringLiteral("first"), QStringLiteral("6.1"));
+    const QString second = toolIn(QStringLiteral("second"), QStringLiteral("7.0"));
+    const auto inFirst = fixture.context({first});
+    const auto inSecond = fixture.context({second});
+    const auto nowhere = fixture.context();
+
+    ToolProvisioning::clearProbeCache();
+    EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffmpeg"), inFirst), first + QStringLiteral("/ffmpeg"));
+    EXPECT_EQ(ToolProvisioning::usableURL(QStringLiteral("ffmpeg"), inSecond), second + QStringLiteral("/ffmpeg"));
+    EXPECT_EQ(ToolProvisioning::probedVersion(QStringLiteral("ffmpeg"), inSecond), QStringLiteral("ffmpeg version 7.0"));
+    EXPECT_EQ(ToolProvisioning::probedVersion(QStringLiteral("ffmpeg"), inFirst), QStringLiteral("ffmpeg version 6.1"));
+    EXPECT_FALSE(ToolProvisioning::usableURL(QStringLiteral("ffmpeg"), nowhere));
     ToolProvisioning::clearProbeCache();
 }
 

@@ -5,12 +5,16 @@
 #include "library/SecureModeState.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolSetupModel.h"
+#include "platform/AppPaths.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,7 @@ QString scriptFor(Tool tool, const QString& folder)
         "[ \"$1\" = -version ] && exec /usr/bin/ffmpeg -version\n"
         "echo \"$*\" >> '%1/runs'\n"
         "for a in \"$@\"; do out=\"$a\"; done\n"
+        "[ -e \"$out\" ] && stat -c '%a %n' \"$out\" >> '%1/outs'\n"
         "case \" $* \" in *\" +faststart \"*) conversion=1;; *) conversion=0;; esac\n")
                                  .arg(folder);
     switch (tool) {
@@ -89,6 +94,11 @@ protected:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QString convertedFolder() const { return dir.file(QStringLiteral("data/Olvex Varnel/Converted")); }
+    // "<mode> <path>" of each file a run was given to write, as the run found it.
+    QStringList outputs() const
+    {
+        return QString::fromUtf8(test::readFile(toolFolder() + QStringLiteral("/outs"))).split(u'\n', Qt::SkipEmptyParts);
+    }
     QStringList partFiles() const
     {
         return QDir(convertedFolder()).entryList({QStringLiteral("*.part.*")}, QDir::Files | QDir::Hidden);
@@ -165,7 +175,8 @@ TEST_F(VideoPreparerTest, AnAviIsConvertedInOneRunAndAForcedStageConvertsAgain)
     ASSERT_TRUE(first.prepared) << first.error->description().toStdString();
     EXPECT_EQ(first.stages, std::vector<VideoPrepareStage>{VideoPrepareStage::FullTranscode});
     EXPECT_FALSE(first.prepared->extractedSubtitles);
-    EXPECT_TRUE(runs()[0].contains(QStringLiteral("-c:v libx264 -b:v 6000k -pix_fmt yuv420p -c:a copy")));
+    EXPECT_TRUE(runs()[0].contains(
+        QStringLiteral("-c:v libx264 -b:v 6000k -pix_fmt yuv420p -vf scale=trunc(iw/2)*2:trunc(ih/2)*2 -c:a copy")));
     // No duration: no fraction can be given.
     ASSERT_FALSE(first.progress.empty());
     for (double value : first.progress)
@@ -224,6 +235,70 @@ TEST_F(VideoPreparerTest, CancellingStopsFFmpegAndFailsWithoutAPartFile)
     EXPECT_EQ(runs().size(), 1);
     EXPECT_TRUE(partFiles().isEmpty());
     EXPECT_FALSE(VideoPreparer::cachedPrepared(mkv));
+}
+
+TEST_F(VideoPreparerTest, AnOddSizedPictureGetsEvenSides)
+{
+    const QString avi = test::makeMpeg4Avi(dir.path(), QStringLiteral("odd.avi"), QStringLiteral("321x241"));
+    ASSERT_FALSE(avi.isEmpty());
+    const Result result = prepare(avi, 2.0);
+    ASSERT_TRUE(result.prepared) << result.error->description().toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/ffprobe"),
+                {"-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0", result.prepared->media});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("320,240"));
+}
+
+TEST_F(VideoPreparerTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheStore)
+{
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    const Result shared = prepare(mkv, 2.0);
+    ASSERT_TRUE(shared.prepared);
+    EXPECT_EQ(outputs(), (QStringList{QStringLiteral("600 ") + shared.prepared->media + QStringLiteral(".part.mp4"),
+                                      QStringLiteral("600 ") + convertedFolder() + QLatin1Char('/')
+                                          + ConvertedCopyStore::key(mkv) + QStringLiteral(".part.srt")}));
+
+    // A video of a private folder, prepared in Secure Mode: its part files are written in the
+    // private temporary folder and listed with the session's files; the copy lands in the store.
+    QFile::remove(toolFolder() + QStringLiteral("/outs"));
+    const QString privateFolder = dir.file(QStringLiteral("private"));
+    QDir().mkpath(privateFolder);
+    const QString secret = test::makeMkvWithSubtitles(privateFolder, QStringLiteral("secret.mkv"));
+    SecureModeState::shared().setActive(true);
+    SecureModeState::shared().setPlaces({privateFolder}, std::nullopt);
+    const Result secure = prepare(secret, 2.0);
+    SecureModeState::shared().setPlaces({}, std::nullopt);
+    ASSERT_TRUE(secure.prepared) << secure.error->description().toStdString();
+    const QString key = ConvertedCopyStore::key(secret);
+    const QString mediaPart = AppPaths::privateTemp() + QLatin1Char('/') + key + QStringLiteral(".mp4.part.mp4");
+    const QString subtitlesPart = AppPaths::privateTemp() + QLatin1Char('/') + key + QStringLiteral(".part.srt");
+    EXPECT_EQ(outputs(), (QStringList{QStringLiteral("600 ") + mediaPart, QStringLiteral("600 ") + subtitlesPart}));
+    EXPECT_FALSE(QFile::exists(mediaPart));
+    EXPECT_FALSE(QFile::exists(subtitlesPart));
+    EXPECT_TRUE(secure.prepared->media.startsWith(convertedFolder()));
+    const QSet<QString> artifacts = SecureModeState::shared().takeSessionArtifacts();
+    for (const QString& file : {mediaPart, subtitlesPart, secure.prepared->media, *secure.prepared->extractedSubtitles})
+        EXPECT_TRUE(artifacts.contains(file)) << file.toStdString();
+    EXPECT_TRUE(partFiles().isEmpty());
+}
+
+TEST_F(VideoPreparerTest, QuittingWhileFFmpegWritesLeavesNoPartFile)
+{
+    useTool(Tool::Hangs);
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    auto cancellation = Cancellation::make();
+    const Result result = prepare(mkv, 2.0, std::nullopt, cancellation, [&] {
+        ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(toolFolder() + QStringLiteral("/started")); }));
+        ASSERT_EQ(partFiles().size(), 1);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec(); // quits at once, as the application does: ffmpeg is killed
+        EXPECT_TRUE(partFiles().isEmpty());
+        // The killed run falls back to a full conversion, which this test has no use for.
+        cancellation->cancel();
+    });
+    EXPECT_TRUE(result.error);
+    EXPECT_TRUE(partFiles().isEmpty());
 }
 
 TEST_F(VideoPreparerTest, ARequestWhileOneRunsWaitsForIt)

@@ -1,7 +1,9 @@
 // main() for every test executable: a QApplication on the offscreen platform (unless the
 // environment picks another), so tests can use widgets, timers and queued calls; and the
 // application's keyring store in memory, so no test reaches the session's Secret Service (and
-// starts a keyring daemon there) unless it makes a store of that kind itself.
+// starts a keyring daemon there) unless it makes a store of that kind itself. Converted copies
+// go to the test's data folder unless a test names a volume root
+// (ConvertedCopyStore::kTestVolumeRootVariable), also in the programs tests start.
 #include "platform/InMemoryKeychain.h"
 
 #include <QApplication>
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("VARNEL_TEST_VOLUME_ROOT"))
+        qputenv("VARNEL_TEST_VOLUME_ROOT", "");
     QApplication app(argc, argv);
     varnel::InMemoryKeychain keychain;
     varnel::KeychainStore::setShared(&keychain);

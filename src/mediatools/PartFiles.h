@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace varnel {
+
+// The file ffmpeg writes before a finished file is moved into place: the decode cache's
+// "<key>.caf.part", the converted copy's "<key>.mp4.part.mp4" and its subtitles'
+// "<key>.part.srt". A part file of Secure Mode work holds private media in the clear, so it
+// is written in the user's private temporary folder (0700) instead of beside the finished
+// file, and recorded with the session's files, which Secure Mode deletes when it closes and
+// crash recovery deletes at the next start.
+struct PartFile {
+    QString path;        // where ffmpeg writes
+    QString besideFinal; // the part name beside the finished file; equals `path` unless private
+};
+
+// Every part file is created 0600 and belongs to this process's live work from `create` until
+// it is moved into place or discarded; whatever is still live when the application is about to
+// quit is deleted then. Part files left by a crash are swept at the next start.
+//
+// Main thread only: the list of live part files is not locked.
+namespace PartFiles {
+
+// A part file left by another run is stale once it was last written this long ago: ffmpeg
+// writes its output continuously, so a younger one may belong to a run still going on in
+// another process of this user (a "-prepare" beside the window).
+inline constexpr std::chrono::minutes kStaleAge{10};
+
+// The part file named `partName` for `finalPath`, made from `source`: beside the finished file,
+// or in the private temporary folder when Secure Mode is on and `source` lies in one of its
+// private folders or in the vault. None, with *error, when that folder can't be used.
+std::optional<PartFile> place(const QString& source, const QString& finalPath, const QString& partName, QString* error);
+
+// Creates the part file empty with mode 0600 (ffmpeg writes into it and keeps the mode),
+// replacing whatever lay at its name, and lists it as live. A private one is first recorded
+// with the Secure Mode session's files. False, with *error, when it can't be created.
+bool create(const PartFile& part, QString* error);
+
+// Moves the written part file to `finalPath`, replacing a file there in one step; from the
+// private folder on another file system it is copied to its name beside the finished file
+// first. On failure the part file is discarded and *error says why; an older finished file
+// stays as it was.
+bool moveIntoPlace(const PartFile& part, const QString& finalPath, QString* error);
+
+// Deletes the part file (a missing one is fine) and forgets it.
+void discard(const PartFile& part);
+
+// Whether the file is a part file of this process's live work.
+bool isLive(const QString& path);
+
+// Deletes the part files in the folders (only names of the forms above) that no live work of
+// this process owns and that were last written at least `kStaleAge` ago. Missing folders are
+// passed over; failures are ignored.
+void sweepStale(const QStringList& folders);
+
+} // namespace PartFiles
+} // namespace varnel

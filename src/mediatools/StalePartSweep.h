@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+namespace varnel {
+
+// Deletes the part files that earlier runs left behind (killed or crashed while ffmpeg wrote):
+// in the decode cache, in the converted-copy folders of `videoSources` (the watched folders,
+// or the folder a "-prepare" run works on) and in the private temporary folder. Only stale
+// part files go (PartFiles::sweepStale). Main thread; called at start.
+void sweepStalePartFiles(const QStringList& videoSources);
+
+} // namespace varnel

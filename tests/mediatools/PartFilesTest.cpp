@@ -1,0 +1,80 @@
+#include "mediatools/PartFiles.h"
+
+#include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/FFmpegDecoder.h"
+#include "mediatools/StalePartSweep.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <utime.h>
+
+using namespace varnel;
+
+namespace {
+
+void ageBy(const QString& path, std::chrono::minutes age)
+{
+    const time_t when = std::time(nullptr) - std::chrono::seconds(age).count();
+    struct utimbuf times {when, when};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+} // namespace
+
+// What a crash or a kill -9 leaves: part files of the decode cache and of the converted-copy
+// folders that nothing finished. The start sweeps those that are stale and leaves the rest.
+TEST(StalePartSweepTest, DeletesOnlyStalePartFilesNoLiveWorkOwns)
+{
+    test::TempDir dir;
+    test::ScopedEnv data{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
+    test::ScopedEnv volume{ConvertedCopyStore::kTestVolumeRootVariable, dir.file(QStringLiteral("disk"))};
+    const QString watched = dir.file(QStringLiteral("disk/films"));
+    QDir().mkpath(watched);
+    const QString cache = FFmpegDecoder::cacheDirectory();
+    const QString converted = dir.file(QStringLiteral("disk/") + QString::fromLatin1(ConvertedCopyStore::kVolumeFolderName));
+    const QString key = QStringLiteral("0123456789abcdef01234567");
+
+    struct Entry {
+        QString folder;
+        QString name;
+        bool stale;
+        bool swept;
+    };
+    const std::vector<Entry> entries{
+        {cache, key + ".caf.part", true, true},
+        {cache, key + ".caf", true, false},          // a finished copy
+        {cache, "b" + key.mid(1) + ".caf.part", false, false}, // written a moment ago
+        {cache, "notes.caf.part", true, false},      // not a name of ours
+        {converted, key + ".mp4.part.mp4", true, true},
+        {converted, key + ".part.srt", true, true},
+        {converted, key + ".mp4", true, false},
+        {converted, key + ".srt", true, false},
+    };
+    for (const Entry& entry : entries) {
+        const QString path = dir.write(QDir(dir.path()).relativeFilePath(entry.folder + QLatin1Char('/') + entry.name), "x");
+        ageBy(path, entry.stale ? PartFiles::kStaleAge + std::chrono::minutes(1) : std::chrono::minutes(0));
+    }
+    // A part file this process is writing, however old it looks.
+    QString error;
+    const PartFile live{converted + QLatin1Char('/') + "c" + key.mid(1) + ".mp4.part.mp4",
+                        converted + QLatin1Char('/') + "c" + key.mid(1) + ".mp4.part.mp4"};
+    ASSERT_TRUE(PartFiles::create(live, &error)) << error.toStdString();
+    ageBy(live.path, std::chrono::hours(1));
+
+    sweepStalePartFiles({watched});
+
+    for (const Entry& entry : entries)
+        EXPECT_EQ(QFileInfo::exists(entry.folder + QLatin1Char('/') + entry.name), !entry.swept) << entry.name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(live.path));
+    EXPECT_EQ(QFileInfo(live.path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
+    PartFiles::discard(live);
+    EXPECT_FALSE(QFileInfo::exists(live.path));
+    EXPECT_FALSE(PartFiles::isLive(live.path));
+}
