@@ -28,10 +28,13 @@ install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Sanitizer builds, each in a build folder of its own with only the suites they run.
-# `make sanitize` (CI): AddressSanitizer and UndefinedBehaviorSanitizer over the core suites and the shell.
+# `make sanitize` (CI): AddressSanitizer and UndefinedBehaviorSanitizer over every suite but the
+# floors check, the screenshots and PAM.
 # `make tsan` (by hand): ThreadSanitizer over the audio and library suites.
+# SANITIZE_JOBS=N caps the build's and the tests' parallelism (all cores when unset).
 SANITIZE_DIR ?= build-sanitize
-SANITIZE_SUITES := platform audio library playback mediatools collections server secure shell
+SANITIZE_SUITES := platform audio library playback mediatools collections server secure shell \
+	pages video editor convert mediaedit subtitles transport sharedui platform_media app
 TSAN_DIR ?= build-tsan
 TSAN_SUITES := audio library
 

@@ -1,5 +1,6 @@
 #include "app/VarnelApp.h"
 
+#include "app/AppConvert.h"
 #include "app/AppMediaServer.h"
 #include "app/AppRadio.h"
 #include "app/AppSecureMode.h"
@@ -196,6 +197,8 @@ void VarnelApp::start()
     };
     registerCollectionsPages(WorkspacePages::shared(), openVideos);
     registerLibraryPages(WorkspacePages::shared(), openVideos, registerDocumentViewer(parts.windows));
+    // Before Secure Mode, so a quit ends the conversions while the vault is still attached.
+    wireConvertQueue();
     wireSecureMode(parts.video->session());
     registerWorkspacePageBuilders(WorkspacePages::shared(), parts.video->nowPlayingSource());
     clearFilterWhenSecureModeCloses(LibraryModel::shared());

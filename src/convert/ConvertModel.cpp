@@ -1,8 +1,10 @@
 #include "convert/ConvertModel.h"
 
 #include "convert/JoinPlan.h"
+#include "convert/PartialOutputs.h"
 #include "convert/PathScope.h"
 #include "mediatools/FFmpegRunner.h"
+#include "platform/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,11 +23,18 @@ bool somethingAt(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// A name is taken by a file, or by a run (of any process) writing under its temporary name.
+bool nameTaken(const QString& path)
+{
+    return somethingAt(path) || somethingAt(PartialOutputs::temporaryPath(path));
+}
+
 } // namespace
 
 ConvertModel::ConvertModel(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_runners(new QObject(this))
 {
 }
 
@@ -33,9 +42,10 @@ ConvertModel::~ConvertModel()
 {
     // The runner's children are bound to this object and are killed with it; their partial
     // outputs go with them.
+    delete m_runners;
     for (const Job& job : std::as_const(m_jobs)) {
         if (job.state.is(Job::State::Kind::Running))
-            deleteOutputOf(job);
+            discardPartial(job.output);
     }
 }
 
@@ -122,14 +132,14 @@ QString ConvertModel::uniqueOutputURL(const QString& candidate) const
         if (!job.state.is(Job::State::Kind::Done))
             reserved.insert(job.output);
     }
-    if (!somethingAt(candidate) && !reserved.contains(candidate))
+    if (!nameTaken(candidate) && !reserved.contains(candidate))
         return candidate;
     const QFileInfo info(candidate);
     const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
     const QString extension = QLatin1Char('.') + info.suffix();
     for (int n = 2; n <= kMaxNumberedName; ++n) {
         const QString name = stem + QLatin1Char(' ') + QString::number(n) + extension;
-        if (!somethingAt(name) && !reserved.contains(name))
+        if (!nameTaken(name) && !reserved.contains(name))
             return name;
     }
     return stem + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6).toUpper() + extension;
@@ -213,10 +223,46 @@ void ConvertModel::setJobState(const QUuid& id, const Job::State& state)
     emit jobsChanged();
 }
 
-void ConvertModel::deleteOutputOf(const Job& job)
+void ConvertModel::notePartial(const QString& output)
 {
-    if (m_writtenOutputs.contains(job.id))
-        QFile::remove(job.output);
+    if (!m_services.notePartial)
+        return;
+    const QString partial = PartialOutputs::temporaryPath(output);
+    bool isPrivate = false;
+    if (m_services.secureActive && m_services.secureActive()) {
+        QStringList roots = m_services.secureRoots ? m_services.secureRoots() : QStringList();
+        if (const auto vault = m_services.vaultPath ? m_services.vaultPath() : std::nullopt)
+            roots.append(*vault);
+        isPrivate = PathScope::isInside(partial, roots);
+    }
+    m_services.notePartial(partial, isPrivate);
+}
+
+void ConvertModel::discardPartial(const QString& output)
+{
+    const QString partial = PartialOutputs::temporaryPath(output);
+    QFile::remove(partial);
+    if (m_services.forgetPartial)
+        m_services.forgetPartial(partial);
+}
+
+std::optional<QString> ConvertModel::publishPartial(const QString& output)
+{
+    const QString partial = PartialOutputs::temporaryPath(output);
+    const MoveResult moved = FileMove::moveNoReplace(partial, output);
+    if (!moved.ok())
+        discardPartial(output);
+    else if (m_services.forgetPartial)
+        m_services.forgetPartial(partial);
+    switch (moved.outcome) {
+    case MoveOutcome::Moved:
+        return std::nullopt;
+    case MoveOutcome::DestinationExists:
+        return outputAppearedText();
+    case MoveOutcome::Failed:
+        break;
+    }
+    return moved.error;
 }
 
 void ConvertModel::remove(const Job& job)
@@ -224,18 +270,14 @@ void ConvertModel::remove(const Job& job)
     if (job.state.is(Job::State::Kind::Running))
         return;
     const auto removed = m_jobs.removeIf([&job](const Job& listed) { return listed.id == job.id; });
-    m_writtenOutputs.remove(job.id);
     if (removed > 0)
         emit jobsChanged();
 }
 
 void ConvertModel::clearFinished()
 {
-    const auto removed = m_jobs.removeIf([this](const Job& job) {
-        const bool finished = job.state.is(Job::State::Kind::Failed) || job.state.is(Job::State::Kind::Done);
-        if (finished)
-            m_writtenOutputs.remove(job.id);
-        return finished;
+    const auto removed = m_jobs.removeIf([](const Job& job) {
+        return job.state.is(Job::State::Kind::Failed) || job.state.is(Job::State::Kind::Done);
     });
     if (removed > 0)
         emit jobsChanged();
@@ -249,13 +291,25 @@ void ConvertModel::cancelAll()
     const QList<Job> snapshot = m_jobs;
     for (const Job& job : snapshot) {
         if (job.state.is(Job::State::Kind::Running)) {
-            deleteOutputOf(job);
+            discardPartial(job.output);
             setJobState(job.id, Job::State::failed(cancelledText()));
         } else if (job.state.is(Job::State::Kind::Waiting)) {
             setJobState(job.id, Job::State::failed(cancelledText()));
         }
     }
     setIsRunning(false);
+}
+
+void ConvertModel::stopForQuit()
+{
+    // Destroying the runners kills their children now and delivers nothing; the runs they
+    // belonged to are over.
+    delete m_runners;
+    m_runners = new QObject(this);
+    for (const RunPtr& run : std::exchange(m_liveRuns, {}))
+        run->ended = true;
+    m_waiters.clear();
+    cancelAll();
 }
 
 void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<void()> done)
@@ -431,11 +485,13 @@ void ConvertModel::nextPass(const RunPtr& run, const QString& tool)
 void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUuid& id, double duration, bool fallback)
 {
     const Job* job = findJob(id);
-    const QStringList arguments = fallback ? job->fallbackArguments.value_or(QStringList()) : job->arguments;
-    m_writtenOutputs.insert(id);
-    // The output is deleted by its path: a cancelled job may be cleared from the list before
-    // its child has exited.
+    QStringList arguments = fallback ? job->fallbackArguments.value_or(QStringList()) : job->arguments;
+    // The output is written under its temporary name and deleted by its path: a cancelled job
+    // may be cleared from the list before its child has exited.
     const QString output = job->output;
+    if (!arguments.isEmpty() && arguments.last() == output)
+        arguments.last() = PartialOutputs::temporaryPath(output);
+    notePartial(output);
     QPointer<ConvertModel> self(this);
     FFmpegRunner::run(
         tool, arguments, duration,
@@ -447,14 +503,14 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
             if (!self)
                 return;
             if (outcome.cancelled() || run->cancellation->isCancelled()) {
-                QFile::remove(output);
+                self->discardPartial(output);
                 self->endRun(run);
                 return;
             }
             self->attemptEnded(run, tool, id, duration, fallback,
                                outcome.succeeded() ? std::nullopt : std::optional<QString>(outcome.failureText));
         },
-        run->cancellation, this);
+        run->cancellation, m_runners);
 }
 
 void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QUuid& id, double duration,
@@ -464,13 +520,13 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
     if (!job || !job->state.is(Job::State::Kind::Running)) {
         // Failed by someone else meanwhile: its output isn't a result.
         if (job)
-            QFile::remove(job->output);
+            discardPartial(job->output);
         nextPass(run, tool);
         return;
     }
     const auto fail = [this, run, tool, id, duration, fallback](const QString& text) {
         Job* job = findJob(id);
-        QFile::remove(job->output);
+        discardPartial(job->output);
         if (!fallback && job->fallbackArguments) {
             runAttempt(run, tool, id, duration, true);
             return;
@@ -482,26 +538,30 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
         fail(*failure);
         return;
     }
-    if (fallback || job->expectedDuration <= 0) {
-        setJobState(id, Job::State::done());
+    const QString output = job->output;
+    const auto succeed = [this, run, tool, id, output] {
+        const std::optional<QString> unpublished = publishPartial(output);
+        setJobState(id, unpublished ? Job::State::failed(*unpublished) : Job::State::done());
         nextPass(run, tool);
+    };
+    if (fallback || job->expectedDuration <= 0) {
+        succeed();
         return;
     }
     const double expected = job->expectedDuration;
-    const QString output = job->output;
     QPointer<ConvertModel> self(this);
-    m_services.probeDuration(output, [self, run, tool, id, output, expected, fail](std::optional<double> length) {
+    m_services.probeDuration(PartialOutputs::temporaryPath(output), [self, run, tool, id, output, expected, fail,
+                                                                     succeed](std::optional<double> length) {
         if (!self)
             return;
         if (!self->runGoesOn(run, id)) {
             // Cancelled or stopped while its length was read: the file is no result.
-            QFile::remove(output);
+            self->discardPartial(output);
             self->nextPass(run, tool);
             return;
         }
         if (length && *length >= kLeastOutputShare * expected) {
-            self->setJobState(id, Job::State::done());
-            self->nextPass(run, tool);
+            succeed();
             return;
         }
         fail(incompleteJoinText());

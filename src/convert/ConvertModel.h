@@ -24,8 +24,10 @@ namespace varnel {
 
 // The one ffmpeg job queue: conversions, trims, splits, joins and the editor's exports each
 // become a job, and the queue runs them one at a time in list order, with progress, a fallback
-// list, cancellation and the Secure Mode stop. Outputs get free names when chosen; an output
-// that was only partly written is deleted; a job never overwrites a file it did not write.
+// list, cancellation and the Secure Mode stop. Outputs get free names when chosen; a job
+// writes under a temporary name beside its output and renames it when ffmpeg has succeeded
+// (PartialOutputs), so the output's name never holds a partly written file; a partial file is
+// deleted; a job never overwrites a file it did not write.
 //
 // Every enqueue follows one contract: choose the output beside the source, make it free with
 // uniqueOutputURL(), build the arguments with it last, appendJob(), and startQueue() once after
@@ -78,9 +80,15 @@ public:
         std::function<std::optional<QString>()> vaultPath;
         // The folder that holds the concat lists; empty (with the reason) when unusable.
         std::function<QString(QString* error)> joinFolder;
+        // Lists a temporary output before ffmpeg writes it, so a start after a crash deletes
+        // it: a private one (inside Secure Mode's roots) among the session's files, any other
+        // in PartialOutputs' journal. `forgetPartial` once it was renamed or deleted. Either
+        // may be empty.
+        std::function<void(const QString& path, bool isPrivate)> notePartial;
+        std::function<void(const QString& path)> forgetPartial;
 
-        // ToolProvisioning, TagReader, TrackMetadata, StreamProbe, SecureModeState and
-        // "Olvex Varnel Join" in AppPaths::privateTemp().
+        // ToolProvisioning, TagReader, TrackMetadata, StreamProbe, SecureModeState,
+        // "Olvex Varnel Join" in AppPaths::privateTemp() and PartialOutputs::shared().
         static Services real();
     };
 
@@ -115,6 +123,9 @@ public:
     // Sets the first job with that id; a failed job ignores a new running state.
     void setJobState(const QUuid& id, const Job::State& state);
     void cancelAll();
+    // The application is quitting: kills the running child at once, deletes its partial
+    // output and cancels every job, while the event loop's objects still exist.
+    void stopForQuit();
     // Removes the jobs with the job's id, unless the given job is running.
     void remove(const Job& job);
     void clearFinished();
@@ -201,7 +212,12 @@ private:
     void setIsRunning(bool running);
     void reserveOutput(const QString& path) { m_reservedOutputs.insert(path); }
     void releaseOutput(const QString& path) { m_reservedOutputs.remove(path); }
-    void deleteOutputOf(const Job& job);
+    // A job's output is written under PartialOutputs::temporaryPath() and renamed into place
+    // when ffmpeg has succeeded; these list, delete and publish that temporary file.
+    void notePartial(const QString& output);
+    void discardPartial(const QString& output);
+    // The failure text when the finished file can't take the output's name.
+    std::optional<QString> publishPartial(const QString& output);
 
     // The steps of one run.
     void nextPass(const RunPtr& run, const QString& tool);
@@ -232,8 +248,8 @@ private:
     QList<std::pair<std::function<bool()>, std::function<void()>>> m_waiters;
     // Outputs chosen by joins and exports still probing their sources.
     QSet<QString> m_reservedOutputs;
-    // Jobs whose output this queue has begun to write; only those outputs are ever deleted.
-    QSet<QUuid> m_writtenOutputs;
+    // The parent of the runs' ffmpeg runners: destroying it kills their children.
+    QObject* m_runners = nullptr;
 };
 
 } // namespace varnel

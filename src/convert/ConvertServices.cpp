@@ -1,6 +1,7 @@
 #include "convert/ConvertModel.h"
 
 #include "convert/EditPlan.h"
+#include "convert/PartialOutputs.h"
 #include "library/SecureModeState.h"
 #include "library/TrackMetadata.h"
 #include "mediatools/StreamProbe.h"
@@ -65,6 +66,14 @@ ConvertModel::Services ConvertModel::Services::real()
             return {};
         return temp + QLatin1Char('/') + QString::fromLatin1(kJoinFolderName);
     };
+    services.notePartial = [](const QString& path, bool isPrivate) {
+        // A private path never goes into the plain journal: the session's own list is sealed.
+        if (isPrivate)
+            SecureModeState::shared().insertSessionArtifact(path);
+        else
+            PartialOutputs::shared().note(path);
+    };
+    services.forgetPartial = [](const QString& path) { PartialOutputs::shared().forget(path); };
     return services;
 }
 

@@ -1,8 +1,8 @@
 #include "editor/EditorFileRow.h"
 
-#include "sharedui/OlvexText.h"
-
+#include "library/AudioDecodeTier.h"
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QApplication>
@@ -139,8 +139,11 @@ void EditorFileRow::setThumbnail(const std::optional<QImage>& image)
         const QSizeF scaled = QSizeF(image->size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
         painter.drawImage(QRectF(QPointF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2), scaled), *image);
     } else {
+        // A film for the video tiers, a note for every other file.
         const QRectF symbol(size.width() / 2.0 - 8, size.height() / 2.0 - 8, 16, 16);
-        olvex::OlvexIcons::paint(painter, symbol, olvex::OlvexSymbol("film"), olvex::OlvexTheme::accent(this));
+        const olvex::OlvexSymbol placeholder = decode_tier::isVideoFile(m_facts.path) ? olvex::OlvexSymbol("film")
+                                                                                       : olvex::OlvexSymbol("music.note");
+        olvex::OlvexIcons::paint(painter, symbol, placeholder, olvex::OlvexTheme::accent(this));
     }
     painter.end();
     m_thumb->setPixmap(QPixmap::fromImage(tile));

@@ -1,9 +1,7 @@
 #include "editor/EditorFrameSource.h"
 
+#include "editor/EditorWorkers.h"
 #include "platform/media/FrameGrabber.h"
-
-#include <QCoreApplication>
-#include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
@@ -13,9 +11,10 @@ namespace {
 
 const QSize kFrameBox(220, 220);
 
-// Decodes with one FrameGrabber on pool threads. The grabber blocks while GStreamer works,
-// so each call runs there and posts its answer back to the main thread; the shared state
-// outlives a source destroyed mid-call, and the answer is dropped when the source is gone.
+// Decodes with one FrameGrabber on the editor's workers. The grabber blocks while GStreamer
+// works, so each call runs there and posts its answer back to the main thread; the shared
+// state outlives a source destroyed mid-call, and the answer is dropped when the source is
+// gone. Nobody waits for a call under way: closing the editor or quitting abandons it.
 class GrabberSource final : public EditorFrameSource {
 public:
     GrabberSource()
@@ -49,20 +48,16 @@ private:
     template<typename Work, typename Done>
     void run(Work work, Done done)
     {
-        QThreadPool::globalInstance()->start(
-            [state = m_state, work = std::move(work), done = std::move(done)] {
-                if (state->abandoned)
-                    return;
-                std::lock_guard lock(state->busy);
-                auto answer = work(*state);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [state, done, answer = std::move(answer)] {
-                        if (!state->abandoned) // set on this thread when the source goes
-                            done(answer);
-                    },
-                    Qt::QueuedConnection);
+        editor_workers::start([state = m_state, work = std::move(work), done = std::move(done)] {
+            if (state->abandoned)
+                return;
+            std::lock_guard lock(state->busy);
+            auto answer = work(*state);
+            editor_workers::postToMain([state, done, answer = std::move(answer)] {
+                if (!state->abandoned) // set on this thread when the source goes
+                    done(answer);
             });
+        });
     }
 
     std::shared_ptr<State> m_state;

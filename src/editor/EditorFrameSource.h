@@ -24,7 +24,8 @@ public:
     // seconds may stand in for it. A null image when the frame can't be made.
     virtual void frameAt(double seconds, double tolerance, FrameDone done) = 0;
 
-    // Frames through media::FrameGrabber, which decodes on a pool thread.
+    // Frames through media::FrameGrabber, which decodes on the editor's workers
+    // (EditorWorkers.h).
     static std::unique_ptr<EditorFrameSource> grabber();
 };
 

@@ -1,6 +1,7 @@
 #include "editor/EditorModel.h"
 
 #include "convert/ConvertModel.h"
+#include "editor/EditorWorkers.h"
 #include "library/MediaFiles.h"
 #include "mediatools/KeyframeReader.h"
 #include "mediatools/TagReader.h"
@@ -8,8 +9,8 @@
 
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QCoreApplication>
 #include <QPointer>
-#include <QtConcurrent>
 
 namespace varnel {
 
@@ -52,8 +53,9 @@ EditorModel::Services EditorModel::Services::system()
     };
     services.readKeyframes = [](const QString& path, KeyframesDone done) { KeyframeReader::read(path, std::move(done)); };
     services.listFolders = [](const QStringList& folders, FilesDone done) {
-        onMainWhenDone<QStringList>(QtConcurrent::run([folders] { return collectMediaFiles(folders); }),
-                                    std::move(done));
+        // A walk of a large tree may take long: on the workers nobody waits for at quit.
+        editor_workers::run(QCoreApplication::instance(), [folders] { return collectMediaFiles(folders); },
+                            std::move(done));
     };
     return services;
 }

@@ -91,6 +91,19 @@ QHBoxLayout* centred(QWidget* content, int maxWidth)
     return row;
 }
 
+// The content takes the row's whole width up to maxWidth and stays centred beyond it (an
+// aligned widget would get only its size hint's width).
+QHBoxLayout* spanned(QWidget* content, int maxWidth)
+{
+    content->setMaximumWidth(maxWidth);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(0);
+    row->addWidget(content, 1);
+    row->addStretch(0);
+    return row;
+}
+
 } // namespace
 
 EditorPage::Services EditorPage::Services::system()
@@ -221,7 +234,7 @@ void EditorPage::build()
     barLine->setLayout(barRow);
     auto* barOuter = new QHBoxLayout(bar);
     barOuter->setContentsMargins(0, 0, 0, 0);
-    barOuter->addLayout(centred(barLine, kMaxColumnWidth));
+    barOuter->addLayout(spanned(barLine, kMaxColumnWidth));
     stack->addWidget(bar);
 }
 

@@ -40,6 +40,8 @@ constexpr int kPreviewLooks = 180;
 constexpr int kPreviewLookMs = 1000;
 constexpr int kAfterReadyMs = 3000;
 constexpr int kPlayMs = 3000;
+// How long a preview asked to play may take before its position first moves.
+constexpr int kPlayStartLimitMs = 20000;
 constexpr int kSeekSettleMs = 2000;
 constexpr int kPoseSettleMs = 1500;
 constexpr int kPickerSettleMs = 2000;
@@ -234,33 +236,62 @@ QString previewPhaseText(const EditorPreviewPhase& phase)
     return {};
 }
 
+namespace {
+
+// Calls `next` with the position at which the preview really began to play: the first one past
+// `from` it publishes. A busy machine may take a while to start a player, and that time is no
+// playing time. A preview that doesn't move within kPlayStartLimitMs is measured from then.
+void whenPlaying(EditorPreview& preview, double from, std::function<void(double start)> next)
+{
+    auto begun = std::make_shared<bool>(false);
+    auto moving = std::make_shared<QMetaObject::Connection>();
+    const auto begin = [&preview, begun, moving, next = std::move(next)] {
+        if (*begun)
+            return;
+        *begun = true;
+        QObject::disconnect(*moving);
+        next(preview.elapsed());
+    };
+    *moving = QObject::connect(&preview, &EditorPreview::elapsedChanged, &preview, [begin, from](double seconds) {
+        if (seconds > from)
+            begin();
+    });
+    after(&preview, kPlayStartLimitMs, begin);
+}
+
+} // namespace
+
 void runPreviewCheck(EditorModel& model, EditorPreview& preview, const QString& reportPath,
                      std::function<void(bool written)> done)
 {
-    const double t0 = preview.elapsed();
-    if (preview.player().rate() == 0)
-        preview.player().play();
-    else
-        preview.player().pause();
-    after(&preview, kPlayMs, [&model, &preview, reportPath, t0, done = std::move(done)] {
-        const double played = preview.elapsed() - t0;
-        preview.player().pause();
-        const double target = 0.8 * model.currentInfo().duration;
-        seekPreview(preview, target);
-        after(&preview, kSeekSettleMs, [&model, &preview, reportPath, played, target, done] {
-            // The player answers 0 when it holds no item.
-            const double landed = preview.player().currentTime();
-            const std::optional<QString> current = model.current();
-            const std::optional<QString>& media = preview.media();
-            const QJsonObject report{{"file", current ? QFileInfo(*current).fileName() : QString()},
-                                     {"media", media ? QFileInfo(*media).fileName() : QString()},
-                                     {"phase", previewPhaseText(preview.phase())},
-                                     {"playedSeconds", played},
-                                     {"seekTarget", target},
-                                     {"seekLanded", landed}};
-            done(writeSelfCheckFile(reportPath, reportJson(report)));
+    const auto measure = [&model, &preview, reportPath, done = std::move(done)](double t0) {
+        after(&preview, kPlayMs, [&model, &preview, reportPath, t0, done] {
+            const double played = preview.elapsed() - t0;
+            preview.player().pause();
+            const double target = 0.8 * model.currentInfo().duration;
+            seekPreview(preview, target);
+            after(&preview, kSeekSettleMs, [&model, &preview, reportPath, played, target, done] {
+                // The player answers 0 when it holds no item.
+                const double landed = preview.player().currentTime();
+                const std::optional<QString> current = model.current();
+                const std::optional<QString>& media = preview.media();
+                const QJsonObject report{{"file", current ? QFileInfo(*current).fileName() : QString()},
+                                         {"media", media ? QFileInfo(*media).fileName() : QString()},
+                                         {"phase", previewPhaseText(preview.phase())},
+                                         {"playedSeconds", played},
+                                         {"seekTarget", target},
+                                         {"seekLanded", landed}};
+                done(writeSelfCheckFile(reportPath, reportJson(report)));
+            });
         });
-    });
+    };
+    if (preview.player().rate() == 0) {
+        preview.player().play();
+        whenPlaying(preview, preview.elapsed(), measure);
+    } else {
+        preview.player().pause();
+        measure(preview.elapsed());
+    }
 }
 
 void runEditorSnapshots(const QString& folder, EditorPreview& preview, EditorModel& model)

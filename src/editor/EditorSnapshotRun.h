@@ -35,8 +35,9 @@ QString snapshotPictureName(EditorMode mode);
 // "ready", "empty", "preparing(-1.0)", "unavailable(\"message\")".
 QString previewPhaseText(const EditorPreviewPhase& phase);
 
-// Plays (or pauses a playing preview) for 3 s, pauses, seeks to 0.8 of the clip, waits 2 s
-// and writes what it measured to `reportPath`; `done` gets whether the report was written.
+// Plays (or pauses a playing preview) for 3 s, counted from when the preview's position first
+// moves, pauses, seeks to 0.8 of the clip, waits 2 s and writes what it measured to
+// `reportPath`; `done` gets whether the report was written.
 void runPreviewCheck(EditorModel& model, EditorPreview& preview, const QString& reportPath,
                      std::function<void(bool written)> done);
 

@@ -1,6 +1,7 @@
 #include "editor/EditorThumbnails.h"
 
 #include "editor/EditorClipThumb.h"
+#include "editor/EditorWorkers.h"
 #include "library/AudioDecodeTier.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolProvisioning.h"
@@ -8,7 +9,6 @@
 #include "platform/AppPaths.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -41,8 +41,6 @@ EditorThumbnails::Services EditorThumbnails::Services::system()
 EditorThumbnails::EditorThumbnails(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
-    m_workers.setObjectName(QStringLiteral("editor-thumbnails"));
-    m_workers.setMaxThreadCount(kMaxRuns);
     if (m_services.tools)
         connect(m_services.tools, &ToolSetupModel::rowsChanged, this, &EditorThumbnails::toolsChanged);
 }
@@ -57,7 +55,7 @@ EditorThumbnails::~EditorThumbnails()
         run->process->waitForFinished();
         QFile::remove(run->output);
     }
-    m_workers.waitForDone();
+    // A native frame under way is abandoned: its answer finds this object gone.
 }
 
 void EditorThumbnails::request(const QString& path)
@@ -121,17 +119,9 @@ void EditorThumbnails::startNative(const QString& path, const QString& source)
     auto run = std::make_shared<Run>();
     run->path = path;
     m_runs.append(run);
-    QPointer<EditorThumbnails> self(this);
-    m_workers.start([self, run, source, frame = m_services.nativeFrame] {
-        const QImage image = frame ? frame(source) : QImage();
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, run, image] {
-                if (self)
-                    self->finish(run, image);
-            },
-            Qt::QueuedConnection);
-    });
+    editor_workers::run(
+        this, [source, frame = m_services.nativeFrame] { return frame ? frame(source) : QImage(); },
+        [this, run](const QImage& image) { finish(run, image); });
 }
 
 void EditorThumbnails::startFfmpeg(const QString& path)

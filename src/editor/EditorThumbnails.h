@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -27,7 +26,8 @@ class ToolSetupModel;
 //
 // At most kMaxRuns frames are made at once; later requests wait in the order they came. An
 // ffmpeg run is killed after runLimitMs. Main thread only; the main thread never waits for a
-// frame.
+// frame: native frames are made on the editor's workers (EditorWorkers.h), and one under way
+// when this object goes is abandoned.
 class EditorThumbnails : public QObject {
     Q_OBJECT
 public:
@@ -92,7 +92,6 @@ private:
     QHash<QString, QImage> m_made;
     // The ffmpeg lookup's answer, kept until the tool rows change.
     std::optional<std::optional<QString>> m_ffmpeg;
-    QThreadPool m_workers;
 };
 
 } // namespace varnel

@@ -1,5 +1,7 @@
 #include "convert/ConvertModel.h"
 
+#include "convert/PartialOutputs.h"
+
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -16,8 +18,9 @@ using Kind = ConvertJob::State::Kind;
 
 namespace {
 
-// A stand-in for ffmpeg. Its second argument says what to do; the output path comes last.
-// Every start leaves "started-<output name>" with its pid beside the output, and notes an
+// A stand-in for ffmpeg. Its second argument says what to do; the path it writes comes last
+// (the output's temporary name). Every start leaves "started-<that name>" with its pid beside
+// it, and notes an
 // "overlap" when another stand-in is still alive at that moment. An output's content is the
 // length the fake probe reports for it.
 const char* kFakeFFmpeg = R"sh(
@@ -37,6 +40,9 @@ case "$2" in
     silent) exit 3 ;;
     hang) printf partial > "$out"; exec sleep 60 ;;
     stubborn) printf partial > "$out"; trap '' TERM; sleep 60 ;;
+    appear) printf 10 > "$out"
+        final=$(basename "$out" | sed 's/^\.//; s/\.olvex-varnel-part\././')
+        printf "someone else's" > "$folder/$final" ;;
 esac
 )sh";
 
@@ -78,6 +84,8 @@ protected:
         s.secureRoots = [this] { return roots; };
         s.vaultPath = [this] { return vault; };
         s.joinFolder = [this](QString*) { return dir.file("Olvex Varnel Join"); };
+        s.notePartial = [this](const QString& path, bool isPrivate) { noted.append({path, isPrivate}); };
+        s.forgetPartial = [this](const QString& path) { forgotten.append(path); };
         return s;
     }
 
@@ -107,7 +115,8 @@ protected:
     }
     qint64 startedPid(const QString& output) const
     {
-        return test::readFile(QFileInfo(output).path() + "/started-" + QFileInfo(output).fileName()).trimmed().toLongLong();
+        const QFileInfo written(PartialOutputs::temporaryPath(output));
+        return test::readFile(written.path() + "/started-" + written.fileName()).trimmed().toLongLong();
     }
     bool started(const QString& output) const { return startedPid(output) > 0; }
 
@@ -119,6 +128,8 @@ protected:
     std::optional<QString> vault;
     std::function<void(const QString&, ConvertModel::Services::SourceDone)> sourceProbe;
     std::unique_ptr<ConvertModel> model;
+    QList<std::pair<QString, bool>> noted; // (temporary path, private)
+    QStringList forgotten;
 };
 
 TEST_F(ConvertQueueTest, FreeNamesSkipFilesAndUnfinishedJobs)
@@ -353,7 +364,7 @@ TEST_F(ConvertQueueTest, SecureStopWaitsForTheStoppedChildAndRunsTheRest)
     model->stopForSecureMode({privateFolder}, [&] {
         stopped = true;
         childGoneAtStop = test::processEnded(pid);
-        outputGoneAtStop = !QFile::exists(privateFolder + "/run.mp4");
+        outputGoneAtStop = !QFile::exists(PartialOutputs::temporaryPath(privateFolder + "/run.mp4"));
     });
     EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
     EXPECT_EQ(stateOf(insideWaiting.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
@@ -364,6 +375,8 @@ TEST_F(ConvertQueueTest, SecureStopWaitsForTheStoppedChildAndRunsTheRest)
     EXPECT_TRUE(outputGoneAtStop);
     ASSERT_TRUE(test::waitFor([&] { return settled(); }));
     EXPECT_EQ(stateOf(outside.id), ConvertJob::State::done());
+    EXPECT_TRUE(std::none_of(noted.begin(), noted.end(), [](const auto& entry) { return entry.second; }))
+        << "Secure Mode was off: nothing is private";
 }
 
 TEST_F(ConvertQueueTest, SecureStopOfWaitingJobsLeavesTheRunAlone)
@@ -480,4 +493,82 @@ TEST_F(ConvertQueueTest, AProbeThatNeverAnswersStopsCountingWhenItsCallbackGoes)
     model->crop({dir.write("a.mp4", "x")}, CropShape::Square, true, std::nullopt);
     model->joinClips({dir.file("a.mp4"), dir.file("a.mp4")}, VideoEditOptions());
     EXPECT_EQ(model->probingOperations(), 0);
+}
+
+// The queue writes each output under a hidden temporary name beside it, and only a finished run
+// gives the file its name: a quit or a crash mid-run never leaves a cut-off file there.
+TEST_F(ConvertQueueTest, AnOutputHasItsNameOnlyOnceItsRunSucceeded)
+{
+    const ConvertJob running = fakeJob("hang", out("run.mp4"));
+    const QString partial = PartialOutputs::temporaryPath(out("run.mp4"));
+    EXPECT_EQ(partial, out(".run.olvex-varnel-part.mp4"));
+    model->appendJob(running);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")) && QFile::exists(partial); }));
+    EXPECT_FALSE(QFile::exists(out("run.mp4")));
+    EXPECT_EQ(noted, (QList<std::pair<QString, bool>>{{partial, false}}));
+    // Another job aiming at the same name while it runs gets the next one.
+    EXPECT_EQ(model->uniqueOutputURL(out("run.mp4")), out("run 2.mp4"));
+    model->cancelAll();
+    ASSERT_TRUE(test::waitFor([&] { return settled() && !QFile::exists(partial); }));
+    EXPECT_FALSE(QFile::exists(out("run.mp4")));
+    EXPECT_TRUE(forgotten.contains(partial));
+
+    const ConvertJob done = fakeJob("ok", out("done.mp4"));
+    model->appendJob(done);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+    EXPECT_EQ(stateOf(done.id), ConvertJob::State::done());
+    EXPECT_EQ(test::readFile(out("done.mp4")), QByteArray("10"));
+    EXPECT_FALSE(QFile::exists(PartialOutputs::temporaryPath(out("done.mp4"))));
+    EXPECT_EQ(forgotten.last(), PartialOutputs::temporaryPath(out("done.mp4")));
+
+    // A file that took the name while ffmpeg ran is kept; the finished one goes.
+    const ConvertJob overtaken = fakeJob("appear", out("taken.mp4"));
+    model->appendJob(overtaken);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+    EXPECT_EQ(stateOf(overtaken.id), ConvertJob::State::failed(ConvertModel::outputAppearedText()));
+    EXPECT_EQ(test::readFile(out("taken.mp4")), QByteArray("someone else's"));
+    EXPECT_FALSE(QFile::exists(PartialOutputs::temporaryPath(out("taken.mp4"))));
+}
+
+TEST_F(ConvertQueueTest, QuitKillsTheRunningChildAndDeletesItsPartialFileAtOnce)
+{
+    // Ignores SIGTERM: only a kill ends it, so nothing here waits for a polite exit.
+    const ConvertJob running = fakeJob("stubborn", out("run.mp4"));
+    const ConvertJob waiting = fakeJob("ok", out("wait.mp4"));
+    model->appendJob(running);
+    model->appendJob(waiting);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
+    const qint64 pid = startedPid(out("run.mp4"));
+
+    model->stopForQuit();
+    // Everything happened before the call returned: no event loop runs after a quit.
+    EXPECT_TRUE(test::processEnded(pid));
+    EXPECT_FALSE(QFile::exists(PartialOutputs::temporaryPath(out("run.mp4"))));
+    EXPECT_FALSE(QFile::exists(out("run.mp4")));
+    EXPECT_TRUE(forgotten.contains(PartialOutputs::temporaryPath(out("run.mp4"))));
+    EXPECT_FALSE(model->isRunning());
+    EXPECT_EQ(stateOf(running.id), ConvertJob::State::failed("Cancelled"));
+    EXPECT_EQ(stateOf(waiting.id), ConvertJob::State::failed("Cancelled"));
+    EXPECT_FALSE(started(out("wait.mp4")));
+}
+
+TEST_F(ConvertQueueTest, APrivateTemporaryIsListedAsPrivate)
+{
+    const QString privateFolder = dir.file("Private");
+    QDir().mkpath(privateFolder);
+    secure = true;
+    roots = {privateFolder};
+    ConvertJob inside = fakeJob("ok", privateFolder + "/clip.mp4");
+    inside.source = privateFolder + "/source.mp4";
+    const ConvertJob outside = fakeJob("ok", out("clip.mp4"));
+    model->appendJob(inside);
+    model->appendJob(outside);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+    EXPECT_EQ(noted, (QList<std::pair<QString, bool>>{{PartialOutputs::temporaryPath(privateFolder + "/clip.mp4"), true},
+                                                      {PartialOutputs::temporaryPath(out("clip.mp4")), false}}));
 }

@@ -311,6 +311,15 @@ TEST_F(EditorFileListTest, SecurePickerAddsToTheModelAndClosesWithSecureMode)
     EXPECT_FALSE(picker && picker->isVisible());
 }
 
+TEST_F(EditorFileListTest, ASoundFileShowsANoteWhereAVideoShowsAFilm)
+{
+    model->addFiles({"/m/a.mp4", "/m/b.mkv", "/m/song.mp3", "/m/talk.flac"});
+    const auto tile = [this](int index) { return row(index)->findChildren<QLabel*>().first()->pixmap().toImage(); };
+    EXPECT_EQ(tile(0), tile(1));
+    EXPECT_EQ(tile(2), tile(3));
+    EXPECT_NE(tile(0), tile(2));
+}
+
 TEST_F(EditorFileListTest, ThumbnailsComeFromTheLookup)
 {
     model->addFiles({"/m/a.mp4", "/m/b.mp4"});

@@ -152,6 +152,23 @@ TEST_F(EditorPageTest, ReasonFollowsModelQueueAndToolsButNotPlayback)
     EXPECT_EQ(ffmpegAsked, asked);
 }
 
+// The line beside the action button gets the bar's width: at the window's default size the
+// longest rule reads on one line, not cut into a narrow column.
+TEST_F(EditorPageTest, StatusLineTakesTheActionBarsWidth)
+{
+    facts.set("/m/a.mp4", 30, {1280, 720});
+    EditorPage& p = makePage();
+    p.resize(1000, 780); // the editor's share of a 1200 × 780 main window
+    p.show();
+    p.model().addFiles({"/m/a.mp4"});
+    p.model().setMode(EditorMode::Trim);
+    settle();
+    ASSERT_EQ(status(), "Saved as “name (trimmed)” beside the original.");
+    QLabel* line = p.statusLine();
+    EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(status()));
+    EXPECT_GE(line->width(), p.width() - EditorPage::kFileListWidth);
+}
+
 TEST_F(EditorPageTest, PreparedVideoWaitsForItsLengthOthersLoadAtOnce)
 {
     facts.set("/m/a.mkv", 40, {1920, 1080});

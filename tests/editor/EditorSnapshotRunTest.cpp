@@ -5,6 +5,13 @@
 #include "editor/EditorSnapshotRun.h"
 #include "EditorViewsFixture.h"
 #include "platform/media/TestPlayer.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,4 +122,28 @@ TEST(EditorSnapshotRunTest, NamesAndPhaseTexts)
     EXPECT_EQ(previewPhaseText(EditorPreviewPhase::preparing(-1)), "preparing(-1.0)");
     EXPECT_EQ(previewPhaseText(EditorPreviewPhase::preparing(0.25)), "preparing(0.25)");
     EXPECT_EQ(previewPhaseText(EditorPreviewPhase::unavailable("No way")), "unavailable(\"No way\")");
+}
+
+// A player that takes a while to start must not eat into the three seconds of play: they count
+// from the moment the preview's position first moves.
+TEST(EditorSnapshotRunTest, PreviewCheckCountsPlayFromWhenThePreviewMoves)
+{
+    test::TempDir dir;
+    PoseFixture fixture(100);
+    const QString reportPath = dir.file("preview-check.json");
+    bool written = false;
+    runPreviewCheck(fixture.model, fixture.preview, reportPath, [&written](bool ok) { written = ok; });
+    ASSERT_NE(fixture.player->rate(), 0);
+
+    // The player holds still for longer than the play time itself: nothing is measured yet.
+    QTest::qWait(4500);
+    EXPECT_NE(fixture.player->rate(), 0) << "paused before it ever played";
+    EXPECT_FALSE(written);
+
+    fixture.player->advance(0.25); // one tick of the player's clock
+    ASSERT_TRUE(test::waitFor([&] { return fixture.preview.elapsed() == 0.25; }));
+    fixture.player->advance(3.0);
+    ASSERT_TRUE(test::waitFor([&] { return written; }));
+    const QJsonObject report = QJsonDocument::fromJson(test::readFile(reportPath)).object();
+    EXPECT_EQ(report.value("playedSeconds").toDouble(), 3.0);
 }

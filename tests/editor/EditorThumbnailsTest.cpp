@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <memory>
 
@@ -235,6 +241,50 @@ TEST_F(EditorThumbnailsTest, GoingAwayKillsRunsAndDeletesTheirFiles)
     ASSERT_TRUE(test::waitFor([&] { return framesLeft().size() == 2; }));
     thumbnails.reset();
     EXPECT_TRUE(framesLeft().isEmpty());
+}
+
+// A native frame may take its grabber's full time limit: closing the editor doesn't wait for it,
+// and it holds none of Qt's global pool, whose end the application waits for at quit.
+TEST_F(EditorThumbnailsTest, GoingAwayLeavesANativeFrameUnderWayBehind)
+{
+    struct Grab {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        bool ended = false;
+    };
+    auto grab = std::make_shared<Grab>();
+    EditorThumbnails::Services s = services({});
+    s.nativeFrame = [grab](const QString&) {
+        std::unique_lock lock(grab->mutex);
+        grab->entered = true;
+        grab->changed.notify_all();
+        // Bounded only so that a destructor that waits can't hang the suite.
+        grab->changed.wait_for(lock, std::chrono::seconds(20), [&] { return grab->released; });
+        grab->ended = true;
+        return QImage();
+    };
+    auto thumbnails = std::make_unique<EditorThumbnails>(s);
+    thumbnails->request("/v/a.mp4");
+    {
+        std::unique_lock lock(grab->mutex);
+        ASSERT_TRUE(grab->changed.wait_for(lock, std::chrono::seconds(30), [&] { return grab->entered; }));
+    }
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
+    thumbnails.reset();
+    {
+        std::lock_guard lock(grab->mutex);
+        EXPECT_FALSE(grab->ended) << "the destructor waited for the grab";
+        grab->released = true;
+    }
+    grab->changed.notify_all();
+    ASSERT_TRUE(test::waitFor([&] {
+        std::lock_guard lock(grab->mutex);
+        return grab->ended;
+    }));
+    QCoreApplication::processEvents(); // its late answer finds nobody and does nothing
 }
 
 TEST_F(EditorThumbnailsTest, FfmpegLookupKeptUntilTheToolRowsChange)

@@ -1,0 +1,103 @@
+#include "convert/PartialOutputs.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace varnel {
+namespace {
+
+const QString kPathKey = QStringLiteral("path");
+const QString kProcessKey = QStringLiteral("pid");
+
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    // EPERM: a process of someone else holds the number, which is no run of ours either.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+} // namespace
+
+PartialOutputs::PartialOutputs(UserDefaults& defaults)
+    : m_defaults(defaults)
+{
+}
+
+PartialOutputs& PartialOutputs::shared()
+{
+    static PartialOutputs* journal = new PartialOutputs(UserDefaults::shared());
+    return *journal;
+}
+
+QString PartialOutputs::temporaryPath(const QString& output)
+{
+    const QFileInfo info(output);
+    return info.path() + QStringLiteral("/.") + info.completeBaseName() + QLatin1String(kMark) + info.suffix();
+}
+
+bool PartialOutputs::isTemporaryName(const QString& fileName)
+{
+    const qsizetype mark = fileName.lastIndexOf(QLatin1String(kMark));
+    // A hidden name with a stem before the mark and no further point after it.
+    return fileName.startsWith(QLatin1Char('.')) && mark > 1
+        && !fileName.mid(mark + qsizetype(qstrlen(kMark))).contains(QLatin1Char('.'));
+}
+
+void PartialOutputs::note(const QString& path)
+{
+    QJsonArray entries = m_defaults.json(QLatin1String(kJournalKey)).toArray();
+    entries.append(QJsonObject{{kPathKey, path}, {kProcessKey, QCoreApplication::applicationPid()}});
+    m_defaults.setJson(QLatin1String(kJournalKey), entries);
+}
+
+void PartialOutputs::forget(const QString& path)
+{
+    const QJsonArray entries = m_defaults.json(QLatin1String(kJournalKey)).toArray();
+    QJsonArray kept;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QJsonValue& entry : entries) {
+        const QJsonObject object = entry.toObject();
+        if (object.value(kPathKey).toString() != path || object.value(kProcessKey).toInteger() != self)
+            kept.append(entry);
+    }
+    if (kept.size() != entries.size())
+        m_defaults.setJson(QLatin1String(kJournalKey), kept);
+}
+
+QStringList PartialOutputs::sweep()
+{
+    const QJsonValue listed = m_defaults.json(QLatin1String(kJournalKey));
+    if (listed.isUndefined())
+        return {};
+    QJsonArray kept;
+    QStringList deleted;
+    for (const QJsonValue& entry : listed.toArray()) {
+        const QJsonObject object = entry.toObject();
+        if (processRuns(object.value(kProcessKey).toInteger())) {
+            kept.append(entry);
+            continue;
+        }
+        const QString path = object.value(kPathKey).toString();
+        const QFileInfo info(path);
+        if (info.isAbsolute() && isTemporaryName(info.fileName()) && info.isFile() && !info.isSymLink()
+            && QFile::remove(path))
+            deleted.append(path);
+    }
+    if (kept.isEmpty())
+        m_defaults.remove(QLatin1String(kJournalKey));
+    else
+        m_defaults.setJson(QLatin1String(kJournalKey), kept);
+    return deleted;
+}
+
+} // namespace varnel
