@@ -1,6 +1,7 @@
 // A 100,000-track library: loading all rows through LibraryDatabase against a bare sqlite3
 // fetch of the same file; building the folder tree against a plain sort of the same paths;
-// the summaries and one filter pass against one pass that lower-cases every title.
+// the summaries and one filter pass against one pass that lower-cases every title; then one
+// recorded play on the same file.
 #include "LibraryBench.h"
 
 #include "library/AudioDecodeTier.h"
@@ -172,7 +173,7 @@ bool runBrowseBench()
         std::fprintf(stderr, "summaries are wrong\n");
         return false;
     }
-    return true;
+    return runRecordPlayBench(path, work.path() + QStringLiteral("/defaults.json"));
 }
 
 } // namespace varnel::bench_library

@@ -6,7 +6,10 @@
 #include <QHash>
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -178,30 +181,73 @@ QList<FolderNode> buildChildren(const QList<ChildFolder>& children, qsizetype fr
     return built;
 }
 
-// Builds the later half of `children` on a thread of its own while this thread builds the
-// first half. The halves share no folder entry, and each thread has its own file buffer; the
-// tracks and the grouping's index are only read.
-QList<FolderNode> buildChildrenInTwo(const QList<ChildFolder>& children, Grouping& grouping, FileBuffer& files)
-{
-    const qsizetype half = children.size() / 2;
-    QList<FolderNode> later;
-    std::exception_ptr laterFailure;
-    QList<FolderNode> built;
+// The subfolders of one folder, handed out one at a time to whichever thread is free.
+// Shared with the helper thread, which may outlive the build: once it finds nothing left to
+// claim it touches nothing else.
+struct SubfolderClaims {
+    std::mutex mutex;
+    std::condition_variable helperDone;
+    qsizetype next = 0;
+    qsizetype count = 0;
+    bool helperBusy = false; // the helper builds a subfolder it claimed
+    std::exception_ptr helperFailure;
+
+    // The next subfolder to build, or -1 when none is left.
+    qsizetype claim(bool byHelper)
     {
-        const std::jthread helper([&] {
-            try {
-                FileBuffer helperFiles;
-                later = buildChildren(children, half, children.size(), grouping, helperFiles, false);
-            } catch (...) {
-                laterFailure = std::current_exception();
-            }
-        });
-        built = buildChildren(children, 0, half, grouping, files, false);
+        std::lock_guard lock(mutex);
+        if (next >= count)
+            return -1;
+        if (byHelper)
+            helperBusy = true;
+        return next++;
     }
-    if (laterFailure)
-        std::rethrow_exception(laterFailure);
-    built.append(std::move(later));
-    return built;
+};
+
+// Builds `children` on this thread and on a helper started for the call, each taking the next
+// subfolder not yet taken. This thread never waits for the helper to start: if the helper is
+// slow to run (other work keeps the cores busy) this thread builds every subfolder itself and
+// waits at most for the one the helper took. The helper reads the tracks and the grouping's
+// index and writes only the entries and the result of the subfolders it claims; each thread
+// has its own file buffer.
+QList<FolderNode> buildChildrenOnTwoThreads(const QList<ChildFolder>& children, Grouping& grouping, FileBuffer& files)
+{
+    std::vector<FolderNode> built(size_t(children.size()));
+    auto claims = std::make_shared<SubfolderClaims>();
+    claims->count = children.size();
+    std::thread([claims, &children, &grouping, &built] {
+        FileBuffer helperFiles;
+        for (qsizetype child; (child = claims->claim(true)) >= 0;) {
+            std::exception_ptr failure;
+            try {
+                built[size_t(child)] = buildNode(children[child].name.text, children[child].entry, grouping, helperFiles, false);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                std::lock_guard lock(claims->mutex);
+                claims->helperBusy = false;
+                if (failure) {
+                    claims->helperFailure = failure;
+                    claims->next = claims->count; // nothing more for either thread
+                }
+            }
+            claims->helperDone.notify_all();
+        }
+    }).detach();
+    for (qsizetype child; (child = claims->claim(false)) >= 0;)
+        built[size_t(child)] = buildNode(children[child].name.text, children[child].entry, grouping, files, false);
+    {
+        std::unique_lock lock(claims->mutex);
+        claims->helperDone.wait(lock, [&] { return !claims->helperBusy; });
+        if (claims->helperFailure)
+            std::rethrow_exception(claims->helperFailure);
+    }
+    QList<FolderNode> result;
+    result.reserve(children.size());
+    for (FolderNode& node : built)
+        result.append(std::move(node));
+    return result;
 }
 
 // Sorts the grouping's lists in place while it builds (each folder is visited once). With
@@ -222,7 +268,7 @@ FolderNode buildNode(QStringView name, qsizetype entryIndex, Grouping& grouping,
         return order != 0 ? order < 0 : a.name.text < b.name.text;
     });
     node.subfolders = split && children.size() > 1
-        ? buildChildrenInTwo(children, grouping, files)
+        ? buildChildrenOnTwoThreads(children, grouping, files)
         : buildChildren(children, 0, children.size(), grouping, files, split);
     for (const FolderNode& sub : std::as_const(node.subfolders))
         node.totalTrackCount += sub.totalTrackCount;

@@ -207,6 +207,29 @@ QList<Track> LibraryDatabase::fetchAllTracks(SqliteConnection& db, qsizetype* un
     return decoder.finish(std::move(batch), unreadableRows);
 }
 
+std::optional<Track> LibraryDatabase::fetchTrack(SqliteConnection& db, const QString& id)
+{
+    sqlite3_stmt* row = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), StoredTrackRows::kSelectById, -1, &row, nullptr) != SQLITE_OK)
+        db.fail("prepare");
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(row, sqlite3_finalize);
+    const QByteArray utf8 = id.toUtf8();
+    if (sqlite3_bind_text(row, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        db.fail("bind");
+
+    // The same decoding as a whole load, so the row reads exactly as a reload would give it.
+    StoredTrackRows batch;
+    const int status = sqlite3_step(row);
+    if (status == SQLITE_ROW)
+        batch.append(row);
+    else if (status != SQLITE_DONE)
+        db.fail("step");
+    QList<Track> tracks = TrackRowDecoder(1).finish(std::move(batch), nullptr);
+    if (tracks.isEmpty())
+        return std::nullopt;
+    return std::move(tracks.first());
+}
+
 void LibraryDatabase::setRating(SqliteConnection& db, qint64 rating, const QString& id)
 {
     SqliteStatement update(db, "UPDATE track SET rating = ? WHERE id = ?");

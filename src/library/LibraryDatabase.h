@@ -36,6 +36,9 @@ public:
     // Album", empty genre, 0); a row without an id or a readable date added is left out and
     // counted in `unreadableRows`. Only SQLite errors throw.
     static QList<Track> fetchAllTracks(SqliteConnection& db, qsizetype* unreadableRows = nullptr);
+    // The row of one path, read as fetchAllTracks reads it; nothing when the path has no row
+    // or its row would be left out. Read.
+    static std::optional<Track> fetchTrack(SqliteConnection& db, const QString& id);
     // No clamping here; a path without a row changes nothing. Write.
     static void setRating(SqliteConnection& db, qint64 rating, const QString& id);
     static void incrementPlayCount(SqliteConnection& db, const QString& id);

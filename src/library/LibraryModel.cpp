@@ -182,6 +182,34 @@ bool LibraryModel::reload(QString* error)
     }
 }
 
+bool LibraryModel::reloadTrack(const QString& id, QString* error)
+{
+    std::optional<Track> stored;
+    try {
+        stored = m_database->dbQueue().read([&](SqliteConnection& db) { return LibraryDatabase::fetchTrack(db, id); });
+    } catch (const DatabaseError& failed) {
+        *error = failed.message();
+        return false;
+    }
+    const auto held = m_indexById.constFind(id);
+    if (held == m_indexById.constEnd() && !stored)
+        return true; // no row before or after: the list stays as it is
+    if (held == m_indexById.constEnd() || !stored)
+        return reload(error);
+    Track& row = m_tracks[*held];
+    if (row == *stored)
+        return true;
+    row = *stored;
+    if (decode_tier::isAudioFile(id)) {
+        const auto audio =
+            std::find_if(m_audioTracks.begin(), m_audioTracks.end(), [&](const Track& track) { return track.id == id; });
+        if (audio != m_audioTracks.end())
+            *audio = row;
+    }
+    emit trackChanged(row);
+    return true;
+}
+
 void LibraryModel::addFolders(const QStringList& folders)
 {
     const QSet<QString> watched(m_watchedFolders.begin(), m_watchedFolders.end());
@@ -219,7 +247,7 @@ void LibraryModel::setRating(qint64 rating, const Track& track)
     } catch (const DatabaseError& failed) {
         error = failed.message();
     }
-    if (error.isEmpty() && reload(&error))
+    if (error.isEmpty() && reloadTrack(track.id, &error))
         return;
     setStatusMessage(failure("Could not save rating: ", error));
 }
@@ -228,18 +256,31 @@ void LibraryModel::renameTrack(const QString& fromID, const QString& toID)
 {
     if (!m_database)
         return;
-    const auto from = std::find_if(m_tracks.cbegin(), m_tracks.cend(), [&](const Track& t) { return t.id == fromID; });
-    if (from == m_tracks.cend()
-        || std::any_of(m_tracks.cbegin(), m_tracks.cend(), [&](const Track& t) { return t.id == toID; }))
+    const auto from = m_indexById.constFind(fromID);
+    if (from == m_indexById.constEnd() || m_indexById.contains(toID))
         return;
-    Track renamed = *from;
+    Track renamed = m_tracks.at(*from);
     renamed.id = toID;
     QString error;
+    std::optional<Track> stored;
     try {
         m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {renamed}); });
+        stored = m_database->dbQueue().read([&](SqliteConnection& db) { return LibraryDatabase::fetchTrack(db, toID); });
     } catch (const DatabaseError& failed) {
         error = failed.message();
     }
+    if (error.isEmpty() && stored) {
+        // A new row takes the next rowid, so the table's natural order puts it last.
+        m_indexById.insert(toID, m_tracks.size());
+        m_tracks.append(*stored);
+        if (decode_tier::isAudioFile(toID)) {
+            m_audioTracks.append(*stored);
+            emit audioTracksChanged();
+        }
+        emit tracksChanged();
+        return;
+    }
+    // A row that reads back as unreadable: a reload leaves it out and counts it.
     if (error.isEmpty() && reload(&error))
         return;
     setStatusMessage(failure("Could not keep the replaced file's details: ", error));
@@ -255,7 +296,7 @@ void LibraryModel::recordPlay(const Track& track)
     } catch (const DatabaseError& failed) {
         error = failed.message();
     }
-    if (error.isEmpty() && reload(&error))
+    if (error.isEmpty() && reloadTrack(track.id, &error))
         return;
     setStatusMessage(failure("Could not record play: ", error));
 }

@@ -79,14 +79,15 @@ public:
     // Removes every watched folder with that path, saves and starts a rescan, even when none
     // matched.
     void removeFolder(const QString& folder);
-    // Stores the rating clamped to 0...5 and reloads.
+    // Stores the rating clamped to 0...5 and takes the stored row in place (trackChanged).
     void setRating(qint64 rating, const Track& track);
-    // Adds one completed play and reloads; nothing while Secure Mode is on.
+    // Adds one completed play and takes the stored row in place (trackChanged); nothing while
+    // Secure Mode is on.
     void recordPlay(const Track& track);
     // A file that took another's place (a video replaced by its converted copy): the row of
-    // `toID` takes the row of `fromID` with its rating, play count and date added, and the
-    // model reloads. Nothing when `fromID` has no row or `toID` has one already. The next scan
-    // prunes the old row with its file.
+    // `toID` takes the row of `fromID` with its rating, play count and date added, and joins
+    // the end of tracks(), where the table's order puts a new row. Nothing when `fromID` has no
+    // row or `toID` has one already. The next scan prunes the old row with its file.
     void renameTrack(const QString& fromID, const QString& toID);
     // Reads the file's tags again (off the main thread) and stores them, keeping rating, play
     // count and date added.
@@ -109,7 +110,12 @@ public:
     void setStaleRescanDelayMs(int delayMs) { m_staleRescanDelayMs = delayMs; }
 
 signals:
+    // The list changed as a whole (a load, a scan, a row added): recompute from tracks().
     void tracksChanged();
+    // One row changed in place (a rating, a play count): `track` is the row now held, at the
+    // same position in tracks() and audioTracks(); no other row changed. tracksChanged does
+    // not follow.
+    void trackChanged(const varnel::Track& track);
     void audioTracksChanged();
     void watchedFoldersChanged();
     void isScanningChanged(bool scanning);
@@ -127,6 +133,11 @@ private:
     void saveWatchedFolders();
     // Reloads all rows; false (tracks unchanged) with *error set on failure.
     bool reload(QString* error);
+    // Reads the stored row of `id` again and puts it in place of the one held, giving what a
+    // reload would give at the cost of one row. Falls back to reload() when the model and the
+    // table disagree on whether the row exists. False (tracks unchanged) with *error set on
+    // failure.
+    bool reloadTrack(const QString& id, QString* error);
     void finishScan(const MediaWalk& walk, const QList<Track>& newRows);
 
     QList<Track> m_tracks;

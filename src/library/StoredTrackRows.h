@@ -32,6 +32,9 @@ public:
     // The columns of this statement, in its order; the decoder relies on it.
     static constexpr const char* kSelect =
         "SELECT id, title, artist, album, genre, durationSeconds, rating, playCount, addedAt FROM track";
+    // The same columns of the one row of a path, bound as parameter 1.
+    static constexpr const char* kSelectById =
+        "SELECT id, title, artist, album, genre, durationSeconds, rating, playCount, addedAt FROM track WHERE id = ?";
 
     // Copies the row `statement` (prepared from kSelect) stands on.
     void append(sqlite3_stmt* statement);

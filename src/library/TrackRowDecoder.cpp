@@ -6,9 +6,16 @@
 #include <pthread.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace varnel {
 namespace {
@@ -132,97 +139,172 @@ private:
 
 } // namespace
 
-TrackRowDecoder::TrackRowDecoder(qsizetype expectedRows) : m_expectedRows(expectedRows) {}
+struct TrackRowDecoder::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<qsizetype, StoredTrackRows>> pending; // by hand-over index, oldest first
+    std::vector<StoredTrackRows> spare;                        // decoded and cleared, to fill again
+    std::vector<Decoded> decoded;                              // by hand-over index
+    bool helperBusy = false; // the helper took a batch and hasn't stored it yet
+    bool closed = false;     // nothing more comes: the helper ends once nothing waits
+    std::exception_ptr failure;
+};
+
+TrackRowDecoder::TrackRowDecoder(qsizetype expectedRows)
+    : m_expectedRows(expectedRows), m_twoThreads(expectedRows >= kTwoThreadRows)
+{
+}
 
 TrackRowDecoder::~TrackRowDecoder()
 {
+    if (!m_shared)
+        return;
     {
-        std::lock_guard lock(m_mutex);
-        m_dropping = true;
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->closed = true;
+        m_shared->pending.clear();
     }
-    m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_shared->changed.notify_all();
+}
+
+void TrackRowDecoder::help(std::shared_ptr<Shared> shared)
+{
+    pthread_setname_np(pthread_self(), "library-decode");
+    RowDecoding decoding;
+    for (;;) {
+        qsizetype index;
+        StoredTrackRows batch;
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->changed.wait(lock, [&] { return shared->closed || !shared->pending.empty(); });
+            if (shared->pending.empty() || shared->failure)
+                return;
+            index = shared->pending.front().first;
+            batch = std::move(shared->pending.front().second);
+            shared->pending.pop_front();
+            shared->helperBusy = true;
+        }
+        Decoded out;
+        std::exception_ptr failure;
+        try {
+            decoding.decode(batch, out.tracks, out.leftOut);
+            batch.clear();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->decoded[size_t(index)] = std::move(out);
+            if (!failure)
+                shared->spare.push_back(std::move(batch));
+            else if (!shared->failure)
+                shared->failure = failure;
+            shared->helperBusy = false;
+        }
+        shared->changed.notify_all();
+    }
+}
+
+void TrackRowDecoder::decodeHere(qsizetype index, StoredTrackRows& batch)
+{
+    Decoded out;
+    RowDecoding().decode(batch, out.tracks, out.leftOut);
+    batch.clear();
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->decoded[size_t(index)] = std::move(out);
 }
 
 StoredTrackRows TrackRowDecoder::handOver(StoredTrackRows filled)
 {
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
-    std::unique_lock lock(m_mutex);
-    m_pending.push_back(std::move(filled));
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_pending.size() < kMaxPending || m_stopped; });
-    if (m_failure)
-        std::rethrow_exception(m_failure);
-    if (m_spare.empty())
-        return {};
-    StoredTrackRows empty = std::move(m_spare.back());
-    m_spare.pop_back();
-    return empty;
+    if (!m_twoThreads) {
+        if (m_tracks.isEmpty())
+            m_tracks.reserve(m_expectedRows);
+        RowDecoding().decode(filled, m_tracks, m_leftOut); // a few texts decoded again per batch
+        filled.clear();
+        return filled;
+    }
+    if (!m_shared) {
+        m_shared = std::make_shared<Shared>();
+        // Detached: the caller never waits for the helper to start or to end.
+        std::thread(&TrackRowDecoder::help, m_shared).detach();
+    }
+    const qsizetype index = m_batches++;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->failure)
+            std::rethrow_exception(m_shared->failure);
+        m_shared->decoded.emplace_back();
+        // A few batches may wait; past that the helper is behind and this thread decodes.
+        if (m_shared->pending.size() < kMaxPending) {
+            m_shared->pending.emplace_back(index, std::move(filled));
+            StoredTrackRows next;
+            if (!m_shared->spare.empty()) {
+                next = std::move(m_shared->spare.back());
+                m_shared->spare.pop_back();
+            }
+            m_shared->changed.notify_all();
+            return next;
+        }
+    }
+    decodeHere(index, filled);
+    return filled;
 }
 
 QList<Track> TrackRowDecoder::finish(StoredTrackRows last, qsizetype* leftOut)
 {
-    if (!m_thread.joinable()) {
-        // Every row came in one batch: decoding it here costs less than starting a thread.
-        QList<Track> tracks;
-        tracks.reserve(m_expectedRows);
-        qsizetype unreadable = 0;
-        RowDecoding().decode(last, tracks, unreadable);
+    if (!m_shared) {
+        // One thread, or a large guess whose rows all came in this one batch.
+        if (m_tracks.isEmpty())
+            m_tracks.reserve(m_expectedRows);
+        RowDecoding().decode(last, m_tracks, m_leftOut);
         if (leftOut)
-            *leftOut = unreadable;
-        return tracks;
+            *leftOut = m_leftOut;
+        return std::move(m_tracks);
     }
-    {
-        std::lock_guard lock(m_mutex);
-        if (!last.isEmpty())
-            m_pending.push_back(std::move(last));
-        m_lastHandedOver = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-    if (m_failure)
-        std::rethrow_exception(m_failure);
-    if (leftOut)
-        *leftOut = m_leftOut;
-    return std::move(m_tracks);
-}
-
-void TrackRowDecoder::run()
-{
-    pthread_setname_np(pthread_self(), "library-decode");
-    std::exception_ptr failure;
-    try {
-        m_tracks.reserve(m_expectedRows);
-        RowDecoding decoding;
-        for (;;) {
-            StoredTrackRows batch;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_dropping || m_lastHandedOver || !m_pending.empty(); });
-                if (m_dropping || m_pending.empty())
-                    break;
-                batch = std::move(m_pending.front());
-                m_pending.pop_front();
-            }
-            decoding.decode(batch, m_tracks, m_leftOut);
-            batch.clear();
-            {
-                std::lock_guard lock(m_mutex);
-                m_spare.push_back(std::move(batch));
-            }
-            m_changed.notify_all();
+    if (!last.isEmpty()) {
+        const qsizetype index = m_batches++;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->decoded.emplace_back();
         }
-    } catch (...) {
-        failure = std::current_exception();
+        decodeHere(index, last);
     }
+    // What the helper hasn't taken yet is decoded here, newest first, while it finishes its own.
+    for (;;) {
+        std::pair<qsizetype, StoredTrackRows> waiting;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (m_shared->pending.empty()) {
+                m_shared->closed = true;
+                break;
+            }
+            waiting = std::move(m_shared->pending.back());
+            m_shared->pending.pop_back();
+        }
+        decodeHere(waiting.first, waiting.second);
+    }
+    m_shared->changed.notify_all();
+    std::vector<Decoded> decoded;
     {
-        std::lock_guard lock(m_mutex);
-        m_failure = failure;
-        m_stopped = true;
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->changed.wait(lock, [&] { return !m_shared->helperBusy; });
+        if (m_shared->failure)
+            std::rethrow_exception(m_shared->failure);
+        decoded = std::move(m_shared->decoded);
     }
-    m_changed.notify_all();
+    qsizetype total = 0;
+    qsizetype unreadable = 0;
+    for (const Decoded& part : decoded) {
+        total += part.tracks.size();
+        unreadable += part.leftOut;
+    }
+    QList<Track> tracks;
+    tracks.reserve(total);
+    for (Decoded& part : decoded)
+        tracks.append(std::move(part.tracks));
+    if (leftOut)
+        *leftOut = unreadable;
+    return tracks;
 }
 
 } // namespace varnel

@@ -89,6 +89,25 @@ bool SongsModel::updateInPlace(const QList<Track>& tracks)
     return true;
 }
 
+bool SongsModel::updateTrack(const Track& track)
+{
+    const auto held =
+        std::find_if(m_source.begin(), m_source.end(), [&](const Entry& entry) { return entry.track.id == track.id; });
+    if (held == m_source.end())
+        return true;
+    const Track& old = held->track;
+    if (old.title != track.title || old.artist != track.artist || old.album != track.album || old.genre != track.genre)
+        return false;
+    held->track = track;
+    const auto shown = std::find_if(m_rows.begin(), m_rows.end(), [&](const Track& row) { return row.id == track.id; });
+    if (shown != m_rows.end()) {
+        *shown = track;
+        const int row = int(shown - m_rows.begin());
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    }
+    return true;
+}
+
 void SongsModel::setFilter(const QString& query)
 {
     const QString needle = query.trimmed().toLower();

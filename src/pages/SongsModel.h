@@ -30,6 +30,11 @@ public:
     // The music to list (the library's audio tracks, or Secure Mode's private music).
     void setSource(const QList<Track>& tracks);
     void setFilter(const QString& query);
+    // One source track changed in place (a rating, a play count): its row shows the new values
+    // without a new sort. A track not in the source changes nothing. False, with nothing
+    // changed, when the track's sort or filter texts differ from those held: set the source
+    // again.
+    bool updateTrack(const Track& track);
 
     const QList<Track>& rows() const { return m_rows; }
     const Track& track(int row) const { return m_rows[row]; }

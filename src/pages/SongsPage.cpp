@@ -166,6 +166,11 @@ SongsPage::SongsPage(Services services, QWidget* parent)
     });
     connect(m_services.library, &LibraryModel::audioTracksChanged, this, &SongsPage::reloadSource);
     connect(m_services.library, &LibraryModel::tracksChanged, this, &SongsPage::refreshContent);
+    connect(m_services.library, &LibraryModel::trackChanged, this, [this](const Track& track) {
+        // The library's rows are listed only outside Secure Mode.
+        if (!m_services.secure->isActive() && !m_model->updateTrack(track))
+            reloadSource();
+    });
     connect(m_services.library, &LibraryModel::statusMessageChanged, this, &SongsPage::refreshContent);
     connect(m_services.secure, &SecureModeLink::changed, this, &SongsPage::reloadSource);
     m_model->setFilter(m_services.library->filterQuery());

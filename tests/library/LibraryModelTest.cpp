@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -399,6 +402,62 @@ TEST_F(LibraryModelTest, ARenamedRowKeepsRatingPlaysAndDateAdded)
     EXPECT_EQ(row(other)->rating, 0);
     model().renameTrack(m_dir.file(QStringLiteral("media/none.mp3")), m_dir.file(QStringLiteral("media/c.mp3")));
     EXPECT_FALSE(row(m_dir.file(QStringLiteral("media/c.mp3"))).has_value());
+}
+
+// What one change of a row publishes, and the rows it must leave: those a reload gives.
+struct RowChange {
+    const char* name;
+    std::function<void(LibraryModel&)> change;
+    int rowSignals;       // trackChanged
+    int listSignals;      // tracksChanged
+    int audioListSignals; // audioTracksChanged
+};
+
+TEST_F(LibraryModelTest, ARatingPlayOrRenameLeavesTheRowsAReloadGivesAndSaysWhatChanged)
+{
+    const QString song = QStringLiteral("/m/a.mp3");
+    const QString video = QStringLiteral("/m/clip.mkv");
+    const QString rated = QStringLiteral("/m/b.flac");
+    const auto held = [](LibraryModel& library, const QString& id) { return *library.track(id); };
+    const std::vector<RowChange> changes{
+        {"rating", [&](LibraryModel& l) { l.setRating(9, held(l, song)); }, 1, 0, 0},
+        {"the same rating", [&](LibraryModel& l) { l.setRating(2, held(l, rated)); }, 0, 0, 0},
+        {"play of a song", [&](LibraryModel& l) { l.recordPlay(held(l, rated)); }, 1, 0, 0},
+        {"play of a video", [&](LibraryModel& l) { l.recordPlay(held(l, video)); }, 1, 0, 0},
+        {"play of a file outside", [](LibraryModel& l) { l.recordPlay(makeTrack(QStringLiteral("/n/x.mp3"))); }, 0, 0, 0},
+        {"rename of a song", [&](LibraryModel& l) { l.renameTrack(song, QStringLiteral("/m/a.m4a")); }, 0, 1, 1},
+        {"rename of a video", [&](LibraryModel& l) { l.renameTrack(video, QStringLiteral("/m/clip.mp4")); }, 0, 1, 0},
+    };
+    for (const RowChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QString path = m_dir.file(QString::fromLatin1(change.name) + QStringLiteral("/library.sqlite"));
+        Track ratedRow = makeTrack(rated, QStringLiteral("Second"));
+        ratedRow.rating = 2;
+        {
+            LibraryDatabase database(path);
+            database.dbQueue().write([&](SqliteConnection& db) {
+                LibraryDatabase::upsert(db, {makeTrack(song), makeTrack(video, QStringLiteral("Clip")), ratedRow});
+            });
+        }
+        LibraryModel library(path, *m_defaults);
+        QSignalSpy rows(&library, &LibraryModel::trackChanged);
+        QSignalSpy lists(&library, &LibraryModel::tracksChanged);
+        QSignalSpy audioLists(&library, &LibraryModel::audioTracksChanged);
+
+        change.change(library);
+
+        const LibraryModel reloaded(path, *m_defaults);
+        EXPECT_EQ(library.tracks(), reloaded.tracks());
+        EXPECT_EQ(library.audioTracks(), reloaded.audioTracks());
+        EXPECT_EQ(library.statusMessage(), std::nullopt);
+        EXPECT_EQ(rows.size(), change.rowSignals);
+        EXPECT_EQ(lists.size(), change.listSignals);
+        EXPECT_EQ(audioLists.size(), change.audioListSignals);
+        for (const QList<QVariant>& signal : rows) {
+            const Track published = signal.first().value<Track>();
+            EXPECT_EQ(library.track(published.id), published);
+        }
+    }
 }
 
 TEST_F(LibraryModelTest, RefreshTagsKeepsWhatTheUserGave)

@@ -44,33 +44,40 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-TEST(TrackRowDecoder, DecodesEveryBatchInOrderAndReusesDecodedBatches)
+// One thread below kTwoThreadRows expected rows, two from there on; whichever thread decodes a
+// batch, the tracks come out in the order the rows were read.
+class TrackRowDecoderPaths : public testing::TestWithParam<qsizetype> {};
+
+TEST_P(TrackRowDecoderPaths, DecodesEveryBatchInOrder)
 {
-    StoredRowsSource source(10'000);
-    TrackRowDecoder decoder(0);
+    StoredRowsSource source(30'000);
+    TrackRowDecoder decoder(GetParam());
     StoredTrackRows batch;
     while (source.fill(batch) && batch.isFull())
         batch = decoder.handOver(std::move(batch));
     qsizetype leftOut = -1;
     const QList<Track> tracks = decoder.finish(std::move(batch), &leftOut);
     EXPECT_EQ(leftOut, 0);
-    ASSERT_EQ(tracks.size(), 10'000);
+    ASSERT_EQ(tracks.size(), 30'000);
     for (qsizetype i = 0; i < tracks.size(); ++i)
         ASSERT_EQ(tracks[i].id, QStringLiteral("/m/%1.mp3").arg(i + 1));
 }
 
-// A load that fails part way drops its decoder with batches still waiting: the decoder stops
-// without decoding them and without waiting for more.
-TEST(TrackRowDecoder, DroppedBeforeFinishingStopsItsThread)
+// A load that fails part way drops its decoder with batches still waiting: nothing waits for
+// the rest, and the helper ends by itself.
+TEST_P(TrackRowDecoderPaths, DroppedBeforeFinishing)
 {
-    StoredRowsSource source(10'000);
-    auto decoder = std::make_unique<TrackRowDecoder>(10'000);
+    StoredRowsSource source(30'000);
+    auto decoder = std::make_unique<TrackRowDecoder>(GetParam());
     StoredTrackRows batch;
-    for (int i = 0; i < 3 && source.fill(batch); ++i)
+    for (int i = 0; i < 6 && source.fill(batch); ++i)
         batch = decoder->handOver(std::move(batch));
     decoder.reset();
     SUCCEED();
 }
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwoThreads, TrackRowDecoderPaths,
+                         testing::Values(qsizetype(0), TrackRowDecoder::kTwoThreadRows));
 
 } // namespace
 } // namespace varnel

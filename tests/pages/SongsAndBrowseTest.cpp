@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -264,6 +265,13 @@ TEST_F(SongsPageTest, StarsRateThroughTheLibraryAndNotInSecureMode)
     EXPECT_EQ(page->model().track(0).rating, 4);
     page->clickStar(0, 4);
     EXPECT_EQ(shell.library.track(id)->rating, 0);
+    EXPECT_EQ(page->model().track(0).rating, 0);
+
+    // A finished play shows in the row's count, without a new sort of the list.
+    QSignalSpy resets(&page->model(), &QAbstractItemModel::modelReset);
+    shell.library.recordPlay(*shell.library.track(id));
+    EXPECT_EQ(page->model().data(page->model().index(0, SongsModel::Plays), Qt::DisplayRole).toString(), "1");
+    EXPECT_EQ(resets.size(), 0);
 }
 
 TEST_F(SongsPageTest, ScrollingAsksArtworkOnlyForRowsOnScreen)

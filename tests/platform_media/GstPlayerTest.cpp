@@ -1,5 +1,6 @@
 #include "platform/media/GstPlayer.h"
 
+#include "BusMessageCounter.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -88,6 +89,21 @@ TEST_F(GstPlayerTest, PlaysFramesToTheEndAndPausesThere)
     EXPECT_LT(ticks.first().first().toDouble(), *player.duration() - 0.1);
     player.pause();
     EXPECT_EQ(player.rate(), 0);
+}
+
+TEST_F(GstPlayerTest, FreesEveryBusMessageOfAPlayedFile)
+{
+    test::BusMessageCounter messages;
+    {
+        GstPlayer player(silent());
+        QSignalSpy ended(&player, &Player::endOfItem);
+        player.setSource(clip());
+        player.play();
+        ASSERT_TRUE(test::waitFor([&] { return !ended.isEmpty(); }));
+    }
+    // The player stops its pipeline as it goes: no message is in flight any more.
+    EXPECT_GT(messages.made(), 0u);
+    EXPECT_EQ(messages.alive(), 0u);
 }
 
 TEST_F(GstPlayerTest, SeeksExactlyAndReportsTheLandingTick)

@@ -1,5 +1,6 @@
 #include "platform/media/GstStreamPlayer.h"
 
+#include "BusMessageCounter.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
@@ -14,15 +15,23 @@
 namespace varnel::media {
 namespace {
 
-// An ICY stream: the MP3 bytes with a metadata block after every `interval` bytes; the title
-// changes from the first to the second half of the blocks.
-QByteArray icyResponse(const QByteArray& mp3, int interval)
+// The title of each metadata block, given the block's index and the number of blocks.
+using IcyTitles = std::function<QByteArray(qsizetype block, qsizetype blocks)>;
+
+// The title changes from the first to the second half of the blocks.
+QByteArray twoSongs(qsizetype block, qsizetype blocks)
+{
+    return block < blocks / 2 ? "First Song" : "Second Song";
+}
+
+// An ICY stream: the MP3 bytes with a metadata block after every `interval` bytes.
+QByteArray icyResponse(const QByteArray& mp3, int interval, const IcyTitles& titleOf = twoSongs)
 {
     QByteArray body;
     const qsizetype blocks = mp3.size() / interval;
     for (qsizetype block = 0; block < blocks; ++block) {
         body += mp3.mid(block * interval, interval);
-        QByteArray meta = "StreamTitle='" + QByteArray(block < blocks / 2 ? "First Song" : "Second Song") + "';";
+        QByteArray meta = "StreamTitle='" + titleOf(block, blocks) + "';";
         meta.append(QByteArray((16 - meta.size() % 16) % 16, '\0'));
         body += char(meta.size() / 16);
         body += meta;
@@ -89,6 +98,26 @@ TEST_F(GstStreamPlayerTest, PlaysAnIcyStreamAndAnnouncesItsTitlesInTurn)
     EXPECT_EQ(titles.at(0).first().toString(), "First Song");
     EXPECT_EQ(titles.at(1).first().toString(), "Second Song");
     EXPECT_TRUE(player.isEqualizerActive());
+}
+
+TEST_F(GstStreamPlayerTest, FreesEveryBusMessageOfAStreamWithFastTitles)
+{
+    // A new title every 16 bytes: about a thousand tag messages a second.
+    test::LocalHttpServer server([](const QByteArray&) {
+        return icyResponse(s_mp3, 16, [](qsizetype block, qsizetype) { return "Song " + QByteArray::number(block); });
+    });
+    test::BusMessageCounter messages;
+    {
+        GstStreamPlayer player(silent());
+        QSignalSpy titles(&player, &StreamPlayer::titleChanged);
+        QSignalSpy failed(&player, &StreamPlayer::failed);
+        player.play(QUrl(server.url("/stream.mp3")));
+        ASSERT_TRUE(test::waitFor([&] { return titles.size() >= 300 || !failed.isEmpty(); }));
+        ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
+    }
+    // The player stops its pipeline as it goes: no message is in flight any more.
+    EXPECT_GE(messages.made(), 300u);
+    EXPECT_EQ(messages.alive(), 0u);
 }
 
 TEST_F(GstStreamPlayerTest, AFiniteStreamEndsOnceAndResumingPlaysItAgain)

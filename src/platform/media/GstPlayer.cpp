@@ -207,6 +207,8 @@ GstBusSyncReply GstPlayer::Bridge::onBusMessage(GstBus*, GstMessage* message, gp
     default:
         break;
     }
+    // A sync handler that drops a message owns it.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -98,6 +98,8 @@ GstBusSyncReply GstStreamPlayer::Bridge::onBusMessage(GstBus*, GstMessage* messa
     default:
         break;
     }
+    // A sync handler that drops a message owns it.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
