@@ -7,32 +7,13 @@
 #include "platform/media/GstStreamPlayer.h"
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
-#include "secure/SealedStore.h"
 #include "secure/SecureMode.h"
 
 namespace varnel {
 
-namespace {
-
-// The private station list in Secure Mode's sealed store.
-class SealedPrivateStationStore final : public PrivateStationStore {
-public:
-    std::optional<QList<RadioStation>> load() override
-    {
-        const std::optional<QByteArray> bytes = loadSealed(QString::fromLatin1(kSealedOnlineStationsEntry));
-        QString error;
-        return bytes ? decodeStations(*bytes, &error) : std::nullopt;
-    }
-    void save(const QList<RadioStation>& stations) override
-    {
-        saveSealed(encodeStations(stations), QString::fromLatin1(kSealedOnlineStationsEntry));
-    }
-};
-
-} // namespace
-
 struct AppRadio::Parts {
-    SealedPrivateStationStore privateStations;
+    // A private list that doesn't open is reported with Secure Mode's own notice.
+    SealedPrivateStationStore privateStations{[](const QString& reason) { SecureMode::shared().reportUnopenedPrivateData(reason); }};
     std::unique_ptr<RadioPlayer> radio;
     TransportSource* standInSource = nullptr; // what the hub's radio source was before
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "collections/RadioStation.h"
+#include "secure/SealedStoreEntry.h"
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace varnel {
@@ -18,6 +20,22 @@ public:
     virtual std::optional<QList<RadioStation>> load() = 0;
     // Seals the list; failures are the store's (it reports nothing to the radio).
     virtual void save(const QList<RadioStation>& stations) = 0;
+};
+
+// The private list as Secure Mode's sealed entry "online-stations". A list that exists but
+// whose key the keyring didn't give when the radio loaded it is held: the radio's saves write
+// nothing over it until the next load, and `unopened` is told (with the keyring's text) so the
+// user hears of it. Blocking (the keyring); main thread.
+class SealedPrivateStationStore final : public PrivateStationStore {
+public:
+    explicit SealedPrivateStationStore(std::function<void(const QString& reason)> unopened = {});
+
+    std::optional<QList<RadioStation>> load() override;
+    void save(const QList<RadioStation>& stations) override;
+
+private:
+    SealedStoreEntry m_entry;
+    std::function<void(const QString&)> m_unopened;
 };
 
 // The private list in memory, for tests.

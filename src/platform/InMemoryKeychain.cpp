@@ -12,6 +12,8 @@ KeychainRead InMemoryKeychain::read(const QString& account) const
     const auto it = m_items.constFind(account);
     if (it == m_items.constEnd())
         return KeychainRead::makeNotFound();
+    if (m_locked)
+        return KeychainRead::makeError(QString::fromLatin1(KeychainStore::kLockedMessage));
     return keychainTextFromBytes(*it);
 }
 
@@ -37,6 +39,12 @@ void InMemoryKeychain::setFailing(bool failing)
 {
     const QMutexLocker lock(&m_mutex);
     m_failing = failing;
+}
+
+void InMemoryKeychain::setLocked(bool locked)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_locked = locked;
 }
 
 void InMemoryKeychain::setRawItem(const QString& account, const QByteArray& bytes)

@@ -44,11 +44,14 @@ public:
 
     // What callers show when a read answers Error.
     static constexpr const char* kUnavailableMessage = "The system keyring isn't available.";
+    // The Error text of a read whose item exists in a locked keyring (its unlock prompt was
+    // dismissed or could not be shown).
+    static constexpr const char* kLockedMessage = "The system keyring is locked.";
 
     virtual ~KeychainStore() = default;
 
     // Found with the text; NotFound when the account has no item; Error when the keyring
-    // could not be asked or the stored bytes are not UTF-8 text.
+    // could not be asked, the item exists but is locked, or the stored bytes are not UTF-8 text.
     virtual KeychainRead read(const QString& account) const = 0;
     // Stores `value` under `account`, replacing an existing item in place (no moment without
     // an item). True when the keyring stored it.

@@ -64,7 +64,7 @@ public:
         if (error)
             return KeychainRead::makeError(describe(error.get()));
         if (!value)
-            return KeychainRead::makeNotFound();
+            return unreadOrMissing(accountBytes);
         gsize length = 0;
         const gchar* bytes = secret_value_get(value.get(), &length);
         return keychainTextFromBytes(QByteArray(bytes, qsizetype(length)));
@@ -96,6 +96,31 @@ public:
     }
 
 private:
+    // A lookup answers "nothing" without an error both when no item matches and when the
+    // matching item sits in a locked collection whose unlock prompt was dismissed (or could not
+    // be shown). Only a search that includes locked items tells the two apart: an item that
+    // exists but gave no secret is an Error, so no caller writes a new secret over it.
+    KeychainRead unreadOrMissing(const QByteArray& accountBytes) const
+    {
+        const SecretSchema* schema = genericPasswordSchema();
+        GHashTable* attributes = secret_attributes_build(schema,
+            "service", m_service.constData(), "account", accountBytes.constData(), nullptr);
+        GError* rawError = nullptr;
+        GList* items = secret_service_search_sync(nullptr, schema, attributes, SECRET_SEARCH_ALL, nullptr, &rawError);
+        g_hash_table_unref(attributes);
+        const ErrorPtr error(rawError);
+        if (error)
+            return KeychainRead::makeError(describe(error.get()));
+        if (!items)
+            return KeychainRead::makeNotFound();
+        bool locked = false;
+        for (GList* item = items; item; item = item->next)
+            locked = locked || secret_item_get_locked(SECRET_ITEM(item->data));
+        g_list_free_full(items, g_object_unref);
+        return KeychainRead::makeError(locked ? QString::fromLatin1(KeychainStore::kLockedMessage)
+                                              : QStringLiteral("The system keyring did not hand out the secret."));
+    }
+
     const QByteArray m_service;
 };
 

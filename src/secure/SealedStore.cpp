@@ -7,6 +7,7 @@
 #include "secure/PrivateFolder.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -33,33 +34,54 @@ std::optional<QByteArray> keyFromText(const QString& text)
     return decoded.decoded;
 }
 
-// The stored key, or nothing (with the reason in *error, when given) for NotFound, an error or
-// a damaged item; notFound tells the first apart.
-std::optional<QByteArray> readKey(bool* notFound = nullptr)
+// Whether the folder holds a sealed entry, or a copy of one set aside.
+bool holdsSealedFiles()
 {
-    const KeychainRead read = KeychainStore::shared().read(QString::fromLatin1(KeychainStore::kSecureProfileKeyAccount));
-    if (notFound)
-        *notFound = read.status == KeychainRead::Status::NotFound;
-    if (!read.found())
-        return std::nullopt;
-    return keyFromText(read.value);
+    return !QDir(sealedStoreDirectory())
+                .entryList({QStringLiteral("*.bin"), QStringLiteral("*.bin.unreadable.*")}, QDir::Files | QDir::Hidden)
+                .isEmpty();
 }
 
-// The key for a save: the stored one, or a new one when (and only when) none is stored. A new
-// key is used only once the keyring gives it back unchanged.
+// The stored key, or the keyring's answer when it gives none.
+struct StoredKey {
+    std::optional<QByteArray> key;
+    KeychainRead::Status status = KeychainRead::Status::NotFound;
+    QString error; // Why there is no key, for the user.
+};
+
+StoredKey readKey()
+{
+    const KeychainRead read = KeychainStore::shared().read(QString::fromLatin1(KeychainStore::kSecureProfileKeyAccount));
+    StoredKey stored{std::nullopt, read.status, read.errorMessage};
+    if (read.found()) {
+        stored.key = keyFromText(read.value);
+        if (!stored.key)
+            stored.error = QStringLiteral("The key of Secure Mode's sealed files in the system keyring is damaged.");
+    } else if (read.status == KeychainRead::Status::NotFound) {
+        stored.error = QStringLiteral("The key of Secure Mode's sealed files isn't in the system keyring.");
+    } else if (stored.error.isEmpty()) {
+        stored.error = keyringUnavailable();
+    }
+    return stored;
+}
+
+// The key for a save: the stored one, or a new one when (and only when) none is stored and
+// nothing was sealed yet: a keyring that answers "no item" while sealed files exist has lost
+// or hidden the key, and a new one would make those files unreadable for good. A new key is
+// used only once the keyring gives it back unchanged.
 std::optional<QByteArray> keyForSaving()
 {
-    bool notFound = false;
-    if (auto key = readKey(&notFound))
-        return key;
-    if (!notFound)
+    const StoredKey stored = readKey();
+    if (stored.key)
+        return stored.key;
+    if (stored.status != KeychainRead::Status::NotFound || holdsSealedFiles())
         return std::nullopt;
     const QByteArray fresh = crypto::randomBytes(crypto::kKeyBytes);
     KeychainStore::shared().save(QString::fromLatin1(fresh.toBase64()), QString::fromLatin1(KeychainStore::kSecureProfileKeyAccount));
-    const auto stored = readKey();
-    if (!stored || *stored != fresh)
+    const StoredKey readBack = readKey();
+    if (!readBack.key || *readBack.key != fresh)
         return std::nullopt;
-    return stored;
+    return readBack.key;
 }
 
 // Copies a file that doesn't open under `key` to name + ".unreadable." + time, so a save never
@@ -124,18 +146,31 @@ SealedSaveResult saveSealed(const QByteArray& plaintext, const QString& name)
     return {true, {}};
 }
 
-std::optional<QByteArray> loadSealed(const QString& name)
+SealedLoadResult openSealed(const QString& name)
 {
     QFile file(sealedEntryPath(name));
+    if (!file.exists())
+        return {};
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {SealedLoadResult::Status::Unopened, {}, {}};
     const QByteArray sealed = file.readAll();
     if (sealed.size() < crypto::kNonceBytes + crypto::kTagBytes)
+        return {SealedLoadResult::Status::Unopened, {}, {}};
+    const StoredKey stored = readKey();
+    if (!stored.key)
+        return {SealedLoadResult::Status::KeyUnavailable, {}, stored.error};
+    std::optional<QByteArray> plaintext = crypto::open(sealed, *stored.key);
+    if (!plaintext)
+        return {SealedLoadResult::Status::Unopened, {}, {}};
+    return {SealedLoadResult::Status::Opened, std::move(*plaintext), {}};
+}
+
+std::optional<QByteArray> loadSealed(const QString& name)
+{
+    SealedLoadResult loaded = openSealed(name);
+    if (loaded.status != SealedLoadResult::Status::Opened)
         return std::nullopt;
-    const auto key = readKey();
-    if (!key)
-        return std::nullopt;
-    return crypto::open(sealed, *key);
+    return std::move(loaded.plaintext);
 }
 
 } // namespace varnel

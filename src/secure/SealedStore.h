@@ -14,9 +14,10 @@ namespace varnel {
 // knows nothing of Secure Mode's state.
 //
 // No secret is ever made over existing data: the key is made only when the keyring answers
-// NotFound (and is read back before use); a keyring error or a damaged key item seals
-// nothing. A file that the current key cannot open is copied aside before a save replaces it.
-// The folder is 0700, the files 0600.
+// NotFound and the folder holds no sealed file (one would be unreadable for good under a new
+// key), and it is read back before use; a keyring error (a locked keyring among them), a
+// damaged key item or a missing key beside sealed files seals nothing. A file that the stored
+// key cannot open is copied aside before a save replaces it. The folder is 0700, the files 0600.
 //
 // Every call reads the key again; nothing is cached. Blocking (the keyring); any thread, one
 // writer per entry at a time.
@@ -38,11 +39,27 @@ struct SealedSaveResult {
     QString error;
 };
 
+// What a load found.
+struct SealedLoadResult {
+    enum class Status {
+        Opened,         // plaintext holds the entry
+        Missing,        // there is no file under the name
+        KeyUnavailable, // the file exists, but the keyring gave no usable key (locked, not
+                        // answering, no item, a damaged item); error says which
+        Unopened,       // the file can't be read, is too short, or doesn't open under the key
+    };
+
+    Status status = Status::Missing;
+    QByteArray plaintext;
+    QString error; // For the user; set for KeyUnavailable.
+};
+
 // Seals `plaintext` and replaces the entry's file with it atomically. Makes the key when the
-// keyring has none. On failure the file on disk is left as it was.
+// keyring has none and nothing is sealed yet. On failure the file on disk is left as it was.
 SealedSaveResult saveSealed(const QByteArray& plaintext, const QString& name);
-// The entry's plaintext; nothing when the file is missing or unreadable, no key is stored
-// (a load never makes one), the keyring fails, or the file doesn't open under the key.
+// Opens the entry. A load never makes a key and never creates the folder.
+SealedLoadResult openSealed(const QString& name);
+// The entry's plaintext when it opened (openSealed), otherwise nothing.
 std::optional<QByteArray> loadSealed(const QString& name);
 
 } // namespace varnel

@@ -36,6 +36,7 @@ SecureMode& SecureMode::shared()
 }
 
 SecureMode::SecureMode()
+    : m_profileEntry(QString::fromLatin1(kSealedProfileEntry))
 {
     SecureModeState& state = SecureModeState::shared();
     connect(&state, &SecureModeState::isActiveChanged, this, &SecureMode::isActiveChanged);
@@ -267,10 +268,13 @@ void SecureMode::recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind)
 
 void SecureMode::loadProfile()
 {
-    const std::optional<QByteArray> sealed = loadSealed(QString::fromLatin1(kSealedProfileEntry));
-    if (!sealed)
+    m_toldUnopened = false;
+    const SealedLoadResult loaded = m_profileEntry.open();
+    if (loaded.status == SealedLoadResult::Status::KeyUnavailable)
+        reportUnopenedPrivateData(loaded.error);
+    if (loaded.status != SealedLoadResult::Status::Opened)
         return;
-    std::optional<SecureProfile> profile = SecureProfile::decode(*sealed);
+    std::optional<SecureProfile> profile = SecureProfile::decode(loaded.plaintext);
     if (!profile)
         return;
     m_folders = std::move(profile->folderPaths);
@@ -280,10 +284,23 @@ void SecureMode::loadProfile()
 
 void SecureMode::saveProfile()
 {
+    // A held profile was reported when it didn't open; every save of the session skips it.
+    if (m_profileEntry.isHeld())
+        return;
     const SecureProfile profile{history(), m_folders};
-    const SealedSaveResult result = saveSealed(profile.encode(), QString::fromLatin1(kSealedProfileEntry));
+    const SealedSaveResult result = m_profileEntry.save(profile.encode());
     if (!result.saved)
         setLastError(result.error);
+}
+
+void SecureMode::reportUnopenedPrivateData(const QString& reason)
+{
+    if (m_toldUnopened)
+        return;
+    m_toldUnopened = true;
+    setLastError(QStringLiteral("Secure Mode's private data couldn't be opened: %1 It is left untouched; changes "
+                                "made in this session aren't saved.")
+                     .arg(reason));
 }
 
 void SecureMode::addFolders(const QStringList& paths)

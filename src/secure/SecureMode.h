@@ -2,6 +2,7 @@
 
 #include "library/Track.h"
 #include "playback/PlayHistory.h"
+#include "secure/SealedStoreEntry.h"
 #include "secure/SecureModeWiring.h"
 
 #include <QObject>
@@ -79,9 +80,16 @@ public:
     // While the mode is on: records the play now in history() and seals the profile.
     void recordPlay(const QString& trackID, PlayHistoryEntry::Kind kind);
     // Opens the sealed profile; when it opens, its history and folders replace the current ones.
+    // A profile that exists but whose key the keyring doesn't give (locked, not answering) is
+    // left as it is for the session: the user is told once, and saveProfile() writes nothing.
     void loadProfile();
-    // Seals the history and the folders as "profile". A failure (keyring) sets lastError.
+    // Seals the history and the folders as "profile", unless the profile is held (above). A
+    // failure (keyring) sets lastError.
     void saveProfile();
+    // Tells the user, once per entry, that private data sealed before couldn't be opened
+    // (`reason`, the keyring's text) and is left untouched: sets lastError. The radio reports
+    // its private station list here too.
+    void reportUnopenedPrivateData(const QString& reason);
 
     // While on: appends the folders not listed yet, seals the profile and rescans.
     void addFolders(const QStringList& paths);
@@ -113,6 +121,9 @@ private:
     QStringList m_folders;
     std::optional<QString> m_vaultPath;
     std::optional<QString> m_lastError;
+    SealedStoreEntry m_profileEntry;
+    // Whether this entry told the user already that private data didn't open.
+    bool m_toldUnopened = false;
     // Each entry and each leave takes a new number; late answers of an older entry see it.
     std::uint64_t m_session = 0;
     bool m_entering = false;

@@ -131,9 +131,88 @@ TEST_F(SealedStoreTest, AKeyringThatFailsOrHoldsADamagedKeySealsNothingAndKeepsT
     }
 }
 
+TEST_F(SealedStoreTest, NoKeyIsMadeWhileSealedFilesExistOrTheKeyringIsLocked)
+{
+    struct Case {
+        const char* name;
+        QString sealedFile; // left by earlier sessions, under the store's folder
+        bool lockedKey;     // a key stored in a keyring whose lookup prompt is dismissed
+    };
+    const Case cases[] = {
+        // The keyring answers "no item" while files sealed under a key exist: a new key would
+        // make them unreadable for good.
+        {"profile.bin without a key", QStringLiteral("profile.bin"), false},
+        {"online-stations.bin without a key", QStringLiteral("online-stations.bin"), false},
+        {"a copy set aside without a key", QStringLiteral("profile.bin.unreadable.20260101-000000"), false},
+        // A store would go through, but the key can't be read.
+        {"a key in a locked keyring", QStringLiteral("profile.bin"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(sealedStoreDirectory()).removeRecursively();
+        keychain.setLocked(false);
+        keychain.remove(kKeyAccount);
+        const QString key = QString::fromLatin1(crypto::randomBytes(32).toBase64());
+        if (c.lockedKey)
+            keychain.save(key, kKeyAccount);
+        dir.write(QStringLiteral("Olvex Varnel/.secure/") + c.sealedFile, crypto::seal("old", QByteArray::fromBase64(key.toLatin1())));
+        keychain.setLocked(c.lockedKey);
+        const QStringList filesBefore = storeFiles();
+
+        const SealedSaveResult result = saveSealed("{}", QStringLiteral("session-artifacts"));
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.error, QStringLiteral("The system keyring isn't available."));
+        EXPECT_EQ(storeFiles(), filesBefore);
+        keychain.setLocked(false);
+        EXPECT_EQ(keychain.read(kKeyAccount).value, c.lockedKey ? key : QString());
+        EXPECT_EQ(keychain.itemCount(), c.lockedKey ? 1 : 0);
+    }
+}
+
+TEST_F(SealedStoreTest, AnOpenTellsAMissingFileFromAKeyTheKeyringWithholds)
+{
+    using Status = SealedLoadResult::Status;
+    ASSERT_TRUE(saveSealed("secret", QStringLiteral("profile")).saved);
+    const QByteArray sealed = fileBytes(QStringLiteral("profile"));
+    const QString key = keychain.read(kKeyAccount).value;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Status status;
+        QString error;
+    };
+    const Case cases[] = {
+        {"opens", [] {}, Status::Opened, {}},
+        {"no file", [&] { QFile::remove(sealedEntryPath(QStringLiteral("profile"))); }, Status::Missing, {}},
+        {"locked keyring", [&] { keychain.setLocked(true); }, Status::KeyUnavailable, QStringLiteral("The system keyring is locked.")},
+        {"keyring failing", [&] { keychain.setFailing(true); }, Status::KeyUnavailable, QStringLiteral("The keyring is locked.")},
+        {"no key item", [&] { keychain.remove(kKeyAccount); }, Status::KeyUnavailable,
+         QStringLiteral("The key of Secure Mode's sealed files isn't in the system keyring.")},
+        {"damaged key item", [&] { keychain.save(QStringLiteral("not a key"), kKeyAccount); }, Status::KeyUnavailable,
+         QStringLiteral("The key of Secure Mode's sealed files in the system keyring is damaged.")},
+        {"sealed under another key",
+         [&] { keychain.save(QString::fromLatin1(crypto::randomBytes(32).toBase64()), kKeyAccount); }, Status::Unopened, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain.setLocked(false);
+        keychain.setFailing(false);
+        keychain.save(key, kKeyAccount);
+        dir.write(QStringLiteral("Olvex Varnel/.secure/profile.bin"), sealed);
+        c.arrange();
+        const SealedLoadResult loaded = openSealed(QStringLiteral("profile"));
+        EXPECT_EQ(loaded.status, c.status);
+        EXPECT_EQ(loaded.error, c.error);
+        EXPECT_EQ(loaded.plaintext, c.status == Status::Opened ? QByteArray("secret") : QByteArray());
+    }
+    keychain.setLocked(false);
+    keychain.setFailing(false);
+}
+
 TEST_F(SealedStoreTest, AFileTheKeyCannotOpenIsSetAsideBeforeASaveReplacesIt)
 {
-    // Sealed under a key that was lost since: the new key can't open it.
+    // Sealed under a key that was lost since: the stored key can't open it.
+    keychain.save(QString::fromLatin1(crypto::randomBytes(32).toBase64()), kKeyAccount);
     const QByteArray orphan = crypto::seal("old history", crypto::randomBytes(32));
     dir.write(QStringLiteral("Olvex Varnel/.secure/profile.bin"), orphan);
 

@@ -273,6 +273,61 @@ TEST_F(SecureModeTest, AKeyringThatFailsKeepsThePrivateWorldInMemoryAndSaysSo)
     EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("profile"))));
 }
 
+TEST_F(SecureModeTest, AProfileWhoseKeyTheKeyringWithholdsIsNeverSavedOver)
+{
+    const QString keyAccount = QString::fromLatin1(KeychainStore::kSecureProfileKeyAccount);
+    const QString told = QStringLiteral("Secure Mode's private data couldn't be opened: The system keyring is locked. "
+                                        "It is left untouched; changes made in this session aren't saved.");
+    struct Case {
+        const char* name;
+        std::function<void()> end; // how the session ends, after the keyring unlocked
+    };
+    const Case cases[] = {
+        {"leaving", [&] { mode.exit(); }},
+        {"quitting", [&] { mode.prepareForQuit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecureProfile profile;
+        profile.history.record(QStringLiteral("/private/old.mp3"), Kind::Music, QDateTime::currentDateTimeUtc());
+        profile.folderPaths = {dir.file(QStringLiteral("private"))};
+        sealProfile(profile);
+        const QByteArray sealedBefore = test::readFile(sealedEntryPath(QStringLiteral("profile")));
+        const QString keyBefore = keychain.read(keyAccount).value;
+
+        keychain.setLocked(true);
+        enterWith(std::nullopt);
+        EXPECT_TRUE(mode.isActive());
+        EXPECT_TRUE(mode.folders().isEmpty());
+        EXPECT_EQ(mode.lastError(), told);
+
+        // The session runs on in memory; nothing it changes is sealed, and the user is told once.
+        mode.recordPlay(QStringLiteral("/private/new.mp3"), Kind::Music);
+        mode.addFolders({dir.file(QStringLiteral("other"))});
+        EXPECT_EQ(mode.history().entries.size(), 1u);
+        EXPECT_EQ(mode.lastError(), told);
+        keychain.setLocked(false); // the user unlocks the keyring before the session ends
+        mode.recordPlay(QStringLiteral("/private/newer.mp3"), Kind::Music);
+        c.end();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(test::readFile(sealedEntryPath(QStringLiteral("profile"))), sealedBefore);
+        EXPECT_EQ(keychain.read(keyAccount).value, keyBefore);
+
+        // The next entry opens the profile as it was.
+        state.setActive(false);
+        enterWith(std::nullopt);
+        EXPECT_EQ(mode.folders(), profile.folderPaths);
+        ASSERT_EQ(mode.history().entries.size(), 1u);
+        EXPECT_EQ(mode.history().entries[0].trackID, QStringLiteral("/private/old.mp3"));
+        EXPECT_EQ(mode.lastError(), std::nullopt);
+        mode.exit();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The private library -----------------------------------------------------------------------
 
 TEST_F(SecureModeTest, RescanBuildsPrivateTracksWithTagFallbacks)
