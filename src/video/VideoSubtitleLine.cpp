@@ -34,6 +34,7 @@ VideoSubtitleLine::VideoSubtitleLine(VideoSession& session, QWidget* picture)
         connect(m_controls, &HoverRevealedControls::controlsFrameChanged, this, &VideoSubtitleLine::place);
     }
     connect(&m_session, &VideoSession::changed, this, &VideoSubtitleLine::follow);
+    raise(); // over the picture; beside the controls, never over them while they show
     follow();
 }
 
@@ -74,7 +75,6 @@ void VideoSubtitleLine::place()
     if (m_controls && m_controls->controlsVisible() && !m_controls->controlsFrame().isEmpty())
         bottom = std::min(bottom, int(std::floor(m_controls->controlsFrame().top())) - kGapAboveControls);
     setGeometry(QRect(QPoint((picture->width() - size.width()) / 2, bottom - size.height()), size));
-    raise();
     show();
 }
 
