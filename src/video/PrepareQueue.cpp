@@ -5,6 +5,7 @@
 #include "library/PathOrder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
@@ -12,6 +13,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 
 namespace varnel {
@@ -25,12 +28,13 @@ bool isPendingVideo(const QString& path)
 }
 
 // The path a file is known by for deduplication: links resolved, or the cleaned absolute path
-// of a file that isn't there (yet).
+// of a file that isn't there (yet). One realpath(), nothing else touches the disk.
 QString canonicalPath(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), resolved))
+        return QFile::decodeName(resolved);
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 MediaWalk walkPendingVideos(const QStringList& folders)
@@ -144,12 +148,13 @@ void PrepareQueue::listingFinished()
     while (!m_listings.empty() && m_listings.front()->files) {
         const auto listing = m_listings.front();
         m_listings.pop_front();
+        // Folders were replaced by their files when listed: what is left is files, or paths
+        // that name nothing.
         QStringList files;
         for (const QString& path : *listing->files) {
-            const QFileInfo info(path);
-            if (!info.isDir() && isPendingVideo(path))
+            if (isPendingVideo(path))
                 files.append(path); // a missing one too: it fails when its turn comes
-            else if (!info.exists())
+            else if (const QFileInfo info(path); !info.exists())
                 m_listingProblems.missing.append(QDir::cleanPath(info.absoluteFilePath()));
         }
         m_listingProblems.unreadable += listing->problems.unreadable;
@@ -161,6 +166,9 @@ void PrepareQueue::listingFinished()
 
 void PrepareQueue::append(const QStringList& files, bool replacesOriginal)
 {
+    // One notice for the whole batch: an observer recounting the jobs at each of thousands of
+    // appends would make queueing a large folder quadratic.
+    const qsizetype before = m_jobs.size();
     for (const QString& file : files) {
         const QString canonical = canonicalPath(file);
         const auto sameFile = m_jobsByCanonicalPath.equal_range(canonical);
@@ -186,8 +194,9 @@ void PrepareQueue::append(const QStringList& files, bool replacesOriginal)
         }
         m_jobsByCanonicalPath.insert(canonical, m_jobs.size());
         m_jobs.append(job);
-        emit changed();
     }
+    if (m_jobs.size() != before)
+        emit changed();
 }
 
 void PrepareQueue::confirmReplace(const QStringList& paths)
