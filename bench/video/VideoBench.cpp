@@ -3,7 +3,9 @@
 //   unsynced fakesinks;
 // - frames a 1280 × 720 VideoSurface paints per second in real-time playback, against the
 //   clip's 30;
-// - CPU time per second of that playback, against playbin into synced fakesinks.
+// - CPU time per second of that playback, against playbin into synced fakesinks;
+// - queueing 2,000 videos to prepare, against as many realpath() calls (PrepareQueueBench).
+#include "PrepareQueueBench.h"
 #include "library/Track.h"
 #include "platform/media/GstPlayer.h"
 #include "support/BenchLine.h"
@@ -79,6 +81,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    {
+        QTemporaryDir queueDir;
+        if (!bench::reportPrepareQueueAppend(queueDir.path())) {
+            std::fprintf(stderr, "couldn't make the files to queue\n");
+            return 1;
+        }
+    }
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
     if (!makeClip(clip)) {

@@ -4,6 +4,7 @@
 #include "video/InlineVideoKeyMonitor.h"
 #include "video/VideoControls.h"
 #include "video/VideoSession.h"
+#include "video/VideoSubtitleLine.h"
 #include "video/VideoSurface.h"
 #include "video/VideoThumbnail.h"
 
@@ -38,6 +39,7 @@ QWidget* NowPlayingVideoAdapter::createSurface(QWidget* parent)
 {
     auto* surface = new VideoSurface(m_session, VideoSurfaceRole::Main);
     auto* picture = new HoverRevealedControls(surface, new VideoControls(m_controls, VideoControlsContext::Inline), parent);
+    new VideoSubtitleLine(m_session, picture);
     new InlineVideoKeyMonitor(
         m_controls, m_hub, [picture](const QPointF& point) { return picture->controlsHitTest(point); },
         picture);

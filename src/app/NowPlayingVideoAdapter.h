@@ -9,8 +9,8 @@ class VideoControlsSession;
 class VideoSession;
 
 // The Now Playing page's view of the video session: what its video layout reads, the queue
-// and pop-in commands, and the session's own surface (with the hover-revealed controls row and
-// the key monitor) and live thumbnail for its cards.
+// and pop-in commands, and the session's own surface (with its subtitle line, the
+// hover-revealed controls row and the key monitor) and live thumbnail for its cards.
 // Main thread only; the session outlives it.
 class NowPlayingVideoAdapter final : public NowPlayingVideoSource {
     Q_OBJECT

@@ -253,7 +253,10 @@ VideoAwayCard::VideoAwayCard(NowPlayingVideoSource& video, QWidget* parent)
     column->addWidget(m_thumbnail, 0, Qt::AlignHCenter);
     QLabel* away = secondaryText(this);
     away->setText(QStringLiteral("Playing in a separate window"));
-    column->addWidget(away, 0, Qt::AlignHCenter);
+    // The column's whole width: an aligned item gets a wrapping label's guessed width and one
+    // line's height, which cuts the text.
+    away->setMaximumWidth(QWIDGETSIZE_MAX);
+    column->addWidget(away);
     auto* bringBack = new olvex::OlvexButton(QStringLiteral("Bring back"), olvex::OlvexButtonStyle::secondary, this);
     bringBack->setToolTip(QStringLiteral("Bring the picture back into Now Playing"));
     connect(bringBack, &QAbstractButton::clicked, this, popIn);

@@ -114,7 +114,11 @@ void HoverRevealedControls::layoutControls()
     const int width = std::min(hint.width(), std::max(0, this->width() - 2 * kMargin));
     const QRect controls((this->width() - width) / 2, height() - kMargin - hint.height(), width, hint.height());
     m_controls->setGeometry(controls);
-    m_frame = QRectF(controls.adjusted(-kMargin, 0, kMargin, kMargin));
+    const QRectF frame(controls.adjusted(-kMargin, 0, kMargin, kMargin));
+    if (frame != m_frame) {
+        m_frame = frame;
+        emit controlsFrameChanged();
+    }
 }
 
 void HoverRevealedControls::showEvent(QShowEvent* event)

@@ -45,6 +45,8 @@ public:
 
 signals:
     void controlsVisibleChanged(bool visible);
+    // controlsFrame() moved or changed size (after a resize of this widget).
+    void controlsFrameChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

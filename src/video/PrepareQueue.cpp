@@ -5,6 +5,7 @@
 #include "library/PathOrder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
@@ -12,6 +13,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 
 namespace varnel {
@@ -25,22 +28,20 @@ bool isPendingVideo(const QString& path)
 }
 
 // The path a file is known by for deduplication: links resolved, or the cleaned absolute path
-// of a file that isn't there (yet).
+// of a file that isn't there (yet). One realpath(), nothing else touches the disk.
 QString canonicalPath(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), resolved))
+        return QFile::decodeName(resolved);
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QStringList walkPendingVideos(const QStringList& folders)
+MediaWalk walkPendingVideos(const QStringList& folders)
 {
-    QStringList files;
-    for (const QString& file : walkMediaFolders(folders).files) {
-        if (isPendingVideo(file))
-            files.append(file);
-    }
-    return files;
+    MediaWalk walk = walkMediaFolders(folders);
+    walk.files.removeIf([](const QString& file) { return !isPendingVideo(file); });
+    return walk;
 }
 
 // A quoted text with backslash escapes for quotes, backslashes and control characters.
@@ -112,19 +113,30 @@ void PrepareQueue::enqueue(const QStringList& paths, bool replacesOriginal)
     QPointer<PrepareQueue> self(this);
     QtConcurrent::run([list, folders] {
         QHash<QString, QStringList> byFolder;
+        ListingProblems problems;
         for (const QString& folder : folders) {
-            QStringList files = list({folder});
-            std::stable_sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+            MediaWalk walk = list({folder});
+            std::stable_sort(walk.files.begin(), walk.files.end(), [](const QString& a, const QString& b) {
                 return path_order::finderLess(QFileInfo(a).fileName(), QFileInfo(b).fileName());
             });
-            byFolder.insert(folder, files);
+            byFolder.insert(folder, walk.files);
+            const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+            for (const QString& unreadable : walk.unreadableFolders) {
+                if (unreadable == root)
+                    problems.unreadable.append(root);
+                else
+                    ++problems.skippedEntries;
+            }
+            problems.skippedEntries += walk.unreadableNames;
         }
-        return byFolder;
-    }).then(this, [self, listing](const QHash<QString, QStringList>& byFolder) {
+        return std::pair{byFolder, problems};
+    }).then(this, [self, listing](const std::pair<QHash<QString, QStringList>, ListingProblems>& listed) {
+        const auto& [byFolder, problems] = listed;
         QStringList files;
         for (const QString& path : listing->paths)
             files += byFolder.contains(path) ? byFolder.value(path) : QStringList{path};
         listing->files = files;
+        listing->problems = problems;
         if (self)
             self->listingFinished();
     });
@@ -136,11 +148,17 @@ void PrepareQueue::listingFinished()
     while (!m_listings.empty() && m_listings.front()->files) {
         const auto listing = m_listings.front();
         m_listings.pop_front();
+        // Folders were replaced by their files when listed: what is left is files, or paths
+        // that name nothing.
         QStringList files;
         for (const QString& path : *listing->files) {
-            if (!QFileInfo(path).isDir() && isPendingVideo(path))
-                files.append(path);
+            if (isPendingVideo(path))
+                files.append(path); // a missing one too: it fails when its turn comes
+            else if (const QFileInfo info(path); !info.exists())
+                m_listingProblems.missing.append(QDir::cleanPath(info.absoluteFilePath()));
         }
+        m_listingProblems.unreadable += listing->problems.unreadable;
+        m_listingProblems.skippedEntries += listing->problems.skippedEntries;
         append(files, listing->replacesOriginal);
     }
     runIfIdle();
@@ -148,11 +166,14 @@ void PrepareQueue::listingFinished()
 
 void PrepareQueue::append(const QStringList& files, bool replacesOriginal)
 {
+    // One notice for the whole batch: an observer recounting the jobs at each of thousands of
+    // appends would make queueing a large folder quadratic.
+    const qsizetype before = m_jobs.size();
     for (const QString& file : files) {
         const QString canonical = canonicalPath(file);
-        const bool blocked = std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&](const Job& job) {
-            if (canonicalPath(job.url) != canonical)
-                return false;
+        const auto sameFile = m_jobsByCanonicalPath.equal_range(canonical);
+        const bool blocked = std::any_of(sameFile.first, sameFile.second, [&](qsizetype index) {
+            const Job& job = m_jobs.at(index);
             if (job.state.isActive())
                 return true;
             const bool finishedWell = job.state.kind == JobState::Kind::Done || job.state.kind == JobState::Kind::Skipped;
@@ -171,9 +192,11 @@ void PrepareQueue::append(const QStringList& files, bool replacesOriginal)
             job.replacesOriginal = false;
             job.state = JobState::skipped(QStringLiteral("Already prepared"));
         }
+        m_jobsByCanonicalPath.insert(canonical, m_jobs.size());
         m_jobs.append(job);
-        emit changed();
     }
+    if (m_jobs.size() != before)
+        emit changed();
 }
 
 void PrepareQueue::confirmReplace(const QStringList& paths)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "library/MediaFiles.h"
 #include "library/Track.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/VideoPreparer.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -47,6 +49,15 @@ public:
         friend bool operator==(const JobState&, const JobState&) = default;
     };
 
+    // What the paths given to enqueue held that couldn't be looked at, over every call.
+    struct ListingProblems {
+        QStringList missing;          // given paths that don't exist (and don't name a video file)
+        QStringList unreadable;       // given folders that couldn't be opened or listed to the end
+        qsizetype skippedEntries = 0; // left out below the given folders: unreadable folders and
+                                      // files with names that can't be read
+        bool isEmpty() const { return missing.isEmpty() && unreadable.isEmpty() && skippedEntries == 0; }
+    };
+
     struct Job {
         QUuid id;
         QString url; // the file's path as it was listed
@@ -61,8 +72,9 @@ public:
         // The library's track of a path (LibraryModel::track).
         std::function<std::optional<Track>(const QString& id)> libraryTrack;
         // The videoPending files at any depth below `folders` (hidden ones left out), in no
-        // particular order; blocking, run off the main thread. Default: walkMediaFolders.
-        std::function<QStringList(const QStringList& folders)> listFolders;
+        // particular order, with what couldn't be read; blocking, run off the main thread.
+        // Default: walkMediaFolders.
+        std::function<MediaWalk(const QStringList& folders)> listFolders;
         std::function<std::optional<QString>(const QString& path)> existingCopy;
         std::function<void(const VideoPreparer::Request&, VideoPreparer::Completion)> prepare;
         // The path now in the original's place, or the error's description.
@@ -87,6 +99,7 @@ public:
     bool isRunning() const { return m_isRunning; }
     // Whether a folder listing has yet to join the queue.
     bool hasPendingListings() const { return !m_listings.empty(); }
+    const ListingProblems& listingProblems() const { return m_listingProblems; }
 
     // Queues the videoPending files of `paths` (folders in Files order of their names, files as
     // given, in the order of `paths`) and starts working. A file is queued once while its job
@@ -117,6 +130,7 @@ private:
         QStringList paths;
         bool replacesOriginal = false;
         std::optional<QStringList> files;
+        ListingProblems problems; // of the folders; missing paths are found when it joins
     };
 
     void listingFinished();
@@ -130,9 +144,13 @@ private:
 
     Services m_services;
     QList<Job> m_jobs;
+    // Every job's index in m_jobs by the canonical path of its file when it was queued (jobs
+    // are never removed), so a new file is checked against its own earlier jobs only.
+    QMultiHash<QString, qsizetype> m_jobsByCanonicalPath;
     bool m_isRunning = false;
     bool m_replacedAny = false;
     std::deque<std::shared_ptr<Listing>> m_listings;
+    ListingProblems m_listingProblems;
 };
 
 } // namespace varnel

@@ -32,4 +32,14 @@ std::optional<double> forcedRatio(VideoAspectMode mode)
     return std::nullopt;
 }
 
+QSizeF displayedFrameSize(QSize codedFrame, std::optional<QSize> displaySize)
+{
+    if (!displaySize || displaySize->isEmpty() || codedFrame.isEmpty())
+        return QSizeF(codedFrame);
+    // The frame's own height with the display shape: a later size change of the stream keeps
+    // its pixel shape until the player reports the new display size.
+    const double height = codedFrame.height();
+    return {height * displaySize->width() / displaySize->height(), height};
+}
+
 } // namespace varnel

@@ -7,9 +7,11 @@
 #include "sharedui/OlvexTheme.h"
 #include "video/VideoKeyMonitor.h"
 #include "video/VideoSession.h"
+#include "video/VideoSubtitleLine.h"
 #include "video/VideoSurface.h"
 #include "video/VideoWindow.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -125,28 +127,6 @@ VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, std::function<QWidge
     stack->setContentsMargins(0, 0, 0, 0);
     m_surface = new VideoSurface(session, VideoSurfaceRole::Popout);
     stack->addWidget(m_surface, 0, 0);
-    m_cue = new QLabel;
-    m_cue->setObjectName(QStringLiteral("video-cue"));
-    m_cue->setTextFormat(Qt::PlainText);
-    m_cue->setAlignment(Qt::AlignCenter);
-    m_cue->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont cueFont = m_cue->font();
-    cueFont.setPixelSize(19);
-    cueFont.setWeight(QFont::Medium);
-    m_cue->setFont(cueFont);
-    m_cue->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,140); border-radius: 8px; "
-                                        "padding: 6px 12px; }"));
-    // The cue line sits 52 px above the bottom, over the picture.
-    auto* cueSpace = new QWidget;
-    cueSpace->setFixedHeight(52);
-    cueSpace->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* cueColumn = new QVBoxLayout;
-    cueColumn->setContentsMargins(0, 0, 0, 0);
-    cueColumn->setSpacing(0);
-    cueColumn->addStretch();
-    cueColumn->addWidget(m_cue, 0, Qt::AlignHCenter);
-    cueColumn->addWidget(cueSpace);
-    stack->addLayout(cueColumn, 0, 0);
 
     m_progress = new QProgressBar;
     m_progress->setFixedWidth(260);
@@ -176,8 +156,18 @@ VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, std::function<QWidge
         m_overlay = new HoverRevealedControls(m_picturePage, makeControls());
         m_picturePage = m_overlay;
     }
+    m_cue = new VideoSubtitleLine(session, m_picturePage);
     for (QWidget* page : {m_inlinePage, m_picturePage, m_preparingPage, m_problemPage, m_emptyPage})
         m_pages->addWidget(page);
+
+    // F11, the Player menu's "Full Screen Video" key, works here too: the main window's menu
+    // hears keys only while the main window is active.
+    auto* fullScreen = new QAction(this);
+    fullScreen->setObjectName(QStringLiteral("video-full-screen-key"));
+    fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    fullScreen->setShortcutContext(Qt::WindowShortcut);
+    connect(fullScreen, &QAction::triggered, this, [this] { m_actions->toggleFullScreen(); });
+    addAction(fullScreen);
 
     connect(&m_session, &VideoSession::changed, this, &VideoPlayerWindow::refresh);
     refresh();
@@ -207,8 +197,6 @@ void VideoPlayerWindow::refresh()
         page = m_inlinePage;
     } else if (m_session.player()) {
         page = m_picturePage;
-        m_cue->setText(m_session.currentCueText().value_or(QString()));
-        m_cue->setVisible(m_session.currentCueText().has_value());
     } else if (m_session.isPreparing()) {
         page = m_preparingPage;
         const double progress = m_session.prepareProgress();

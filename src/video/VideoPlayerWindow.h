@@ -16,6 +16,7 @@ namespace varnel {
 class HoverRevealedControls;
 class VideoControlsSession;
 class VideoSession;
+class VideoSubtitleLine;
 class VideoSurface;
 class VideoWindow;
 
@@ -23,8 +24,9 @@ class VideoWindow;
 // screen saying why there is none (the picture is back in Now Playing, a conversion runs,
 // a problem, nothing loaded). Keys, double clicks and the wheel over it drive the session
 // (F and Return full screen, Space play/pause, N/P next/previous, arrows ±10 s, Esc leaves
-// full screen). The window hands itself to the session when it shows; hiding it by any means
-// (closing is hiding) brings the picture back inline. Main thread.
+// full screen); F11 toggles full screen as the Player menu does in the main window. The
+// window hands itself to the session when it shows; hiding it by any means (closing is
+// hiding) brings the picture back inline. Main thread.
 class VideoPlayerWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -70,7 +72,7 @@ private:
     QWidget* m_problemPage = nullptr;
     QWidget* m_emptyPage = nullptr;
     VideoSurface* m_surface = nullptr;
-    QLabel* m_cue = nullptr;
+    VideoSubtitleLine* m_cue = nullptr; // over the picture, above the controls while they show
     QProgressBar* m_progress = nullptr;
     QLabel* m_preparingText = nullptr;
     QLabel* m_problemText = nullptr;

@@ -7,9 +7,11 @@
 #include "playback/PlaybackDefaultsKeys.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QJsonValue>
 
 #include <cmath>
+#include <utility>
 
 namespace varnel {
 namespace {
@@ -61,6 +63,12 @@ void VideoSession::load(const Track& track, std::optional<double> resumeAt)
 
     m_currentTrack = track;
     ++m_loadGeneration;
+    // The overtaken preparation is let go once this load has asked for its own, so loading
+    // the file being prepared again joins the running conversion instead of restarting it.
+    const auto cancelOvertaken = qScopeGuard([overtaken = std::exchange(m_preparation, nullptr)] {
+        if (overtaken)
+            overtaken->cancel();
+    });
     m_loadedOutsideSecureMode = !(m_services.secureModeActive && m_services.secureModeActive());
     m_transcodedThisLoad = false;
     m_title = track.title;
@@ -172,6 +180,7 @@ void VideoSession::stop()
     loadCues();
     m_naturalSize.reset();
     m_currentTrack.reset();
+    cancelPreparation(); // after the track is gone: an answer to it is already stale
     m_queue = {};
     m_isPreparing = false;
     m_problem.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Track.h"
+#include "mediatools/Cancellation.h"
 #include "mediatools/MediaStreams.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/VideoPreparer.h"
@@ -41,7 +42,8 @@ inline constexpr const char* kSubtitlesOff = "varnelSubtitlesOff";
 //
 // Main thread only. Emits changed() after every change of what it publishes. Work that can
 // outlive a load (a preparation, the picture check) compares the loaded track's id with its
-// own before it touches anything and otherwise drops its result.
+// own before it touches anything and otherwise drops its result; a new load or stop also
+// cancels the preparation it overtakes, so skipped videos leave no conversion running.
 //
 // The implementation is split by concern: VideoSession.cpp (loading, playback, saving),
 // VideoSessionPreparation.cpp, VideoSessionQueue.cpp, VideoSessionPresentation.cpp,
@@ -177,6 +179,9 @@ private:
     bool isLoaded(const QString& trackID) const { return m_currentTrack && m_currentTrack->id == trackID; }
     // VideoSessionPreparation.cpp
     void beginPreparing(const Track& track, std::optional<VideoPrepareStage> stage, std::optional<double> resumeAt);
+    // Lets go of the running preparation: the preparer stops its conversion unless another
+    // caller (the prepare queue, a later load of the same file) still waits for it.
+    void cancelPreparation();
     void checkPictureDecodes(const Track& track, const QString& url, std::optional<double> resumeAt);
     void handleUndecodableVideo(const Track& track, std::optional<double> resumeAt);
     // VideoSessionQueue.cpp
@@ -230,12 +235,16 @@ private:
     bool m_isCompositionInstalled = false;
     double m_videoVolume = 1.0;
     SubtitleCues m_cues;
+    // Bumped by every loadCues; a read of an earlier selection is dropped.
+    quint64 m_cuesGeneration = 0;
     int m_ticksSinceSave = 0;
     std::optional<Track> m_currentTrack;
     // Whether the loaded file was loaded outside Secure Mode (only those save positions).
     bool m_loadedOutsideSecureMode = false;
     // One automatic full transcode per load.
     bool m_transcodedThisLoad = false;
+    // The cancellation of the loaded file's running preparation; a new load or stop cancels it.
+    CancellationPtr m_preparation;
     // Bumped by every load and every player start; late results of an earlier one are dropped.
     quint64 m_loadGeneration = 0;
     quint64 m_playerGeneration = 0;

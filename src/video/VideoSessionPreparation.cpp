@@ -4,6 +4,8 @@
 
 #include "library/AudioDecodeTier.h"
 
+#include <utility>
+
 namespace varnel {
 
 void VideoSession::beginPreparing(const Track& track, std::optional<VideoPrepareStage> stage,
@@ -16,8 +18,10 @@ void VideoSession::beginPreparing(const Track& track, std::optional<VideoPrepare
     if (!m_services.prepare)
         return;
 
+    const CancellationPtr overtaken = std::exchange(m_preparation, Cancellation::make());
     VideoPreparer::Request request = VideoPreparer::Request::forTrack(track);
     request.forcedStage = stage;
+    request.cancellation = m_preparation;
     const QPointer<VideoSession> self(this);
     const quint64 generation = m_loadGeneration;
     request.progress = [self, generation](double progress) {
@@ -39,6 +43,14 @@ void VideoSession::beginPreparing(const Track& track, std::optional<VideoPrepare
             emit self->changed();
         }
     });
+    if (overtaken)
+        overtaken->cancel();
+}
+
+void VideoSession::cancelPreparation()
+{
+    if (const CancellationPtr preparation = std::exchange(m_preparation, nullptr))
+        preparation->cancel();
 }
 
 void VideoSession::checkPictureDecodes(const Track& track, const QString& url, std::optional<double> resumeAt)

@@ -1,13 +1,15 @@
-// SubRip files beside the video, the choice among them, and the cue at the current time.
+// SubRip files beside the video, the choice among them, and the cue at the current time. The
+// chosen file is read on a worker thread.
 #include "video/VideoSession.h"
 
 #include "library/PathOrder.h"
 #include "platform/UserDefaults.h"
+#include "video/SubtitleFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -20,16 +22,6 @@ QString lowerBaseName(const QString& name)
     return QFileInfo(name).completeBaseName().toLower();
 }
 
-// UTF-8, else ISO Latin-1 (which decodes any bytes).
-QString decodedSubtitleText(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
-}
-
 } // namespace
 
 void VideoSession::discoverSubtitles(const QString& videoPath, const std::optional<QString>& extractedSubtitles)
@@ -37,8 +29,11 @@ void VideoSession::discoverSubtitles(const QString& videoPath, const std::option
     const QFileInfo video(videoPath);
     const QString base = lowerBaseName(video.fileName());
     QStringList names;
-    for (const QString& name : video.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (QFileInfo(name).suffix().toLower() == QLatin1String("srt") && lowerBaseName(name).startsWith(base))
+    // Regular files only, of a size a subtitle file has: never a device, FIFO or socket.
+    for (const QFileInfo& entry : video.dir().entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = entry.fileName();
+        if (entry.suffix().toLower() == QLatin1String("srt") && lowerBaseName(name).startsWith(base)
+            && subtitle_file::isOfferable(entry))
             names.append(name);
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return path_order::plainLess(a, b); });
@@ -85,18 +80,21 @@ void VideoSession::addSubtitleFile(const QString& path)
 
 void VideoSession::loadCues()
 {
+    // A read still under way belongs to the earlier selection: its cues are dropped.
+    const quint64 generation = ++m_cuesGeneration;
+    m_cues = {};
     if (!m_selectedSubtitle) {
-        m_cues = {};
         m_currentCueText.reset();
         return;
     }
-    QFile file(*m_selectedSubtitle);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_cues = {};
-        m_currentCueText.reset();
-        return;
-    }
-    m_cues = SubtitleCue::parse(decodedSubtitleText(file.readAll()));
+    // Read and parsed off the main thread; the next tick shows the cue at its time.
+    QtConcurrent::run([path = *m_selectedSubtitle] { return subtitle_file::readCues(path); })
+        .then(this, [this, generation](const SubtitleCues& cues) {
+            if (generation != m_cuesGeneration)
+                return;
+            m_cues = cues;
+            emit changed();
+        });
 }
 
 } // namespace varnel

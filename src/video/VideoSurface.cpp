@@ -63,7 +63,8 @@ void VideoSurface::paintEvent(QPaintEvent*)
     }
     painter.setClipRect(rect());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(pictureRect(frame.size(), rect(), m_session.aspectMode()), frame);
+    const QSizeF shown = displayedFrameSize(frame.size(), m_session.naturalSize());
+    painter.drawImage(pictureRect(shown, rect(), m_session.aspectMode()), frame);
 }
 
 } // namespace varnel

@@ -18,10 +18,10 @@ enum class VideoSurfaceRole { Main, Popout };
 // "main", "popout".
 QString rawValue(VideoSurfaceRole role);
 
-// The session's picture: paints the latest frame of the session's player, scaled by the
-// session's aspect mode (fit letterboxes, fill crops, the others stretch). Shows no controls.
-// Several surfaces (and thumbnails) may show the one player at once; none copies a frame.
-// Main thread.
+// The session's picture: paints the latest frame of the session's player at its display shape
+// (the session's natural size), scaled by the session's aspect mode (fit letterboxes, fill
+// crops, the others stretch). Shows no controls. Several surfaces (and thumbnails) may show
+// the one player at once; none copies a frame. Main thread.
 class VideoSurface final : public QWidget {
     Q_OBJECT
 public:

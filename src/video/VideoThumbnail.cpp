@@ -1,6 +1,7 @@
 #include "video/VideoThumbnail.h"
 
 #include "platform/media/Player.h"
+#include "video/VideoPictureFit.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -57,7 +58,8 @@ void VideoThumbnail::paintEvent(QPaintEvent*)
     if (frame.isNull())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF scaled = QSizeF(frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+    const std::optional<QSize> display = m_player ? m_player->naturalSize() : std::nullopt;
+    const QSizeF scaled = displayedFrameSize(frame.size(), display).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
     painter.drawImage(QRectF(QPointF(width() - scaled.width(), height() - scaled.height()) / 2, scaled), frame);
 }
 

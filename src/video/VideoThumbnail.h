@@ -10,9 +10,10 @@ class Player;
 class FrameSlot;
 } // namespace media
 
-// A small live preview of a player's picture (filled, cropped, rounded by 4 px) that runs its
-// action when clicked. It holds the player's frames only while it has a player and is shown,
-// so a thumbnail taken off the screen never keeps the picture. Main thread.
+// A small live preview of a player's picture at its display shape (filled, cropped, rounded
+// by 4 px) that runs its action when clicked. It holds the player's frames only while it has
+// a player and is shown, so a thumbnail taken off the screen never keeps the picture. Main
+// thread.
 class VideoThumbnail final : public QAbstractButton {
     Q_OBJECT
 public:

@@ -3,8 +3,11 @@
 #include "video/SessionFixture.h"
 #include "video/VideoControls.h"
 #include "video/VideoControlsSession.h"
+#include "video/VideoSubtitleLine.h"
 #include "video/VideoSurface.h"
 #include "video/VideoThumbnail.h"
+
+#include "support/TestTools.h"
 
 #include <QSignalSpy>
 #include <QWidget>
@@ -72,6 +75,25 @@ TEST_F(NowPlayingVideoAdapterTest, ItsViewsShowTheSessionsOwnPlayer)
 
     thumbnail->click();
     EXPECT_EQ(clicks, 1);
+}
+
+// The picture inside the main window shows the cue line the separate window shows.
+TEST_F(NowPlayingVideoAdapterTest, ThePictureShowsTheSubtitleLine)
+{
+    NowPlayingVideoAdapter adapter(*session, *controls, hub);
+    QWidget parent;
+    QWidget* picture = adapter.createSurface(&parent);
+    picture->resize(640, 360);
+    parent.show();
+    dir.write(QStringLiteral("One.srt"), "1\n00:00:00,000 --> 00:00:05,000\nInside the main window\n");
+    session->load(track(QStringLiteral("One.mp4")), std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return !session->cues().isEmpty(); }));
+    player()->advance(0.25);
+
+    auto* cue = picture->findChild<VideoSubtitleLine*>();
+    ASSERT_NE(cue, nullptr);
+    EXPECT_EQ(cue->text(), QStringLiteral("Inside the main window"));
+    EXPECT_TRUE(cue->isVisible());
 }
 
 } // namespace

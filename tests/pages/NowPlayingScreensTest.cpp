@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSet>
@@ -56,6 +57,8 @@ QByteArray coverArt()
 class PlayingVideo final : public NowPlayingVideoSource {
 public:
     PlaybackQueue<Track> folder;
+    PlaybackPresentation presentationValue = PlaybackPresentation::inlinePresentation();
+    PlaybackPresentation presentation() const override { return presentationValue; }
     bool hasPlayer() const override { return true; }
     bool isPlaying() const override { return true; }
     const PlaybackQueue<Track>& queue() const override { return folder; }
@@ -131,6 +134,28 @@ TEST_F(NowPlayingScreens, VideoLayout)
     auto page = makePage(video);
     shell.hub->claim(NowPlayingHubCore::Source::Video);
     saveAndCheck(*page, QStringLiteral("now-playing-video.png"));
+}
+
+// The away card while the picture plays in the separate window: its line is shown whole.
+TEST_F(NowPlayingScreens, VideoAwayCard)
+{
+    PlayingVideo video;
+    video.presentationValue = PlaybackPresentation::poppedOut();
+    auto page = makePage(video);
+    shell.hub->claim(NowPlayingHubCore::Source::Video);
+    settle();
+    QLabel* away = nullptr;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Playing in a separate window") && label->isVisible())
+            away = label;
+    }
+    ASSERT_NE(away, nullptr);
+    const QRect room = away->contentsRect();
+    const QRect needed = away->fontMetrics().boundingRect(QRect(QPoint(0, 0), QSize(room.width(), 10000)),
+                                                          int(away->alignment()) | Qt::TextWordWrap, away->text());
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height()) << "the text is cut";
+    saveAndCheck(*page, QStringLiteral("now-playing-video-away.png"));
 }
 
 TEST_F(NowPlayingScreens, EffectsPage)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ protected:
     std::unique_ptr<PrepareQueue> makeQueue()
     {
         PrepareQueue::Services services;
+        services.listFolders = listFolders; // none: the real folder walk
         services.libraryTrack = [this](const QString& id) -> std::optional<Track> {
             const auto found = std::find_if(library.cbegin(), library.cend(), [&id](const Track& t) { return t.id == id; });
             return found == library.cend() ? std::nullopt : std::optional(*found);
@@ -115,6 +117,7 @@ protected:
     bool failReplace = false;
     bool confirmAnswer = true;
     int rescans = 0;
+    std::function<MediaWalk(const QStringList&)> listFolders;
     std::unique_ptr<PrepareQueue> queue;
 };
 
@@ -329,14 +332,90 @@ TEST_F(PrepareLaunchReportTest, ReportsProgressThenEachJobAndFinishes)
                                         "VARNEL-PREPARE finished\n"));
 }
 
-TEST_F(PrepareLaunchReportTest, AFolderWithoutSuchVideosOnlyFinishes)
+// The first tick may come while the folder is still being listed: nothing is queued yet, and
+// that is no reason to finish. The path is queued only after the start delay.
+TEST_F(PrepareLaunchReportTest, WaitsForTheFolderListingBeforeItFinishes)
 {
+    QSemaphore release;
+    listFolders = [&release](const QStringList& folders) {
+        release.acquire();
+        MediaWalk walk;
+        for (const QString& folder : folders)
+            walk.files.append(folder + QStringLiteral("/file 2.mkv"));
+        return walk;
+    };
+    queue = makeQueue();
     PrepareLaunchReport report(*queue, out);
-    report.start(path("Shows/deeper/nothing-here"));
-    QCoreApplication::processEvents();
+    QSignalSpy queued(&report, &PrepareLaunchReport::queued);
+    report.start(path("Shows"));
+    EXPECT_FALSE(queue->hasPendingListings()) << "queued before the start delay";
+    ASSERT_TRUE(queued.wait(10000));
+    ASSERT_TRUE(queue->hasPendingListings());
     report.report();
-    EXPECT_EQ(printed(), QStringLiteral("VARNEL-PREPARE finished\n"));
+    EXPECT_TRUE(report.isReporting());
+    EXPECT_EQ(printed(), QString());
+
+    release.release();
+    ASSERT_TRUE(test::waitFor([&] { return pending.size() == 1; }));
+    answer(true);
+    ASSERT_TRUE(waitIdle());
+    report.report();
+    EXPECT_EQ(printed(), QStringLiteral("VARNEL-PREPARE done file 2.mkv: done\n"
+                                        "VARNEL-PREPARE finished\n"));
 }
+
+// What couldn't be looked at is said before the finished line; a folder without such videos
+// only finishes.
+struct ListingProblemCase {
+    const char* name;
+    const char* path;
+    std::optional<MediaWalk> listed; // none: the real folder walk
+    const char* expected;            // %1 stands for the path, absolute
+};
+
+class PrepareLaunchReportProblems : public PrepareLaunchReportTest,
+                                    public testing::WithParamInterface<ListingProblemCase> {};
+
+TEST_P(PrepareLaunchReportProblems, AreReportedBeforeTheJobs)
+{
+    const ListingProblemCase& c = GetParam();
+    dir.write(QStringLiteral("Notes/readme.txt"), "");
+    const QString given = path(c.path);
+    if (c.listed) {
+        listFolders = [this, &c](const QStringList&) {
+            MediaWalk walk = *c.listed;
+            for (QString& folder : walk.unreadableFolders)
+                folder = path(qPrintable(folder));
+            for (QString& file : walk.files)
+                file = path(qPrintable(file));
+            return walk;
+        };
+        queue = makeQueue();
+    }
+    PrepareLaunchReport report(*queue, out);
+    QSignalSpy queued(&report, &PrepareLaunchReport::queued);
+    report.start(given);
+    ASSERT_TRUE(queued.wait(10000));
+    ASSERT_TRUE(test::waitFor([&] { return !queue->hasPendingListings(); }));
+    while (!pending.empty())
+        answer(true);
+    ASSERT_TRUE(waitIdle());
+    report.report();
+    EXPECT_EQ(printed(), QString::fromUtf8(c.expected).replace(QStringLiteral("%1"), given));
+}
+
+const ListingProblemCase kListingProblemCases[] = {
+    {"NoSuchVideos", "Notes", std::nullopt, "VARNEL-PREPARE finished\n"},
+    {"Missing", "Shows/nothing-here", std::nullopt,
+     "VARNEL-PREPARE error: %1 doesn't exist\nVARNEL-PREPARE finished\n"},
+    {"Unreadable", "Shows", MediaWalk{{}, {"Shows"}, 0, false},
+     "VARNEL-PREPARE error: %1 can't be read\nVARNEL-PREPARE finished\n"},
+    {"SkippedEntries", "Shows", MediaWalk{{"Shows/file 2.mkv"}, {"Shows/deeper"}, 2, false},
+     "VARNEL-PREPARE skipped 3 unreadable entries\nVARNEL-PREPARE done file 2.mkv: done\nVARNEL-PREPARE finished\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrepareLaunchReportProblems, testing::ValuesIn(kListingProblemCases),
+                         [](const testing::TestParamInfo<ListingProblemCase>& info) { return info.param.name; });
 
 // The real preparer over two generated MKV files, one of them then put in its original's place.
 TEST(PrepareQueueWithFFmpeg, PreparesTwoFilesAndReplacesOne)

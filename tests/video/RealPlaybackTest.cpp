@@ -3,6 +3,8 @@
 #include "mediatools/ConvertedCopyStore.h"
 #include "platform/media/GstPlayer.h"
 #include "video/VideoSession.h"
+#include "video/VideoSurface.h"
+#include "video/VideoThumbnail.h"
 
 #include "support/TempDir.h"
 #include "support/TestTools.h"
@@ -87,6 +89,48 @@ TEST_F(RealPlayback, PreparesAnMkvThenPlaysItWithItsSubtitlesAndAtOnceNextTime)
     EXPECT_FALSE(session->isPreparing());
     ASSERT_NE(session->player(), nullptr);
     EXPECT_TRUE(progress.empty());
+}
+
+// A PAL frame of 720 × 576 with pixels of 64:45 is shown at 1024 × 576 (16:9), not 5:4: the
+// surface fits and the thumbnail fills by the display shape the player reports. The picture
+// is white with a black band over its top tenth.
+TEST_F(RealPlayback, PixelsThatArentSquareAreShownAtTheirDisplayShape)
+{
+    Track clip;
+    clip.id = dir.file(QStringLiteral("pal.mp4"));
+    clip.title = QStringLiteral("pal");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=white:size=720x576:rate=25:duration=2", "-vf",
+                                 "drawbox=x=0:y=0:w=720:h=58:color=black:t=fill,setsar=64/45", "-c:v", "libx264",
+                                 "-pix_fmt", "yuv420p", clip.id}));
+    session->load(clip, std::nullopt);
+    ASSERT_NE(session->player(), nullptr);
+    ASSERT_TRUE(test::waitFor([&] {
+        return session->naturalSize() && !session->player()->frames().latest().isNull();
+    }));
+    EXPECT_EQ(*session->naturalSize(), QSize(1024, 576));
+    EXPECT_EQ(session->player()->frames().latest().size(), QSize(720, 576)); // coded, not stretched
+
+    // Fitted into 16:9: the picture runs from edge to edge, no side bars.
+    VideoSurface surface(*session, VideoSurfaceRole::Main);
+    surface.resize(512, 288);
+    const QImage wide = surface.grab().toImage();
+    for (const int x : {4, 256, 507})
+        EXPECT_GT(qGray(wide.pixel(x, 200)), 200) << x;
+
+    // Fitted into a 5:4 view: a bar below the picture, none at the sides.
+    surface.resize(500, 400);
+    const QImage squarer = surface.grab().toImage();
+    EXPECT_EQ(qGray(squarer.pixel(250, 392)), 0);
+    EXPECT_GT(qGray(squarer.pixel(4, 200)), 200);
+
+    // The thumbnail fills 16:9 by the display shape: nothing is cropped, so the band shows.
+    VideoThumbnail thumbnail;
+    thumbnail.resize(160, 90);
+    thumbnail.show();
+    thumbnail.setPlayer(session->player());
+    const QImage small = thumbnail.grab().toImage();
+    EXPECT_LT(qGray(small.pixel(80, 4)), 40);
+    EXPECT_GT(qGray(small.pixel(80, 60)), 200);
 }
 
 } // namespace

@@ -77,6 +77,35 @@ TEST_F(VideoPreparation, DropsTheResultOfAFileNoLongerLoaded)
     EXPECT_EQ(hub.core().source(), NowPlayingHubCore::Source::Video);
 }
 
+// Skipping through videos that need preparing leaves one conversion running, not one per
+// video: each load lets go of the preparation it overtakes, and so does stop.
+TEST_F(VideoPreparation, ALoadOrStopCancelsThePreparationItOvertakes)
+{
+    for (int episode = 1; episode <= 6; ++episode)
+        session->load(track(QStringLiteral("Episode %1.mkv").arg(episode)), std::nullopt);
+    ASSERT_EQ(prepares.size(), 6u);
+    for (size_t i = 0; i < 5; ++i) {
+        ASSERT_NE(prepares[i].request.cancellation, nullptr);
+        EXPECT_TRUE(prepares[i].request.cancellation->isCancelled()) << i;
+    }
+    ASSERT_NE(prepares[5].request.cancellation, nullptr);
+    EXPECT_FALSE(prepares[5].request.cancellation->isCancelled());
+
+    // An overtaken preparation's cancelled answer changes nothing.
+    prepares[4].done(std::nullopt, VideoPreparer::PrepareError{VideoPreparer::PrepareError::Kind::failed,
+                                                                QStringLiteral("The operation was cancelled.")});
+    EXPECT_EQ(session->problem(), std::nullopt);
+    EXPECT_TRUE(session->isPreparing());
+
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt); // a native file
+    EXPECT_TRUE(prepares[5].request.cancellation->isCancelled());
+
+    session->load(track(QStringLiteral("Episode 1.mkv")), std::nullopt);
+    ASSERT_EQ(prepares.size(), 7u);
+    session->stop();
+    EXPECT_TRUE(prepares[6].request.cancellation->isCancelled());
+}
+
 TEST_F(VideoPreparation, AnUndecodablePictureWithoutFFmpegIsAProblem)
 {
     ffmpeg = false;

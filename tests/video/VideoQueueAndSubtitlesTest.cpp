@@ -1,6 +1,15 @@
 #include "SessionFixture.h"
 
+#include "video/SubtitleFile.h"
+
+#include "support/TestTools.h"
+
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 namespace varnel {
 namespace {
@@ -184,6 +193,7 @@ TEST_F(VideoSubtitles, TheCueTextFollowsTheTicks)
     // Latin-1 bytes (not UTF-8) still read.
     dir.write(QStringLiteral("Film.srt"), "1\n00:00:01,000 --> 00:00:02,000\nCaf\xE9\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n");
     session->load(track(QStringLiteral("Film.mp4")), std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return session->cues().size() == 2; })); // read off the main thread
     player()->advance(0.5);
     EXPECT_EQ(session->currentCueText(), std::nullopt);
     player()->advance(0.75);
@@ -193,6 +203,44 @@ TEST_F(VideoSubtitles, TheCueTextFollowsTheTicks)
     player()->advance(1.0);
     EXPECT_EQ(session->currentCueText(), QStringLiteral("Two"));
 }
+
+// Only regular files of a subtitle file's size are offered: a link to /dev/zero, a FIFO or a
+// huge file named like the video is passed over, and loading never waits on one.
+struct UnreadableSubtitleCase {
+    const char* name;
+    std::function<bool(const QString& srtPath)> make;
+};
+
+class VideoSubtitleEntries : public SessionFixture, public testing::WithParamInterface<UnreadableSubtitleCase> {};
+
+TEST_P(VideoSubtitleEntries, ArePassedOverAndNeverRead)
+{
+    const Track clip = track(QStringLiteral("clip.mp4"), QStringLiteral("odd"));
+    const QString srt = QFileInfo(clip.id).dir().filePath(QStringLiteral("clip.srt"));
+    ASSERT_TRUE(GetParam().make(srt));
+    const QString fine = dir.write(QStringLiteral("odd/clip.en.srt"), "1\n00:00:00,000 --> 00:00:05,000\nFine\n");
+    session->load(clip, std::nullopt);
+    EXPECT_EQ(session->subtitleFiles(), QStringList{fine});
+    ASSERT_TRUE(test::waitFor([&] { return !session->cues().isEmpty(); }));
+
+    // Chosen anyway (a file handed in from elsewhere): read without waiting, no cues.
+    session->addSubtitleFile(srt);
+    EXPECT_TRUE(session->cues().isEmpty());
+    EXPECT_TRUE(subtitle_file::readCues(srt).isEmpty());
+}
+
+const UnreadableSubtitleCase kUnreadableSubtitleCases[] = {
+    {"Oversized",
+     [](const QString& path) {
+         QFile file(path);
+         return file.open(QIODevice::WriteOnly) && file.resize(subtitle_file::kMaxBytes + 1);
+     }},
+    {"LinkToDevZero", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+    {"Fifo", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, VideoSubtitleEntries, testing::ValuesIn(kUnreadableSubtitleCases),
+                         [](const testing::TestParamInfo<UnreadableSubtitleCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace varnel

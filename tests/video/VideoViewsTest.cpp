@@ -2,8 +2,11 @@
 
 #include "video/HoverRevealedControls.h"
 #include "video/VideoPlayerWindow.h"
+#include "video/VideoSubtitleLine.h"
 #include "video/VideoSurface.h"
 #include "video/VideoThumbnail.h"
+
+#include "support/TestTools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,9 +138,13 @@ TEST_F(VideoWindowViews, ShowsAScreenForEachState)
 
     dir.write(QStringLiteral("Clip.srt"), "1\n00:00:00,000 --> 00:00:05,000\nA subtitle line\n");
     session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return !session->cues().isEmpty(); }));
     player()->frames().publish(testFrame());
     player()->advance(0.25);
-    EXPECT_TRUE(visibleText().contains(QStringLiteral("A subtitle line")));
+    auto* cue = window->findChild<VideoSubtitleLine*>();
+    ASSERT_NE(cue, nullptr);
+    EXPECT_EQ(cue->text(), QStringLiteral("A subtitle line"));
+    EXPECT_TRUE(cue->isVisibleTo(window.get()));
     saveScreenshot(*window, QStringLiteral("video-window-picture.png"));
 }
 
@@ -216,6 +223,91 @@ TEST_F(VideoWindowViews, ADoubleClickOnTheVisibleControlsIsNoFullScreenRequest)
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, onControls); // where the hidden controls were
     EXPECT_EQ(session->presentation().kind(), PlaybackPresentation::Kind::FullScreen);
     runScheduled(1500);
+}
+
+TEST_F(VideoWindowViews, F11TogglesFullScreenInTheWindowToo)
+{
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    session->popOut();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_EQ(session->presentation().kind(), PlaybackPresentation::Kind::FullScreen);
+    runScheduled(1500);
+}
+
+// The cue line over a picture with controls: 52 px above the bottom while the controls are
+// hidden, lifted clear of them while they show.
+TEST_F(VideoWindowViews, TheSubtitleLineStandsAboveVisibleControls)
+{
+    QWidget* controls = nullptr;
+    window = std::make_unique<VideoPlayerWindow>(*session, [&controls] {
+        controls = new QWidget;
+        controls->setFixedSize(480, 110);
+        return controls;
+    });
+    window->resize(640, 360);
+    auto* overlay = window->findChild<HoverRevealedControls*>();
+    ASSERT_NE(overlay, nullptr);
+    overlay->setHideDelay(60'000);
+    dir.write(QStringLiteral("Clip.srt"), "1\n00:00:00,000 --> 00:00:05,000\nA subtitle line\n");
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return !session->cues().isEmpty(); }));
+    session->popOut();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    player()->advance(0.25);
+    auto* cue = overlay->findChild<VideoSubtitleLine*>();
+    ASSERT_NE(cue, nullptr);
+    ASSERT_TRUE(cue->isVisible());
+
+    overlay->reveal();
+    ASSERT_TRUE(overlay->controlsVisible());
+    EXPECT_LE(cue->geometry().bottom(), overlay->controlsFrame().top()) << "the line covers the controls";
+    saveScreenshot(*window, QStringLiteral("video-window-cue-over-controls.png"));
+
+    QSignalSpy visibility(overlay, &HoverRevealedControls::controlsVisibleChanged);
+    overlay->setHideDelay(20);
+    overlay->reveal();
+    ASSERT_TRUE(visibility.wait(5000));
+    ASSERT_FALSE(overlay->controlsVisible());
+    EXPECT_EQ(cue->geometry().bottom() + 1, overlay->height() - VideoSubtitleLine::kBottomSpace);
+}
+
+// The line's look: black at 55 % behind white text that carries a black shadow, so over a
+// white picture some pixels inside the box are darker than the box itself.
+TEST_F(VideoViews, TheSubtitleLineHasItsBackdropAndTextShadow)
+{
+    dir.write(QStringLiteral("Clip.srt"), "1\n00:00:00,000 --> 00:00:05,000\nShadowed words\n");
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return !session->cues().isEmpty(); }));
+    player()->advance(0.25);
+
+    QWidget picture;
+    picture.setAutoFillBackground(true);
+    QPalette white = picture.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    picture.setPalette(white);
+    picture.resize(640, 360);
+    auto* cue = new VideoSubtitleLine(*session, &picture);
+    ASSERT_TRUE(cue->isVisibleTo(&picture));
+    EXPECT_EQ(cue->geometry().bottom() + 1, 360 - VideoSubtitleLine::kBottomSpace);
+
+    const QImage shown = picture.grab().toImage();
+    const QRect box = cue->geometry();
+    const int backdrop = qGray(shown.pixel(box.left() + 3, box.center().y())); // padding: no text
+    EXPECT_NEAR(backdrop, 255 * (1 - VideoSubtitleLine::kBackdropOpacity), 3);
+    int darkest = 255;
+    int brightest = 0;
+    for (int y = box.top() + 1; y < box.bottom(); ++y) {
+        for (int x = box.left() + VideoSubtitleLine::kSidePadding - 3; x < box.right() - VideoSubtitleLine::kSidePadding + 3; ++x) {
+            darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+            brightest = std::max(brightest, qGray(shown.pixel(x, y)));
+        }
+    }
+    EXPECT_GT(brightest, 245) << "white text";
+    EXPECT_LT(darkest, backdrop - 25) << "no shadow around the letters";
 }
 
 } // namespace
