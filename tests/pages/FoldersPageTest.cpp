@@ -92,6 +92,10 @@ TEST_F(FoldersPageTest, ClicksPlayTheFolderAndOpenAndCloseIt)
     FolderTreeModel& model = page->treeModel();
     const int songRow = model.rowOf(pagesMedia().songs[2]);
     ASSERT_GT(songRow, 0);
+    // Assistive tools read a track row as what its click does; a folder row by its name.
+    EXPECT_EQ(model.index(songRow).data(Qt::AccessibleTextRole).toString(), "Play song3.mp3");
+    EXPECT_EQ(model.index(songRow).data(Qt::DisplayRole).toString(), "song3.mp3");
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QFileInfo(pagesMedia().dir.path()).fileName());
     const QRect rect = page->treeView()->visualRect(model.index(songRow));
     QTest::mouseClick(page->treeView()->viewport(), Qt::LeftButton, {}, rect.center());
     ASSERT_TRUE(shell.player->currentTrack());
