@@ -204,8 +204,9 @@ RadioPage::RadioPage(RadioPlayer& radio, PlayerModel& player, Hooks hooks, QWidg
     connect(m_url, &QLineEdit::returnPressed, this, &RadioPage::addStation);
     connect(m_add, &QAbstractButton::clicked, this, &RadioPage::addStation);
     connect(import, &QAbstractButton::clicked, this, [this] {
-        if (m_hooks.chooseListFiles)
-            importLists(m_hooks.chooseListFiles(this));
+        const QStringList chosen = m_hooks.chooseListFiles ? m_hooks.chooseListFiles(this) : QStringList();
+        if (!chosen.isEmpty()) // cancelled: nothing to import, and the note stays
+            importLists(chosen);
     });
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { activateRow(m_list->row(item)); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -38,7 +38,7 @@ public:
     struct Hooks {
         // Whether Secure Mode is on (the banner).
         std::function<bool()> secureActive;
-        // The list files the user picks; the application shows a file dialog.
+        // The list files the user picks, none when cancelled; the application shows a file dialog.
         std::function<QStringList(QWidget* parent)> chooseListFiles;
     };
 

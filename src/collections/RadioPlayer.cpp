@@ -220,6 +220,9 @@ void RadioPlayer::togglePlayPause()
         publish();
         return;
     }
+    // A paused stream outlives a track started meanwhile. Resumed then, it pauses the music and
+    // takes the hub back: two sources would otherwise play at once, and the shared controls
+    // would reach only the other one.
     NowPlayingHub* hub = m_services.hub ? m_services.hub() : nullptr;
     const bool otherSourceHeld = hub && hub->core().source() != NowPlayingHubCore::Source::Radio;
     if (otherSourceHeld)

@@ -4,13 +4,12 @@
 #include "convert/ConvertModel.h"
 #include "convert/LanguageChoiceSheet.h"
 #include "editor/EditorFileList.h"
-#include "editor/EditorFilePicker.h"
 #include "editor/EditorFilmstrip.h"
-#include "editor/EditorPageSwitches.h"
 #include "editor/EditorModeTabs.h"
 #include "editor/EditorMusicSheet.h"
 #include "editor/EditorOptions.h"
 #include "editor/EditorPageRules.h"
+#include "editor/EditorPageSwitches.h"
 #include "editor/EditorPreviewBox.h"
 #include "editor/EditorTimeline.h"
 #include "library/AudioDecodeTier.h"
@@ -18,6 +17,7 @@
 #include "secure/SecureMode.h"
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFilePicker.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QAbstractSpinBox>
@@ -386,7 +386,8 @@ void EditorPage::presentImporter()
         m_importer->raise();
         return;
     }
-    m_importer = new EditorFilePicker(QStringLiteral("Add Files"), QDir::homePath(), this);
+    m_importer = new olvex::OlvexFilePicker(QStringLiteral("Add Files"), QDir::homePath(),
+                                            olvex::OlvexFilePicker::Choice::filesAndFolders, this);
     m_importer->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_importer, &QDialog::accepted, this, [this, importer = m_importer] {
         if (importer)

@@ -2,11 +2,11 @@
 
 #include "convert/LanguageChoiceSheet.h"
 #include "editor/EditorConvertQueue.h"
-#include "editor/EditorFilePicker.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorMusicSheet.h"
 #include "editor/EditorPreview.h"
 #include "editor/EditorThumbnails.h"
+#include "sharedui/OlvexFilePicker.h"
 
 #include <QHash>
 #include <QPointer>
@@ -96,7 +96,7 @@ public:
     ConvertJobsCard* jobsCard() const { return m_jobs; }
     LanguageChoiceSheet* languageSheet() const { return m_languageSheet; }
     EditorMusicSheet* musicSheet() const { return m_musicSheet; }
-    EditorFilePicker* importer() const { return m_importer; }
+    olvex::OlvexFilePicker* importer() const { return m_importer; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -146,7 +146,7 @@ private:
     QLabel* m_status = nullptr;
     QPointer<LanguageChoiceSheet> m_languageSheet;
     QPointer<EditorMusicSheet> m_musicSheet;
-    QPointer<EditorFilePicker> m_importer;
+    QPointer<olvex::OlvexFilePicker> m_importer;
 };
 
 } // namespace varnel

@@ -1,12 +1,12 @@
 #include "editor/EditorSecurePicker.h"
 
 #include "convert/PathScope.h"
-#include "editor/EditorFilePicker.h"
 #include "editor/EditorSecurePickerRow.h"
 #include "library/AudioDecodeTier.h"
 #include "library/SecureModeState.h"
 #include "platform/NumberText.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFilePicker.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
 
@@ -189,7 +189,8 @@ void EditorSecurePicker::browseVault()
         m_browser->raise();
         return;
     }
-    m_browser = new EditorFilePicker(QStringLiteral("Choose files from the Secure Vault"), *m_vault, this);
+    m_browser = new olvex::OlvexFilePicker(QStringLiteral("Choose files from the Secure Vault"), *m_vault,
+                                           olvex::OlvexFilePicker::Choice::filesAndFolders, this);
     m_browser->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_browser, &QDialog::accepted, this, [this, browser = m_browser] { finish(browser->chosenPaths()); });
     m_browser->open();

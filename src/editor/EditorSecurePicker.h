@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/EditorFilePicker.h"
 #include "library/Track.h"
+#include "sharedui/OlvexFilePicker.h"
 
 #include <QDialog>
 #include <QList>
@@ -54,7 +54,7 @@ public:
     // Absent without a vault.
     olvex::OlvexButton* browseButton() const { return m_browse; }
     // The vault's open panel while it is open.
-    EditorFilePicker* vaultBrowser() const { return m_browser; }
+    olvex::OlvexFilePicker* vaultBrowser() const { return m_browser; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,7 +83,7 @@ private:
     olvex::OlvexButton* m_browse = nullptr;
     olvex::OlvexButton* m_cancel;
     olvex::OlvexButton* m_add;
-    QPointer<EditorFilePicker> m_browser;
+    QPointer<olvex::OlvexFilePicker> m_browser;
 };
 
 } // namespace varnel

@@ -248,8 +248,9 @@ void BrowsePage::reload()
 {
     m_model->setItems(browseItems(m_kind, SongsPage::sourceTracks(m_services.secure->isActive(), m_services.secure->tracks(),
                                                                     m_services.library->audioTracks())));
-    // Without music to group (an empty library, videos only, no private music) the page says so.
-    m_stack->setCurrentWidget(m_model->items().isEmpty() ? m_empty : static_cast<QWidget*>(m_view));
+    // "Library is empty" only when the library holds no tracks at all (videos count, Secure Mode
+    // or not); music without albums, artists or genres to show leaves the list empty instead.
+    m_stack->setCurrentWidget(m_services.library->tracks().isEmpty() ? m_empty : static_cast<QWidget*>(m_view));
     m_pictures->forgetAllBut({});
     layoutGrid();
 }

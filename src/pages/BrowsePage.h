@@ -20,8 +20,9 @@ class SecureModeLink;
 
 // The Albums and Artists pages (a grid of cards with artwork, at least 160 wide) and the
 // Genres page (a list of rows), over the library's music or, in Secure Mode, the private
-// music. A click hands the name to the drill-down, which shows Songs filtered to it. With
-// no items the page shows "Library is empty". Main thread only; the models must outlive it.
+// music. A click hands the name to the drill-down, which shows Songs filtered to it. While the
+// library holds no tracks the page shows "Library is empty". Main thread only; the models must
+// outlive it.
 class BrowsePage : public QWidget {
     Q_OBJECT
 public:

@@ -83,9 +83,13 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     const Row& row = m_rows[std::size_t(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return row.track ? QFileInfo(row.track->id).fileName() : row.folder->name;
-    return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    if (!row.track)
+        return row.folder->name;
+    // A click on a track row plays it, which is what the row says to assistive tools.
+    const QString fileName = QFileInfo(row.track->id).fileName();
+    return role == Qt::AccessibleTextRole ? QStringLiteral("Play ") + fileName : fileName;
 }
 
 } // namespace varnel

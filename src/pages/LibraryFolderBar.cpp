@@ -5,14 +5,13 @@
 #include "pages/LibraryPageHooks.h"
 #include "secure/SecureModeLink.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFilePicker.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPaint.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
-#include <QAbstractItemView>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,22 +111,16 @@ void askToMoveIn(QWidget* parent, const QStringList& items, std::function<void()
 LibraryFolderBar::Picker LibraryFolderBar::defaultPicker()
 {
     return [](QWidget* parent, PickKind kind) {
-        // Qt's own dialog, so its views can take several items at once.
-        QFileDialog dialog(parent, kind == PickKind::folders ? QStringLiteral("Add Folders") : QStringLiteral("Move Files In"));
-        dialog.setFileMode(kind == PickKind::folders ? QFileDialog::Directory : QFileDialog::ExistingFiles);
-        QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
-        if (kind == PickKind::folders)
-            options |= QFileDialog::ShowDirsOnly;
-        dialog.setOptions(options);
-        for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
-            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        if (dialog.exec() != QDialog::Accepted)
+        // The kit's picker: several items at once, folders returned rather than entered, and
+        // nothing of what was browsed (private folders included) kept once it closes.
+        OlvexFilePicker picker(kind == PickKind::folders ? QStringLiteral("Add Folders") : QStringLiteral("Move Files In"),
+                               QString(),
+                               kind == PickKind::folders ? OlvexFilePicker::Choice::folders
+                                                         : OlvexFilePicker::Choice::filesAndFolders,
+                               parent);
+        if (picker.exec() != QDialog::Accepted)
             return QStringList();
-        QStringList picked;
-        for (const QString& path : dialog.selectedFiles())
-            if (kind == PickKind::filesAndFolders || QFileInfo(path).isDir())
-                picked << QFileInfo(path).absoluteFilePath();
-        return picked;
+        return picker.chosenPaths();
     };
 }
 

@@ -22,7 +22,8 @@ class LibraryModel;
 // The sheet that rewrites the title (one track only), artist, album and genre of tracks: the
 // fields open with the values the tracks share, Save writes only the fields changed since,
 // file by file, and closes when all are written; a failure stays open naming the file. Save
-// waits for an ffmpeg tool and a change. Main thread only; shown window-modal over its page.
+// waits for an ffmpeg tool and a change. Closing the sheet while it saves doesn't stop the
+// run, which outlives it. Main thread only; shown window-modal over its page.
 class TagEditSheet : public QDialog {
     Q_OBJECT
 public:

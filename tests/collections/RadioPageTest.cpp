@@ -141,6 +141,33 @@ TEST_F(RadioPageTest, ImportsListsAndSaysHowManyStationsCameIn)
     EXPECT_EQ(radio->stations().size(), 5);
 }
 
+// "Import List…" imports what the dialog hands over; a cancelled dialog changes nothing, the
+// note included.
+TEST_F(RadioPageTest, TheImportButtonTakesTheChosenListsAndACancelChangesNothing)
+{
+    const QString m3u = dir.write(QStringLiteral("lists/Jazz.m3u"), "http://a.example/1\n");
+    QStringList answer; // what the dialog hands over: nothing when cancelled
+    RadioPage::Hooks hooks;
+    hooks.chooseListFiles = [&](QWidget*) { return answer; };
+    RadioPage importing(*radio, harness->player(), std::move(hooks));
+    olvex::OlvexButton* button = nullptr;
+    for (olvex::OlvexButton* candidate : importing.findChildren<olvex::OlvexButton*>())
+        if (candidate->text() == QStringLiteral("Import List…"))
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+
+    const QString restingNote = importing.noteLine()->text();
+    button->click();
+    EXPECT_EQ(importing.noteLine()->text(), restingNote);
+    answer = {m3u};
+    button->click();
+    EXPECT_EQ(importing.noteLine()->text(), QStringLiteral("Added 1 station(s)."));
+    answer = {};
+    button->click();
+    EXPECT_EQ(importing.noteLine()->text(), QStringLiteral("Added 1 station(s)."));
+    EXPECT_EQ(radio->stations().size(), 1);
+}
+
 TEST_F(RadioPageTest, TheEqualiserTipShowsOnlyWhileTheEqualiserIsOffAndNoNoteIs)
 {
     const QString tip = QStringLiteral("Tip: the Effects workspace's EQ applies to these streams — it's switched off right now.");

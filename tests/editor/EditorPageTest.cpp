@@ -5,7 +5,6 @@
 #include "convert/LanguageChoiceSheet.h"
 #include "editor/EditorFileList.h"
 #include "editor/EditorFileRow.h"
-#include "editor/EditorFilePicker.h"
 #include "editor/EditorFilmstrip.h"
 #include "editor/EditorModeTabs.h"
 #include "editor/EditorMusicSheet.h"
@@ -14,6 +13,7 @@
 #include "platform/media/TestPlayer.h"
 #include "secure/SecureMode.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFilePicker.h"
 #include "sharedui/OlvexTheme.h"
 
 #include "EditorViewsFixture.h"
@@ -369,7 +369,7 @@ TEST_F(EditorPageTest, SheetsAndTheImporter)
     EXPECT_EQ(p.musicSheet(), nullptr);
 
     emit p.fileList()->importerRequested();
-    QPointer<EditorFilePicker> importer = p.importer();
+    QPointer<olvex::OlvexFilePicker> importer = p.importer();
     ASSERT_TRUE(importer);
     EXPECT_TRUE(importer->testOption(QFileDialog::DontUseNativeDialog));
     importer->reject();

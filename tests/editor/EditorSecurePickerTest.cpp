@@ -1,8 +1,8 @@
-#include "editor/EditorFilePicker.h"
 #include "editor/EditorSecurePicker.h"
 #include "editor/EditorSecurePickerRow.h"
 #include "library/SecureModeState.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFilePicker.h"
 
 #include "support/TempDir.h"
 
@@ -152,7 +152,7 @@ TEST(EditorSecurePickerTest, CancelledBrowseKeepsTheSheetAndConfirmedBrowseAddsF
     ASSERT_NE(picker.browseButton(), nullptr);
     EXPECT_EQ(picker.browseButton()->text(), "Browse the Secure Vault…");
     QTest::mouseClick(picker.browseButton(), Qt::LeftButton);
-    QPointer<EditorFilePicker> browser = picker.vaultBrowser();
+    QPointer<olvex::OlvexFilePicker> browser = picker.vaultBrowser();
     ASSERT_TRUE(browser);
     EXPECT_EQ(QDir(browser->directory()).absolutePath(), QDir(vault.path()).absolutePath());
     EXPECT_TRUE(browser->testOption(QFileDialog::DontUseNativeDialog));
@@ -182,7 +182,7 @@ TEST(EditorSecurePickerTest, SecureModeClosingClosesTheSheetAndItsBrowser)
     picker.show();
     QTest::mouseClick(picker.rows().at(0), Qt::LeftButton);
     QTest::mouseClick(picker.browseButton(), Qt::LeftButton);
-    QPointer<EditorFilePicker> browser = picker.vaultBrowser();
+    QPointer<olvex::OlvexFilePicker> browser = picker.vaultBrowser();
     ASSERT_TRUE(browser);
 
     SecureModeState::shared().announceWillClose({vault.path()});

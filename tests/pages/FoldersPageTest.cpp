@@ -9,11 +9,18 @@
 #include "secure/SecureHiddenNotice.h"
 #include "sharedui/OlvexTheme.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +92,10 @@ TEST_F(FoldersPageTest, ClicksPlayTheFolderAndOpenAndCloseIt)
     FolderTreeModel& model = page->treeModel();
     const int songRow = model.rowOf(pagesMedia().songs[2]);
     ASSERT_GT(songRow, 0);
+    // Assistive tools read a track row as what its click does; a folder row by its name.
+    EXPECT_EQ(model.index(songRow).data(Qt::AccessibleTextRole).toString(), "Play song3.mp3");
+    EXPECT_EQ(model.index(songRow).data(Qt::DisplayRole).toString(), "song3.mp3");
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QFileInfo(pagesMedia().dir.path()).fileName());
     const QRect rect = page->treeView()->visualRect(model.index(songRow));
     QTest::mouseClick(page->treeView()->viewport(), Qt::LeftButton, {}, rect.center());
     ASSERT_TRUE(shell.player->currentTrack());
@@ -248,6 +259,115 @@ TEST(LibraryFolderBar, SecureModeShowsThePrivateWorldAndMovesPickedFilesIn)
     picked = {place.path()};
     bar.addSpecialFolders();
     EXPECT_EQ(bar.chipNames().size(), 2);
+}
+
+// Runs `drive` on the file dialog that the bar is about to open, once it shows (the bar waits
+// in the dialog's own loop), then closes the dialog if the drive left it open.
+void whenPickerShows(std::function<void(QFileDialog&)> drive)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, drive] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        drive(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll->start();
+}
+
+void pressAccept(QFileDialog& dialog)
+{
+    for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
+        if (dialog.findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            ASSERT_TRUE(button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+}
+
+LibraryPageHooks privateFolderHooks(QStringList& privateFolders)
+{
+    LibraryPageHooks hooks;
+    hooks.secureFolders.folders = [&] { return privateFolders; };
+    hooks.secureFolders.addFolders = [&](const QStringList& folders) { privateFolders += folders; };
+    hooks.secureFolders.removeFolder = [&](const QString& folder) { privateFolders.removeAll(folder); };
+    return hooks;
+}
+
+// "Move Files In…" through the real picker: a selected folder is what moves, not a place the
+// dialog goes into.
+TEST(LibraryFolderBar, MoveFilesInTakesAPickedFolderAsItIs)
+{
+    ShellHarness shell;
+    TempDir place;
+    QDir(place.path()).mkpath("Vault");
+    place.write("Trip/day.mp4", "x");
+    place.write("note.mp3", "x");
+    QStringList privateFolders;
+    LibraryPageHooks hooks = privateFolderHooks(privateFolders);
+    VaultServices vault;
+    vault.isActive = [] { return true; };
+    vault.mountPath = [&] { return std::optional<QString>(place.file("Vault")); };
+    vault.bundlePath = [] { return std::optional<QString>(); };
+    hooks.vault = vault;
+    QStringList confirmations;
+    LibraryFolderBar bar(shell.library, shell.secure, hooks, LibraryFolderBar::defaultPicker(), nullptr,
+                         [&](const QStringList& items, std::function<void()>) { confirmations << items; });
+    bar.show();
+    shell.secure.enter();
+
+    whenPickerShows([&](QFileDialog& dialog) {
+        dialog.setDirectory(place.path());
+        dialog.selectFile(QStringLiteral("\"Trip\" \"note.mp3\""));
+        pressAccept(dialog);
+    });
+    bar.moveFilesIn();
+    EXPECT_EQ(confirmations, (QStringList{place.file("Trip"), place.file("note.mp3")}));
+}
+
+// A private folder picked while Secure Mode is on is written nowhere under the config folder:
+// not as the dialog's history or last folder, and not by the next file dialog of the program,
+// which must not open there either.
+TEST(LibraryFolderBar, APrivateFolderPickedInSecureModeLeavesNoTraceInTheConfigFolder)
+{
+    ShellHarness shell;
+    TempDir place;
+    const QString diaries = place.file("Private Diaries");
+    ASSERT_TRUE(QDir().mkpath(diaries));
+    QStringList privateFolders;
+    LibraryPageHooks hooks = privateFolderHooks(privateFolders);
+    LibraryFolderBar bar(shell.library, shell.secure, hooks, LibraryFolderBar::defaultPicker());
+    bar.show();
+    shell.secure.enter();
+
+    whenPickerShows([&](QFileDialog& dialog) {
+        dialog.setDirectory(diaries); // browsed into it, then chose the folder shown
+        pressAccept(dialog);
+    });
+    bar.addSpecialFolders();
+    ASSERT_EQ(privateFolders, QStringList{diaries});
+    shell.secure.exit();
+
+    {
+        QFileDialog later(nullptr, QStringLiteral("Import Station List"));
+        later.setOption(QFileDialog::DontUseNativeDialog);
+        EXPECT_FALSE(later.directory().absolutePath().startsWith(place.path())) << "opens in the private folder";
+    }
+    const QString uniqueName = QFileInfo(place.path()).fileName();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDirIterator files(config, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int read = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(uniqueName.toUtf8())) << file.fileName().toStdString();
+        ++read;
+    }
+    EXPECT_GT(read, 0) << "the dialogs keep their settings under " << config.toStdString();
 }
 
 TEST(PlayingBars, StandLowWhenPausedMoveWhilePlayingAndStandHighUnderReduceMotion)

@@ -318,4 +318,25 @@ TEST(BrowsePage, EmptyLibraryShowsTheEmptyStateAndACardDrillsDown)
     EXPECT_EQ(drilled, QStringList{"Signals"});
 }
 
+// The empty state says the library holds nothing, not that the page has nothing to group: the
+// test songs carry no genre, and Secure Mode here has no private music.
+TEST(BrowsePage, OnlyALibraryWithoutTracksShowsTheEmptyState)
+{
+    ShellHarness shell;
+    BrowsePage::Services services;
+    services.library = &shell.library;
+    services.secure = &shell.secure;
+    BrowsePage genres(BrowseKind::genres, services);
+    genres.resize(800, 500);
+    genres.show();
+    EXPECT_TRUE(genres.isShowingEmptyState());
+    ASSERT_TRUE(pagesMedia().made);
+    ASSERT_TRUE(scanInto(shell.library, 10));
+    EXPECT_TRUE(genres.items().isEmpty());
+    EXPECT_FALSE(genres.isShowingEmptyState());
+    shell.secure.enter();
+    EXPECT_FALSE(genres.isShowingEmptyState());
+    shell.secure.exit();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,43 @@ TEST(TagEditSheet, AFileOutsideTheLibraryNeverBecomesALibraryRow)
     EXPECT_TRUE(shell.library.tracks().isEmpty());
     LibraryModel reopened(shell.dir.file("library.sqlite"), shell.defaults);
     EXPECT_TRUE(reopened.tracks().isEmpty());
+}
+
+// Closing the sheet (Esc) while it saves doesn't stop the run: every file is still written
+// and read again by the library.
+TEST(TagEditSheet, ClosingTheSheetMidRunLeavesTheRunWriting)
+{
+    ShellHarness shell;
+    TempDir folder;
+    const QStringList paths{folder.file("a.mp3"), folder.file("b.mp3")};
+    for (const QString& path : paths)
+        ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", "sine=duration=1", "-metadata", "genre=Old"}, path));
+    shell.library.addFolders({folder.path()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.library.lastScan() && !shell.library.isScanning(); }, 60'000));
+    QList<Track> tracks;
+    for (const QString& path : paths) {
+        const std::optional<Track> track = shell.library.track(path);
+        ASSERT_TRUE(track) << path.toStdString();
+        tracks << *track;
+    }
+
+    QWidget page;
+    page.show();
+    TagEditSheet::Services services;
+    services.library = &shell.library;
+    services.ffmpegFound = [] { return true; };
+    int afterRuns = 0;
+    services.afterRun = [&] { ++afterRuns; };
+    QPointer<TagEditSheet> sheet = TagEditSheet::present(tracks, services, &page);
+    sheet->field(&Track::genre)->setText("Fresh");
+    sheet->save();
+    ASSERT_TRUE(sheet->isSaving());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return afterRuns == 1; }, 60'000)) << "the run ended with the sheet";
+    for (const QString& path : paths)
+        EXPECT_EQ(shell.library.track(path)->genre, "Fresh") << path.toStdString();
 }
 
 TEST(TagEditSheet, WithoutFFmpegTheWarningShowsAndSaveWaits)
