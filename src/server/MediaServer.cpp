@@ -822,7 +822,9 @@ void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connec
         return;
     }
     const std::optional<QString> ffmpeg = m_options.sources.locateFfmpeg ? m_options.sources.locateFfmpeg() : std::nullopt;
-    if (!ffmpeg) {
+    const std::optional<QString> ffprobe =
+        m_options.sources.locateFfprobe ? m_options.sources.locateFfprobe() : std::nullopt;
+    if (!ffmpeg || !ffprobe) {
         sendResponse(connection, 503,
                      QStringLiteral("This file needs the ffmpeg engine — install it on the computer (status bar → Tools).").toUtf8(),
                      kTextPlain);
@@ -840,7 +842,7 @@ void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connec
             m_sessions.remove(session->id());
         session->deleteLater();
     });
-    session->start(*ffmpeg);
+    session->start(*ffmpeg, *ffprobe);
     sendResponse(connection, 302, {}, kTextPlain,
                  {{QStringLiteral("Location"), QStringLiteral("/hls/") + session->id() + QStringLiteral("/index.m3u8")}});
 }
@@ -860,6 +862,10 @@ void MediaServer::serveStreamFile(const QString& path, HttpConnection* connectio
         return;
     }
     session->resetIdleTimer();
+    if (session->hasFailed()) {
+        sendResponse(connection, 500, QByteArray(kConversionFailed), kTextPlain);
+        return;
+    }
     QFile file(session->directory() + u'/' + name);
     if (!file.open(QIODevice::ReadOnly)) {
         sendResponse(connection, 503, converting, kTextPlain);

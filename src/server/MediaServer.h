@@ -51,6 +51,8 @@ public:
     static constexpr const char* kPairingLinePrefix = "VARNEL-SERVER pairing code: ";
     static constexpr const char* kTooManyWrongCodes =
         "Too many wrong codes — a new one is showing. Type this one on the phone.";
+    // What the files of a stream whose conversion failed answer, for the web app to show.
+    static constexpr const char* kConversionFailed = "This file couldn't be converted.";
     static constexpr const char* kWentToSleep = "The computer went to sleep.";
     static constexpr const char* kKeepsAwakeKey = "varnelServerKeepsAwake";
     static constexpr const char* kAwakeReason = "Olvex Varnel is serving your library";
