@@ -290,6 +290,14 @@ void MediaServer::endLockoutMessage()
     emit changed();
 }
 
+QString MediaServer::listenFailureText(QAbstractSocket::SocketError error, const QString& systemText, quint16 port)
+{
+    if (error == QAbstractSocket::AddressInUseError)
+        return QStringLiteral("Port %1 is in use by another program. Quit that program, then turn the server on again.")
+            .arg(port);
+    return QStringLiteral("The server can't listen on port %1: %2").arg(port).arg(systemText);
+}
+
 void MediaServer::start()
 {
     if (m_isRunning)
@@ -313,7 +321,7 @@ void MediaServer::start()
         listener->setListenBacklogSize(kMaxConnections);
         if (!listener->listen(any, port)) {
             if (m_listeners.isEmpty())
-                setLastError(listener->errorString());
+                setLastError(listenFailureText(listener->serverError(), listener->errorString(), port));
             delete listener;
             continue;
         }

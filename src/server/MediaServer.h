@@ -9,6 +9,7 @@
 #include "server/ServedPaths.h"
 
 #include <QByteArray>
+#include <QAbstractSocket>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -118,6 +119,10 @@ public:
     // Listens on both protocols; nothing while running. The port in use by another program
     // leaves the server stopped with the reason in lastError; no other port is tried.
     void start();
+    // What the settings show when a listener can't be opened on `port`: the port and what to
+    // do for one another program holds, else the system's reason.
+    static QString listenFailureText(QAbstractSocket::SocketError error, const QString& systemText, quint16 port);
+
     // Stops listening and ends every HLS session; `reason`, when given, goes to lastError.
     // Connections already accepted finish on their own.
     void stop(const std::optional<QString>& reason = std::nullopt);

@@ -141,8 +141,8 @@ TEST_F(MediaServerRoutes, PortInUseLeavesTheServerStoppedWithTheReason)
         EXPECT_FALSE(server->isRunning());
         EXPECT_EQ(server->port(), 0);
     }
-    ASSERT_TRUE(server->lastError().has_value());
-    EXPECT_FALSE(server->lastError()->isEmpty());
+    EXPECT_EQ(server->lastError(), QStringLiteral("Port %1 is in use by another program. Quit that program, then turn "
+                                                  "the server on again.").arg(holder.serverPort()));
 }
 
 TEST_F(MediaServerRoutes, StartingWhileRunningKeepsTheCodeAndARestartMakesANewOne)
