@@ -202,6 +202,11 @@ void HttpConnection::onTimeout()
         closeNow();
 }
 
+void HttpConnection::abort()
+{
+    closeNow();
+}
+
 void HttpConnection::closeNow()
 {
     if (m_state == State::closed)

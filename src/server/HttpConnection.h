@@ -31,7 +31,9 @@ public:
     static constexpr qint64 kFilePieceBytes = 1 << 20;
 
     struct Timeouts {
-        int readMs = 10000;
+        // The whole request head must arrive within this, counted from the accept: on a LAN
+        // a head takes milliseconds, and a slow one holds a place other phones need.
+        int readMs = 5000;
         int sendIdleMs = 60000;
         int drainMs = 2000;
     };
@@ -40,6 +42,9 @@ public:
     ~HttpConnection() override;
 
     const QHostAddress& peer() const { return m_peer; }
+
+    // Closes at once, unanswered (closed() follows before this returns).
+    void abort();
 
     // Sends `head` then `body`, then closes. Only the first answer counts.
     void sendAndClose(const QByteArray& head, const QByteArray& body = {});

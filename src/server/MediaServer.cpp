@@ -79,23 +79,24 @@ struct FolderEntry {
     bool isFolder = false; // a link counts as what it leads to
 };
 
-// The entries of a folder whose names don't begin with "." (hidden ones, "." and ".."); none
-// when it can't be read. Straight from readdir; only what may be a folder is looked at with
-// stat, which also decides for links and for a folder that can't be searched.
-std::vector<FolderEntry> visibleEntries(const QString& folder)
+// The entries of an opened folder whose names don't begin with "." (hidden ones, "." and
+// ".."). Straight from readdir; only what may be a folder is looked at with stat, which also
+// decides for links and for a folder that can't be searched. Takes the descriptor over.
+std::vector<FolderEntry> visibleEntries(int folderDescriptor)
 {
     std::vector<FolderEntry> entries;
-    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
-    if (!directory)
+    DIR* directory = ::fdopendir(folderDescriptor);
+    if (!directory) {
+        ::close(folderDescriptor);
         return entries;
-    const int descriptor = ::dirfd(directory);
+    }
     while (const dirent* entry = ::readdir(directory)) {
         if (entry->d_name[0] == '.')
             continue;
         bool isFolder = false;
         if (entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             struct stat status {};
-            isFolder = ::fstatat(descriptor, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+            isFolder = ::fstatat(folderDescriptor, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
         }
         entries.push_back({QFile::decodeName(entry->d_name), isFolder});
     }
@@ -161,11 +162,8 @@ MediaServer::MediaServer(Options options, QObject* parent)
             stop(QString::fromUtf8(kWentToSleep)); // lets go of the sleep delay too
         });
     }
-    m_codeTimer.setSingleShot(true);
-    connect(&m_codeTimer, &QTimer::timeout, this, [this] {
-        makeNewCode();
-        emit changed();
-    });
+    m_lockoutTimer.setSingleShot(true);
+    connect(&m_lockoutTimer, &QTimer::timeout, this, &MediaServer::endLockoutMessage);
 }
 
 MediaServer::~MediaServer()
@@ -261,19 +259,43 @@ void MediaServer::setLastError(const std::optional<QString>& message)
 void MediaServer::makeNewCode()
 {
     m_pairingCode = Pairing::makeCode(kCodeLength);
-    m_codeMadeAt = now();
-    if (m_isRunning)
-        m_codeTimer.start(int(kCodeLifetimeMs));
     if (m_isRunning && m_options.printsPairingCode) {
         std::fputs((QString::fromLatin1(kPairingLinePrefix) + m_pairingCode + u'\n').toUtf8().constData(), stdout);
         std::fflush(stdout);
     }
 }
 
-void MediaServer::refreshExpiredCode()
+QString MediaServer::lockoutText(qint64 lockoutMs, bool newCode)
 {
-    if (now() - m_codeMadeAt >= kCodeLifetimeMs)
-        makeNewCode();
+    const qint64 minutes = std::max<qint64>(1, (lockoutMs + 59'999) / 60'000);
+    const QString wait = minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+    return newCode ? QStringLiteral("Too many wrong codes — a new one is showing. Type this one on the phone in %1.").arg(wait)
+                   : QStringLiteral("Too many wrong codes — type the code on the phone again in %1.").arg(wait);
+}
+
+void MediaServer::showLockout(qint64 lockoutMs, bool newCode)
+{
+    m_lockoutMessage = lockoutText(lockoutMs, newCode);
+    m_afterLockout = newCode ? std::optional(QString::fromUtf8(kTooManyWrongCodes)) : std::nullopt;
+    setLastError(m_lockoutMessage);
+    m_lockoutTimer.start(int(lockoutMs));
+}
+
+void MediaServer::endLockoutMessage()
+{
+    // Only the message this lock-out put there; anything newer stays.
+    if (m_lastError != m_lockoutMessage)
+        return;
+    setLastError(m_afterLockout);
+    emit changed();
+}
+
+QString MediaServer::listenFailureText(QAbstractSocket::SocketError error, const QString& systemText, quint16 port)
+{
+    if (error == QAbstractSocket::AddressInUseError)
+        return QStringLiteral("Port %1 is in use by another program. Quit that program, then turn the server on again.")
+            .arg(port);
+    return QStringLiteral("The server can't listen on port %1: %2").arg(port).arg(systemText);
 }
 
 void MediaServer::start()
@@ -299,7 +321,7 @@ void MediaServer::start()
         listener->setListenBacklogSize(kMaxConnections);
         if (!listener->listen(any, port)) {
             if (m_listeners.isEmpty())
-                setLastError(listener->errorString());
+                setLastError(listenFailureText(listener->serverError(), listener->errorString(), port));
             delete listener;
             continue;
         }
@@ -325,7 +347,6 @@ void MediaServer::stop(const std::optional<QString>& reason)
         listener->deleteLater();
     }
     m_listeners.clear();
-    m_codeTimer.stop();
     const bool wasRunning = m_isRunning;
     m_isRunning = false;
     m_port = 0;
@@ -366,22 +387,42 @@ void MediaServer::acceptDescriptor(int descriptor)
     const quint32 v4 = peer.toIPv4Address(&isV4);
     if (isV4)
         peer = QHostAddress(v4); // an IPv4-mapped peer counts as the IPv4 address it carries
-    const QString key = peer.toString();
-    if (!PeerPolicy::isPrivatePeer(peer) || m_connections.size() >= kMaxConnections
-        || m_connectionsPerPeer.value(key) >= kMaxConnectionsPerPeer) {
+    const QString key = PeerPolicy::peerKey(peer);
+    const bool admitted = PeerPolicy::isPrivatePeer(peer)
+        && (m_connectionsPerPeer.value(key) < kMaxConnectionsPerPeer || makeRoom(key))
+        && (m_connections.size() < kMaxConnections || makeRoom(QString()));
+    if (!admitted) {
         ::close(descriptor);
         return;
     }
     auto* connection = new HttpConnection(descriptor, peer, m_options.timeouts, this);
-    m_connections.insert(connection, key);
+    m_connections.insert(connection, HeldConnection{key, ++m_acceptCount, false});
     ++m_connectionsPerPeer[key];
     connect(connection, &HttpConnection::requestReceived, this,
             [this, connection](const QByteArray& bytes) { handleRequestData(connection, bytes); });
     connect(connection, &HttpConnection::closed, this, [this, connection] {
-        const QString peerKey = m_connections.take(connection);
+        const QString peerKey = m_connections.take(connection).peerKey;
         if (--m_connectionsPerPeer[peerKey] <= 0)
             m_connectionsPerPeer.remove(peerKey);
     });
+}
+
+bool MediaServer::makeRoom(const QString& peerKey)
+{
+    HttpConnection* oldest = nullptr;
+    quint64 oldestOrder = 0;
+    for (auto held = m_connections.cbegin(); held != m_connections.cend(); ++held) {
+        if (held->paired || (!peerKey.isEmpty() && held->peerKey != peerKey))
+            continue;
+        if (!oldest || held->acceptOrder < oldestOrder) {
+            oldest = held.key();
+            oldestOrder = held->acceptOrder;
+        }
+    }
+    if (!oldest)
+        return false;
+    oldest->abort();
+    return true;
 }
 
 void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray& bytes)
@@ -392,6 +433,8 @@ void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray
         sendResponse(connection, 400, "Bad request", kTextPlain);
         return;
     }
+    if (isAuthorized(*request))
+        m_connections[connection].paired = true; // no longer closed to make room
     route(*request, connection);
 }
 
@@ -481,7 +524,6 @@ void MediaServer::handlePair(const HTTPRequest& request, HttpConnection* connect
         sendResponse(connection, 401, PairingPage::html(false), kHtml, policy);
         return;
     }
-    refreshExpiredCode();
     const qint64 at = now();
     if (!m_throttle.admit(connection->peer(), at)) {
         sendResponse(connection, 401, PairingPage::html(true), kHtml, policy);
@@ -499,13 +541,19 @@ void MediaServer::handlePair(const HTTPRequest& request, HttpConnection* connect
                                                          + QStringLiteral("; Max-Age=31536000; Path=/; SameSite=Lax; HttpOnly")}});
         return;
     }
-    m_throttle.recordWrong(connection->peer(), at);
-    if (++m_failedPairings >= 5) {
+    const std::optional<qint64> lockoutMs = m_throttle.recordWrong(connection->peer(), at);
+    const bool newCode = ++m_failedPairings >= 5;
+    if (newCode) {
         m_failedPairings = 0;
         makeNewCode();
-        setLastError(QString::fromUtf8(kTooManyWrongCodes));
-        emit changed();
     }
+    // The computer never asks for a code the phone can't type yet: a lock-out says how long.
+    if (lockoutMs)
+        showLockout(*lockoutMs, newCode);
+    else if (newCode)
+        setLastError(QString::fromUtf8(kTooManyWrongCodes));
+    if (newCode || lockoutMs)
+        emit changed();
     sendResponse(connection, 401, PairingPage::html(true), kHtml, policy);
 }
 
@@ -617,8 +665,20 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     // Every path of this answer is checked against the same roots, resolved once for it.
     const served_paths::RealRoots roots = realRoots();
     const std::optional<served_paths::RealRoots::Resolved> resolved = roots.resolveBoth(requested);
+    const QByteArray notAvailable = QByteArrayLiteral(R"({"error":"Not available"})");
     if (!resolved)
-        return QByteArrayLiteral(R"({"error":"Not available"})");
+        return notAvailable;
+    // The folder is opened once, by the path the check resolved (no link left in it, and none
+    // followed at its end), and what was opened is checked again and listed: a link flipped
+    // after the check can't bring in names from outside.
+    const int descriptor = ::open(QFile::encodeName(resolved->real).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return notAvailable;
+    if (!roots.containsRealPath(served_paths::realPathOf(descriptor))) {
+        ::close(descriptor);
+        return notAvailable;
+    }
 
     struct Folder {
         QString name;
@@ -628,7 +688,7 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     std::vector<FileFacts> files;
     const QString& folder = resolved->standard;
     const QString base = folder == QLatin1String("/") ? QString() : folder;
-    for (const FolderEntry& entry : visibleEntries(folder)) {
+    for (const FolderEntry& entry : visibleEntries(descriptor)) {
         const QString& name = entry.name;
         const QString path = base + u'/' + name;
         if (entry.isFolder) {
@@ -822,7 +882,9 @@ void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connec
         return;
     }
     const std::optional<QString> ffmpeg = m_options.sources.locateFfmpeg ? m_options.sources.locateFfmpeg() : std::nullopt;
-    if (!ffmpeg) {
+    const std::optional<QString> ffprobe =
+        m_options.sources.locateFfprobe ? m_options.sources.locateFfprobe() : std::nullopt;
+    if (!ffmpeg || !ffprobe) {
         sendResponse(connection, 503,
                      QStringLiteral("This file needs the ffmpeg engine — install it on the computer (status bar → Tools).").toUtf8(),
                      kTextPlain);
@@ -840,7 +902,7 @@ void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connec
             m_sessions.remove(session->id());
         session->deleteLater();
     });
-    session->start(*ffmpeg);
+    session->start(*ffmpeg, *ffprobe);
     sendResponse(connection, 302, {}, kTextPlain,
                  {{QStringLiteral("Location"), QStringLiteral("/hls/") + session->id() + QStringLiteral("/index.m3u8")}});
 }
@@ -860,6 +922,10 @@ void MediaServer::serveStreamFile(const QString& path, HttpConnection* connectio
         return;
     }
     session->resetIdleTimer();
+    if (session->hasFailed()) {
+        sendResponse(connection, 500, QByteArray(kConversionFailed), kTextPlain);
+        return;
+    }
     QFile file(session->directory() + u'/' + name);
     if (!file.open(QIODevice::ReadOnly)) {
         sendResponse(connection, 503, converting, kTextPlain);

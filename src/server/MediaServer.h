@@ -9,6 +9,7 @@
 #include "server/ServedPaths.h"
 
 #include <QByteArray>
+#include <QAbstractSocket>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -44,13 +45,17 @@ class MediaServer : public QObject {
 public:
     static constexpr quint16 kPort = 8787;
     static constexpr int kCodeLength = 6;
-    static constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;
+    // Open connections at once, and of one peer (an IPv4 address or an IPv6 /64). A full
+    // count makes room by closing the oldest connection that carries no paired cookie, so
+    // slow or idle strangers never keep a paired phone out.
     static constexpr int kMaxConnections = 256;
     static constexpr int kMaxConnectionsPerPeer = 32;
     static constexpr const char* kCookieName = "varnel_token";
     static constexpr const char* kPairingLinePrefix = "VARNEL-SERVER pairing code: ";
     static constexpr const char* kTooManyWrongCodes =
         "Too many wrong codes — a new one is showing. Type this one on the phone.";
+    // What the files of a stream whose conversion failed answer, for the web app to show.
+    static constexpr const char* kConversionFailed = "This file couldn't be converted.";
     static constexpr const char* kWentToSleep = "The computer went to sleep.";
     static constexpr const char* kKeepsAwakeKey = "varnelServerKeepsAwake";
     static constexpr const char* kAwakeReason = "Olvex Varnel is serving your library";
@@ -114,6 +119,10 @@ public:
     // Listens on both protocols; nothing while running. The port in use by another program
     // leaves the server stopped with the reason in lastError; no other port is tried.
     void start();
+    // What the settings show when a listener can't be opened on `port`: the port and what to
+    // do for one another program holds, else the system's reason.
+    static QString listenFailureText(QAbstractSocket::SocketError error, const QString& systemText, quint16 port);
+
     // Stops listening and ends every HLS session; `reason`, when given, goes to lastError.
     // Connections already accepted finish on their own.
     void stop(const std::optional<QString>& reason = std::nullopt);
@@ -129,6 +138,9 @@ signals:
 
 private:
     void acceptDescriptor(int descriptor);
+    // Closes the oldest connection (of the peer `peerKey`, or of anyone when empty) whose
+    // request carries no paired cookie; false when every one of them carries one.
+    bool makeRoom(const QString& peerKey);
     void handleRequestData(HttpConnection* connection, const QByteArray& bytes);
     void route(const HTTPRequest& request, HttpConnection* connection);
 
@@ -172,7 +184,11 @@ private:
     void updateSleepAssertion();
     void probe(const QString& url, std::function<void(bool)> done);
     void makeNewCode();
-    void refreshExpiredCode();
+    // The last error while the phone that typed wrong codes is locked out, and what it
+    // becomes when the lock-out ends.
+    static QString lockoutText(qint64 lockoutMs, bool newCode);
+    void showLockout(qint64 lockoutMs, bool newCode);
+    void endLockoutMessage();
     void setLastError(const std::optional<QString>& message);
     qint64 now() const;
     QStringList servedRoots() const;
@@ -184,15 +200,22 @@ private:
     PairedDevices m_paired;
     PairingThrottle m_throttle;
     QList<QTcpServer*> m_listeners;
-    QHash<HttpConnection*, QString> m_connections; // → the peer's address text
+    struct HeldConnection {
+        QString peerKey; // PeerPolicy::peerKey
+        quint64 acceptOrder = 0;
+        bool paired = false; // its request carried a paired cookie
+    };
+    QHash<HttpConnection*, HeldConnection> m_connections;
     QHash<QString, int> m_connectionsPerPeer;
+    quint64 m_acceptCount = 0;
     QHash<QString, HLSSession*> m_sessions; // by id; owned
-    QTimer m_codeTimer;
+    QTimer m_lockoutTimer; // ends the lock-out's message
+    QString m_lockoutMessage;
+    std::optional<QString> m_afterLockout;
 
     bool m_isRunning = false;
     quint16 m_port = 0;
     QString m_pairingCode;
-    qint64 m_codeMadeAt = 0;
     std::optional<QString> m_lastError;
     int m_failedPairings = 0;
     bool m_keepsMacAwake = true;

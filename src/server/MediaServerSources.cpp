@@ -59,6 +59,7 @@ MediaServerSources MediaServerSources::librarySources()
         return stations;
     };
     sources.locateFfmpeg = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")); };
+    sources.locateFfprobe = [] { return ToolInstaller::locate(QStringLiteral("ffprobe")); };
     return sources;
 }
 

@@ -45,8 +45,9 @@ struct MediaServerSources {
     std::function<void(const QString&, double, double)> setResume;
     // The radio's station list in its stored order.
     std::function<QList<Station>()> stations;
-    // The ffmpeg to convert with, if one is usable.
+    // The ffmpeg to convert with and the ffprobe to name a file's container, if usable.
     std::function<std::optional<QString>()> locateFfmpeg;
+    std::function<std::optional<QString>()> locateFfprobe;
 
     // Over LibraryModel, HistoryModel, BookmarksModel, ConvertedCopyStore, ToolInstaller,
     // Secure Mode's places and vault, and the radio's stations.

@@ -1,9 +1,21 @@
 #include "server/PeerPolicy.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace varnel::PeerPolicy {
+
+QString peerKey(const QHostAddress& peer)
+{
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR bytes = peer.toIPv6Address();
+    std::fill(bytes.c + 8, bytes.c + 16, 0);
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
 
 bool isPrivatePeer(const QHostAddress& peer)
 {

@@ -185,6 +185,10 @@ function closePlayer() {
   $("art").style.display = "none";
   load(current);
 }
+// A stream whose conversion failed answers with an error the player can't get past.
+video.addEventListener("error", () => {
+  if (playingPath && video.src.includes("/hls?")) $("playing").textContent = "This file couldn't be converted.";
+});
 $("done").addEventListener("click", closePlayer);
 document.addEventListener("visibilitychange", () => { if (document.hidden) savePosition(); });
 load("");

@@ -76,7 +76,7 @@ constexpr Step kMeshSteps[] = {
 };
 constexpr const char* kMeshNotes[] = {
     "This computer must be awake and running Varnel. Varnel holds off idle sleep while the server is on, but closing the lid "
-    "still sleeps it — that's macOS, not a setting.",
+    "still sleeps it — that's Linux, not a setting.",
     "Video is roughly 1–2 GB an hour. On a large mobile plan that's a couple of hundred hours a month; on a small one, "
     "keep an eye on it.",
     "Files the computer has to convert as they play are the slowest over a mesh. Prepare them in Convert first and they "

@@ -15,8 +15,14 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varnel {
 namespace {
@@ -85,12 +91,26 @@ SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std
 {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false); // the backdrop shows through
+    layout->addWidget(m_scroll);
+    m_content = new QWidget(m_scroll);
+    m_content->setAutoFillBackground(false);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(8, 8, 8, 8);
+    m_contentLayout->setSpacing(0);
+    m_scroll->setWidget(m_content);
 
-    m_notice = new OlvexCard(QString(), this);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+
+    m_notice = new OlvexCard(QString(), m_content);
     m_notice->contentLayout()->addWidget(note(QString::fromUtf8(kAcceptNotice), m_notice));
-    layout->addWidget(m_notice);
+    m_contentLayout->addWidget(m_notice);
 
     OlvexCard* vault = addSection(QStringLiteral("Secure Vault"));
     vault->contentLayout()->addWidget(new VaultSettingsSection(SecureVault::shared(), {}, &QDateTime::currentDateTime, vault));
@@ -142,8 +162,8 @@ SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std
 
 OlvexCard* SettingsView::addSection(const QString& title)
 {
-    auto* card = new OlvexCard(title, this);
-    layout()->addWidget(card);
+    auto* card = new OlvexCard(title, m_content);
+    m_contentLayout->addWidget(card);
     m_sections.append(card);
     return card;
 }
@@ -198,14 +218,26 @@ void SettingsView::refreshUpdates()
     m_updateStatus->setText(m_updater.statusText());
 }
 
+int SettingsView::contentHeight() const
+{
+    return m_contentLayout->totalHeightForWidth(kWidth);
+}
+
 void SettingsView::fitHeight()
 {
-    setFixedHeight(layout()->totalHeightForWidth(kWidth));
+    int height = contentHeight();
+    if (const QScreen* shown = screen()) {
+        // The window's frame (its title bar) stands on the screen too; it is known once shown.
+        const int frame = std::max(0, frameGeometry().height() - geometry().height());
+        height = std::min(height, shown->availableGeometry().height() - frame);
+    }
+    setFixedHeight(height);
 }
 
 void SettingsView::showEvent(QShowEvent* event)
 {
     OlvexBackdrop::showEvent(event);
+    fitHeight(); // the screen it shows on, and its frame, are known now
     refreshUpdates();
     refreshConvertedSize(); // copies come and go while the window is hidden
     m_statusTimer.start();

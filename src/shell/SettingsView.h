@@ -10,6 +10,8 @@
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace olvex {
 class OlvexCard;
@@ -23,8 +25,9 @@ class LegalAcceptanceModel;
 // "0 bytes" for nothing, else the byte count in decimal file-size units ("1.2 MB").
 QString convertedSizeText(qint64 byteCount);
 
-// The settings window's content: a form 420 wide, as tall as its sections, on the kit's
-// backdrop. While the current legal documents are not accepted a notice stands first and the
+// The settings window's content: a form 420 wide on the kit's backdrop, its sections in a
+// scroll area; the window is as tall as the sections, at most as tall as the screen's
+// available height, and Esc or Ctrl+W closes it. While the current legal documents are not accepted a notice stands first and the
 // "Updates" section is disabled; accepting removes the notice and enables it at once. Then the
 // sections whose subsystems are part of the build, in their order: "Secure Vault"
 // (VaultSettingsSection), "Subtitles" (a note),
@@ -54,6 +57,9 @@ public:
 
     // The section titles in the order shown, the notice row (untitled) left out.
     QStringList sectionTitles() const;
+    // The height the sections take, shown whole or not.
+    int contentHeight() const;
+    QScrollArea* scrollArea() const { return m_scroll; }
     bool isNoticeShown() const;
     bool isUpdatesEnabled() const;
 
@@ -80,6 +86,9 @@ private:
     LegalAcceptanceModel& m_legal;
     AppUpdater& m_updater;
     std::function<QStringList()> m_watchedFolders;
+    QScrollArea* m_scroll;
+    QWidget* m_content;          // what the scroll area shows
+    QVBoxLayout* m_contentLayout; // the notice and the sections, in order
     QList<olvex::OlvexCard*> m_sections;
     olvex::OlvexCard* m_notice;
     olvex::OlvexCard* m_updates = nullptr;

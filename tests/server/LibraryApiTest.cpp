@@ -7,6 +7,10 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
 namespace varnel::test {
 namespace {
 
@@ -142,6 +146,38 @@ TEST_F(LibraryApi, RadioIsEmptyWhileSecureModeIsOn)
     EXPECT_TRUE(json("/api/radio")["radio"].toArray().isEmpty());
     EXPECT_TRUE(json("/api/radio")["secure"].toBool());
     EXPECT_TRUE(json("/api/roots")["secure"].toBool());
+}
+
+// A link in a served folder flipped back and forth between a folder inside and one outside
+// while a phone lists it: a listing shows the inside folder's names or refuses, never the
+// names outside.
+TEST_F(LibraryApi, AListingNeverShowsWhatAFlippedLinkLeadsToOutside)
+{
+    temp.write("media/inside/episode.mp4", "x");
+    const QString link = media + "/flip";
+    ASSERT_TRUE(QFile::link(media + "/inside", link));
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        const QByteArray targets[] = {QFile::encodeName(outside), QFile::encodeName(media + "/inside")};
+        const QByteArray next = QFile::encodeName(media + "/.flip-next");
+        const QByteArray name = QFile::encodeName(link);
+        for (int turn = 0; !stop; ++turn) {
+            ::unlink(next.constData());
+            if (::symlink(targets[turn % 2].constData(), next.constData()) == 0)
+                ::rename(next.constData(), name.constData());
+        }
+    });
+    int inside = 0;
+    int leaked = 0;
+    for (int request = 0; request < 400 && leaked == 0; ++request) {
+        const QByteArray body = get(port(), "/api/list?path=" + encoded(link), cookie).body;
+        inside += body.contains("episode.mp4");
+        leaked += body.contains("secret.mp4");
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(inside, 0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -140,8 +141,8 @@ TEST_F(MediaServerRoutes, PortInUseLeavesTheServerStoppedWithTheReason)
         EXPECT_FALSE(server->isRunning());
         EXPECT_EQ(server->port(), 0);
     }
-    ASSERT_TRUE(server->lastError().has_value());
-    EXPECT_FALSE(server->lastError()->isEmpty());
+    EXPECT_EQ(server->lastError(), QStringLiteral("Port %1 is in use by another program. Quit that program, then turn "
+                                                  "the server on again.").arg(holder.serverPort()));
 }
 
 TEST_F(MediaServerRoutes, StartingWhileRunningKeepsTheCodeAndARestartMakesANewOne)
@@ -200,20 +201,83 @@ TEST_F(MediaServerPeers, IdleConnectionsTimeOutWhileRequestsAreStillAnswered)
         EXPECT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
 }
 
-TEST_F(MediaServerPeers, OnePeerHoldsAtMost32Connections)
-{
-    options.timeouts.readMs = 60000;
-    start();
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int index = 0; index < MediaServer::kMaxConnectionsPerPeer; ++index) {
-        held.push_back(std::make_unique<QTcpSocket>());
-        held.back()->connectToHost(QStringLiteral("127.0.0.1"), port());
+// Slow connections that never finish their request head, each from the peer `peerOf` gives
+// the next accept; returns once the server has taken `count` more.
+class MediaServerCrowd : public MediaServerFixture {
+protected:
+    void SetUp() override
+    {
+        options.timeouts.readMs = 600'000; // only making room frees a place, never the clock
+        options.peerOf = [this](const QHostAddress&) {
+            ++accepted;
+            return nextPeer;
+        };
+        start();
+        cookie = pair();
     }
-    ASSERT_TRUE(waitFor([&] { return server->openConnections() == MediaServer::kMaxConnectionsPerPeer; }));
-    EXPECT_FALSE(get(port(), "/api/roots").answered);
-    held.front()->abort();
-    ASSERT_TRUE(waitFor([&] { return server->openConnections() == MediaServer::kMaxConnectionsPerPeer - 1; }));
-    EXPECT_EQ(get(port(), "/api/roots").status, 401);
+    void crowd(const QHostAddress& peer, int count)
+    {
+        nextPeer = peer;
+        const int before = accepted;
+        for (int index = 0; index < count; ++index) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QStringLiteral("127.0.0.1"), port());
+            held.back()->write("G"); // one byte of a head that never ends
+        }
+        ASSERT_TRUE(waitFor([&] { return accepted >= before + count; })) << accepted;
+    }
+    ServerAnswer getFrom(const QHostAddress& peer, const QString& withCookie)
+    {
+        nextPeer = peer;
+        return get(port(), "/api/roots", withCookie);
+    }
+
+    int accepted = 0;
+    QHostAddress nextPeer{QHostAddress::LocalHost};
+    QString cookie;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+};
+
+TEST_F(MediaServerCrowd, NineAddressesNeverKeepAPairedPhoneOut)
+{
+    for (quint32 host = 1; host <= 9; ++host)
+        crowd(QHostAddress(0x0A000000 + host), MediaServer::kMaxConnectionsPerPeer);
+    EXPECT_EQ(server->openConnections(), MediaServer::kMaxConnections);
+    // The oldest stranger is closed to make room; the phone's request is answered.
+    EXPECT_EQ(getFrom(QHostAddress(QStringLiteral("192.168.1.20")), cookie).status, 200);
+    EXPECT_LE(server->openConnections(), MediaServer::kMaxConnections);
+    EXPECT_TRUE(waitFor([&] {
+        return std::any_of(held.begin(), held.end(),
+                           [](const auto& socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
+    }));
+}
+
+TEST_F(MediaServerCrowd, OnePeerIsAnIPv4AddressOrAnIPv6SlashSixtyFour)
+{
+    const int cap = MediaServer::kMaxConnectionsPerPeer;
+    struct Case {
+        const char* first;
+        const char* second; // more connections from here count with the first's
+        bool samePeer;
+    };
+    const Case cases[] = {
+        {"fd00:1:2:3::1", "fd00:1:2:3:ffff::2", true},
+        {"fd00:1:2:3::1", "fd00:1:2:4::1", false},
+        {"10.0.0.1", "10.0.0.2", false},
+    };
+    for (const Case& c : cases) {
+        const int before = server->openConnections();
+        crowd(QHostAddress(QString::fromLatin1(c.first)), cap);
+        crowd(QHostAddress(QString::fromLatin1(c.second)), 8);
+        EXPECT_TRUE(waitFor([&] { return server->openConnections() == before + (c.samePeer ? cap : cap + 8); }))
+            << c.first << " " << c.second << ": " << server->openConnections();
+        // A request from a full peer makes room among that peer's strangers.
+        EXPECT_EQ(getFrom(QHostAddress(QString::fromLatin1(c.second)), {}).status, 401) << c.second;
+        for (auto& socket : held)
+            socket->abort();
+        held.clear();
+        ASSERT_TRUE(waitFor([&] { return server->openConnections() == 0; }));
+    }
 }
 
 using MediaServerPairing = MediaServerFixture;
@@ -258,10 +322,8 @@ TEST_F(MediaServerPairing, CorrectCodeSetsTheCookieAndPairsMoreDevices)
 
 TEST_F(MediaServerPairing, FiveWrongCodesMakeANewCode)
 {
-    start();
     // Each wrong code from a source of its own, so only the server-wide count is at work.
     int next = 0;
-    server.reset();
     options.peerOf = [&](const QHostAddress&) { return QHostAddress(quint32(0xC0A80000 + ++next)); };
     start();
     const QString first = server->pairingCode();
@@ -283,44 +345,48 @@ TEST_F(MediaServerPairing, FiveWrongCodesMakeANewCode)
     EXPECT_EQ(server->lastError(), MediaServer::kTooManyWrongCodes); // nor does forgetting
 }
 
-TEST_F(MediaServerPairing, ASourceThatGuessesIsLockedOutForLongerEachTime)
+// The computer never asks for a code the phone can't type yet: while the phone that guessed
+// is locked out, the message says for how long.
+TEST_F(MediaServerPairing, ASourceThatGuessesIsLockedOutForLongerEachTimeAndTheComputerSaysSo)
 {
     start();
     const auto wrong = [&] { return get(port(), "/pair?code=AAAAAA"); };
     for (int attempt = 0; attempt < 5; ++attempt)
         wrong();
+    EXPECT_EQ(server->lastError(),
+              "Too many wrong codes — a new one is showing. Type this one on the phone in 1 minute.");
     // Locked out: even the right code is not looked at.
     EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 401);
     clock += 60'000;
     EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 302);
     for (int attempt = 0; attempt < 5; ++attempt)
         wrong();
+    EXPECT_EQ(server->lastError(),
+              "Too many wrong codes — a new one is showing. Type this one on the phone in 2 minutes.");
     clock += 60'000;
     EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 401); // now 120 s
     clock += 60'000;
     EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 302);
 }
 
-TEST_F(MediaServerPairing, AtMost30CodesAMinuteAreChecked)
+TEST_F(MediaServerPairing, GuessesFromOtherSourcesNeverKeepTheRightCodeOut)
 {
     int next = 0;
-    options.peerOf = [&](const QHostAddress&) { return QHostAddress(quint32(0xC0A80000 + ++next)); };
+    options.peerOf = [&](const QHostAddress&) { return QHostAddress(quint32(0xC0A80000 + next / 5)); };
     start();
-    for (int attempt = 0; attempt < 30; ++attempt)
+    // Six sources, five wrong codes each, all within a minute.
+    for (next = 0; next < 30; ++next)
         get(port(), "/pair?code=ZZZZZZ");
-    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 401);
-    clock += 60'000;
     EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 302);
 }
 
-TEST_F(MediaServerPairing, ACodeExpiresAfterTenMinutes)
+TEST_F(MediaServerPairing, ACodeLastsUntilTheServerRestarts)
 {
     start();
     const QString code = server->pairingCode();
-    clock += MediaServer::kCodeLifetimeMs;
-    EXPECT_EQ(get(port(), "/pair?code=" + code).status, 401);
-    EXPECT_NE(server->pairingCode(), code);
-    EXPECT_EQ(get(port(), "/pair?code=" + server->pairingCode()).status, 302);
+    clock += 24 * 60 * 60 * 1000;
+    EXPECT_EQ(get(port(), "/pair?code=" + code).status, 302);
+    EXPECT_EQ(server->pairingCode(), code);
 }
 
 TEST_F(MediaServerPairing, AnUnreadableKeyringIsNeverWrittenOver)

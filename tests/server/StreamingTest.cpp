@@ -1,5 +1,6 @@
-// "/hls" over loopback with a fake ffmpeg that records its arguments and writes a playlist,
-// and once with the real ffmpeg over a short generated MKV.
+// "/hls" over loopback with a fake ffmpeg that records its arguments and writes a playlist
+// (and a fake ffprobe that names the container), and with the real tools over generated media
+// and a crafted playlist.
 #include "MediaServerFixture.h"
 
 #include "mediatools/ToolChildren.h"
@@ -35,8 +36,13 @@ protected:
                                      + "\" \"" + temp.file("arguments.txt") + "\"\n"
                                  "printf '#EXTM3U\\n' > \"$last\"\n"
                                  "exec sleep 300\n");
+        // Names the container by the file's extension, as ffprobe would for real media.
+        fakeFfprobe = writeScript(tools, "ffprobe",
+                                  "for last; do :; done\n"
+                                  "case \"$last\" in *.flac) echo flac ;; *) echo matroska,webm ;; esac\n");
         options.streamFolder = streams;
         options.sources.locateFfmpeg = [this] { return ffmpeg; };
+        options.sources.locateFfprobe = [this] { return std::optional(fakeFfprobe); };
         temp.write("media/film.mkv", "mkv");
         temp.write("media/album.flac", "flac");
         temp.write("media/clip.mp4", "mp4");
@@ -69,6 +75,7 @@ protected:
     QString streams;
     QString tools;
     QString fakeFfmpeg;
+    QString fakeFfprobe;
     std::optional<QString> ffmpeg;
     QString cookie;
 };
@@ -81,10 +88,10 @@ TEST_F(Streaming, StartsAConversionAndServesItsPlaylist)
     ASSERT_TRUE(QRegularExpression("^/hls/[0-9a-f]{8}-[0-9a-f]{3}/index\\.m3u8$").match(location).hasMatch())
         << location.toStdString();
     const QStringList arguments = recordedArguments();
-    EXPECT_EQ(arguments.mid(0, 8), QStringList({"-y", "-nostdin", "-ss", "95.000", "-protocol_whitelist", "file", "-i",
-                                                media + "/film.mkv"}));
+    EXPECT_EQ(arguments.mid(0, 10), QStringList({"-y", "-nostdin", "-ss", "95.000", "-f", "matroska", "-protocol_whitelist",
+                                                 "file", "-i", media + "/film.mkv"}));
     EXPECT_TRUE(arguments.join(' ').contains("-c:v libx264 -preset veryfast -b:v 3500k -force_key_frames expr:gte(t,n_forced*6) "
-                                             "-vf scale=-2:'min(720,ih)'"));
+                                             "-vf scale=-2:'2*trunc(min(720,ih)/2)'"));
     EXPECT_TRUE(arguments.join(' ').contains("-hls_flags independent_segments"));
 
     ASSERT_TRUE(waitFor([&] { return get(port(), location, cookie).status == 200; }));
@@ -111,7 +118,7 @@ TEST_F(Streaming, StartTimesAndAudioArguments)
     QFile::remove(temp.file("arguments.txt"));
     ASSERT_EQ(hls(media + "/album.flac", "&t=12.5").status, 302);
     const QString audio = recordedArguments().join(' ');
-    EXPECT_TRUE(audio.contains("-ss 12.500 -protocol_whitelist file -i " + media + "/album.flac -vn -c:a aac -ac 2 -b:a 192k"));
+    EXPECT_TRUE(audio.contains("-ss 12.500 -f flac -protocol_whitelist file -i " + media + "/album.flac -vn -c:a aac -ac 2 -b:a 192k"));
     EXPECT_FALSE(audio.contains("-hls_flags"));
 }
 
@@ -199,23 +206,91 @@ TEST_F(Streaming, AConvertedCopyRedirectsToTheFileRoute)
     EXPECT_TRUE(server->sessions().isEmpty());
 }
 
-TEST(StreamingReal, ConvertsAShortMkvIntoSegments)
+// A conversion that fails gives the player an answer it stops on, not "Converting…" for ever.
+TEST_F(Streaming, AFailedConversionEndsTheStreamWithAFailure)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty())
-        GTEST_SKIP() << "no ffmpeg";
+    ffmpeg = writeScript(tools, "failing-ffmpeg", "exit 1\n");
+    const QString location = hls(media + "/film.mkv").header("Location");
+    ASSERT_FALSE(location.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return get(port(), location, cookie).status != 503; }));
+    const ServerAnswer answer = get(port(), location, cookie);
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.body, MediaServer::kConversionFailed);
+    EXPECT_EQ(server->sessions().size(), 1); // until nobody asks for it
+}
+
+TEST(HLSSessionFormat, ListFormatsAreRefusedAndADemuxerIsNamedOnce)
+{
+    const std::pair<QByteArray, std::optional<QString>> cases[] = {
+        {"matroska,webm\n", QString("matroska")},
+        {"mov,mp4,m4a,3gp,3g2,mj2\n", QString("mov")},
+        {"flac", QString("flac")},
+        {"hls\n", std::nullopt},
+        {"concat\n", std::nullopt},
+        {"dash\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [output, format] : cases)
+        EXPECT_EQ(HLSSession::inputFormat(output), format) << output.toStdString();
+}
+
+class StreamingReal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+        ffprobe = QStandardPaths::findExecutable("ffprobe");
+        if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+            GTEST_SKIP() << "no ffmpeg";
+    }
     TempDir temp;
-    const QString source = temp.file("clip.mkv");
-    ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", "testsrc=duration=3:size=320x240:rate=25", "-f", "lavfi", "-i",
-                           "sine=duration=3", "-c:v", "libx264", "-c:a", "aac", "-shortest", source}));
-    HLSSession session(source, 0, temp.file("streams"));
-    session.start(ffmpeg);
-    const QString playlist = session.directory() + "/index.m3u8";
-    ASSERT_TRUE(waitFor([&] { return readFile(playlist).contains("#EXT-X-ENDLIST"); }, 60000));
-    EXPECT_TRUE(readFile(playlist).contains("seg0000.ts"));
-    EXPECT_TRUE(QFile::exists(session.directory() + "/seg0000.ts"));
-    session.stop();
-    EXPECT_FALSE(QFile::exists(session.directory()));
+    QString ffmpeg;
+    QString ffprobe;
+};
+
+// Both sides of the picture become even, whatever the source's size: yuv420p needs it.
+TEST_F(StreamingReal, ConvertsShortVideosOfAnySizeIntoSegments)
+{
+    const std::pair<const char*, const char*> sources[] = {{"320x240", "libx264"}, {"319x241", "ffv1"}};
+    for (const auto& [size, codec] : sources) {
+        const QString source = temp.file(QString("clip-%1.mkv").arg(size));
+        ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", QString("testsrc=duration=3:size=%1:rate=25").arg(size), "-f", "lavfi",
+                               "-i", "sine=duration=3", "-c:v", codec, "-c:a", "aac", "-shortest", source}));
+        HLSSession session(source, 0, temp.file("streams"));
+        session.start(ffmpeg, ffprobe);
+        const QString playlist = session.directory() + "/index.m3u8";
+        ASSERT_TRUE(waitFor([&] { return session.hasFailed() || readFile(playlist).contains("#EXT-X-ENDLIST"); }, 120000))
+            << size;
+        EXPECT_FALSE(session.hasFailed()) << size;
+        EXPECT_TRUE(readFile(playlist).contains("seg0000.ts")) << size;
+        EXPECT_TRUE(QFile::exists(session.directory() + "/seg0000.ts")) << size;
+        session.stop();
+        EXPECT_FALSE(QFile::exists(session.directory()));
+    }
+}
+
+// A playlist named like a film, in a served folder, that names a file outside every served
+// folder: ffmpeg would follow it, so the stream is refused and nothing of that file is sent.
+TEST_F(Streaming, ACraftedPlaylistNamedLikeAFilmStreamsNothing)
+{
+    const QString realFfmpeg = QStandardPaths::findExecutable("ffmpeg");
+    const QString realFfprobe = QStandardPaths::findExecutable("ffprobe");
+    if (realFfmpeg.isEmpty() || realFfprobe.isEmpty())
+        GTEST_SKIP() << "no ffmpeg";
+    ffmpeg = realFfmpeg;
+    fakeFfprobe = realFfprobe;
+    const QString secret = outside + "/secret.ts";
+    ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=25", "-c:v", "libx264", secret}));
+    temp.write("media/holiday.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + secret.toUtf8()
+                                        + "\n#EXT-X-ENDLIST\n");
+
+    const QString location = hls(media + "/holiday.mkv").header("Location");
+    ASSERT_FALSE(location.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return get(port(), location, cookie).status != 503; }, 120000));
+    const ServerAnswer playlist = get(port(), location, cookie);
+    EXPECT_EQ(playlist.status, 500);
+    EXPECT_EQ(playlist.body, MediaServer::kConversionFailed);
+    EXPECT_EQ(get(port(), location.section(u'/', 0, 2) + "/seg0000.ts", cookie).status, 500);
 }
 
 } // namespace

@@ -111,6 +111,8 @@ TEST_F(PhoneSettingsSectionTest, AddressesShowByReachWithTheMeshNotesOrTheSetupS
     texts = section.visibleTexts();
     EXPECT_EQ(texts.indexOf("Anywhere (private mesh)"), texts.indexOf("At home (this Wi-Fi)") + 2);
     EXPECT_TRUE(texts.join('\n').contains("• This computer must be awake"));
+    EXPECT_TRUE(texts.join('\n').contains("closing the lid still sleeps it — that's Linux, not a setting."));
+    EXPECT_FALSE(texts.join('\n').contains("macOS"));
     EXPECT_FALSE(texts.contains(QString::fromUtf8(PhoneSettingsSection::kFirewallWarning)));
 }
 

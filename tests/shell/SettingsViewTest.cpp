@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QKeySequence>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -77,14 +81,42 @@ TEST_F(SettingsViewTest, BeforeAcceptanceTheNoticeStandsFirstAndUpdatesAreOffUnt
     EXPECT_FALSE(view->checkForUpdatesButton()->isEnabled());
     EXPECT_FALSE(view->updateStatusLabel()->isEnabled());
     EXPECT_TRUE(view->deleteConvertedButton()->isEnabled());
-    const int heightWithNotice = view->height();
+    const int heightWithNotice = view->contentHeight();
 
     accept(); // in the main window, while the settings window stays open
     EXPECT_FALSE(view->isNoticeShown());
     EXPECT_TRUE(view->isUpdatesEnabled());
     EXPECT_TRUE(view->checkForUpdatesButton()->isEnabled());
-    EXPECT_LT(view->height(), heightWithNotice);
+    EXPECT_LT(view->contentHeight(), heightWithNotice);
     EXPECT_EQ(view->width(), SettingsView::kWidth);
+}
+
+// The sections are taller than the screen (the offscreen one is 600 px): the window stays on
+// it, its last control scrolls into view, and Esc or Ctrl+W closes it.
+TEST_F(SettingsViewTest, TheWindowFitsTheScreenScrollsToItsEndAndClosesFromTheKeyboard)
+{
+    accept();
+    const auto view = makeView();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const int available = view->screen()->availableGeometry().height();
+    ASSERT_GT(view->contentHeight(), available);
+    EXPECT_LE(view->frameGeometry().height(), available);
+    EXPECT_EQ(view->width(), SettingsView::kWidth);
+
+    QWidget* last = view->checkForUpdatesButton();
+    view->scrollArea()->ensureWidgetVisible(last);
+    const QRect shown(last->mapTo(view.get(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(view->rect().contains(shown)) << shown.y() << " of " << view->height();
+
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QTest::keyClick(view.get(), keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(view->isVisible()) << QKeySequence(keys).toString().toStdString();
+    }
 }
 
 TEST_F(SettingsViewTest, WithoutAFeedTheUpdateControlsAreOffAndTheStatusSaysWhy)

@@ -122,10 +122,14 @@ MediaServerSources HarnessLibrary::sources()
             m_positions.insert(path, position);
     };
     sources.stations = [] { return QList<MediaServerSources::Station>(); };
-    sources.locateFfmpeg = [] {
-        const QString found = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        return found.isEmpty() ? std::nullopt : std::optional(found);
+    const auto tool = [](const QString& name) {
+        return [name]() -> std::optional<QString> {
+            const QString found = QStandardPaths::findExecutable(name);
+            return found.isEmpty() ? std::nullopt : std::optional(found);
+        };
     };
+    sources.locateFfmpeg = tool(QStringLiteral("ffmpeg"));
+    sources.locateFfprobe = tool(QStringLiteral("ffprobe"));
     return sources;
 }
 
