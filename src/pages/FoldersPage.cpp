@@ -314,8 +314,11 @@ void FoldersPage::reloadTree()
         m_grid->setListing({}, {}, {});
     if (m_table->rowCount() > 0)
         m_table->setListing({}, {}, {});
-    if (!secure)
+    if (!secure) {
+        // The next entry starts at the roots.
+        m_securePath.reset();
         m_secureBar->setCrumbs({}, std::nullopt);
+    }
     m_model->setRoots(std::move(roots));
     if (hasRoots)
         m_stack->setCurrentWidget(m_view);
@@ -338,6 +341,9 @@ void FoldersPage::showEvent(QShowEvent* event)
 
 void FoldersPage::showSecureBrowser(const QList<FolderNode>& roots)
 {
+    // A folder whose root was removed, or that leads out of the roots, goes back to the roots.
+    if (m_securePath && !SecureListing::isWithinRoots(roots, *m_securePath))
+        m_securePath.reset();
     m_secureBar->setCrumbs(roots, m_securePath);
     SecureListing listing = SecureListing::of(roots, m_securePath, m_services.secure->tracks());
     QWidget* const shown = listing.isEmpty()                        ? m_secureEmpty
@@ -378,18 +384,24 @@ void FoldersPage::performSecureAction(const SecureRowAction& action)
     // An action queued in the turn Secure Mode closed must not open a private file afterwards.
     if (!m_services.secure->isActive())
         return;
+    // What was listed may have been swapped for a link out of the roots since.
+    const QList<FolderNode> roots = treeRoots();
+    const auto outsideRoots = [&](const QString& path) { return !SecureListing::isWithinRoots(roots, path); };
     if (const auto* folder = std::get_if<OpenFolder>(&action)) {
         setSecurePath(folder->path);
     } else if (const auto* audio = std::get_if<PlayAudio>(&action)) {
-        const QList<Track> queue = m_listing.audioTracks();
+        QList<Track> queue = m_listing.audioTracks();
+        queue.removeIf([&](const Track& track) { return outsideRoots(track.id); });
         const auto chosen = std::find_if(queue.cbegin(), queue.cend(), [&](const Track& track) { return track.id == audio->track.id; });
         if (chosen != queue.cend() && m_services.player)
             MusicActions::of(*m_services.player).play(std::vector<Track>(queue.cbegin(), queue.cend()), chosen - queue.cbegin());
     } else if (const auto* video = std::get_if<PlayVideo>(&action)) {
-        if (m_services.hooks.playVideo)
-            m_services.hooks.playVideo(video->track, m_listing.videoTracks());
+        QList<Track> queue = m_listing.videoTracks();
+        queue.removeIf([&](const Track& track) { return outsideRoots(track.id); });
+        if (m_services.hooks.playVideo && !outsideRoots(video->track.id))
+            m_services.hooks.playVideo(video->track, queue);
     } else if (const auto* document = std::get_if<OpenDocument>(&action)) {
-        if (m_services.openDocument)
+        if (m_services.openDocument && !outsideRoots(document->path))
             m_services.openDocument(document->path);
     }
 }

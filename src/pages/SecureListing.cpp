@@ -2,6 +2,7 @@
 
 #include "library/AudioDecodeTier.h"
 #include "library/PathOrder.h"
+#include "secure/SecureMode.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,13 +31,33 @@ QString lastComponent(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
+// The roots as the file system resolves them; a root that doesn't exist resolves to nothing.
+QStringList resolvedRoots(const QList<FolderNode>& roots)
+{
+    QStringList resolved;
+    for (const FolderNode& root : roots) {
+        const QString canonical = QFileInfo(root.id).canonicalFilePath();
+        if (!canonical.isEmpty())
+            resolved.append(canonical);
+    }
+    return resolved;
+}
+
+// Where `item` leads lies under a resolved root. A dangling link leads nowhere.
+bool leadsInside(const QFileInfo& item, const QStringList& resolved)
+{
+    const QString target = item.canonicalFilePath();
+    return !target.isEmpty()
+           && std::any_of(resolved.cbegin(), resolved.cend(), [&](const QString& root) { return isPathInside(target, root); });
+}
+
 } // namespace
 
 SecureListing SecureListing::of(const QList<FolderNode>& roots, const std::optional<QString>& path,
                                 const QList<Track>& privateTracks)
 {
     SecureListing listing;
-    if (!path) {
+    if (!path || !isWithinRoots(roots, *path)) {
         for (const FolderNode& root : roots)
             listing.folders.append({root.id, root.name, root.totalTrackCount});
         return listing;
@@ -48,8 +69,12 @@ SecureListing SecureListing::of(const QList<FolderNode>& roots, const std::optio
         if (!byID.contains(track.id))
             byID.insert(track.id, &track);
 
+    // The folder itself resolves inside the roots, so only its links can lead out.
+    const QStringList resolved = resolvedRoots(roots);
     const QFileInfoList items = QDir(*path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo& item : items) {
+        if (item.isSymLink() && !leadsInside(item, resolved))
+            continue;
         const QString itemPath = QDir::cleanPath(item.absoluteFilePath());
         if (item.isDir()) {
             const FolderNode* node = findNode(roots, itemPath);
@@ -71,6 +96,18 @@ SecureListing SecureListing::of(const QList<FolderNode>& roots, const std::optio
     std::stable_sort(listing.documents.begin(), listing.documents.end(),
                      [](const QString& a, const QString& b) { return path_order::finderLess(lastComponent(a), lastComponent(b)); });
     return listing;
+}
+
+bool SecureListing::isWithinRoots(const QList<FolderNode>& roots, const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const bool underRoot = std::any_of(roots.cbegin(), roots.cend(), [&](const FolderNode& root) { return isPathInside(clean, root.id); });
+    if (!underRoot)
+        return false;
+    const QFileInfo info(clean);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return leadsInside(info, resolvedRoots(roots));
 }
 
 QList<Track> SecureListing::audioTracks() const

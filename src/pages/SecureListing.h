@@ -22,11 +22,18 @@ struct SecureListing {
     bool isEmpty() const { return folders.isEmpty() && tracks.isEmpty() && documents.isEmpty(); }
     friend bool operator==(const SecureListing&, const SecureListing&) = default;
 
-    // Without `path`: one entry per root of Secure Mode's tree, counted, in the roots' order.
-    // With it: the folder's direct, non-hidden contents read now (an unreadable folder lists
-    // nothing). A subfolder is counted when the tree has its node; a media file is Secure
-    // Mode's track of that path, or a fresh one named after the file; other files are left out.
+    // Without `path`, or with one outside the roots (isWithinRoots): one entry per root of
+    // Secure Mode's tree, counted, in the roots' order. Otherwise the folder's direct,
+    // non-hidden contents read now (an unreadable folder lists nothing). A subfolder is counted
+    // when the tree has its node; a media file is Secure Mode's track of that path, or a fresh
+    // one named after the file; other files, and links that lead out of the roots, are left out.
     static SecureListing of(const QList<FolderNode>& roots, const std::optional<QString>& path, const QList<Track>& privateTracks);
+
+    // Whether the browser may show or open `path`: it lies under one of `roots` as written, and
+    // where it leads with every link followed lies under one of the roots as they resolve. A
+    // path that doesn't exist only needs the first (its listing is empty). Reads the file
+    // system.
+    static bool isWithinRoots(const QList<FolderNode>& roots, const QString& path);
 
     // The listing's music (native and ffmpeg tiers) or its videos, in listing order: the queue
     // a played track of that kind takes.

@@ -164,22 +164,52 @@ MoveResult failure(MoveOutcome outcome, const QString& text)
     return MoveResult{outcome, text};
 }
 
-MoveResult copyAcrossFileSystems(const QString& from, const QString& to)
+// Copies `from` to the new file `to` with the source's permissions, in steps of 1 MiB so that
+// a stop request ends it soon, and makes the copy durable. False on failure or stop; `to` may
+// then hold part of the data.
+bool copyFileData(const QString& from, const QString& to, const std::stop_token& stop)
+{
+    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return false;
+    struct stat sourceInfo {};
+    const int target = ::fstat(source, &sourceInfo) == 0
+                           ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceInfo.st_mode & 07777)
+                           : -1;
+    bool copied = target >= 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (copied) {
+        if (stop.stop_requested()) {
+            copied = false;
+            break;
+        }
+        const ssize_t got = ::read(source, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        copied = writeAll(target, QByteArray::fromRawData(buffer.constData(), got));
+    }
+    if (copied)
+        copied = ::fchmod(target, sourceInfo.st_mode & 07777) == 0 && ::fsync(target) == 0; // durable before the source goes
+    if (target >= 0)
+        ::close(target);
+    ::close(source);
+    return copied;
+}
+
+MoveResult copyAcrossFileSystems(const QString& from, const QString& to, const std::stop_token& stop)
 {
     if (QFileInfo(from).isDir())
         return failure(MoveOutcome::Failed, QStringLiteral("Couldn't move the folder %1 to another disk.").arg(from));
     const QString temporary = temporarySibling(to, kMoveMarker);
-    if (!QFile::copy(from, temporary)) {
+    if (!copyFileData(from, temporary, stop)) {
         QFile::remove(temporary);
+        if (stop.stop_requested())
+            return failure(MoveOutcome::Failed, QStringLiteral("Stopped before %1 was moved.").arg(from));
         return failure(MoveOutcome::Failed, QStringLiteral("Couldn't copy %1 to %2.").arg(from, to));
-    }
-    {
-        // Make the copy durable before the source goes away.
-        const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
     }
     const MoveResult placed = FileMove::moveNoReplace(temporary, to);
     if (!placed.ok()) {
@@ -235,7 +265,7 @@ bool AtomicFile::write(const QString& path, const QByteArray& data, QString* err
     return true;
 }
 
-MoveResult FileMove::moveNoReplace(const QString& from, const QString& to)
+MoveResult FileMove::moveNoReplace(const QString& from, const QString& to, std::stop_token stop)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
@@ -248,7 +278,7 @@ MoveResult FileMove::moveNoReplace(const QString& from, const QString& to)
     if (errno == EEXIST)
         return failure(MoveOutcome::DestinationExists, QStringLiteral("%1 already exists.").arg(to));
     if (errno == EXDEV)
-        return copyAcrossFileSystems(from, to);
+        return copyAcrossFileSystems(from, to, stop);
     if (errno != ENOSYS && errno != EINVAL)
         return failure(MoveOutcome::Failed, QStringLiteral("Couldn't move %1: %2").arg(from, errnoText()));
 
@@ -261,7 +291,7 @@ MoveResult FileMove::moveNoReplace(const QString& from, const QString& to)
         if (errno == EEXIST)
             return failure(MoveOutcome::DestinationExists, QStringLiteral("%1 already exists.").arg(to));
         if (errno == EXDEV)
-            return copyAcrossFileSystems(from, to);
+            return copyAcrossFileSystems(from, to, stop);
     } else {
         struct stat targetInfo {};
         if (::lstat(target.constData(), &targetInfo) == 0)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <stop_token>
+
 namespace varnel {
 
 // Writes whole files so that a reader sees either the old content or the new, never a mix:
@@ -36,8 +38,9 @@ public:
     // renameat2(RENAME_NOREPLACE) where the file system has it, else link + unlink; across
     // file systems the file is copied to a temporary name beside the destination, renamed
     // into place without replacing, and the source deleted. Folders cannot be moved across
-    // file systems. The parent of `to` must exist.
-    static MoveResult moveNoReplace(const QString& from, const QString& to);
+    // file systems. The parent of `to` must exist. A stop request during a copy removes the
+    // partial copy and leaves the source as it was.
+    static MoveResult moveNoReplace(const QString& from, const QString& to, std::stop_token stop = {});
 };
 
 } // namespace varnel

@@ -159,25 +159,14 @@ void SecureMode::exit()
     if (!state.isActive())
         return;
     ++m_session;
-    ++m_scanGeneration; // a rescan still running publishes nothing
+    ++m_scanGeneration; // a rescan still running publishes nothing, and stops
     m_entering = false;
+    stopRescans();
 
     const QStringList closingRoots = roots();
     state.announceWillClose(closingRoots);
     saveProfile();
-    if (m_vaultPath) {
-        const QString vault = *m_vaultPath;
-        const auto underVault = [&](const std::function<std::optional<QString>()>& path) {
-            if (!path)
-                return false;
-            const std::optional<QString> playing = path();
-            return playing && isPathInside(*playing, vault);
-        };
-        if (underVault(m_wiring.musicPath) && m_wiring.stopMusic)
-            m_wiring.stopMusic();
-        if (underVault(m_wiring.videoPath) && m_wiring.stopVideo)
-            m_wiring.stopVideo();
-    }
+    stopVaultPlayback();
     state.setActive(false);
     PrivatePlayHistory::shared().replace({});
     m_folders.clear();
@@ -214,12 +203,40 @@ void SecureMode::prepareForQuit()
         return;
     ++m_session;
     ++m_scanGeneration;
+    stopRescans();
     saveProfile();
+    // What holds a file of the vault open lets go first, so the detach needn't wait for it.
+    stopVaultPlayback();
+    if (m_wiring.closePrivateDocument)
+        m_wiring.closePrivateDocument();
     deleteSessionArtifacts();
     if (m_wiring.stopConversions)
         m_wiring.stopConversions(roots(), [] {});
     if (m_wiring.lockVaultNow)
         m_wiring.lockVaultNow();
+}
+
+void SecureMode::stopVaultPlayback()
+{
+    if (!m_vaultPath)
+        return;
+    const QString vault = *m_vaultPath;
+    const auto underVault = [&](const std::function<std::optional<QString>()>& path) {
+        if (!path)
+            return false;
+        const std::optional<QString> playing = path();
+        return playing && isPathInside(*playing, vault);
+    };
+    if (underVault(m_wiring.musicPath) && m_wiring.stopMusic)
+        m_wiring.stopMusic();
+    if (underVault(m_wiring.videoPath) && m_wiring.stopVideo)
+        m_wiring.stopVideo();
+}
+
+void SecureMode::stopRescans()
+{
+    m_scanStop.request_stop();
+    m_scanStop = std::stop_source();
 }
 
 void SecureMode::recoverAfterCrash()
@@ -367,10 +384,12 @@ void SecureMode::rescan()
 
     // The walk and the tag reads run on the pool; the tracks come back to the main thread.
     const QPointer<SecureMode> self(this);
-    QThreadPool::globalInstance()->start([self, scanned, generation, customTags = m_wiring.readTags] {
+    QThreadPool::globalInstance()->start([self, scanned, generation, customTags = m_wiring.readTags, stop = m_scanStop.get_token()] {
         QList<Track> found;
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (const QString& path : walkMediaFolders(scanned).files) {
+        for (const QString& path : walkMediaFolders(scanned, stop).files) {
+            if (stop.stop_requested())
+                break; // left or quitting: no more private files are read
             const AudioDecodeTier tier = decode_tier::forPath(path);
             found.append(privateTrack(path, customTags ? customTags(path, tier) : readTags(path, tier), now));
         }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 namespace varnel {
 
@@ -67,8 +68,9 @@ public:
     // deletes the session's files, empties the thumbnails, closes a private document, then
     // stops conversions under the roots and locks the vault. Nothing while off.
     void exit();
-    // The leaving steps that need no user, for a quit while the mode is on: seals the
-    // profile, deletes the session's files, stops conversions under the roots and detaches
+    // The leaving steps that need no user, for a quit while the mode is on: stops the rescans,
+    // seals the profile, stops vault playback and closes a private document (so nothing holds
+    // the vault), deletes the session's files, stops conversions under the roots and detaches
     // the vault before returning. Nothing while off.
     void prepareForQuit();
     // At start-up: deletes the files a session that crashed left listed, and detaches a vault
@@ -96,7 +98,8 @@ public:
     // While on: removes the folder, and at once the tracks below it; seals the profile.
     void removeFolder(const QString& path);
     // While on and with roots: rebuilds tracks() from the media under the roots off the main
-    // thread. Only the newest rescan publishes, and none that a leave overtook.
+    // thread. Only the newest rescan publishes, and none that a leave overtook; a leave or a
+    // quit also stops the walk and the tag reads after the file in hand.
     void rescan();
 
     // The private history's entries whose track is among `libraryTracks` (first) or tracks().
@@ -115,6 +118,10 @@ private:
     void finishEntry(std::uint64_t entry, bool succeeded, const QString& error);
     void sealSessionArtifacts();
     void deleteSessionArtifacts();
+    // Stops the music or the video when it plays a file of the mounted vault.
+    void stopVaultPlayback();
+    // Asks the running rescans to stop; later ones get a fresh stop.
+    void stopRescans();
 
     SecureModeWiring m_wiring;
     QList<Track> m_tracks;
@@ -130,6 +137,8 @@ private:
     // Each rescan takes a new number; only the newest one publishes.
     std::uint64_t m_scanGeneration = 0;
     int m_runningScans = 0;
+    // Shared by the running rescans; their workers read it (std::stop_token is thread-safe).
+    std::stop_source m_scanStop;
 };
 
 // True when `path` is `folder` or lies under it ("/A/BC" is not under "/A/B").

@@ -3,7 +3,6 @@
 #include "platform/media/FrameGrabber.h"
 
 #include <QPdfDocument>
-#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -22,7 +21,36 @@ SecureThumbs::SecureThumbs(Renderer video, Renderer pdf, qint64 byteLimit, QObje
     , m_video(std::move(video))
     , m_pdf(std::move(pdf))
     , m_byteLimit(byteLimit)
+    , m_renders(std::make_shared<Renders>())
 {
+    m_renders->owner = this;
+}
+
+SecureThumbs::~SecureThumbs()
+{
+    // Renders still waiting are dropped; running ones deliver nothing.
+    const std::lock_guard lock(m_renders->mutex);
+    m_renders->owner = nullptr;
+    ++m_renders->session;
+}
+
+bool SecureThumbs::Renders::isCurrent(std::uint64_t renderSession)
+{
+    const std::lock_guard lock(mutex);
+    return owner && session == renderSession;
+}
+
+void SecureThumbs::Renders::deliver(std::uint64_t renderSession, const QString& key, QImage image)
+{
+    // Posting under the lock: the owner can't be destroyed in between, and its end drops
+    // what was posted to it.
+    const std::lock_guard lock(mutex);
+    if (!owner || session != renderSession)
+        return;
+    SecureThumbs* const target = owner;
+    QMetaObject::invokeMethod(
+        target, [target, renderSession, key, image = std::move(image)]() mutable { target->finishRender(renderSession, key, std::move(image)); },
+        Qt::QueuedConnection);
 }
 
 double SecureThumbs::videoFrameSeconds(std::optional<double> durationSeconds)
@@ -75,30 +103,27 @@ void SecureThumbs::request(const QString& key, const Renderer& renderer)
     if (m_images.contains(key) || m_inFlight.contains(key))
         return;
     m_inFlight.insert(key);
-    const QPointer<SecureThumbs> self(this);
-    const std::uint64_t generation = m_generation;
-    RenderGate* gate = &m_gate;
     // The gate starts the render now or when a running one ends; it runs on the pool.
-    m_gate.acquire([self, gate, key, renderer, generation] {
-        QThreadPool::globalInstance()->start([self, gate, key, renderer, generation] {
-            QImage rendered = renderer(key);
-            if (!self) {
-                gate->release();
+    m_renders->gate.acquire([renders = m_renders, session = m_session, key, renderer] {
+        QThreadPool::globalInstance()->start([renders, session, key, renderer] {
+            if (!renders->isCurrent(session)) {
+                renders->gate.release(); // emptied while it waited: dropped unread
                 return;
             }
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, gate, key, generation, rendered = std::move(rendered)]() mutable {
-                    gate->release();
-                    if (!self || generation != self->m_generation)
-                        return; // emptied meanwhile: the key is no longer in flight
-                    self->m_inFlight.remove(key);
-                    if (!rendered.isNull())
-                        self->store(key, std::move(rendered));
-                },
-                Qt::QueuedConnection);
+            QImage rendered = renderer(key);
+            renders->gate.release();
+            renders->deliver(session, key, std::move(rendered));
         });
     });
+}
+
+void SecureThumbs::finishRender(std::uint64_t renderSession, const QString& key, QImage image)
+{
+    if (renderSession != m_session)
+        return; // emptied meanwhile: the key is no longer in flight
+    m_inFlight.remove(key);
+    if (!image.isNull())
+        store(key, std::move(image));
 }
 
 void SecureThumbs::store(const QString& key, QImage image)
@@ -116,7 +141,10 @@ void SecureThumbs::store(const QString& key, QImage image)
 
 void SecureThumbs::clear()
 {
-    ++m_generation;
+    {
+        const std::lock_guard lock(m_renders->mutex);
+        m_session = ++m_renders->session;
+    }
     m_images.clear();
     m_uses.clear();
     m_bytes = 0;

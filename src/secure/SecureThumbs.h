@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace varnel {
@@ -20,9 +22,11 @@ namespace varnel {
 // never on disk, and emptied when Secure Mode closes.
 //
 // One render per key at a time, at most three at once (RenderGate), each on the thread pool.
-// The cache holds at most `byteLimit` bytes of pixels; the least recently used go first. A
-// render that started before the cache was emptied stores nothing, so no private picture
-// outlives its session. Main thread.
+// The cache holds at most `byteLimit` bytes of pixels; the least recently used go first.
+// Emptying the cache drops the renders still waiting for a slot (they read no file), and a
+// render already running stores nothing, so no private picture outlives its session. The
+// gate and the session number live as long as the last render that uses them, which may
+// outlive the cache. Main thread.
 class SecureThumbs : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +40,7 @@ public:
     // The renderers run on pool threads; a null image means the render failed.
     explicit SecureThumbs(Renderer video = &renderVideo, Renderer pdf = &renderPdf, qint64 byteLimit = kDefaultByteLimit,
                           QObject* parent = nullptr);
+    ~SecureThumbs() override;
 
     // The stored picture of `key` (a file's absolute path), marked as used now.
     std::optional<QImage> image(const QString& key);
@@ -57,7 +62,22 @@ signals:
     void imageStored(const QString& key);
 
 private:
+    // What the cache shares with its renders: the gate, which session of the cache is
+    // current (clear() starts a new one) and the cache itself while it lives.
+    struct Renders {
+        RenderGate gate{3};
+        std::mutex mutex; // guards the two below
+        std::uint64_t session = 0;
+        SecureThumbs* owner = nullptr;
+
+        bool isCurrent(std::uint64_t renderSession);
+        // Hands a finished render to the owner's main thread, unless the owner is gone or
+        // its session has ended.
+        void deliver(std::uint64_t renderSession, const QString& key, QImage image);
+    };
+
     void request(const QString& key, const Renderer& renderer);
+    void finishRender(std::uint64_t renderSession, const QString& key, QImage image);
     void store(const QString& key, QImage image);
 
     struct Entry {
@@ -68,12 +88,12 @@ private:
     Renderer m_video;
     Renderer m_pdf;
     const qint64 m_byteLimit;
-    RenderGate m_gate{3};
+    std::shared_ptr<Renders> m_renders;
     QHash<QString, Entry> m_images;
     std::list<QString> m_uses; // most recently used first
     qint64 m_bytes = 0;
     QSet<QString> m_inFlight;
-    std::uint64_t m_generation = 0;
+    std::uint64_t m_session = 0; // the main thread's copy of m_renders->session
 };
 
 } // namespace varnel

@@ -15,8 +15,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QThread>
-#include <QThreadPool>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -51,10 +52,13 @@ qint64 sizeOnDisk(const QString& path)
 }
 
 // Moves a file, or a folder file by file: the vault is another file system, where a folder
-// can't be renamed into place. Never replaces what lies at `to`. Empty on success.
-QString moveTree(const QString& from, const QString& to)
+// can't be renamed into place. Never replaces what lies at `to`. A stop request leaves the
+// file in hand where it was and moves nothing more. Empty on success.
+QString moveTree(const QString& from, const QString& to, std::stop_token stop)
 {
-    const MoveResult moved = FileMove::moveNoReplace(from, to);
+    if (stop.stop_requested())
+        return QStringLiteral("Stopped before %1 was moved.").arg(from);
+    const MoveResult moved = FileMove::moveNoReplace(from, to, stop);
     if (moved.ok())
         return {};
     const QFileInfo source(from);
@@ -64,7 +68,7 @@ QString moveTree(const QString& from, const QString& to)
         return QStringLiteral("Couldn't create %1.").arg(to);
     const QDir folder(from);
     for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString error = moveTree(folder.filePath(name), to + QLatin1Char('/') + name);
+        const QString error = moveTree(folder.filePath(name), to + QLatin1Char('/') + name, stop);
         if (!error.isEmpty())
             return error;
     }
@@ -145,7 +149,51 @@ bool SecureVault::isMounted(const QString& path) const
     return MountTable::isMountPoint(path, m_tools.mountinfo);
 }
 
+void SecureVault::inTurn(std::function<void(Finished)> operation)
+{
+    m_waitingTurns.push_back(std::move(operation));
+    if (!m_turnRunning)
+        runNextInTurn();
+}
+
+void SecureVault::runNextInTurn()
+{
+    if (m_waitingTurns.empty()) {
+        m_turnRunning = false;
+        return;
+    }
+    m_turnRunning = true;
+    std::function<void(Finished)> operation = std::move(m_waitingTurns.front());
+    m_waitingTurns.pop_front();
+    operation([self = QPointer<SecureVault>(this)] {
+        if (self)
+            self->runNextInTurn();
+    });
+}
+
 void SecureVault::unlock(std::function<void()> done)
+{
+    inTurn([this, done = std::move(done)](Finished finished) mutable {
+        startUnlock([done = std::move(done), finished = std::move(finished)] {
+            if (done)
+                done();
+            finished();
+        });
+    });
+}
+
+void SecureVault::lock(std::function<void()> done)
+{
+    inTurn([this, done = std::move(done)](Finished finished) mutable {
+        startLock([done = std::move(done), finished = std::move(finished)] {
+            if (done)
+                done();
+            finished();
+        });
+    });
+}
+
+void SecureVault::startUnlock(std::function<void()> done)
 {
     if (m_mountedPath) {
         if (done)
@@ -217,20 +265,40 @@ void SecureVault::attach(const QString& bundle, QByteArray password, std::functi
         wipeSecret(password);
         return fail(kVaultErrorPrefix + QStringLiteral("couldn't create %1").arg(mount), done);
     }
-    VaultTool::run(m_tools.gocryptfs, {QStringLiteral("-q"), QStringLiteral("--"), bundle, mount}, std::move(password),
-                   [self = QPointer<SecureVault>(this), mount, done](VaultToolResult result) {
-                       if (!self)
-                           return;
-                       if (!result.ok)
-                           return self->fail(kVaultErrorPrefix + result.message, done);
-                       self->m_mountedPath = mount;
-                       self->setStatus(std::nullopt);
-                       if (done)
-                           done();
-                   });
+    // -f: gocryptfs stays this program's child rather than a daemon, so it ends with it.
+    QProcess* serving = VaultTool::startServing(m_tools.gocryptfs, {QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("--"), bundle, mount},
+                                                std::move(password), this);
+    const QString program = m_tools.gocryptfs;
+    if (serving->state() == QProcess::NotRunning) {
+        serving->deleteLater();
+        return fail(kVaultErrorPrefix + VaultTool::resultOf(*serving, program).message, done);
+    }
+    // The mount is ready once the mount table lists it; gocryptfs tells nothing else. Until
+    // then the table is read a few times a second; the tool ending first is a failure.
+    auto* ready = new QTimer(serving);
+    ready->setInterval(50);
+    const auto mounted = [this, ready, mount, done] {
+        if (!isMounted(mount))
+            return;
+        ready->stop();
+        m_mountedPath = mount;
+        setStatus(std::nullopt);
+        if (done)
+            done();
+    };
+    connect(ready, &QTimer::timeout, this, mounted);
+    connect(serving, &QProcess::finished, this, [this, serving, ready, program, done] {
+        serving->deleteLater();
+        if (!ready->isActive())
+            return; // served until the vault was detached
+        ready->stop();
+        const VaultToolResult result = VaultTool::resultOf(*serving, program);
+        fail(kVaultErrorPrefix + (result.ok ? QFileInfo(program).fileName() + QStringLiteral(" exit 0") : result.message), done);
+    });
+    ready->start();
 }
 
-void SecureVault::lock(std::function<void()> done)
+void SecureVault::startLock(std::function<void()> done)
 {
     if (!m_mountedPath) {
         if (done)
@@ -261,6 +329,7 @@ void SecureVault::lock(std::function<void()> done)
 
 void SecureVault::lockNow()
 {
+    stopMoves();
     const QString mount = m_mountedPath.value_or(mountPoint());
     QElapsedTimer elapsed;
     elapsed.start();
@@ -305,21 +374,18 @@ void SecureVault::moveIn(const QString& path, std::function<void(std::optional<Q
     const QString destination = mount + QLatin1Char('/') + freeName(mount, name);
     const qint64 ceiling = m_sizeGigabytes * kBytesPerGigabyte;
     setStatus(QStringLiteral("Moving “") + name + QStringLiteral("” into the vault…"));
-    QThreadPool::globalInstance()->start([self = QPointer<SecureVault>(this), path, mount, destination, ceiling, done] {
+    // The pool is this object's own, and its end waits for the move: posting to `this` is safe.
+    m_moves.start([this, path, mount, destination, ceiling, done, stop = m_stopMoves.get_token()] {
         // gocryptfs has no size of its own: the ceiling is kept here, as a full image would.
         QString error;
         if (sizeOnDisk(mount) + sizeOnDisk(path) > ceiling)
             error = QStringLiteral("No space left on device");
         else
-            error = moveTree(path, destination);
-        if (!self)
-            return;
+            error = moveTree(path, destination, stop);
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, destination, error, done] {
-                if (!self)
-                    return;
-                self->setStatus(std::nullopt);
+            this,
+            [this, destination, error, done] {
+                setStatus(std::nullopt);
                 if (error.isEmpty())
                     done(destination, {});
                 else
@@ -327,6 +393,13 @@ void SecureVault::moveIn(const QString& path, std::function<void(std::optional<Q
             },
             Qt::QueuedConnection);
     });
+}
+
+void SecureVault::stopMoves()
+{
+    m_stopMoves.request_stop();
+    m_moves.waitForDone();
+    m_stopMoves = std::stop_source();
 }
 
 } // namespace varnel

@@ -2,9 +2,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace varnel {
 
@@ -21,6 +24,14 @@ struct SecureVaultTools {
 // the keyring ("secure-vault-password", base64 of 32 random bytes), mounted through FUSE at
 // $XDG_RUNTIME_DIR/olvex-varnel/Secure Vault while Secure Mode is on. Main thread; the tools
 // run as child processes and the main thread never waits for them (except lockNow).
+//
+// gocryptfs serves the mount in the foreground as a child of this program and is sent SIGTERM
+// when the program ends, however it ends, so a crash unmounts the vault too; lockNow at the
+// next start detaches a mount that outlived its program all the same.
+//
+// Unlocks and locks run one at a time, in the order asked: a lock asked for during an unlock
+// detaches the mount that unlock makes, and an unlock asked for during a lock mounts again
+// once the lock has detached.
 //
 // No secret is made over existing data: the password is made only when the keyring answers
 // NotFound and no bundle is on the disk, and is read back before the create. A vault is
@@ -54,18 +65,23 @@ public:
     // Sets the size ceiling, at least 1 GB.
     void setSizeGigabytes(qint64 gigabytes);
 
-    // Creates the vault when the disk has none, then mounts it; every failure goes to
-    // status(). `done` follows on the main thread.
+    // Creates the vault when the disk has none, then mounts it (gocryptfs -f, ready once the
+    // mount table lists the mount); every failure goes to status(). `done` follows on the main
+    // thread.
     void unlock(std::function<void()> done = {});
     // Detaches: fusermount3 -u, then -u -z while the mount table still lists it. mountedPath
     // clears only once the mount is gone; otherwise status() holds the tool's message.
     void lock(std::function<void()> done = {});
-    // At quit and after a crash: detaches whatever is mounted at mountPoint(), trying -u for up
-    // to 5 s, then -u -z. Blocks.
+    // At quit and after a crash: stops the moves in (stopMoves), then detaches whatever is
+    // mounted at mountPoint(), trying -u for up to 5 s, then -u -z. Blocks.
     void lockNow();
     // Moves a file or folder to the top of the mounted vault ("clip 2.mp4" on a clash), off the
     // main thread. `done` gets the new path, or the error text.
     void moveIn(const QString& path, std::function<void(std::optional<QString> newPath, QString error)> done);
+    // Stops the moves in and waits for them to end: each file is then either wholly in the
+    // vault or untouched where it was (a folder may be split between the two). Blocks for at
+    // most one step of a copy.
+    void stopMoves();
 
     // The first free name for `fileName` among `taken` (clip.mp4, clip 2.mp4, clip 3.mp4;
     // a.tar.gz → a.tar 2.gz; notes → notes 2).
@@ -75,6 +91,13 @@ signals:
     void changed();
 
 private:
+    using Finished = std::function<void()>;
+    // Runs `operation` once the unlocks and locks asked for before it have finished; it calls
+    // its Finished when it is done.
+    void inTurn(std::function<void(Finished)> operation);
+    void runNextInTurn();
+    void startUnlock(std::function<void()> done);
+    void startLock(std::function<void()> done);
     void setStatus(std::optional<QString> status);
     void fail(const QString& message, const std::function<void()>& done);
     void attach(const QString& bundle, QByteArray password, std::function<void()> done);
@@ -86,6 +109,10 @@ private:
     qint64 m_sizeGigabytes = kDefaultSizeGigabytes;
     std::optional<QString> m_mountedPath;
     std::optional<QString> m_status;
+    std::deque<std::function<void(Finished)>> m_waitingTurns;
+    bool m_turnRunning = false;
+    std::stop_source m_stopMoves;
+    QThreadPool m_moves; // last: its end waits for the moves, which post to this object
 };
 
 } // namespace varnel

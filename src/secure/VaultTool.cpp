@@ -6,14 +6,28 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace varnel {
 namespace {
 
 constexpr qsizetype kMessageBytes = 300;
 
-QProcess* startProcess(const QString& program, const QStringList& arguments, QByteArray& password)
+QProcess* startProcess(const QString& program, const QStringList& arguments, QByteArray& password, QObject* parent = nullptr,
+                       bool endsWithParent = false)
 {
-    auto* process = new QProcess;
+    auto* process = new QProcess(parent);
+    if (endsWithParent) {
+        const pid_t parentPid = ::getpid();
+        // Runs in the child between fork and exec: async-signal-safe calls only.
+        process->setChildProcessModifier([parentPid] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parentPid) // the parent died before the request took effect
+                ::_exit(127);
+        });
+    }
     process->setProgram(program);
     process->setArguments(arguments);
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -28,7 +42,9 @@ QProcess* startProcess(const QString& program, const QStringList& arguments, QBy
     return process;
 }
 
-VaultToolResult resultOf(QProcess& process, const QString& program)
+} // namespace
+
+VaultToolResult VaultTool::resultOf(QProcess& process, const QString& program)
 {
     if (process.error() == QProcess::FailedToStart)
         return {false, process.errorString()};
@@ -37,8 +53,6 @@ VaultToolResult resultOf(QProcess& process, const QString& program)
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return {false, VaultTool::failureMessage(program, code, process.readAllStandardError())};
 }
-
-} // namespace
 
 QString VaultTool::failureMessage(const QString& program, int exitCode, const QByteArray& standardError)
 {
@@ -73,6 +87,11 @@ VaultToolResult VaultTool::runBlocking(const QString& program, const QStringList
     const VaultToolResult result = resultOf(*process, program);
     delete process;
     return result;
+}
+
+QProcess* VaultTool::startServing(const QString& program, const QStringList& arguments, QByteArray password, QObject* parent)
+{
+    return startProcess(program, arguments, password, parent, true);
 }
 
 } // namespace varnel

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QProcess;
+
 namespace varnel {
 
 // One run of a vault tool (gocryptfs, fusermount3) as a child process: an argument list,
@@ -27,6 +29,15 @@ public:
                     std::function<void(VaultToolResult)> done);
     // The same, waiting for the end (at quit and at start-up). Any thread.
     static VaultToolResult runBlocking(const QString& program, const QStringList& arguments, QByteArray password = {});
+
+    // Starts a tool that keeps running in the foreground while it serves (gocryptfs -f) and
+    // returns its process, owned by `parent`: running, or already ended when it could not
+    // start (see resultOf). The child is sent SIGTERM when the thread that started it ends,
+    // so call it on the main thread: when the program ends, crashed or killed, the tool ends
+    // too (gocryptfs unmounts on SIGTERM). Wipes its copy of `password`.
+    static QProcess* startServing(const QString& program, const QStringList& arguments, QByteArray password, QObject* parent);
+    // How an ended run went: ok, or the failure text below (or why it didn't start).
+    static VaultToolResult resultOf(QProcess& process, const QString& program);
 
     // The failure text of a run that ended with `exitCode` and wrote `standardError`.
     static QString failureMessage(const QString& program, int exitCode, const QByteArray& standardError);

@@ -76,6 +76,57 @@ TEST(SecureListing, ListsFoldersMediaAndDocumentsInFinderOrder)
     EXPECT_TRUE(SecureListing::of(roots, root.file("gone"), privateTracks).isEmpty()) << "an unreadable folder lists nothing";
 }
 
+// Links are followed only while they stay inside the roots: a folder, song or PDF linked in
+// from elsewhere is neither listed nor browsed.
+TEST(SecureListing, LinksThatLeadOutOfTheRootsAreLeftOut)
+{
+    TempDir root;
+    TempDir outside;
+    QDir(root.path()).mkpath("inner");
+    writeFile(root.file("inner/song.mp3"));
+    QDir(outside.path()).mkpath("Secret");
+    writeFile(outside.file("secret.mp3"));
+    writePdf(outside.file("doc.pdf"));
+    ASSERT_TRUE(QFile::link(outside.path(), root.file("Away")));
+    ASSERT_TRUE(QFile::link(outside.file("secret.mp3"), root.file("away.mp3")));
+    ASSERT_TRUE(QFile::link(outside.file("doc.pdf"), root.file("away.pdf")));
+    ASSERT_TRUE(QFile::link(root.file("inner"), root.file("Inner link")));
+    ASSERT_TRUE(QFile::link(root.file("inner/song.mp3"), root.file("linked song.mp3")));
+    ASSERT_TRUE(QFile::link(root.file("nothing.mp3"), root.file("dangling.mp3")));
+    const QList<FolderNode> roots = FoldersPage::secureTreeRoots({root.path()}, {});
+
+    EXPECT_EQ(names(SecureListing::of(roots, root.path(), {})), (QStringList{"inner", "Inner link", "linked song.mp3 = linked song"}));
+    EXPECT_EQ(names(SecureListing::of(roots, root.file("Away"), {})), QStringList{QFileInfo(root.path()).fileName() + " (0)"})
+        << "a folder that leads out lists the roots";
+
+    struct Case {
+        QString path;
+        bool within;
+    };
+    const Case cases[] = {
+        {root.path(), true},
+        {root.file("inner/song.mp3"), true},
+        {root.file("Inner link"), true},
+        {root.file("gone"), true}, // lists nothing
+        {root.file("Away"), false},
+        {root.file("Away/Secret"), false},
+        {root.file("away.mp3"), false},
+        {root.file("dangling.mp3"), false},
+        {outside.file("secret.mp3"), false},
+        {root.path() + "/../" + QFileInfo(outside.path()).fileName(), false},
+        {root.path() + "x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SecureListing::isWithinRoots(roots, c.path), c.within) << c.path.toStdString();
+
+    // A root reached through a link of its own resolves like its target.
+    TempDir links;
+    ASSERT_TRUE(QFile::link(root.path(), links.file("Private")));
+    const QList<FolderNode> linkedRoots = FoldersPage::secureTreeRoots({links.file("Private")}, {});
+    EXPECT_TRUE(SecureListing::isWithinRoots(linkedRoots, links.file("Private/inner")));
+    EXPECT_FALSE(SecureListing::isWithinRoots(linkedRoots, links.file("Private/Away")));
+}
+
 class SecureFolderBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -97,7 +148,7 @@ protected:
         services.player = shell.player.get();
         services.secure = &shell.secure;
         services.viewState = &viewState;
-        services.secureRoots = [this] { return QStringList{root.path()}; };
+        services.secureRoots = [this] { return secureRoots; };
         services.ffmpegFound = [] { return true; };
         services.pictures = &pictures;
         services.thumbs = &thumbs;
@@ -139,6 +190,7 @@ protected:
     RowPictures pictures{noSources()};
     SecureThumbs thumbs{[](const QString&) { return QImage(); }, [](const QString&) { return QImage(); }};
     TempDir root;
+    QStringList secureRoots{root.path()};
     QStringList log;
 };
 
@@ -220,9 +272,51 @@ TEST_F(SecureFolderBrowserTest, IconsShowTheFolderAndAnEmptyFolderSaysSo)
     EXPECT_FALSE(page->secureViewBar()->isVisible());
     EXPECT_EQ(grid->count(), 0);
     EXPECT_EQ(page->secureDetailTable()->rowCount(), 0);
-    // The mode and the folder stay for the next entry, as long as the page lives.
+    // The mode stays for the next entry, as long as the page lives; the folder goes back to the roots.
     shell.secure.enter();
-    EXPECT_EQ(page->shownContent(), "secure-empty");
+    EXPECT_EQ(page->shownContent(), "secure-icons");
+    EXPECT_FALSE(page->securePath().has_value());
+    EXPECT_EQ(grid->count(), 1);
+}
+
+TEST_F(SecureFolderBrowserTest, AFolderWhoseRootWasRemovedGoesBackToTheRoots)
+{
+    TempDir other;
+    QDir(other.path()).mkpath("Deep");
+    secureRoots << other.path();
+    auto page = makePage();
+    page->setSecureViewMode(SecureViewMode::details);
+    page->setSecurePath(other.file("Deep"));
+    EXPECT_EQ(page->secureViewBar()->breadcrumb()->titles().size(), 3);
+
+    secureRoots.removeLast();
+    page->setSecureViewMode(SecureViewMode::details); // any refresh of the page
+    EXPECT_FALSE(page->securePath().has_value());
+    EXPECT_EQ(page->secureViewBar()->breadcrumb()->titles(), QStringList{"Secure"});
+    EXPECT_EQ(page->secureDetailTable()->rowCount(), 1);
+}
+
+TEST_F(SecureFolderBrowserTest, AListedFileSwappedForALinkOutOfTheRootsIsNotOpened)
+{
+    TempDir outside;
+    writePdf(outside.file("elsewhere.pdf"));
+    QFile::copy(pagesMedia().videos[0], outside.file("elsewhere.mp4"));
+    auto page = makePage();
+    page->setSecureViewMode(SecureViewMode::details);
+    page->setSecurePath(root.file("Papers"));
+    ASSERT_EQ(page->secureDetailTable()->rowCount(), 1);
+
+    // Between the listing and the double click, the document becomes a link to another file.
+    ASSERT_TRUE(QFile::remove(root.file("Papers/Report.final.pdf")));
+    ASSERT_TRUE(QFile::link(outside.file("elsewhere.pdf"), root.file("Papers/Report.final.pdf")));
+    doubleClickRow(*page, "Report.final.pdf");
+    page->setSecurePath(root.path());
+    ASSERT_TRUE(QFile::remove(root.file("Night Walk.mp4")));
+    ASSERT_TRUE(QFile::link(outside.file("elsewhere.mp4"), root.file("Night Walk.mp4")));
+    doubleClickRow(*page, "Night Walk.mp4");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
 }
 
 } // namespace

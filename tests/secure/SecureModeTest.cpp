@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace varnel {
 namespace {
 
@@ -235,10 +238,13 @@ TEST_F(SecureModeTest, QuittingSealsDeletesStopsAndDetachesBeforeReturning)
     const QString decoded = dir.write(QStringLiteral("decoded.wav"), "pcm");
     state.insertSessionArtifact(decoded);
     mode.recordPlay(QStringLiteral("/v/a.mp3"), Kind::Music);
+    musicPath = QStringLiteral("/run/v/song.mp3");
+    videoPath = QStringLiteral("/p/film.mp4");
     log.clear();
 
     mode.prepareForQuit();
-    EXPECT_EQ(log, QStringList({"stop conversions /run/v", "lock vault now"}));
+    // Nothing holds a vault file open when the vault detaches.
+    EXPECT_EQ(log, QStringList({"stop music, active 1", "close private document", "stop conversions /run/v", "lock vault now"}));
     EXPECT_FALSE(QFile::exists(decoded));
     EXPECT_EQ(SecureProfile::decode(*loadSealed(QStringLiteral("profile")))->history.entries.size(), 1u);
     EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts"))));
@@ -418,6 +424,40 @@ TEST_F(SecureModeTest, OnlyTheNewestRescanPublishesAndNoneAfterALeave)
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_TRUE(mode.tracks().isEmpty());
     EXPECT_FALSE(mode.isScanning());
+}
+
+TEST_F(SecureModeTest, LeavingOrQuittingStopsARescanAfterTheFileInHand)
+{
+    for (int index = 0; index < 6; ++index)
+        dir.write(QStringLiteral("private/%1.wav").arg(index), "x");
+    struct Case {
+        const char* name;
+        void (SecureMode::*stop)();
+    };
+    for (const Case& c : {Case{"leave", &SecureMode::exit}, Case{"quit", &SecureMode::prepareForQuit}}) {
+        QFile::remove(sealedEntryPath(QStringLiteral("profile"))); // no rescan on entering
+        auto reads = std::make_shared<std::atomic<int>>(0);
+        auto held = std::make_shared<QSemaphore>();
+        SecureModeWiring wiring;
+        wiring.authenticate = [](const QString&, std::function<void(bool, QString)> answered) { answered(true, {}); };
+        wiring.readTags = [reads, held](const QString&, AudioDecodeTier) {
+            ++*reads;
+            held->acquire();
+            return TrackMetadata{};
+        };
+        mode.setWiring(wiring);
+        mode.enter();
+        ASSERT_TRUE(mode.isActive()) << c.name;
+        QSignalSpy finished(&mode, &SecureMode::rescanFinished);
+        mode.addFolders({dir.file(QStringLiteral("private"))});
+        ASSERT_TRUE(test::waitFor([&] { return *reads == 1; })) << c.name;
+
+        (mode.*c.stop)();
+        held->release(6);
+        ASSERT_TRUE(finished.wait(120000)) << c.name;
+        EXPECT_EQ(*reads, 1) << c.name << ": no private file is read after the stop";
+        mode.exit();
+    }
 }
 
 TEST_F(SecureModeTest, AProfileMissingAKeyDoesNotLoad)

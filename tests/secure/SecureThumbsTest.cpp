@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace varnel {
 namespace {
@@ -135,6 +136,40 @@ TEST_F(SecureThumbsTest, ARenderStartedBeforeEmptyingStoresNothing)
     thumbs.requestVideo(QStringLiteral("/v/a.mp4"));
     waitStored(thumbs, QStringLiteral("/v/a.mp4"));
     EXPECT_TRUE(thumbs.image(QStringLiteral("/v/a.mp4")));
+}
+
+// Renders still waiting for a slot when the cache empties, or when it is destroyed, never
+// open their file; the three running ones end safely after the cache has gone.
+TEST_F(SecureThumbsTest, RendersWaitingWhenTheCacheEmptiesOrGoesReadNothing)
+{
+    const auto requestFive = [](SecureThumbs& thumbs) {
+        for (const char* key : {"/v/held1.mp4", "/v/held2.mp4", "/v/held3.pdf", "/v/waiting1.mp4", "/v/waiting2.pdf"})
+            thumbs.requestVideo(QString::fromLatin1(key));
+    };
+    {
+        SecureThumbs thumbs(renderer(), renderer());
+        requestFive(thumbs);
+        ASSERT_TRUE(test::waitFor([&] { return renders == 3; }));
+        thumbs.clear();
+        hold.release(3);
+        // The gate is first come, first served: this one renders after the two waiting.
+        thumbs.requestVideo(QStringLiteral("/v/after.mp4"));
+        waitStored(thumbs, QStringLiteral("/v/after.mp4"));
+        EXPECT_EQ(renders, 4);
+        EXPECT_TRUE(thumbs.image(QStringLiteral("/v/after.mp4")));
+        EXPECT_FALSE(thumbs.image(QStringLiteral("/v/held1.mp4")));
+    }
+
+    QThreadPool::globalInstance()->waitForDone();
+    renders = 0;
+    auto thumbs = std::make_unique<SecureThumbs>(renderer(), renderer());
+    requestFive(*thumbs);
+    ASSERT_TRUE(test::waitFor([&] { return renders == 3; }));
+    thumbs.reset();
+    hold.release(3);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(renders, 3);
 }
 
 TEST_F(SecureThumbsTest, AtMostThreeRenderAtOnce)

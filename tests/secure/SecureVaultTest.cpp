@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace varnel {
@@ -146,6 +147,102 @@ TEST_F(SecureVaultTest, CreatesUnlocksTakesFilesInAndLocksOnGocryptfs)
     EXPECT_EQ(vault.mountedPath(), std::nullopt);
 }
 
+// gocryptfs serves the mount as a child of the program, so the mount goes when the program
+// is killed, without any clean-up of its own.
+TEST_F(SecureVaultTest, KillingTheProgramThatHoldsTheVaultUnmountsIt)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QStringLiteral(VARNEL_VAULT_HOLDER), {host, dir.file(QStringLiteral("holder-defaults.json"))});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(test::waitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 120000));
+    const QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
+    ASSERT_EQ(QString::fromUtf8(holder.readLine()).trimmed(), "mounted " + mount);
+    ASSERT_TRUE(MountTable::isMountPoint(mount));
+
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished());
+    // The generous bound only guards against a hang; the mount goes as soon as gocryptfs ends.
+    EXPECT_TRUE(test::waitFor([&] { return !MountTable::isMountPoint(mount); }, 60000)) << "the vault stayed mounted";
+}
+
+// Secure Mode may be left and entered again before the last lock or unlock has finished:
+// each waits for the one asked for before it.
+TEST_F(SecureVaultTest, UnlocksAndLocksRunOneAtATimeInTheOrderAsked)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    vault.chooseHostDisk(host);
+    unlock(vault);
+    const QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
+    ASSERT_EQ(vault.mountedPath(), mount) << vault.status().value_or(QString()).toStdString();
+
+    struct Case {
+        const char* name;
+        bool lockFirst;
+        bool mountedAfter;
+    };
+    const Case cases[] = {{"a lock, then an unlock at once", true, true}, {"an unlock, then a lock at once", false, false}};
+    for (const Case& c : cases) {
+        QStringList finished;
+        const auto askLock = [&] { vault.lock([&] { finished << QStringLiteral("lock"); }); };
+        const auto askUnlock = [&] { vault.unlock([&] { finished << QStringLiteral("unlock"); }); };
+        if (c.lockFirst) {
+            askLock();
+            askUnlock();
+        } else {
+            askUnlock();
+            askLock();
+        }
+        ASSERT_TRUE(test::waitFor([&] { return finished.size() == 2; }, 120000)) << c.name;
+        EXPECT_EQ(finished, c.lockFirst ? QStringList({"lock", "unlock"}) : QStringList({"unlock", "lock"})) << c.name;
+        EXPECT_EQ(MountTable::isMountPoint(mount), c.mountedAfter) << c.name;
+        EXPECT_EQ(vault.mountedPath().has_value(), c.mountedAfter) << c.name;
+    }
+}
+
+// At quit the move in stops: the file it was copying stays where it was, whole, and nothing
+// of it is left in the vault; what it had moved before is wholly in the vault.
+TEST_F(SecureVaultTest, AMoveStoppedHalfWayLeavesEachFileMovedOrUntouched)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    vault.chooseHostDisk(host);
+    unlock(vault);
+    const QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
+    ASSERT_EQ(vault.mountedPath(), mount) << vault.status().value_or(QString()).toStdString();
+
+    const QString folder = dir.file(QStringLiteral("Holiday"));
+    dir.write(QStringLiteral("Holiday/a small.txt"), "small");
+    const qint64 bigBytes = qint64(512) << 20;
+    {
+        QFile big(folder + "/big.bin");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(bigBytes)); // sparse here; written out in full in the vault
+    }
+    std::optional<QString> error;
+    vault.moveIn(folder, [&](std::optional<QString>, QString message) { error = message; });
+    // The copy of big.bin has begun once its temporary is in the vault.
+    ASSERT_TRUE(test::waitFor([&] {
+        return !QDir(mount + "/Holiday").entryList({QStringLiteral(".big.bin.move-*")}, QDir::Files | QDir::Hidden).isEmpty();
+    }, 120000));
+    vault.stopMoves();
+    ASSERT_TRUE(test::waitFor([&] { return error.has_value(); }));
+
+    EXPECT_TRUE(error->startsWith(QStringLiteral("Stopped before "))) << error->toStdString();
+    EXPECT_EQ(test::readFile(mount + "/Holiday/a small.txt"), QByteArray("small"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/a small.txt"));
+    EXPECT_EQ(QFileInfo(folder + "/big.bin").size(), bigBytes);
+    EXPECT_EQ(QDir(mount + "/Holiday").entryList(QDir::Files | QDir::Hidden), QStringList{"a small.txt"});
+
+    // A later move goes ahead.
+    EXPECT_EQ(moveIn(vault, dir.write(QStringLiteral("later.txt"), "later")).first, mount + "/later.txt");
+}
+
 TEST_F(SecureVaultTest, AWrongPasswordInTheKeyringGivesTheToolsMessage)
 {
     if (!fuseWorks())
@@ -223,7 +320,7 @@ exit 7
     const QString bundle = host + "/.varnel.vault.sparsebundle";
     const QString password = keychain.read(kPasswordAccount).value;
     EXPECT_EQ(test::readFile(dir.file(QStringLiteral("gocryptfs.log"))),
-              ("-init\n-q\n--\n" + bundle + "\n-q\n--\n" + bundle + "\n" + SecureVault::mountPoint() + "\n").toUtf8());
+              ("-init\n-q\n--\n" + bundle + "\n-f\n-q\n--\n" + bundle + "\n" + SecureVault::mountPoint() + "\n").toUtf8());
     EXPECT_EQ(test::readFile(dir.file(QStringLiteral("gocryptfs.in"))), (password + password).toUtf8());
     EXPECT_EQ(vault.status(), QStringLiteral("Vault error: failed to unlock\nmount failed\n"));
     EXPECT_EQ(vault.mountedPath(), std::nullopt);
