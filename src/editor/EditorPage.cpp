@@ -78,19 +78,6 @@ bool isTextField(const QWidget* widget)
         || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
-// Centres `content` in a row no wider than `maxWidth`.
-QHBoxLayout* centred(QWidget* content, int maxWidth)
-{
-    content->setMaximumWidth(maxWidth);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(0);
-    row->addWidget(content, 1);
-    row->addStretch(0);
-    row->setAlignment(content, Qt::AlignHCenter);
-    return row;
-}
-
 // The content takes the row's whole width up to maxWidth and stays centred beyond it (an
 // aligned widget would get only its size hint's width).
 QHBoxLayout* spanned(QWidget* content, int maxWidth)
@@ -101,6 +88,14 @@ QHBoxLayout* spanned(QWidget* content, int maxWidth)
     row->addStretch(0);
     row->addWidget(content, 1);
     row->addStretch(0);
+    return row;
+}
+
+// Centres `content` at its natural width in a row no wider than `maxWidth`.
+QHBoxLayout* centred(QWidget* content, int maxWidth)
+{
+    QHBoxLayout* row = spanned(content, maxWidth);
+    row->setAlignment(content, Qt::AlignHCenter);
     return row;
 }
 
