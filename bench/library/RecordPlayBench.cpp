@@ -1,5 +1,6 @@
 // The end of a song at 100,000 tracks: the main thread's time for one LibraryModel::recordPlay
-// (the play count written and the row taken back) against one frame of 16 ms.
+// (the held row counted and the write queued; the commit runs on the database's own thread)
+// against one frame of 16 ms.
 #include "LibraryBench.h"
 
 #include "library/LibraryModel.h"
@@ -7,6 +8,7 @@
 #include "support/BenchLine.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace varnel::bench_library {
 namespace {
@@ -19,15 +21,17 @@ constexpr int kRepeats = 7;
 bool runRecordPlayBench(const QString& databasePath, const QString& defaultsPath)
 {
     UserDefaults defaults(defaultsPath);
-    LibraryModel library(databasePath, defaults);
-    if (library.tracks().isEmpty()) {
+    auto library = std::make_unique<LibraryModel>(databasePath, defaults);
+    if (library->tracks().isEmpty()) {
         std::fprintf(stderr, "the library is empty\n");
         return false;
     }
     // A track in the middle of the list, as good as any.
-    const Track track = library.tracks().at(library.tracks().size() / 2);
-    const double playSeconds = bench::bestSeconds([&] { library.recordPlay(track); }, kRepeats);
-    if (library.track(track.id)->playCount != kRepeats) {
+    const Track track = library->tracks().at(library->tracks().size() / 2);
+    const double playSeconds = bench::bestSeconds([&] { library->recordPlay(track); }, kRepeats);
+    const bool heldCounted = library->track(track.id)->playCount == kRepeats;
+    library.reset(); // the queued writes land before the file closes
+    if (!heldCounted || LibraryModel(databasePath, defaults).track(track.id)->playCount != kRepeats) {
         std::fprintf(stderr, "play counts are wrong\n");
         return false;
     }

@@ -1,5 +1,7 @@
 #include "library/DatabaseQueue.h"
 
+#include <QObject>
+
 #include <future>
 
 #include <pthread.h>
@@ -113,6 +115,27 @@ void DatabaseQueue::perform(const std::function<void(SqliteConnection&)>& job)
     }
     m_wake.notify_one();
     done.get();
+}
+
+void DatabaseQueue::submitWrite(std::function<void(SqliteConnection&)> fn, QObject* context,
+                                std::function<void(const DatabaseError&)> failed)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            throw refused("closed");
+        m_jobs.push_back([this, fn = std::move(fn), context, failed = std::move(failed)] {
+            try {
+                if (!m_connection)
+                    throw refused("not open");
+                runTransaction(*m_connection, "BEGIN IMMEDIATE", [&] { fn(*m_connection); });
+            } catch (const DatabaseError& error) {
+                // A queued call, so the failure is handled where the writer lives, never here.
+                QMetaObject::invokeMethod(context, [failed, error] { failed(error); }, Qt::QueuedConnection);
+            }
+        });
+    }
+    m_wake.notify_one();
 }
 
 void DatabaseQueue::runTransaction(SqliteConnection& connection, const char* begin, const std::function<void()>& body)

@@ -12,14 +12,19 @@
 #include <thread>
 #include <type_traits>
 
+class QObject;
+
 namespace varnel {
 
 // The serial database queue: one thread that owns the SQLite connection and runs submitted
 // functions one at a time, in submission order. `read` and `write` block the calling thread
-// until their function has run on the queue (the library model calls them from the main
-// thread) and pass its result, or its DatabaseError, back. Called from inside a function
-// running on the queue, they run at once on that thread, nested in the running transaction
-// (a savepoint). After stop(), or without a connection, they throw DatabaseError.
+// until their function has run on the queue and pass its result, or its DatabaseError, back.
+// Called from inside a function running on the queue, they run at once on that thread,
+// nested in the running transaction (a savepoint). `submitWrite` queues a write without
+// waiting for it (the library model's one-row changes, so the main thread never waits for the
+// commit to reach the disk); its failure comes back as a queued call. A job submitted later,
+// of any kind, runs after it and sees what it wrote. After stop(), or without a connection,
+// every job is refused with a DatabaseError.
 class DatabaseQueue {
 public:
     using Opener = std::function<std::unique_ptr<SqliteConnection>()>;
@@ -49,8 +54,18 @@ public:
         return inTransaction("BEGIN DEFERRED", std::forward<F>(fn));
     }
 
-    // Refuses jobs from now on, waits for those already queued and closes the connection. Any
-    // thread but the queue's own; later calls do nothing.
+    // Queues `fn(connection)` to run inside one write transaction, as write() runs it, and
+    // returns at once. When it fails (rolled back whole), `failed` is called with the error
+    // through the event loop of `context`'s thread; `context` must outlive the queue (its
+    // owner does). Throws DatabaseError at once when the queue is stopped; without a
+    // connection the failure comes back through `failed`. From the queue's own thread the
+    // write runs after the running job.
+    void submitWrite(std::function<void(SqliteConnection&)> fn, QObject* context,
+                     std::function<void(const DatabaseError&)> failed);
+
+    // Refuses jobs from now on, waits for those already queued (submitted writes included:
+    // they still run and report a failure as usual) and closes the connection. Any thread but
+    // the queue's own; later calls do nothing.
     void stop();
 
 private:

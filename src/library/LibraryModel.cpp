@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QPromise>
@@ -100,6 +101,10 @@ LibraryModel::LibraryModel(const QString& databasePath, UserDefaults& defaults, 
             m_statusMessage = leftOutNotice(0, m_unreadableRows);
     }
     m_lastScan = defaults.date(QString::fromLatin1(library_keys::kLastScan));
+
+    // A rating or a play still queued when the application quits reaches the file first.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && m_database)
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_database->dbQueue().stop(); });
 }
 
 LibraryModel::~LibraryModel()
@@ -196,18 +201,51 @@ bool LibraryModel::reloadTrack(const QString& id, QString* error)
         return true; // no row before or after: the list stays as it is
     if (held == m_indexById.constEnd() || !stored)
         return reload(error);
-    Track& row = m_tracks[*held];
-    if (row == *stored)
-        return true;
-    row = *stored;
-    if (decode_tier::isAudioFile(id)) {
-        const auto audio =
-            std::find_if(m_audioTracks.begin(), m_audioTracks.end(), [&](const Track& track) { return track.id == id; });
+    replaceHeldRow(*held, *stored);
+    return true;
+}
+
+void LibraryModel::changeHeldRow(const QString& id, const std::function<void(Track&)>& change)
+{
+    const auto held = m_indexById.constFind(id);
+    if (held == m_indexById.constEnd())
+        return;
+    Track changed = m_tracks.at(*held);
+    change(changed);
+    replaceHeldRow(*held, changed);
+}
+
+void LibraryModel::replaceHeldRow(qsizetype index, const Track& row)
+{
+    Track& held = m_tracks[index];
+    if (held == row)
+        return;
+    held = row;
+    if (decode_tier::isAudioFile(row.id)) {
+        const auto audio = std::find_if(m_audioTracks.begin(), m_audioTracks.end(),
+                                        [&](const Track& track) { return track.id == row.id; });
         if (audio != m_audioTracks.end())
             *audio = row;
     }
     emit trackChanged(row);
-    return true;
+}
+
+bool LibraryModel::submitRowWrite(const QString& id, const char* failurePrefix,
+                                  std::function<void(SqliteConnection&)> write)
+{
+    try {
+        m_database->dbQueue().submitWrite(std::move(write), this, [this, id, failurePrefix](const DatabaseError& failed) {
+            setStatusMessage(failure(failurePrefix, failed.message()));
+            // The held row took the change already: the table's row wins. The read queues behind
+            // every write submitted so far, so the row keeps those of them that landed.
+            QString unread;
+            reloadTrack(id, &unread);
+        });
+        return true;
+    } catch (const DatabaseError& refused) {
+        setStatusMessage(failure(failurePrefix, refused.message()));
+        return false;
+    }
 }
 
 void LibraryModel::addFolders(const QStringList& folders)
@@ -241,15 +279,10 @@ void LibraryModel::setRating(qint64 rating, const Track& track)
     if (!m_database)
         return;
     const qint64 clamped = std::clamp<qint64>(rating, 0, 5);
-    QString error;
-    try {
-        m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::setRating(db, clamped, track.id); });
-    } catch (const DatabaseError& failed) {
-        error = failed.message();
-    }
-    if (error.isEmpty() && reloadTrack(track.id, &error))
-        return;
-    setStatusMessage(failure("Could not save rating: ", error));
+    const QString id = track.id;
+    const auto store = [id, clamped](SqliteConnection& db) { LibraryDatabase::setRating(db, clamped, id); };
+    if (submitRowWrite(id, "Could not save rating: ", store))
+        changeHeldRow(id, [clamped](Track& row) { row.rating = clamped; });
 }
 
 void LibraryModel::renameTrack(const QString& fromID, const QString& toID)
@@ -290,15 +323,10 @@ void LibraryModel::recordPlay(const Track& track)
 {
     if (SecureModeState::shared().isActive() || !m_database)
         return;
-    QString error;
-    try {
-        m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::incrementPlayCount(db, track.id); });
-    } catch (const DatabaseError& failed) {
-        error = failed.message();
-    }
-    if (error.isEmpty() && reloadTrack(track.id, &error))
-        return;
-    setStatusMessage(failure("Could not record play: ", error));
+    const QString id = track.id;
+    const auto store = [id](SqliteConnection& db) { LibraryDatabase::incrementPlayCount(db, id); };
+    if (submitRowWrite(id, "Could not record play: ", store))
+        changeHeldRow(id, [](Track& row) { ++row.playCount; });
 }
 
 QFuture<void> LibraryModel::refreshTags(const Track& track)

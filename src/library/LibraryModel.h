@@ -32,7 +32,10 @@ bool isLibraryStale(bool hasTracks, const std::optional<QDateTime>& lastScan, co
 // publishes all tracks and the audio subset, keeps the watched folders and the last scan time
 // in the user defaults, and rescans the watched folders.
 //
-// Threads: main thread only. Database calls wait on the database's own serial queue. The
+// Threads: main thread only. Database calls wait on the database's own serial queue, except
+// the writes of a rating and a play: those are queued without waiting (the held row changes at
+// once) and a failure comes back as a queued call; every later database call runs after them.
+// At quit (QCoreApplication::aboutToQuit) the queue runs what is queued and closes. The
 // folder walk and the tag reads run on the library's utility pool and hand plain lists back to
 // the main thread with queued continuations; nothing of the model changes until a scan ends.
 // Operations that "suspend" return a future that finishes on the main thread once they are
@@ -79,10 +82,13 @@ public:
     // Removes every watched folder with that path, saves and starts a rescan, even when none
     // matched.
     void removeFolder(const QString& folder);
-    // Stores the rating clamped to 0...5 and takes the stored row in place (trackChanged).
+    // Stores the rating clamped to 0...5: the held row takes it at once (trackChanged) and the
+    // write is queued. When the write fails, statusMessage says "Could not save rating: …" and
+    // the row is read back from the table.
     void setRating(qint64 rating, const Track& track);
-    // Adds one completed play and takes the stored row in place (trackChanged); nothing while
-    // Secure Mode is on.
+    // Adds one completed play: the held row counts it at once (trackChanged) and the write is
+    // queued. When the write fails, statusMessage says "Could not record play: …" and the row is
+    // read back from the table. Nothing while Secure Mode is on.
     void recordPlay(const Track& track);
     // A file that took another's place (a video replaced by its converted copy): the row of
     // `toID` takes the row of `fromID` with its rating, play count and date added, and joins
@@ -138,6 +144,15 @@ private:
     // table disagree on whether the row exists. False (tracks unchanged) with *error set on
     // failure.
     bool reloadTrack(const QString& id, QString* error);
+    // Applies `change` to the held row of `id` and publishes it; nothing when no row is held.
+    void changeHeldRow(const QString& id, const std::function<void(Track&)>& change);
+    // Puts `row` at `index` of tracks() and in its place among audioTracks(); trackChanged
+    // unless the row is the same.
+    void replaceHeldRow(qsizetype index, const Track& row);
+    // Queues a write of the row of `id` without waiting for it. A refused write sets the status
+    // message (failurePrefix + the error) at once and gives false; a write that fails on the
+    // queue sets it later and takes the row back from the table.
+    bool submitRowWrite(const QString& id, const char* failurePrefix, std::function<void(SqliteConnection&)> write);
     void finishScan(const MediaWalk& walk, const QList<Track>& newRows);
 
     QList<Track> m_tracks;

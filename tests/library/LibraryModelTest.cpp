@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -439,25 +440,139 @@ TEST_F(LibraryModelTest, ARatingPlayOrRenameLeavesTheRowsAReloadGivesAndSaysWhat
                 LibraryDatabase::upsert(db, {makeTrack(song), makeTrack(video, QStringLiteral("Clip")), ratedRow});
             });
         }
-        LibraryModel library(path, *m_defaults);
-        QSignalSpy rows(&library, &LibraryModel::trackChanged);
-        QSignalSpy lists(&library, &LibraryModel::tracksChanged);
-        QSignalSpy audioLists(&library, &LibraryModel::audioTracksChanged);
+        auto library = std::make_unique<LibraryModel>(path, *m_defaults);
+        QSignalSpy rows(library.get(), &LibraryModel::trackChanged);
+        QSignalSpy lists(library.get(), &LibraryModel::tracksChanged);
+        QSignalSpy audioLists(library.get(), &LibraryModel::audioTracksChanged);
 
-        change.change(library);
+        change.change(*library);
 
-        const LibraryModel reloaded(path, *m_defaults);
-        EXPECT_EQ(library.tracks(), reloaded.tracks());
-        EXPECT_EQ(library.audioTracks(), reloaded.audioTracks());
-        EXPECT_EQ(library.statusMessage(), std::nullopt);
         EXPECT_EQ(rows.size(), change.rowSignals);
         EXPECT_EQ(lists.size(), change.listSignals);
         EXPECT_EQ(audioLists.size(), change.audioListSignals);
         for (const QList<QVariant>& signal : rows) {
             const Track published = signal.first().value<Track>();
-            EXPECT_EQ(library.track(published.id), published);
+            EXPECT_EQ(library->track(published.id), published);
         }
+        const QList<Track> held = library->tracks();
+        const QList<Track> heldAudio = library->audioTracks();
+        QCoreApplication::processEvents(); // a failure would come back as a queued call
+        EXPECT_EQ(library->statusMessage(), std::nullopt);
+        library.reset(); // the queued writes land before the file closes
+
+        const LibraryModel reloaded(path, *m_defaults);
+        EXPECT_EQ(held, reloaded.tracks());
+        EXPECT_EQ(heldAudio, reloaded.audioTracks());
     }
+}
+
+// Another program holding the library file (a backup, an sqlite3 shell) keeps the writes
+// waiting; a rating and a play still show at once and land when the file is free.
+TEST_F(LibraryModelTest, ARatingAndAPlayShowAtOnceWhileTheFileIsBusy)
+{
+    const QString song = QStringLiteral("/m/a.mp3");
+    {
+        LibraryDatabase database(databasePath());
+        database.dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {makeTrack(song)}); });
+    }
+    QSignalSpy rows(&model(), &LibraryModel::trackChanged);
+    test::HeldDatabase busy(databasePath());
+
+    model().setRating(4, *row(song));
+    model().recordPlay(*row(song));
+
+    EXPECT_EQ(row(song)->rating, 4);
+    EXPECT_EQ(row(song)->playCount, 1);
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(model().statusMessage(), std::nullopt);
+    EXPECT_EQ(busy.query(QStringLiteral("SELECT rating, playCount FROM track")), QStringList({QStringLiteral("0|0")}));
+    busy.release();
+
+    const QList<Track> held = model().tracks();
+    m_model.reset();
+    EXPECT_EQ(test::rawQuery(databasePath(), QStringLiteral("SELECT rating, playCount FROM track")),
+              QStringList({QStringLiteral("4|1")}));
+    EXPECT_EQ(model().tracks(), held);
+    EXPECT_EQ(model().statusMessage(), std::nullopt);
+}
+
+// A write the table refuses says so in the status message and the row goes back to what the
+// table holds, keeping a change of the same row that landed after it.
+TEST_F(LibraryModelTest, ARefusedRatingOrPlayPutsTheRowBackFromTheTable)
+{
+    const QString song = QStringLiteral("/m/a.mp3");
+    struct Case {
+        const char* name;
+        const char* refusedColumn;
+        std::function<void(LibraryModel&, const Track&)> refused;
+        std::function<void(LibraryModel&, const Track&)> landing;
+        const char* message;
+        const char* stored; // rating|playCount
+    };
+    const Case cases[] = {
+        {"rating", "rating", [](LibraryModel& l, const Track& t) { l.setRating(5, t); },
+         [](LibraryModel& l, const Track& t) { l.recordPlay(t); }, "Could not save rating: ", "2|4"},
+        {"play", "playCount", [](LibraryModel& l, const Track& t) { l.recordPlay(t); },
+         [](LibraryModel& l, const Track& t) { l.setRating(5, t); }, "Could not record play: ", "5|3"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString path = m_dir.file(QString::fromLatin1(testCase.name) + QStringLiteral("/library.sqlite"));
+        Track stored = makeTrack(song);
+        stored.rating = 2;
+        stored.playCount = 3;
+        {
+            LibraryDatabase database(path);
+            database.dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {stored}); });
+        }
+        test::rawQuery(path, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF %1 ON track "
+                                            "BEGIN SELECT RAISE(ABORT, 'changes refused'); END")
+                                 .arg(QLatin1String(testCase.refusedColumn)));
+        LibraryModel library(path, *m_defaults);
+
+        testCase.refused(library, *library.track(song));
+        testCase.landing(library, *library.track(song));
+        QDeadlineTimer deadline(60'000); // the failure comes back as a queued call
+        while (!library.statusMessage() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+        ASSERT_TRUE(library.statusMessage().has_value());
+        EXPECT_TRUE(library.statusMessage()->startsWith(QLatin1String(testCase.message))) << library.statusMessage()->toStdString();
+        EXPECT_TRUE(library.statusMessage()->contains(QLatin1String("changes refused")));
+        EXPECT_EQ(test::rawQuery(path, QStringLiteral("SELECT rating, playCount FROM track")),
+                  QStringList({QString::fromLatin1(testCase.stored)}));
+        const LibraryModel reloaded(path, *m_defaults);
+        EXPECT_EQ(library.tracks(), reloaded.tracks());
+        EXPECT_EQ(library.audioTracks(), reloaded.audioTracks());
+    }
+}
+
+// Quitting right after a song ends still stores its play; the library file is closed after
+// that, so a later change is refused at once and changes nothing.
+TEST_F(LibraryModelTest, QuittingStoresTheQueuedPlayAndRefusesLaterChanges)
+{
+    const QString song = QStringLiteral("/m/a.mp3");
+    {
+        LibraryDatabase database(databasePath());
+        database.dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {makeTrack(song)}); });
+    }
+    const Track played = *row(song);
+    {
+        // The play waits behind another program's hold on the file, released just before the quit.
+        test::HeldDatabase busy(databasePath());
+        model().recordPlay(played);
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    QCoreApplication::exec(); // quits at once, as the application does: aboutToQuit
+    EXPECT_EQ(test::rawQuery(databasePath(), QStringLiteral("SELECT playCount FROM track")),
+              QStringList({QStringLiteral("1")}));
+
+    QSignalSpy rows(&model(), &LibraryModel::trackChanged);
+    model().setRating(3, *row(song));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Could not save rating: The library database is closed."));
+    EXPECT_EQ(row(song)->rating, 0);
+    EXPECT_EQ(row(song)->playCount, 1);
+    EXPECT_EQ(rows.size(), 0);
 }
 
 TEST_F(LibraryModelTest, RefreshTagsKeepsWhatTheUserGave)

@@ -62,4 +62,46 @@ inline QStringList rawQuery(const QString& file, const QString& sql)
     return rows;
 }
 
+// Another program's hold on the library file: a second connection inside a write transaction,
+// so the library's writes wait (busy) until release() or destruction; reads still go through.
+class HeldDatabase {
+public:
+    explicit HeldDatabase(const QString& file)
+    {
+        sqlite3_open(file.toUtf8().constData(), &m_db);
+        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
+    ~HeldDatabase() { release(); }
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+    // Rows as rawQuery gives them, read inside the hold.
+    QStringList query(const QString& sql)
+    {
+        QStringList rows;
+        sqlite3_exec(
+            m_db, sql.toUtf8().constData(),
+            [](void* out, int count, char** values, char**) {
+                QStringList fields;
+                for (int i = 0; i < count; ++i)
+                    fields << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
+                static_cast<QStringList*>(out)->append(fields.join(u'|'));
+                return 0;
+            },
+            &rows, nullptr);
+        return rows;
+    }
+    void release()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
 } // namespace varnel::test
