@@ -28,12 +28,13 @@ void OlvexFileDialog::putBackSavedState()
     const QUrl lastVisited = saved.value(QStringLiteral("lastVisited")).toUrl();
 
     setSidebarUrls(m_sidebarOnOpen);
-    // The folder shown is saved as the last one, joins the history and is where the process's
-    // next dialog opens: the saved last folder, or none.
+    // The folder shown joins the saved history, and the last folder set is saved as the last
+    // one and is where the process's next dialog opens. The view leaves what was browsed
+    // first: a saved last folder that is gone is still set as the last one, but the view can't
+    // go there and would stay put.
+    setDirectory(QString());
     if (lastVisited.isLocalFile())
         setDirectoryUrl(lastVisited);
-    else
-        setDirectory(QString());
     setHistory(history);
 }
 

@@ -95,6 +95,34 @@ TEST(OlvexFileDialog, AnswersTheChoiceAndKeepsOnlyWhatWasSavedBefore)
     }
 }
 
+// The saved last folder may be gone (a drive unplugged, a folder deleted): the dialog can't go
+// back there, yet the folder browsed must not take its place, and the saved one stays saved.
+TEST(OlvexFileDialog, ASavedLastFolderThatIsGoneStaysSavedAndTheBrowsedOneIsStillForgotten)
+{
+    vt::TempDir place;
+    const QString diaries = place.file("Diaries");
+    place.write("Diaries/a.m3u", "#EXTM3U\n");
+    vt::TempDir elsewhere;
+    const QString gone = elsewhere.file("Unplugged");
+    QDir().mkpath(gone);
+    {
+        QFileDialog plain(nullptr, "Plain", gone);
+        plain.setOption(QFileDialog::DontUseNativeDialog);
+    }
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    ASSERT_EQ(savedLastFolder(), gone);
+
+    vt::whenFileDialogShows([&](QFileDialog& dialog) {
+        dialog.setDirectory(diaries);
+        dialog.selectFile("a.m3u");
+        vt::pressAccept(dialog);
+    });
+    EXPECT_EQ(OlvexFileDialog::chooseOpenFiles(nullptr, "Open Lists", QString(), "Lists (*.m3u)"),
+              QStringList{QDir(diaries).filePath("a.m3u")});
+    EXPECT_EQ(savedLastFolder(), gone);
+    vt::expectNoTraceOfPlace(place.path());
+}
+
 TEST(OlvexFileDialog, CancellingAnswersNothing)
 {
     for (const DialogCase& c : dialogCases()) {

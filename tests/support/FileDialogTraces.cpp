@@ -62,7 +62,11 @@ void expectNoTraceOfPlace(const QString& privatePlace)
     int read = 0;
     while (files.hasNext()) {
         QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        // Tests running beside this one save their settings too, through temporary files
+        // that are renamed into place.
+        if (!file.open(QIODevice::ReadOnly) && !file.exists())
+            continue;
+        ASSERT_TRUE(file.isOpen()) << file.fileName().toStdString();
         EXPECT_FALSE(file.readAll().contains(name)) << file.fileName().toStdString() << " names the place";
         ++read;
     }
