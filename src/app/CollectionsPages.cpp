@@ -9,10 +9,10 @@
 #include "pages/LibraryPageHooks.h"
 #include "playback/PlayerModel.h"
 #include "secure/SecureMode.h"
+#include "sharedui/OlvexFileDialog.h"
 #include "shell/WorkspacePages.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QInputDialog>
 
 namespace varnel {
@@ -50,8 +50,9 @@ void registerCollectionsPages(WorkspacePages& pages, VideoOpener openVideos)
         RadioPage::Hooks hooks;
         hooks.secureActive = [] { return SecureMode::shared().isActive(); };
         hooks.chooseListFiles = [](QWidget* parent) {
-            return QFileDialog::getOpenFileNames(parent, QStringLiteral("Import Station List"), QString(),
-                                                 QStringLiteral("Station lists (*.m3u *.m3u8 *.pls *.txt);;All files (*)"));
+            return olvex::OlvexFileDialog::chooseOpenFiles(
+                parent, QStringLiteral("Import Station List"), QString(),
+                QStringLiteral("Station lists (*.m3u *.m3u8 *.pls *.txt);;All files (*)"));
         };
         return new RadioPage(*radio, PlayerModel::shared(), std::move(hooks));
     });

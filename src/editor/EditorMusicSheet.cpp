@@ -4,13 +4,13 @@
 #include "library/AudioDecodeTier.h"
 #include "mediaedit/MusicLibrary.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFileDialog.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexPaint.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -191,9 +191,8 @@ void EditorMusicSheet::choose(const EditorMusicTrack& music)
 
 QFileDialog* EditorMusicSheet::openImporter()
 {
-    auto* importer = new QFileDialog(this, tr("Add your own music…"));
+    auto* importer = new olvex::OlvexFileDialog(this, tr("Add your own music…"));
     importer->setAttribute(Qt::WA_DeleteOnClose);
-    importer->setOption(QFileDialog::DontUseNativeDialog);
     importer->setFileMode(QFileDialog::ExistingFile);
     importer->setAcceptMode(QFileDialog::AcceptOpen);
     importer->setNameFilter(audioFilter());

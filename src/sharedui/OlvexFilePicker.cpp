@@ -3,15 +3,13 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace olvex {
 
 OlvexFilePicker::OlvexFilePicker(const QString& title, const QString& folder, Choice choice, QWidget* parent)
-    : QFileDialog(parent, title, folder)
+    : OlvexFileDialog(parent, title, folder)
     , m_choice(choice)
 {
-    setOption(QFileDialog::DontUseNativeDialog);
     if (m_choice == Choice::folders) {
         setFileMode(QFileDialog::Directory);
         setOption(QFileDialog::ShowDirsOnly);
@@ -22,33 +20,6 @@ OlvexFilePicker::OlvexFilePicker(const QString& title, const QString& folder, Ch
         setFileMode(QFileDialog::ExistingFiles);
     }
     setWindowModality(Qt::WindowModal);
-    m_sidebarOnOpen = sidebarUrls();
-}
-
-OlvexFilePicker::~OlvexFilePicker()
-{
-    // QFileDialog's destructor saves the state that this one puts back.
-    putBackSavedState();
-}
-
-void OlvexFilePicker::putBackSavedState()
-{
-    QSettings saved(QSettings::UserScope, QStringLiteral("QtProject"));
-    saved.beginGroup(QStringLiteral("FileDialog"));
-    QStringList history;
-    for (const QString& entry : saved.value(QStringLiteral("history")).toStringList())
-        if (const QUrl url(entry); url.isLocalFile())
-            history << url.toLocalFile();
-    const QUrl lastVisited = saved.value(QStringLiteral("lastVisited")).toUrl();
-
-    setSidebarUrls(m_sidebarOnOpen);
-    // The folder shown is saved as the last one, joins the history and is where the process's
-    // next dialog opens: the saved last folder, or none.
-    if (lastVisited.isLocalFile())
-        setDirectoryUrl(lastVisited);
-    else
-        setDirectory(QString());
-    setHistory(history);
 }
 
 void OlvexFilePicker::accept()

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QFileDialog>
-#include <QList>
+#include "sharedui/OlvexFileDialog.h"
+
 #include <QStringList>
-#include <QUrl>
 
 namespace olvex {
 
@@ -12,12 +11,10 @@ namespace olvex {
 // the accept button takes whatever is selected, folders included (with `folders`, only folders
 // are shown and taken, and choosing with nothing selected takes the folder on show).
 //
-// It leaves nothing behind: Qt's dialog writes its history, last folder and side bar to
-// QtProject.conf when it closes and hands its last folder to the process's next dialog, so
-// the picker puts back what was saved before it opened. What the user browsed (a private
-// folder too) lives only as long as the picker. Main thread; show it with open() or exec()
-// and read chosenPaths() once accepted.
-class OlvexFilePicker : public QFileDialog {
+// Like every OlvexFileDialog it leaves nothing behind: what the user browsed (a private folder
+// too) lives only as long as the picker. Main thread; show it with open() or exec() and read
+// chosenPaths() once accepted.
+class OlvexFilePicker : public OlvexFileDialog {
     Q_OBJECT
 public:
     enum class Choice { filesAndFolders, folders };
@@ -25,7 +22,6 @@ public:
     // An empty `folder` opens where the last file dialog of the process was.
     OlvexFilePicker(const QString& title, const QString& folder, Choice choice = Choice::filesAndFolders,
                     QWidget* parent = nullptr);
-    ~OlvexFilePicker() override;
 
     // Absolute paths of the chosen files and folders, in the dialog's order.
     const QStringList& chosenPaths() const { return m_chosen; }
@@ -34,10 +30,7 @@ public slots:
     void accept() override;
 
 private:
-    void putBackSavedState();
-
     Choice m_choice;
-    QList<QUrl> m_sidebarOnOpen;
     QStringList m_chosen;
 };
 

@@ -7,6 +7,7 @@
 #include "shell/ShellWindowHooks.h"
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFileDialog.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexPaint.h"
 #include "sharedui/OlvexText.h"
@@ -14,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,8 +33,9 @@ LegalAcceptanceView::Hooks standardHooks(QWidget* parent)
 {
     LegalAcceptanceView::Hooks hooks;
     hooks.chooseSavePath = [parent](const QString& proposedName) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Documents"), QDir(documentsSaveFolder()).filePath(proposedName),
-                                            QStringLiteral("Plain text (*.txt)"));
+        return OlvexFileDialog::chooseSavePath(parent, QStringLiteral("Save Documents"),
+                                               QDir(documentsSaveFolder()).filePath(proposedName),
+                                               QStringLiteral("Plain text (*.txt)"));
     };
     hooks.showError = [parent](const QString& message) {
         QMessageBox::warning(parent, QStringLiteral("Couldn't save the documents"), message);

@@ -1,9 +1,10 @@
 #include "shell/ShellWindowHooks.h"
 
+#include "sharedui/OlvexFileDialog.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -39,9 +40,9 @@ ShellWindowHooks desktopWindowHooks(QWidget* parent)
             QDesktopServices::openUrl(url);
     };
     hooks.chooseSavePath = [owner](const QString& proposedName) {
-        return QFileDialog::getSaveFileName(dialogParent(owner), QStringLiteral("Save Documents"),
-                                            QDir(documentsSaveFolder()).filePath(proposedName),
-                                            QStringLiteral("Plain text (*.txt)"));
+        return olvex::OlvexFileDialog::chooseSavePath(dialogParent(owner), QStringLiteral("Save Documents"),
+                                                      QDir(documentsSaveFolder()).filePath(proposedName),
+                                                      QStringLiteral("Plain text (*.txt)"));
     };
     hooks.showError = [owner](const QString& title, const QString& message) {
         QMessageBox::warning(dialogParent(owner), title, message);

@@ -6,13 +6,13 @@
 #include "secure/SecureVault.h"
 #include "shell/VaultRecoveryCard.h"
 #include "sharedui/OlvexButton.h"
+#include "sharedui/OlvexFileDialog.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexTheme.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -126,8 +126,8 @@ VaultSettingsSection::VaultSettingsSection(SecureVault& vault, Authenticate auth
     layout->addWidget(cardNote);
 
     connect(m_chooseDisk, &QAbstractButton::clicked, this, [this] {
-        const QString path = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Choose where the Secure Vault lives"),
-                                                               diskPanelStart());
+        const QString path = OlvexFileDialog::chooseFolder(
+            nullptr, QStringLiteral("Choose where the Secure Vault lives"), diskPanelStart());
         if (!path.isEmpty())
             chooseDisk(path);
     });
@@ -137,8 +137,8 @@ VaultSettingsSection::VaultSettingsSection(SecureVault& vault, Authenticate auth
     connect(hide, &QAbstractButton::clicked, this, &VaultSettingsSection::hidePassword);
     connect(exportButton, &QAbstractButton::clicked, this, [this] {
         const QString text = recoveryCardText();
-        const QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Recovery Card"),
-                                                          QDir::home().filePath(QString::fromLatin1(kCardFileName)));
+        const QString path = OlvexFileDialog::chooseSavePath(
+            nullptr, QStringLiteral("Save Recovery Card"), QDir::home().filePath(QString::fromLatin1(kCardFileName)));
         if (!path.isEmpty())
             exportRecoveryCard(path, text);
     });

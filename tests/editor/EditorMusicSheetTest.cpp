@@ -1,5 +1,7 @@
 #include "editor/EditorModel.h"
 #include "editor/EditorMusicSheet.h"
+#include "support/FileDialogTraces.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +130,24 @@ TEST(EditorMusicSheetTest, DoneAndTheImporter)
     EXPECT_FALSE(importer->nameFilters().first().contains("*.mp4"));
     importer->reject();
     EXPECT_EQ(model.choices().music, std::nullopt);
+}
+
+// The own file may lie in a private folder: choosing it through the importer keeps the folder
+// nowhere, neither in Qt's dialog settings under the config folder nor as where the next file
+// dialog of the program opens.
+TEST(EditorMusicSheetTest, AnOwnFileFromAPrivateFolderLeavesNoTraceOfTheFolder)
+{
+    test::TempDir place;
+    const QString song = place.write("Diaries/voice-memo.mp3", "x");
+    EditorModel model(quietServices());
+    EditorMusicSheet sheet(model);
+    sheet.show();
+
+    QFileDialog* importer = sheet.openImporter();
+    importer->setDirectory(place.file("Diaries"));
+    importer->selectFile("voice-memo.mp3");
+    test::pressAccept(*importer);
+    EXPECT_EQ(model.choices().music, EditorMusicTrack::own(song));
+    EXPECT_EQ(sheet.own(), QStringList{song});
+    test::expectNoTraceOfPlace(place.path());
 }

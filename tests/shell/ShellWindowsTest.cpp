@@ -8,12 +8,14 @@
 #include "shell/ShellWindows.h"
 #include "shell/WindowRegistry.h"
 #include "ProjectVersion.h"
+#include "support/FileDialogTraces.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -145,6 +147,26 @@ TEST(ShellWindowHooks, SavingStartsInTheDocumentsFolderOrElseHome)
     dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     dirs.close();
     EXPECT_EQ(documentsSaveFolder(), dir.file("home/Papers"));
+}
+
+// "Save Documents…" over the desktop proposes the name in the documents folder and answers the
+// path chosen; where the user went to save (a private folder too) is kept nowhere.
+TEST(ShellWindowHooks, SavingIntoAPrivateFolderLeavesNoTraceOfIt)
+{
+    test::TempDir place;
+    QDir().mkpath(place.file("Diaries"));
+    const QString proposed = QStringLiteral("Olvex Varnel Media Player — Terms VARNEL-EULA-2026-11-10.txt");
+    test::whenFileDialogShows([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Save Documents");
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"Plain text (*.txt)"});
+        EXPECT_EQ(dialog.selectedFiles().value(0), QDir(documentsSaveFolder()).filePath(proposed));
+        dialog.setDirectory(place.file("Diaries"));
+        dialog.selectFile(proposed);
+        test::pressAccept(dialog);
+    });
+    EXPECT_EQ(desktopWindowHooks(nullptr).chooseSavePath(proposed), place.file("Diaries/" + proposed));
+    test::expectNoTraceOfPlace(place.path());
 }
 
 TEST(HelpView, TwelveSectionsOnAPageThatScrollsOnlyDownwards)
