@@ -432,9 +432,9 @@ TEST_F(SecureModeTest, LeavingOrQuittingStopsARescanAfterTheFileInHand)
         dir.write(QStringLiteral("private/%1.wav").arg(index), "x");
     struct Case {
         const char* name;
-        void (SecureMode::*stop)();
+        bool quit; // or leave
     };
-    for (const Case& c : {Case{"leave", &SecureMode::exit}, Case{"quit", &SecureMode::prepareForQuit}}) {
+    for (const Case& c : {Case{"leave", false}, Case{"quit", true}}) {
         QFile::remove(sealedEntryPath(QStringLiteral("profile"))); // no rescan on entering
         auto reads = std::make_shared<std::atomic<int>>(0);
         auto held = std::make_shared<QSemaphore>();
@@ -452,7 +452,10 @@ TEST_F(SecureModeTest, LeavingOrQuittingStopsARescanAfterTheFileInHand)
         mode.addFolders({dir.file(QStringLiteral("private"))});
         ASSERT_TRUE(test::waitFor([&] { return *reads == 1; })) << c.name;
 
-        (mode.*c.stop)();
+        if (c.quit)
+            mode.prepareForQuit();
+        else
+            mode.exit();
         held->release(6);
         ASSERT_TRUE(finished.wait(120000)) << c.name;
         EXPECT_EQ(*reads, 1) << c.name << ": no private file is read after the stop";

@@ -121,7 +121,10 @@ QString SecretServiceDaemon::start()
     removedAtExit = m_scratch;
     std::atexit([] { QDir(removedAtExit).removeRecursively(); });
 
-    auto* bus = new QProcess(); // lives as long as the process, like the daemon it serves
+    // Both live as long as the process, like the daemons they run; members, so they stay
+    // reachable and the leak checker doesn't count them.
+    m_bus = new QProcess();
+    QProcess* bus = m_bus;
     endWithParent(*bus);
     // What the bus starts (the keyring's unlock prompter) finds no display: prompts end dismissed.
     QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
@@ -140,7 +143,8 @@ QString SecretServiceDaemon::start()
     m_busAddress = QString::fromUtf8(bus->readLine()).trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
 
-    auto* keyring = new QProcess();
+    m_keyring = new QProcess();
+    QProcess* keyring = m_keyring;
     endWithParent(*keyring);
     QProcessEnvironment environment = busEnvironment;
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_scratch);

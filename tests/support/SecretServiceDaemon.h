@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QProcess;
+
 namespace varnel::test {
 
 // A real gnome-keyring-daemon for the tests of the Secret Service keyring, on a private
@@ -35,6 +37,8 @@ private:
     SecretServiceDaemon();
     QString start();
 
+    QProcess* m_bus = nullptr;
+    QProcess* m_keyring = nullptr;
     QString m_scratch;
     QString m_busAddress;
     QString m_startError;
