@@ -3,7 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -62,24 +62,29 @@ QDBusConnection privateBus(const QString& address)
     return bus.isConnected() ? bus : QDBusConnection::connectToBus(address, kConnectionName);
 }
 
-QDBusInterface serviceInterface(const QDBusConnection& bus, const QString& name)
+// A call on the Secret Service, made as a plain message: an interface object would read the
+// service's introspection into a meta-object that QtDBus never frees.
+QDBusMessage callService(const QDBusConnection& bus, const QString& path, const QString& interface,
+                         const QString& method, const QVariantList& arguments)
 {
-    return QDBusInterface(kBusName, kServicePath, name, bus);
+    QDBusMessage message = QDBusMessage::createMethodCall(kBusName, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message);
 }
 
 // The object path of the collection behind the alias "default".
 QDBusObjectPath defaultCollection(const QDBusConnection& bus)
 {
-    QDBusInterface service = serviceInterface(bus, QStringLiteral("org.freedesktop.Secret.Service"));
-    const QDBusReply<QDBusObjectPath> reply = service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+    const QDBusReply<QDBusObjectPath> reply = callService(bus, kServicePath, QStringLiteral("org.freedesktop.Secret.Service"),
+                                                         QStringLiteral("ReadAlias"), {QStringLiteral("default")});
     return reply.isValid() ? reply.value() : QDBusObjectPath();
 }
 
 bool isLocked(const QDBusConnection& bus, const QDBusObjectPath& collection)
 {
-    QDBusInterface properties(kBusName, collection.path(), QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    const QDBusReply<QDBusVariant> reply = properties.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"),
-                                                           QStringLiteral("Locked"));
+    const QDBusReply<QDBusVariant> reply =
+        callService(bus, collection.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                    {QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
     return reply.isValid() && reply.value().variant().toBool();
 }
 
@@ -174,8 +179,8 @@ bool SecretServiceDaemon::lockDefaultCollection()
     const QDBusObjectPath collection = defaultCollection(bus);
     if (collection.path().isEmpty())
         return false;
-    QDBusInterface service = serviceInterface(bus, QStringLiteral("org.freedesktop.Secret.Service"));
-    service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{collection}));
+    callService(bus, kServicePath, QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"),
+                {QVariant::fromValue(QList<QDBusObjectPath>{collection})});
     return isLocked(bus, collection);
 }
 
@@ -187,16 +192,16 @@ bool SecretServiceDaemon::unlockDefaultCollection()
     if (collection.path().isEmpty())
         return false;
     // A "plain" session carries the password as it is; it belongs to this connection.
-    QDBusInterface service = serviceInterface(bus, QStringLiteral("org.freedesktop.Secret.Service"));
-    const QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
-                                             QVariant::fromValue(QDBusVariant(QString())));
+    const QDBusMessage opened = callService(bus, kServicePath, QStringLiteral("org.freedesktop.Secret.Service"),
+                                            QStringLiteral("OpenSession"),
+                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
     if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
         return false;
     const DBusSecret password{qvariant_cast<QDBusObjectPath>(opened.arguments().at(1)), {}, QByteArray(kPassword),
                               QStringLiteral("text/plain")};
     // gnome-keyring's own call for unlocking without a prompt, as its PAM module does at login.
-    QDBusInterface internal = serviceInterface(bus, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
-    internal.call(QStringLiteral("UnlockWithMasterPassword"), QVariant::fromValue(collection), QVariant::fromValue(password));
+    callService(bus, kServicePath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                QStringLiteral("UnlockWithMasterPassword"), {QVariant::fromValue(collection), QVariant::fromValue(password)});
     return !isLocked(bus, collection);
 }
 
