@@ -8,19 +8,15 @@
 #include "pages/RowPictures.h"
 #include "secure/SecureHiddenNotice.h"
 #include "sharedui/OlvexTheme.h"
+#include "support/FileDialogTraces.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -261,34 +257,6 @@ TEST(LibraryFolderBar, SecureModeShowsThePrivateWorldAndMovesPickedFilesIn)
     EXPECT_EQ(bar.chipNames().size(), 2);
 }
 
-// Runs `drive` on the file dialog that the bar is about to open, once it shows (the bar waits
-// in the dialog's own loop), then closes the dialog if the drive left it open.
-void whenPickerShows(std::function<void(QFileDialog&)> drive)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, drive] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        drive(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    poll->start();
-}
-
-void pressAccept(QFileDialog& dialog)
-{
-    for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
-        if (dialog.findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-            ASSERT_TRUE(button->isEnabled());
-            QTest::mouseClick(button, Qt::LeftButton);
-        }
-}
-
 LibraryPageHooks privateFolderHooks(QStringList& privateFolders)
 {
     LibraryPageHooks hooks;
@@ -320,7 +288,7 @@ TEST(LibraryFolderBar, MoveFilesInTakesAPickedFolderAsItIs)
     bar.show();
     shell.secure.enter();
 
-    whenPickerShows([&](QFileDialog& dialog) {
+    whenFileDialogShows([&](QFileDialog& dialog) {
         dialog.setDirectory(place.path());
         dialog.selectFile(QStringLiteral("\"Trip\" \"note.mp3\""));
         pressAccept(dialog);
@@ -344,7 +312,7 @@ TEST(LibraryFolderBar, APrivateFolderPickedInSecureModeLeavesNoTraceInTheConfigF
     bar.show();
     shell.secure.enter();
 
-    whenPickerShows([&](QFileDialog& dialog) {
+    whenFileDialogShows([&](QFileDialog& dialog) {
         dialog.setDirectory(diaries); // browsed into it, then chose the folder shown
         pressAccept(dialog);
     });
@@ -352,22 +320,7 @@ TEST(LibraryFolderBar, APrivateFolderPickedInSecureModeLeavesNoTraceInTheConfigF
     ASSERT_EQ(privateFolders, QStringList{diaries});
     shell.secure.exit();
 
-    {
-        QFileDialog later(nullptr, QStringLiteral("Import Station List"));
-        later.setOption(QFileDialog::DontUseNativeDialog);
-        EXPECT_FALSE(later.directory().absolutePath().startsWith(place.path())) << "opens in the private folder";
-    }
-    const QString uniqueName = QFileInfo(place.path()).fileName();
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QDirIterator files(config, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    int read = 0;
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(file.readAll().contains(uniqueName.toUtf8())) << file.fileName().toStdString();
-        ++read;
-    }
-    EXPECT_GT(read, 0) << "the dialogs keep their settings under " << config.toStdString();
+    expectNoTraceOfPlace(place.path());
 }
 
 TEST(PlayingBars, StandLowWhenPausedMoveWhilePlayingAndStandHighUnderReduceMotion)
