@@ -41,23 +41,30 @@ inline Track makeTrack(const QString& id, const QString& title = QStringLiteral(
     return track;
 }
 
+// Runs SQL on an open plain connection; returns the rows as "a|b|c" lines.
+inline QStringList rowsOf(sqlite3* db, const QString& sql)
+{
+    QStringList rows;
+    sqlite3_exec(
+        db, sql.toUtf8().constData(),
+        [](void* out, int count, char** values, char**) {
+            QStringList fields;
+            for (int i = 0; i < count; ++i)
+                fields << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
+            static_cast<QStringList*>(out)->append(fields.join(u'|'));
+            return 0;
+        },
+        &rows, nullptr);
+    return rows;
+}
+
 // Runs SQL on the file through a second, plain connection; returns the rows as "a|b|c" lines.
 inline QStringList rawQuery(const QString& file, const QString& sql)
 {
     sqlite3* db = nullptr;
     QStringList rows;
-    if (sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK) {
-        sqlite3_exec(
-            db, sql.toUtf8().constData(),
-            [](void* out, int count, char** values, char**) {
-                QStringList fields;
-                for (int i = 0; i < count; ++i)
-                    fields << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
-                static_cast<QStringList*>(out)->append(fields.join(u'|'));
-                return 0;
-            },
-            &rows, nullptr);
-    }
+    if (sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK)
+        rows = rowsOf(db, sql);
     sqlite3_close(db);
     return rows;
 }
@@ -76,21 +83,7 @@ public:
     HeldDatabase& operator=(const HeldDatabase&) = delete;
 
     // Rows as rawQuery gives them, read inside the hold.
-    QStringList query(const QString& sql)
-    {
-        QStringList rows;
-        sqlite3_exec(
-            m_db, sql.toUtf8().constData(),
-            [](void* out, int count, char** values, char**) {
-                QStringList fields;
-                for (int i = 0; i < count; ++i)
-                    fields << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
-                static_cast<QStringList*>(out)->append(fields.join(u'|'));
-                return 0;
-            },
-            &rows, nullptr);
-        return rows;
-    }
+    QStringList query(const QString& sql) { return rowsOf(m_db, sql); }
     void release()
     {
         if (!m_db)
