@@ -3,6 +3,7 @@
 #include "MediaFixtures.h"
 #include "ToolServerFixture.h"
 #include "library/SecureModeState.h"
+#include "mediatools/ToolChildren.h"
 #include "mediatools/ToolSetupModel.h"
 #include "platform/AppPaths.h"
 #include "support/TempDir.h"
@@ -236,11 +237,15 @@ TEST_F(FFmpegDecoderTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSha
 TEST_F(FFmpegDecoderTest, QuittingWhileFFmpegWritesLeavesNoPartFile)
 {
     const QString started = dir.file(QStringLiteral("started"));
-    useFFmpeg(QStringLiteral("printf half > \"$out\"; touch '%1'\nwhile :; do sleep 0.05; done\n").arg(started));
+    useFFmpeg(QStringLiteral("printf half > \"$out\"; echo $$ > '%1'\nwhile :; do sleep 0.05; done\n").arg(started));
     const QString ogg = test::makeTaggedOgg(dir.path());
     bool finished = false;
     FFmpegDecoder::decode(ogg, environment(), [&](const auto&, const auto&) { finished = true; });
-    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(started); }));
+    ASSERT_TRUE(test::waitFor([&] { return test::readFile(started).endsWith('\n'); }));
+    // The decode starts ffmpeg on a worker, which lists the child only after it started: the
+    // quit below kills what is listed.
+    const qint64 pid = test::readFile(started).trimmed().toLongLong();
+    ASSERT_TRUE(test::waitFor([&] { return tool_children::isListed(pid); }));
     ASSERT_TRUE(QFile::exists(FFmpegDecoder::cacheURL(ogg) + ".part"));
 
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
