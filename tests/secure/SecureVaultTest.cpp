@@ -46,6 +46,15 @@ protected:
         vault.unlock([&] { done = true; });
         ASSERT_TRUE(test::waitFor([&] { return done; }, 120000));
     }
+    // Where the vault is mounted in these tests (under the runtime folder).
+    QString vaultMount() const { return dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault")); }
+    // Sets the vault up on the test's disk and unlocks it; fails unless it is mounted.
+    void unlockOnHost(SecureVault& vault)
+    {
+        vault.chooseHostDisk(host);
+        unlock(vault);
+        ASSERT_EQ(vault.mountedPath(), vaultMount()) << vault.status().value_or(QString()).toStdString();
+    }
     void lock(SecureVault& vault)
     {
         bool done = false;
@@ -84,7 +93,7 @@ TEST_F(SecureVaultTest, CreatesUnlocksTakesFilesInAndLocksOnGocryptfs)
     QObject::connect(&vault, &SecureVault::changed, &vault, [&] { statuses << vault.status().value_or(QStringLiteral("-")); });
 
     unlock(vault);
-    const QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
+    const QString mount = vaultMount();
     ASSERT_EQ(vault.mountedPath(), mount) << vault.status().value_or(QString()).toStdString();
     EXPECT_TRUE(MountTable::isMountPoint(mount));
     EXPECT_EQ(statuses, QStringList({"Creating the Secure Vault (250 GB, AES-256)…", "Unlocking the Secure Vault…", "-"}));
@@ -158,7 +167,7 @@ TEST_F(SecureVaultTest, KillingTheProgramThatHoldsTheVaultUnmountsIt)
     holder.start(QStringLiteral(VARNEL_VAULT_HOLDER), {host, dir.file(QStringLiteral("holder-defaults.json"))});
     ASSERT_TRUE(holder.waitForStarted());
     ASSERT_TRUE(test::waitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 120000));
-    const QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
+    const QString mount = vaultMount();
     ASSERT_EQ(QString::fromUtf8(holder.readLine()).trimmed(), "mounted " + mount);
     ASSERT_TRUE(MountTable::isMountPoint(mount));
 
@@ -175,10 +184,8 @@ TEST_F(SecureVaultTest, UnlocksAndLocksRunOneAtATimeInTheOrderAsked)
     if (!fuseWorks())
         GTEST_SKIP() << "/dev/fuse is missing";
     SecureVault vault(defaults, SecureVaultTools{});
-    vault.chooseHostDisk(host);
-    unlock(vault);
-    const QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
-    ASSERT_EQ(vault.mountedPath(), mount) << vault.status().value_or(QString()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
+    const QString mount = vaultMount();
 
     struct Case {
         const char* name;
@@ -211,10 +218,8 @@ TEST_F(SecureVaultTest, AMoveStoppedHalfWayLeavesEachFileMovedOrUntouched)
     if (!fuseWorks())
         GTEST_SKIP() << "/dev/fuse is missing";
     SecureVault vault(defaults, SecureVaultTools{});
-    vault.chooseHostDisk(host);
-    unlock(vault);
-    const QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
-    ASSERT_EQ(vault.mountedPath(), mount) << vault.status().value_or(QString()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
+    const QString mount = vaultMount();
 
     const QString folder = dir.file(QStringLiteral("Holiday"));
     dir.write(QStringLiteral("Holiday/a small.txt"), "small");
