@@ -73,6 +73,18 @@ QByteArray digest(const QString& path)
 
 // Three real files, the second no media at all: the run stops there and names it; the first is
 // rewritten and the library follows, the third is untouched.
+// Adds `folder` to the library, waits for its scan and gives the tracks of `paths`, in order.
+void scanFolder(ShellHarness& shell, const QString& folder, const QStringList& paths, QList<Track>& tracks)
+{
+    shell.library.addFolders({folder});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.library.lastScan() && !shell.library.isScanning(); }, 60'000));
+    for (const QString& path : paths) {
+        const std::optional<Track> track = shell.library.track(path);
+        ASSERT_TRUE(track) << path.toStdString();
+        tracks << *track;
+    }
+}
+
 TEST(TagEditSheet, ARunStopsAtTheFirstFailureAndLeavesTheRestAlone)
 {
     ShellHarness shell;
@@ -85,14 +97,8 @@ TEST(TagEditSheet, ARunStopsAtTheFirstFailureAndLeavesTheRestAlone)
         ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
         garbage.write(QByteArray(4096, 'x'));
     }
-    shell.library.addFolders({folder.path()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.library.lastScan() && !shell.library.isScanning(); }, 60'000));
     QList<Track> tracks;
-    for (const QString& path : paths) {
-        const std::optional<Track> track = shell.library.track(path);
-        ASSERT_TRUE(track) << path.toStdString();
-        tracks << *track;
-    }
+    ASSERT_NO_FATAL_FAILURE(scanFolder(shell, folder.path(), paths, tracks));
     const QByteArray thirdBefore = digest(paths[2]);
 
     TagEditSheet::Services services;
@@ -144,14 +150,8 @@ TEST(TagEditSheet, ClosingTheSheetMidRunLeavesTheRunWriting)
     const QStringList paths{folder.file("a.mp3"), folder.file("b.mp3")};
     for (const QString& path : paths)
         ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", "sine=duration=1", "-metadata", "genre=Old"}, path));
-    shell.library.addFolders({folder.path()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.library.lastScan() && !shell.library.isScanning(); }, 60'000));
     QList<Track> tracks;
-    for (const QString& path : paths) {
-        const std::optional<Track> track = shell.library.track(path);
-        ASSERT_TRUE(track) << path.toStdString();
-        tracks << *track;
-    }
+    ASSERT_NO_FATAL_FAILURE(scanFolder(shell, folder.path(), paths, tracks));
 
     QWidget page;
     page.show();
