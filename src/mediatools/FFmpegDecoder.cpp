@@ -5,6 +5,7 @@
 #include "mediatools/PartFiles.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/AppPaths.h"
+#include "platform/PrivateWorkFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,6 +28,19 @@ QHash<QString, QList<FFmpegDecoder::Completion>>& inFlight()
 {
     static QHash<QString, QList<FFmpegDecoder::Completion>> decodes;
     return decodes;
+}
+
+// Secure Mode's decodes: in this process's private work folder, which a start after a crash
+// deletes whatever the keyring says. Empty, with *error, when that folder can't be used.
+QString secureModeCacheDirectory(QString* error)
+{
+    const QString work = PrivateWorkFolder::path(error);
+    return work.isEmpty() ? QString() : work + QStringLiteral("/DecodeCache");
+}
+
+QString cachedName(const QString& trackPath)
+{
+    return CacheKey::forPath(trackPath) + QStringLiteral(".caf");
 }
 
 void deliver(const QString& trackPath, const std::optional<QString>& path, const std::optional<DecodeError>& error)
@@ -60,11 +74,17 @@ QString FFmpegDecoder::cacheDirectory()
 
 QString FFmpegDecoder::cacheURL(const QString& path)
 {
-    return cacheDirectory() + QLatin1Char('/') + CacheKey::forPath(path) + QStringLiteral(".caf");
+    return cacheDirectory() + QLatin1Char('/') + cachedName(path);
 }
 
 std::optional<QString> FFmpegDecoder::cachedCopy(const QString& trackPath)
 {
+    if (SecureModeState::shared().isActive()) {
+        const QString secureFolder = secureModeCacheDirectory(nullptr);
+        const QString path = secureFolder + QLatin1Char('/') + cachedName(trackPath);
+        if (!secureFolder.isEmpty() && QFileInfo::exists(path))
+            return path;
+    }
     const QString path = cacheURL(trackPath);
     return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
 }
@@ -110,12 +130,15 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
             deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::provisioning, error ? error->description() : QString()});
             return;
         }
-        const QString finalPath = cacheURL(trackPath);
-        if (!AppPaths::ensureFolder(cacheDirectory())) {
+        QString folderError;
+        const QString folder = forSecureMode ? secureModeCacheDirectory(&folderError) : cacheDirectory();
+        if (folder.isEmpty() || !AppPaths::ensureFolder(folder)) {
             deliver(trackPath, std::nullopt,
-                    DecodeError{DecodeError::Kind::fileSystem, QStringLiteral("Couldn't create the folder “%1”.").arg(cacheDirectory())});
+                    DecodeError{DecodeError::Kind::fileSystem,
+                                folder.isEmpty() ? folderError : QStringLiteral("Couldn't create the folder “%1”.").arg(folder)});
             return;
         }
+        const QString finalPath = folder + QLatin1Char('/') + cachedName(trackPath);
         QString partError;
         const auto part = PartFiles::place(trackPath, finalPath, QFileInfo(finalPath).fileName() + QStringLiteral(".part"),
                                            &partError);
@@ -124,7 +147,7 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
             return;
         }
         ToolProcess::run(*ffmpeg, decodeArguments(trackPath, part->path), {ToolJobBounds::kWholeFileTimeLimit, {}})
-            .then(app, [trackPath, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
+            .then(app, [trackPath, folder, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
                 if (!result.succeeded) {
                     PartFiles::discard(part);
                     deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, result.failureText});
@@ -137,7 +160,7 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
                                         QStringLiteral("Couldn't move the decoded file into place: %1").arg(moveError)});
                     return;
                 }
-                trimCache();
+                trimCache(folder);
                 if (forSecureMode) {
                     if (!SecureModeState::shared().isActive()) {
                         QFile::remove(finalPath);

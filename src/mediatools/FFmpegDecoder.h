@@ -16,10 +16,13 @@ namespace varnel {
 // CAF file in "Olvex Varnel/DecodeCache", named after the track's path and modification time,
 // and the folder keeps its 40 most recently written entries. ffmpeg writes "<name>.part"
 // (PartFiles: private for Secure Mode work, deleted when the decode fails), which is renamed
-// to the cached name when complete.
+// to the cached name when complete. Secure Mode's decodes never go into the shared folder:
+// they are written in this process's private work folder (PrivateWorkFolder), which the mode
+// empties when it closes and a start after a crash deletes, whether or not the session's list
+// of files could be sealed.
 //
-// Threads: main thread (cachedCopy() and the name helpers are safe anywhere). ffmpeg runs on
-// a worker; results come back on the main thread.
+// Threads: main thread (the name helpers and trimCache() are safe anywhere). ffmpeg runs on a
+// worker; results come back on the main thread.
 class FFmpegDecoder {
 public:
     static constexpr int kCacheLimit = 40;
@@ -41,18 +44,21 @@ public:
     // Exactly one of the two is set.
     using Completion = std::function<void(const std::optional<QString>& cafPath, const std::optional<DecodeError>& error)>;
 
+    // The shared cache folder.
     static QString cacheDirectory();
-    // The cached copy's location for the file at `path` (24 hex digits of the path and its
-    // modification time, ".caf"), whether or not it exists.
+    // The cached copy's location in the shared folder for the file at `path` (24 hex digits of
+    // the path and its modification time, ".caf"), whether or not it exists.
     static QString cacheURL(const QString& path);
-    // The cached copy when it exists. Cheap; safe on the main thread.
+    // The cached copy when it exists: while Secure Mode is on, one decoded for it first, then
+    // the shared one. Cheap.
     static std::optional<QString> cachedCopy(const QString& trackPath);
     static std::optional<QString> cachedCopy(const Track& track) { return cachedCopy(track.id); }
 
     // The cached copy, decoding it first when it is missing (ffmpeg is provisioned first and
     // may be installed). One decode per track runs at a time: a second request waits for the
-    // first one's result. A file decoded for a request made in Secure Mode is listed for
-    // deletion when the mode closes, or deleted at once if it closed meanwhile.
+    // first one's result. A file decoded for a request made in Secure Mode goes into the
+    // private work folder and is listed for deletion when the mode closes, or deleted at once if
+    // it closed meanwhile.
     static void decode(const QString& trackPath, Completion done, QObject* context = nullptr);
     static void decode(const Track& track, Completion done, QObject* context = nullptr)
     {
@@ -61,7 +67,8 @@ public:
     static void decode(const QString& trackPath, const ToolProvisioning::Environment& environment, Completion done,
                        QObject* context = nullptr);
 
-    // Deletes all but the 40 most recently written entries of the cache folder.
+    // Deletes all but the 40 most recently written entries of the shared cache folder (or of
+    // `folder`).
     static void trimCache();
     static void trimCache(const QString& folder);
 

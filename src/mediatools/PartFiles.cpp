@@ -1,7 +1,7 @@
 #include "mediatools/PartFiles.h"
 
 #include "library/SecureModeState.h"
-#include "platform/AppPaths.h"
+#include "platform/PrivateWorkFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -117,7 +117,7 @@ std::optional<PartFile> place(const QString& source, const QString& finalPath, c
     const SecureModeState& secure = SecureModeState::shared();
     if (!secure.isActive() || !isInsideAny(source, secure.roots()))
         return PartFile{beside, beside};
-    const QString folder = AppPaths::privateTemp(error);
+    const QString folder = PrivateWorkFolder::path(error);
     if (folder.isEmpty())
         return std::nullopt;
     return PartFile{folder + QLatin1Char('/') + partName, beside};

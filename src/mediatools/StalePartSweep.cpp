@@ -4,6 +4,7 @@
 #include "mediatools/FFmpegDecoder.h"
 #include "mediatools/PartFiles.h"
 #include "platform/AppPaths.h"
+#include "platform/PrivateWorkFolder.h"
 
 #include <QFileInfo>
 
@@ -20,6 +21,8 @@ void sweepStalePartFiles(const QStringList& videoSources)
     if (const QString privateFolder = AppPaths::privateTemp(); !privateFolder.isEmpty())
         folders.append(privateFolder);
     PartFiles::sweepStale(folders);
+    // Secure Mode's work of runs that ended: private media in the clear, whatever their age.
+    PrivateWorkFolder::removeOrphans();
 }
 
 } // namespace varnel

@@ -5,7 +5,7 @@
 #include "library/SecureModeState.h"
 #include "mediatools/ToolChildren.h"
 #include "mediatools/ToolSetupModel.h"
-#include "platform/AppPaths.h"
+#include "platform/PrivateWorkFolder.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -53,6 +53,9 @@ protected:
     {
         ToolProvisioning::clearProbeCache();
         SecureModeState::shared().setActive(false);
+        SecureModeState::shared().takeSessionArtifacts();
+        // What Secure Mode's decodes left in this process's work folder.
+        QDir(PrivateWorkFolder::path()).removeRecursively();
     }
 
     QString toolFolder() const { return dir.file(QStringLiteral("tools")); }
@@ -178,6 +181,13 @@ TEST_F(FFmpegDecoderTest, FilesMadeForSecureModeAreListedOrDeleted)
     const Decoded decoded = decode(ogg);
     ASSERT_TRUE(decoded.path);
     EXPECT_TRUE(SecureModeState::shared().sessionArtifacts().contains(*decoded.path));
+    // Kept in this process's private work folder, never in the shared cache.
+    const QString secureCache = PrivateWorkFolder::path() + QStringLiteral("/DecodeCache");
+    EXPECT_EQ(*decoded.path, secureCache + QLatin1Char('/') + QFileInfo(FFmpegDecoder::cacheURL(ogg)).fileName());
+    EXPECT_FALSE(QFile::exists(FFmpegDecoder::cacheURL(ogg)));
+    EXPECT_EQ(FFmpegDecoder::cachedCopy(ogg), decoded.path);
+    EXPECT_EQ(decode(ogg).path, decoded.path);
+    EXPECT_EQ(ffmpegRuns(), 1);
 
     // Asked for in Secure Mode, which closes before the file is written: it is not kept.
     const QString opus = test::makeOpus(dir.path());
@@ -191,7 +201,10 @@ TEST_F(FFmpegDecoderTest, FilesMadeForSecureModeAreListedOrDeleted)
     ASSERT_TRUE(test::waitFor([&] { return finished; }));
     ASSERT_TRUE(late.error);
     EXPECT_EQ(late.error->kind, DecodeError::Kind::secureModeClosed);
-    EXPECT_FALSE(QFile::exists(FFmpegDecoder::cacheURL(opus)));
+    EXPECT_EQ(QDir(secureCache).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(*decoded.path).fileName()});
+    EXPECT_EQ(QDir(FFmpegDecoder::cacheDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // Outside Secure Mode only the shared cache answers.
+    EXPECT_EQ(FFmpegDecoder::cachedCopy(ogg), std::nullopt);
 }
 
 TEST_F(FFmpegDecoderTest, NoPartFileOutlivesAFailedDecode)
@@ -216,8 +229,8 @@ TEST_F(FFmpegDecoderTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSha
     EXPECT_EQ(QFileInfo(*FFmpegDecoder::cachedCopy(shared)).permissions() & (QFile::ReadOther | QFile::ReadGroup),
               QFileDevice::Permissions());
 
-    // A file of a private folder, decoded in Secure Mode: written in the private temporary
-    // folder and listed with the session's files, so a crash leaves nothing in the clear.
+    // A file of a private folder, decoded in Secure Mode: written in the private work folder
+    // and listed with the session's files, so a crash leaves nothing in the clear.
     QFile::remove(outs);
     QDir().mkpath(dir.file(QStringLiteral("private")));
     const QString secret = test::makeOpus(dir.file(QStringLiteral("private")));
@@ -226,7 +239,7 @@ TEST_F(FFmpegDecoderTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSha
     const Decoded decoded = decode(secret);
     SecureModeState::shared().setPlaces({}, std::nullopt);
     ASSERT_TRUE(decoded.path) << decoded.error->description().toStdString();
-    const QString privatePart = AppPaths::privateTemp() + QLatin1Char('/') + QFileInfo(*decoded.path).fileName() + ".part";
+    const QString privatePart = PrivateWorkFolder::path() + QLatin1Char('/') + QFileInfo(*decoded.path).fileName() + ".part";
     EXPECT_EQ(test::readFile(outs), QStringLiteral("600 %1\n").arg(privatePart).toUtf8());
     EXPECT_FALSE(QFile::exists(privatePart));
     const QSet<QString> artifacts = SecureModeState::shared().takeSessionArtifacts();

@@ -5,7 +5,7 @@
 #include "library/SecureModeState.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolSetupModel.h"
-#include "platform/AppPaths.h"
+#include "platform/PrivateWorkFolder.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -260,7 +260,7 @@ TEST_F(VideoPreparerTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSto
                                           + ConvertedCopyStore::key(mkv) + QStringLiteral(".part.srt")}));
 
     // A video of a private folder, prepared in Secure Mode: its part files are written in the
-    // private temporary folder and listed with the session's files; the copy lands in the store.
+    // private work folder and listed with the session's files; the copy lands in the store.
     QFile::remove(toolFolder() + QStringLiteral("/outs"));
     const QString privateFolder = dir.file(QStringLiteral("private"));
     QDir().mkpath(privateFolder);
@@ -271,8 +271,8 @@ TEST_F(VideoPreparerTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSto
     SecureModeState::shared().setPlaces({}, std::nullopt);
     ASSERT_TRUE(secure.prepared) << secure.error->description().toStdString();
     const QString key = ConvertedCopyStore::key(secret);
-    const QString mediaPart = AppPaths::privateTemp() + QLatin1Char('/') + key + QStringLiteral(".mp4.part.mp4");
-    const QString subtitlesPart = AppPaths::privateTemp() + QLatin1Char('/') + key + QStringLiteral(".part.srt");
+    const QString mediaPart = PrivateWorkFolder::path() + QLatin1Char('/') + key + QStringLiteral(".mp4.part.mp4");
+    const QString subtitlesPart = PrivateWorkFolder::path() + QLatin1Char('/') + key + QStringLiteral(".part.srt");
     EXPECT_EQ(outputs(), (QStringList{QStringLiteral("600 ") + mediaPart, QStringLiteral("600 ") + subtitlesPart}));
     EXPECT_FALSE(QFile::exists(mediaPart));
     EXPECT_FALSE(QFile::exists(subtitlesPart));
