@@ -107,17 +107,17 @@ TEST_F(PrivateDecodeCrashTest, ADecodeMadeWhileTheKeyringIsLockedDoesNotOutliveA
     const QString decoded = answer();
     ASSERT_TRUE(decoded.startsWith(QStringLiteral("decoded "))) << decoded.toStdString();
     const QString copy = decoded.mid(8);
-    ASSERT_EQ(decodedCopiesUnder(userFolders()), QStringList{copy});
+    ASSERT_EQ(decodedCopiesUnder(userFolders()).join(u'\n').toStdString(), copy.toStdString());
 
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
     ASSERT_TRUE(holder.waitForFinished());
 
     // The next start finds the keyring still locked, the one after it unlocked.
     startAgain();
-    EXPECT_EQ(decodedCopiesUnder(userFolders()), QStringList()) << "after a start with the keyring locked";
+    EXPECT_EQ(decodedCopiesUnder(userFolders()).join(u'\n').toStdString(), "") << "after a start with the keyring locked";
     ASSERT_TRUE(keyring.unlockDefaultCollection());
     startAgain();
-    EXPECT_EQ(decodedCopiesUnder(userFolders()), QStringList()) << "after a start with the keyring unlocked";
+    EXPECT_EQ(decodedCopiesUnder(userFolders()).join(u'\n').toStdString(), "") << "after a start with the keyring unlocked";
     EXPECT_TRUE(QFile::exists(song)) << "the private file itself stays";
 }
 
