@@ -4,6 +4,8 @@
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/PartFiles.h"
 #include "mediatools/StreamProbe.h"
+#include "platform/AppPaths.h"
+#include "platform/PrivateWorkFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +20,27 @@ namespace varnel {
 namespace {
 
 using PrepareError = VideoPreparer::PrepareError;
+
+// Secure Mode's copies never go into the store: they are kept in this process's private work
+// folder, which the mode empties when it closes and a start after a crash deletes. The folder
+// of them; empty, with *error, when it can't be used.
+QString secureModeCopyFolder(QString* error)
+{
+    const QString work = PrivateWorkFolder::path(error);
+    if (work.isEmpty())
+        return {};
+    const QString folder = work + QStringLiteral("/Converted");
+    if (!AppPaths::ensureFolder(folder)) {
+        *error = QStringLiteral("Couldn't create the folder “%1”.").arg(folder);
+        return {};
+    }
+    return folder;
+}
+
+QString copyName(const QString& source, const QString& extension)
+{
+    return ConvertedCopyStore::key(source) + QLatin1Char('.') + extension;
+}
 
 class Preparation;
 // Preparations in progress by source path. Main thread only.
@@ -83,8 +106,15 @@ public:
                     return;
                 }
                 m_ffmpeg = *ffmpeg;
-                m_finalPath = ConvertedCopyStore::outputURL(m_request.trackPath, QStringLiteral("mp4"));
                 QString partError;
+                if (m_forSecureMode) {
+                    m_copyFolder = secureModeCopyFolder(&partError);
+                    if (m_copyFolder.isEmpty()) {
+                        finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, partError});
+                        return;
+                    }
+                }
+                m_finalPath = copyURL(QStringLiteral("mp4"));
                 const auto part = PartFiles::place(m_request.trackPath, m_finalPath,
                                                    QFileInfo(m_finalPath).fileName() + QStringLiteral(".part.mp4"), &partError);
                 if (!part) {
@@ -259,7 +289,7 @@ private:
             return;
         }
         m_copyInPlace = true;
-        m_subtitlesPath = ConvertedCopyStore::outputURL(m_request.trackPath, QStringLiteral("srt"));
+        m_subtitlesPath = copyURL(QStringLiteral("srt"));
         const auto subtitlesPart = PartFiles::place(m_request.trackPath, m_subtitlesPath,
                                                     QFileInfo(m_subtitlesPath).completeBaseName() + QStringLiteral(".part.srt"), &error);
         if (subtitlesPart && PartFiles::create(*subtitlesPart, &error))
@@ -294,6 +324,12 @@ private:
             {}, this);
     }
 
+    QString copyURL(const QString& extension) const
+    {
+        return m_copyFolder.isEmpty() ? ConvertedCopyStore::outputURL(m_request.trackPath, extension)
+                                      : m_copyFolder + QLatin1Char('/') + copyName(m_request.trackPath, extension);
+    }
+
     // A fresh part file for the next conversion run; a failure to make one ends the preparation.
     bool createPart()
     {
@@ -324,6 +360,8 @@ private:
     const VideoPreparer::Request m_request;
     const ToolProvisioning::Environment m_environment;
     const bool m_forSecureMode;
+    // Where a Secure Mode copy goes (secureModeCopyFolder); empty for the store.
+    QString m_copyFolder;
     QList<Waiter> m_waiters; // callers still waiting, in the order they asked
     int m_lastWaiterId = 0;
     // Stops this preparation's ffmpeg runs once every caller has cancelled.
@@ -356,6 +394,16 @@ QString VideoPreparer::PrepareError::description() const
 
 std::optional<VideoPreparer::Prepared> VideoPreparer::cachedPrepared(const QString& trackPath)
 {
+    if (SecureModeState::shared().isActive()) {
+        QString ignored;
+        const QString folder = secureModeCopyFolder(&ignored);
+        const auto existing = [&](const QString& extension) -> std::optional<QString> {
+            const QString path = folder + QLatin1Char('/') + copyName(trackPath, extension);
+            return !folder.isEmpty() && QFileInfo::exists(path) ? std::optional(path) : std::nullopt;
+        };
+        if (const auto media = existing(QStringLiteral("mp4")))
+            return Prepared{*media, existing(QStringLiteral("srt"))};
+    }
     const auto media = ConvertedCopyStore::existingCopy(trackPath, QStringLiteral("mp4"));
     if (!media)
         return std::nullopt;

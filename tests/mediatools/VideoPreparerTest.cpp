@@ -75,6 +75,9 @@ protected:
         ConvertedCopyStore::setVolumeRootLookupForTesting({});
         ToolProvisioning::clearProbeCache();
         SecureModeState::shared().setActive(false);
+        SecureModeState::shared().takeSessionArtifacts();
+        // What Secure Mode's preparations left in this process's work folder.
+        QDir(PrivateWorkFolder::path()).removeRecursively();
     }
 
     void useTool(Tool tool)
@@ -260,7 +263,8 @@ TEST_F(VideoPreparerTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSto
                                           + ConvertedCopyStore::key(mkv) + QStringLiteral(".part.srt")}));
 
     // A video of a private folder, prepared in Secure Mode: its part files are written in the
-    // private work folder and listed with the session's files; the copy lands in the store.
+    // private work folder and listed with the session's files; the copy is kept there too,
+    // never in the store.
     QFile::remove(toolFolder() + QStringLiteral("/outs"));
     const QString privateFolder = dir.file(QStringLiteral("private"));
     QDir().mkpath(privateFolder);
@@ -276,7 +280,8 @@ TEST_F(VideoPreparerTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSto
     EXPECT_EQ(outputs(), (QStringList{QStringLiteral("600 ") + mediaPart, QStringLiteral("600 ") + subtitlesPart}));
     EXPECT_FALSE(QFile::exists(mediaPart));
     EXPECT_FALSE(QFile::exists(subtitlesPart));
-    EXPECT_TRUE(secure.prepared->media.startsWith(convertedFolder()));
+    EXPECT_EQ(secure.prepared->media, PrivateWorkFolder::path() + QStringLiteral("/Converted/") + key + QStringLiteral(".mp4"));
+    EXPECT_FALSE(ConvertedCopyStore::existingCopy(secret, QStringLiteral("mp4")));
     const QSet<QString> artifacts = SecureModeState::shared().takeSessionArtifacts();
     for (const QString& file : {mediaPart, subtitlesPart, secure.prepared->media, *secure.prepared->extractedSubtitles})
         EXPECT_TRUE(artifacts.contains(file)) << file.toStdString();
@@ -451,6 +456,10 @@ TEST_F(VideoPreparerTest, CopiesMadeInSecureModeBelongToTheSession)
     ASSERT_TRUE(result.prepared);
     EXPECT_TRUE(SecureModeState::shared().sessionArtifacts().contains(result.prepared->media));
     EXPECT_TRUE(SecureModeState::shared().sessionArtifacts().contains(*result.prepared->extractedSubtitles));
+    // Kept in this process's private work folder, where the mode finds it again; not in the store.
+    EXPECT_TRUE(result.prepared->media.startsWith(PrivateWorkFolder::path() + QStringLiteral("/Converted/")));
+    EXPECT_EQ(VideoPreparer::cachedPrepared(mkv), result.prepared);
+    EXPECT_FALSE(ConvertedCopyStore::existingCopy(mkv, QStringLiteral("mp4")));
 
     // Closed before the copy was written: nothing of it stays.
     const QString avi = test::makeMpeg4Avi(dir.path());

@@ -22,7 +22,8 @@
 namespace varnel {
 namespace {
 
-// Every file under `folders` that holds decoded audio (a CAF file, whole or in part).
+// Every file under `folders` that holds decoded audio (a CAF file, whole or in part) or a
+// converted copy of a video (the store's names: an MP4 and its subtitles, whole or in part).
 QStringList decodedCopiesUnder(const QStringList& folders)
 {
     QStringList found;
@@ -32,7 +33,9 @@ QStringList decodedCopiesUnder(const QStringList& folders)
             const QString path = files.next();
             QFile file(path);
             const bool isCaf = file.open(QIODevice::ReadOnly) && file.read(4) == "caff";
-            if (isCaf || path.endsWith(QStringLiteral(".caf")) || path.endsWith(QStringLiteral(".caf.part")))
+            const bool isCopyName = path.endsWith(QStringLiteral(".caf")) || path.endsWith(QStringLiteral(".caf.part"))
+                || path.endsWith(QStringLiteral(".mp4")) || path.endsWith(QStringLiteral(".srt"));
+            if (isCaf || isCopyName)
                 found.append(path);
         }
     }
@@ -81,15 +84,20 @@ protected:
     KeychainStore* previousKeychain = nullptr;
 };
 
-TEST_F(PrivateDecodeCrashTest, ADecodeMadeWhileTheKeyringIsLockedDoesNotOutliveAKill)
+TEST_F(PrivateDecodeCrashTest, CopiesMadeWhileTheKeyringIsLockedDoNotOutliveAKill)
 {
     env.set("XDG_DATA_HOME", dir.file(QStringLiteral("data")));
     env.set("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")));
     env.set("XDG_CACHE_HOME", dir.file(QStringLiteral("cache")));
     env.set("XDG_RUNTIME_DIR", dir.file(QStringLiteral("runtime")));
     env.set("TMPDIR", dir.file(QStringLiteral("tmp")));
+    // Where the converted copies' volume folder would go, were the private files' disk writable.
+    env.set("VARNEL_TEST_VOLUME_ROOT", dir.file(QStringLiteral("home")));
     const QString song = dir.file(QStringLiteral("private/song.opus"));
     ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:a", "libopus", song}));
+    // A video the player can't open as it is: prepared into an MP4 copy.
+    const QString video = dir.file(QStringLiteral("private/clip.avi"));
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-c:v", "mpeg4", video}));
 
     QProcess holder;
     holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -101,13 +109,20 @@ TEST_F(PrivateDecodeCrashTest, ADecodeMadeWhileTheKeyringIsLockedDoesNotOutliveA
     };
     ASSERT_EQ(answer(), QStringLiteral("entered"));
 
-    // The desktop locks the keyring during the session; then a private song is played.
+    // The desktop locks the keyring during the session; then a private song and a private video
+    // are played.
     ASSERT_TRUE(keyring.lockDefaultCollection());
     holder.write(QStringLiteral("decode %1\n").arg(song).toUtf8());
     const QString decoded = answer();
     ASSERT_TRUE(decoded.startsWith(QStringLiteral("decoded "))) << decoded.toStdString();
-    const QString copy = decoded.mid(8);
-    ASSERT_EQ(decodedCopiesUnder(userFolders()).join(u'\n').toStdString(), copy.toStdString());
+    holder.write(QStringLiteral("prepare %1\n").arg(video).toUtf8());
+    const QString prepared = answer();
+    ASSERT_TRUE(prepared.startsWith(QStringLiteral("prepared "))) << prepared.toStdString();
+    QStringList copies{decoded.mid(8), prepared.mid(9)};
+    copies.sort();
+    QStringList found = decodedCopiesUnder(userFolders());
+    found.sort();
+    ASSERT_EQ(found.join(u'\n').toStdString(), copies.join(u'\n').toStdString());
 
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
     ASSERT_TRUE(holder.waitForFinished());

@@ -1,8 +1,10 @@
 // A Secure Mode session that decodes private audio as the player does, until it is killed:
 // "private_decode_holder <private folder>". The keyring is the Secret Service of the session
 // bus it inherits. Enters the mode with the folder as its private folder and prints "entered";
-// then, for each line "decode <file>" on its input, prints "decoded <copy>" or "failed <text>".
+// then, for each line "decode <file>" on its input, prints "decoded <copy>" or "failed <text>",
+// and for each "prepare <video>" (as the video player does) "prepared <copy>" or "failed <text>".
 #include "platform/KeychainStore.h"
+#include "mediatools/VideoPreparer.h"
 #include "playback/DecodeCacheDecoder.h"
 #include "secure/SecureMode.h"
 
@@ -41,6 +43,17 @@ int main(int argc, char** argv)
         const QString line = QString::fromUtf8(input.readLine()).trimmed();
         if (line.isEmpty()) {
             readable.setEnabled(false); // the test went away
+            return;
+        }
+        if (line.startsWith(QStringLiteral("prepare "))) {
+            varnel::VideoPreparer::Request request;
+            request.trackPath = line.mid(8);
+            varnel::VideoPreparer::prepare(request, [&out](const auto& prepared, const auto& error) {
+                if (prepared)
+                    out << "prepared " << prepared->media << Qt::endl;
+                else
+                    out << "failed " << (error ? error->description() : QString()) << Qt::endl;
+            });
             return;
         }
         if (!line.startsWith(QStringLiteral("decode ")))
