@@ -1,5 +1,6 @@
 #include "mediatools/FFmpegRunner.h"
 
+#include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/ToolChildren.h"
 #include "mediatools/Utf8Tail.h"
 
@@ -210,7 +211,7 @@ std::optional<double> FFmpegRunner::progressOfLine(const QByteArray& line, doubl
 
 QString FFmpegRunner::failureText(const QByteArray& errorTail, const QString& fallback)
 {
-    const auto text = decodeUtf8(utf8Tail(errorTail, kFailureTextBytes));
+    const auto text = decodeUtf8(utf8Tail(withoutBannerAndStatistics(errorTail), kFailureTextBytes));
     if (!text)
         return fallback;
     const QString trimmed = text->trimmed();

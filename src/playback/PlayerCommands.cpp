@@ -179,7 +179,7 @@ void PlayerModel::switchToCurrent()
     audio::AudioError error;
     const std::optional<double> length = m_engine->crossfade(*file, std::min(m_crossfadeSeconds, kSkipCrossfadeLimitSeconds), &error);
     if (!length) {
-        reportPlayFailure(*track, PlayFailure{false, error.message});
+        reportPlayFailure(*track, engineFailure(error));
         return;
     }
     m_loadedTrackID = track->id;

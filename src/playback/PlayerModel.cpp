@@ -13,6 +13,7 @@
 #include "playback/NowPlayingHub.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 #include <cmath>
 
@@ -25,6 +26,16 @@ constexpr double kResumeLeadSeconds = 5;
 constexpr int kTicksPerPersist = 20;
 constexpr double kLookAheadSeconds = 30;
 constexpr double kMinimumCrossfadeRemainingSeconds = 0.1;
+
+// The output's own error names the sound server's reasons, which go to the log; the user is
+// told what is missing and what to do.
+QString noSoundOutputProblem(const QString& title, const QString& outputError)
+{
+    qWarning().noquote() << "No sound output:" << outputError;
+    return QStringLiteral("Couldn't play “") + title
+        + QStringLiteral("”: no sound output could be opened. Start the sound server (PipeWire or PulseAudio) and "
+                         "press Play again.");
+}
 } // namespace
 
 PlayerModel::PlayerModel(Services services, QObject* parent)
@@ -166,7 +177,7 @@ void PlayerModel::loadAndPlay(const QString& filePath, const Track& track, std::
     audio::AudioError error;
     const std::optional<double> length = m_engine->load(filePath, &error);
     if (!length) {
-        reportPlayFailure(track, PlayFailure{false, error.message});
+        reportPlayFailure(track, engineFailure(error));
         return;
     }
     m_loadedTrackID = track.id;
@@ -195,6 +206,11 @@ void PlayerModel::loadAndPlay(const QString& filePath, const Track& track, std::
         m_state = PlaybackState::Paused;
         stopTicker();
     } else {
+        // The output may have gone since the load: a failed start is never taken for playing.
+        if (!m_engine->start(&error)) {
+            reportPlayFailure(track, engineFailure(error));
+            return;
+        }
         m_engine->play();
         m_state = PlaybackState::Playing;
         startTicker();
@@ -289,7 +305,7 @@ void PlayerModel::crossfadeIfDue()
     audio::AudioError error;
     const std::optional<double> length = m_engine->crossfade(*file, m_crossfadeSeconds, &error);
     if (!length) {
-        reportPlayFailure(*upcoming, PlayFailure{false, error.message});
+        reportPlayFailure(*upcoming, engineFailure(error));
         return;
     }
     m_loadedTrackID = upcoming->id;
@@ -340,12 +356,19 @@ void PlayerModel::stop()
     emit transportChanged();
 }
 
+PlayerModel::PlayFailure PlayerModel::engineFailure(const audio::AudioError& error)
+{
+    return PlayFailure{false, error.message, error.source == audio::AudioError::Source::output};
+}
+
 void PlayerModel::reportPlayFailure(const Track& track, const PlayFailure& failure)
 {
     const QString extension = decode_tier::pathExtension(track.id).toString();
     QString message;
     if (failure.isDecodeFailure) {
         message = QStringLiteral("“") + track.title + QStringLiteral("”: ") + failure.description;
+    } else if (failure.isOutputFailure) {
+        message = noSoundOutputProblem(track.title, failure.description);
     } else if (decode_tier::forPath(track.id) == AudioDecodeTier::ffmpeg) {
         message = QStringLiteral("“") + track.title + QStringLiteral("” (") + extension.toUpper()
             + QStringLiteral(") needs the ffmpeg engine — open Tools in the status bar to install it.");
@@ -380,7 +403,7 @@ void PlayerModel::outputStartFailed(const QString& message)
 {
     // The sound output could not start: say so and hold, paused, rather than pretend to play.
     const std::optional<Track> current = m_queue.currentItem();
-    m_problem = QStringLiteral("Couldn't play “") + (current ? current->title : QString()) + QStringLiteral("”: ") + message;
+    m_problem = noSoundOutputProblem(current ? current->title : QString(), message);
     m_engine->pause();
     m_state = PlaybackState::Paused;
     stopTicker();

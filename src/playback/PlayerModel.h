@@ -18,6 +18,10 @@
 
 namespace varnel {
 
+namespace audio {
+struct AudioError;
+} // namespace audio
+
 class AudioPlayerEngine;
 class BookmarksModel;
 class HistoryModel;
@@ -192,7 +196,9 @@ private:
     struct PlayFailure {
         bool isDecodeFailure = false;
         QString description;
+        bool isOutputFailure = false; // no sound output, whatever the file
     };
+    static PlayFailure engineFailure(const audio::AudioError& error);
     void reportPlayFailure(const Track& track, const PlayFailure& failure);
     void engineConfigurationDidChange();
     void outputStartFailed(const QString& message);

@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -226,3 +227,116 @@ TEST(FFmpegRunnerTest, ConvertsWithRealFFmpegAndReportsFractions)
         EXPECT_TRUE(value >= 0.0 && value <= 1.0) << value;
     EXPECT_GT(result.progress.back(), 0.9); // the last frame starts just before the end
 }
+
+// ffmpeg opens every run with its version banner and ends a conversion with its statistics;
+// a failure shows the tool's own error, not them, within the same 300 bytes.
+struct OwnErrorCase {
+    const char* name;
+    QByteArray errorOutput;
+    QString expected;
+};
+
+class FFmpegOwnErrorTest : public ::testing::TestWithParam<OwnErrorCase> {};
+
+TEST_P(FFmpegOwnErrorTest, TheFailureTextLeavesOutBannerAndStatistics)
+{
+    EXPECT_EQ(FFmpegRunner::failureText(GetParam().errorOutput, QStringLiteral("exit 1")).toStdString(),
+              GetParam().expected.toStdString());
+}
+
+const QByteArray kBanner = "ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers\n"
+                           "  built with gcc 14 (GCC)\n"
+                           "  configuration: --prefix=/usr --enable-gpl --enable-libx264 --enable-libdav1d\n"
+                           "  libavutil      59. 39.100 / 59. 39.100\n"
+                           "  libavcodec     61. 19.100 / 61. 19.100\n"
+                           "  libavformat    61.  7.100 / 61.  7.100\n"
+                           "  libswresample   5.  3.100 /  5.  3.100\n"
+                           "  libpostproc    58.  3.100 / 58.  3.100\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FFmpegOwnErrorTest,
+    ::testing::Values(
+        OwnErrorCase{"BannerThenError", kBanner + "/home/me/Locked.mkv: Permission denied\n",
+                     QStringLiteral("/home/me/Locked.mkv: Permission denied")},
+        OwnErrorCase{"OnlyTheBanner", kBanner, QStringLiteral("exit 1")},
+        // Updates ended by carriage returns, the last one by a line feed; the closing sizes
+        // carry the output's log context.
+        OwnErrorCase{"StatisticsAroundTheError",
+                     kBanner + "Stream mapping:\n"
+                               "frame=   12 fps=0.0 q=2.0 size=     256KiB time=00:00:00.48 bitrate=4369.1kbits/s speed=0.9x\r"
+                               "frame=   24 fps= 23 q=2.0 size=     512KiB time=00:00:00.96 bitrate=4369.1kbits/s speed=0.9x\r"
+                               "[out#0/mp4 @ 0x55d0c8] Error muxing a packet\n"
+                               "[out#0/mp4 @ 0x55d0c8] Error writing trailer: No space left on device\n"
+                               "[out#0/mp4 @ 0x55d0c8] video:512KiB audio:0KiB subtitle:0KiB other streams:0KiB global "
+                               "headers:0KiB muxing overhead: unknown\n"
+                               "frame=   25 fps= 23 q=-1.0 Lsize=     512KiB time=00:00:01.00 bitrate=4194.3kbits/s speed=0.9x "
+                               "elapsed=0:00:01.07    \n"
+                               "Conversion failed!\n",
+                     QStringLiteral("Stream mapping:\n"
+                                    "[out#0/mp4 @ 0x55d0c8] Error muxing a packet\n"
+                                    "[out#0/mp4 @ 0x55d0c8] Error writing trailer: No space left on device\n"
+                                    "Conversion failed!")},
+        // Lines that only look like the banner or the statistics are the tool's own.
+        OwnErrorCase{"LookAlikesStay",
+                     "built with care: not a banner line\n"
+                     "  Stream #0:0: Video: h264, yuv420p, 1280x720\n"
+                     "frame= is not a statistics line without a time\n"
+                     "libavcodec 61. 19.100 is too old\n",
+                     QStringLiteral("built with care: not a banner line\n"
+                                    "  Stream #0:0: Video: h264, yuv420p, 1280x720\n"
+                                    "frame= is not a statistics line without a time\n"
+                                    "libavcodec 61. 19.100 is too old")},
+        // The 300 bytes are taken from what is left.
+        OwnErrorCase{"ThreeHundredBytesOfTheErrorsAlone",
+                     QByteArray(400, 'e') + "\n" + kBanner
+                         + "size=       0KiB time=00:00:00.04 bitrate=   0.0kbits/s speed=N/A\r"
+                         + "size=     256KiB time=00:00:01.50 bitrate=1398.1kbits/s speed=3.1x\n" + QByteArray(100, 'f') + "\n",
+                     QString::fromLatin1(QByteArray(198, 'e') + "\n" + QByteArray(100, 'f'))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RealFailureCase {
+    const char* name;
+    // The arguments, given the test's folder; the output path last.
+    std::function<QStringList(const QString& folder)> arguments;
+    const char* ownError;
+};
+
+class FFmpegRealFailureTest : public ::testing::TestWithParam<RealFailureCase> {};
+
+TEST_P(FFmpegRealFailureTest, FailsWithFFmpegsOwnErrorNotItsBannerOrStatistics)
+{
+    test::TempDir dir;
+    const RunResult result = runAndWait(QStringLiteral("/usr/bin/ffmpeg"), GetParam().arguments(dir.path()), 1.0);
+    ASSERT_EQ(result.outcome.status, Status::Failed);
+    const QString& text = result.outcome.failureText;
+    EXPECT_TRUE(text.contains(QLatin1String(GetParam().ownError))) << text.toStdString();
+    for (const char* notAnError : {"ffmpeg version", "configuration:", "libavutil", "libpostproc", "frame=", "time=",
+                                   "bitrate=", "muxing overhead"})
+        EXPECT_FALSE(text.contains(QLatin1String(notAnError))) << notAnError << " in: " << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFFmpeg, FFmpegRealFailureTest,
+    ::testing::Values(
+        // Running as root reads any file: a folder is the input ffmpeg can't open.
+        RealFailureCase{"UnreadableInput",
+                        [](const QString& folder) {
+                            QDir(folder).mkdir(QStringLiteral("Locked.mkv"));
+                            return QStringList{"-y", "-nostdin", "-i", folder + QStringLiteral("/Locked.mkv"), "-c", "copy",
+                                               folder + QStringLiteral("/out.mp4")};
+                        },
+                        "Is a directory"},
+        // /dev/full takes the output and refuses every write as a full disk does.
+        RealFailureCase{"FullDiskWithPicture",
+                        [](const QString&) {
+                            return QStringList{"-y", "-nostdin", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
+                                               "-c:v", "rawvideo", "-f", "nut", "/dev/full"};
+                        },
+                        "No space left on device"},
+        RealFailureCase{"FullDiskWithSoundOnly",
+                        [](const QString&) {
+                            return QStringList{"-y", "-nostdin", "-f", "lavfi", "-i", "sine=duration=5", "-f", "s16le",
+                                               "/dev/full"};
+                        },
+                        "No space left on device"}),
+    [](const auto& info) { return std::string(info.param.name); });

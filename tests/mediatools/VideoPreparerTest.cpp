@@ -221,6 +221,22 @@ TEST_F(VideoPreparerTest, AConversionWithoutAPictureFailsAndKeepsTheOlderCopy)
     EXPECT_EQ(varnel::test::readFile(good.prepared->media), olderCopy);
 }
 
+TEST_F(VideoPreparerTest, AVideoFFmpegCantOpenFailsWithFFmpegsOwnError)
+{
+    // Running as root reads any file: a folder is the video ffmpeg can't open.
+    const QString locked = dir.file(QStringLiteral("Locked.mkv"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    const Result result = prepare(locked, 2.0);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, PrepareError::Kind::failed);
+    const QString text = result.error->description();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn't prepare this video: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Is a directory"))) << text.toStdString();
+    for (const char* banner : {"ffmpeg version", "built with", "configuration:", "libavformat", "libpostproc"})
+        EXPECT_FALSE(text.contains(QLatin1String(banner))) << banner << " in: " << text.toStdString();
+    EXPECT_TRUE(partFiles().isEmpty());
+}
+
 TEST_F(VideoPreparerTest, CancellingStopsFFmpegAndFailsWithoutAPartFile)
 {
     useTool(Tool::Hangs);

@@ -59,8 +59,14 @@ void PlayerHarness::destroyPlayer()
 PlayerModel& PlayerHarness::start()
 {
     destroyPlayer();
-    auto output = std::make_unique<audio::NullOutput>(outputMode);
-    m_output = output.get();
+    std::unique_ptr<audio::Output> output;
+    if (systemOutput) {
+        output = audio::Output::makeSystemOutput();
+    } else {
+        auto nullOutput = std::make_unique<audio::NullOutput>(outputMode);
+        m_output = nullOutput.get();
+        output = std::move(nullOutput);
+    }
     PlayerModel::Services services;
     services.engine = std::make_unique<AudioPlayerEngine>(std::move(output));
     services.defaults = &defaults;

@@ -71,6 +71,7 @@ public:
     void destroyPlayer();
 
     PlayerModel& player() { return *m_player; }
+    // The null output (not with systemOutput).
     audio::NullOutput& output() { return *m_output; }
     // Renders until the engine's clock moved `seconds` further (or a wall-clock limit passed),
     // handling queued calls on the way.
@@ -96,6 +97,8 @@ public:
     PlayerModel::Timing timing{3'600'000, 10, 100}; // ticks only when the test calls tick()
     // What start() builds on: a manual null output, `centre` and `decoder` unless set here.
     audio::NullOutput::Mode outputMode = audio::NullOutput::Mode::Manual;
+    // The sound server's output (the one PULSE_SERVER names) in place of the null output.
+    bool systemOutput = false;
     NowPlayingCentre* nowPlayingOverride = nullptr;
     TrackDecoder* decoderOverride = nullptr;
 

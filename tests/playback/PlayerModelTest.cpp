@@ -1,6 +1,8 @@
 #include "PlayerFixture.h"
 #include "playback/PlaybackDefaultsKeys.h"
+#include "support/PrivatePulseServer.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -301,30 +303,101 @@ TEST_F(PlayerModelTest, LookAheadDecodesTheUpcomingItemOnce)
     EXPECT_EQ(harness->decoder.requests.size(), 1) << "no look-ahead without ffmpeg";
 }
 
-TEST_F(PlayerModelTest, OutputThatFailsToRestartLeavesThePlayerPausedWithAProblem)
+QString noSoundOutputProblem(const QString& title)
 {
+    return QStringLiteral("Couldn't play “") + title
+        + QStringLiteral("”: no sound output could be opened. Start the sound server (PipeWire or PulseAudio) and "
+                         "press Play again.");
+}
+
+// Where the sound output fails to open.
+enum class OutputLoss { AtTheStart, AtTheStartOfADecodedCopy, OnResume, OnAConfigurationChange };
+
+struct NoOutputCase {
+    const char* name;
+    OutputLoss loss;
+    PlaybackState heldState;
+};
+
+class PlayerWithoutOutput : public test::PlayerTest, public ::testing::WithParamInterface<NoOutputCase> {};
+
+TEST_P(PlayerWithoutOutput, SaysSoInItsOwnWordsAndPlaysOnceAnOutputOpens)
+{
+    // What the sound server's output says when nothing listens.
+    const QString serverError = QStringLiteral("The sound output couldn’t start: no sound server (Connection refused).");
+    PlayerModel& player = start();
+    const bool decoded = GetParam().loss == OutputLoss::AtTheStartOfADecodedCopy;
+    if (decoded)
+        harness->decoder.cache.insert(D.id, media().oggCopy);
+    const Track& track = decoded ? D : A;
+    switch (GetParam().loss) {
+    case OutputLoss::AtTheStart:
+    case OutputLoss::AtTheStartOfADecodedCopy:
+        harness->output().failNextStart(serverError);
+        player.play({track}, 0);
+        break;
+    case OutputLoss::OnResume:
+        player.play({track}, 0);
+        harness->render(0.5);
+        player.togglePlayPause();
+        harness->output().stop();
+        harness->output().failNextStart(serverError);
+        player.togglePlayPause();
+        break;
+    case OutputLoss::OnAConfigurationChange:
+        player.play({track}, 0);
+        harness->render(0.5);
+        harness->output().stop();
+        harness->output().failNextStart(serverError);
+        harness->output().simulateConfigurationChange();
+        QCoreApplication::processEvents();
+        break;
+    }
+    EXPECT_EQ(player.state(), GetParam().heldState);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.problem().value_or(QString()).toStdString(), noSoundOutputProblem(track.title).toStdString());
+
+    // The output opens again: Play plays, in the same run.
+    player.togglePlayPause();
+    EXPECT_EQ(player.state(), PlaybackState::Playing);
+    EXPECT_FALSE(player.problem().has_value());
+    const double before = player.engine().currentTime();
+    harness->render(0.2);
+    EXPECT_GT(player.engine().currentTime(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayerWithoutOutput,
+    ::testing::Values(NoOutputCase{"AtTheStart", OutputLoss::AtTheStart, PlaybackState::Stopped},
+                      // Not a file the ffmpeg engine would have to read: the output is missing.
+                      NoOutputCase{"AtTheStartOfADecodedCopy", OutputLoss::AtTheStartOfADecodedCopy, PlaybackState::Stopped},
+                      NoOutputCase{"OnResume", OutputLoss::OnResume, PlaybackState::Paused},
+                      NoOutputCase{"OnAConfigurationChange", OutputLoss::OnAConfigurationChange, PlaybackState::Paused}),
+    [](const ::testing::TestParamInfo<NoOutputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerModelTest, WithoutASoundServerNothingPlaysUntilOneStarts)
+{
+    if (!test::PrivatePulseServer::isInstalled())
+        GTEST_SKIP() << "pulseaudio is not installed";
+    test::TempDir serverDir;
+    // The server's socket, before the server is there.
+    test::ScopedEnv environment("PULSE_SERVER", QStringLiteral("unix:") + serverDir.file(QStringLiteral("pulse/native")));
+    harness->systemOutput = true;
     PlayerModel& player = start();
     player.play({A}, 0);
-    harness->render(0.5);
-    player.togglePlayPause();
-    harness->output().stop();
-    harness->output().failNextStart("device gone");
-    player.togglePlayPause();
-    EXPECT_EQ(player.state(), PlaybackState::Paused);
-    ASSERT_TRUE(player.problem().has_value());
-    EXPECT_TRUE(player.problem()->contains("device gone"));
+    EXPECT_EQ(player.state(), PlaybackState::Stopped);
+    EXPECT_EQ(player.problem().value_or(QString()).toStdString(), noSoundOutputProblem(A.title).toStdString());
 
-    // The same after a configuration change while playing.
-    harness->output().failNextStart({});
+    test::PrivatePulseServer server(serverDir);
+    if (!server.isUp())
+        GTEST_SKIP() << "pulseaudio could not start here: " << server.log().toStdString();
+    ASSERT_EQ(QStringLiteral("unix:") + serverDir.file(QStringLiteral("pulse/native")), server.serverAddress());
     player.togglePlayPause();
-    ASSERT_EQ(player.state(), PlaybackState::Playing);
-    EXPECT_FALSE(player.problem().has_value()) << "the output's old failure is not shown while playing";
-    harness->output().stop();
-    harness->output().failNextStart("moved");
-    harness->output().simulateConfigurationChange();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(player.state(), PlaybackState::Paused);
-    EXPECT_TRUE(player.problem()->contains("moved"));
+    EXPECT_EQ(player.state(), PlaybackState::Playing);
+    EXPECT_FALSE(player.problem().has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.engine().currentTime() > 0.05; }, 10000))
+        << "the sound reaches the server: " << server.log().toStdString();
+    player.stop();
 }
 
 } // namespace

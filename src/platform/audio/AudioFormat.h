@@ -27,7 +27,10 @@ inline constexpr int kMaxRenderFrames = 1024;
 
 // An error of the audio layer, with the text the user is shown.
 struct AudioError {
+    // What failed: the file (missing, not audio) or the sound output (no server, no device).
+    enum class Source { file, output };
     QString message;
+    Source source = Source::file;
 };
 
 // Writes `error` when the caller asked for it.

@@ -42,9 +42,11 @@ Graph::~Graph()
 
 bool Graph::start(AudioError* error)
 {
-    if (m_output->isRunning())
+    if (m_output->isRunning() || m_output->start(*this, error))
         return true;
-    return m_output->start(*this, error);
+    if (error)
+        error->source = AudioError::Source::output;
+    return false;
 }
 
 void Graph::renderSource(float* interleaved, int frames)

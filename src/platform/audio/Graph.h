@@ -36,7 +36,7 @@ public:
     void setMainVolume(float volume) { m_mainVolume.store(volume); }
     float mainVolume() const { return m_mainVolume.load(); }
 
-    // Starts the output if it is not running; a failure is returned.
+    // Starts the output if it is not running; a failure is returned as an output error.
     bool start(AudioError* error = nullptr);
     bool isRunning() const { return m_output->isRunning(); }
     void stopOutput() { m_output->stop(); }
