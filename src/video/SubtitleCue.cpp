@@ -32,34 +32,52 @@ QString trimmedKeepingLineBreaks(const QString& piece)
 
 // Removes "<…>" tags (at least one character inside, may span lines) and "{\…}" style
 // overrides, scanning once from the left like a global regular-expression replace; no
-// std::regex, whose recursion overflows on long runs.
+// std::regex, whose recursion overflows on long runs. Once no closing character is left, later
+// openers are kept without searching again, so a run of openers stays linear.
 QString withoutMarkup(const QString& text)
 {
     QString tagless;
     tagless.reserve(text.size());
+    bool closeLeft = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'<' && i + 1 < text.size() && text[i + 1] != u'>') {
+        if (closeLeft && text[i] == u'<' && i + 1 < text.size() && text[i + 1] != u'>') {
             const qsizetype close = text.indexOf(u'>', i + 1);
             if (close >= 0) {
                 i = close;
                 continue;
             }
+            closeLeft = false;
         }
         tagless.append(text[i]);
     }
     QString plain;
     plain.reserve(tagless.size());
+    closeLeft = true;
     for (qsizetype i = 0; i < tagless.size(); ++i) {
-        if (tagless[i] == u'{' && i + 1 < tagless.size() && tagless[i + 1] == u'\\') {
+        if (closeLeft && tagless[i] == u'{' && i + 1 < tagless.size() && tagless[i + 1] == u'\\') {
             const qsizetype close = tagless.indexOf(u'}', i + 2);
             if (close >= 0) {
                 i = close;
                 continue;
             }
+            closeLeft = false;
         }
         plain.append(tagless[i]);
     }
     return plain;
+}
+
+// `text` cut to kMaxTextLength, never between the halves of a surrogate pair, and trimmed
+// again when cut.
+QString capped(QString text)
+{
+    if (text.size() <= SubtitleCue::kMaxTextLength)
+        return text;
+    qsizetype length = SubtitleCue::kMaxTextLength;
+    if (text[length - 1].isHighSurrogate())
+        --length;
+    text.truncate(length);
+    return text.trimmed();
 }
 
 // strtod in the POSIX locale; the whole piece must be a number and nothing else.
@@ -91,7 +109,7 @@ std::optional<SubtitleCue> cueOf(const QString& block)
     if (!start || !end || !(*end > *start))
         return std::nullopt;
     const QStringList textLines(timeLine + 1, lines.cend());
-    const QString text = withoutMarkup(textLines.join(u'\n')).trimmed();
+    const QString text = capped(withoutMarkup(textLines.join(u'\n')).trimmed());
     if (text.isEmpty())
         return std::nullopt;
     return SubtitleCue{*start, *end, text};
@@ -156,9 +174,9 @@ std::optional<QString> SubtitleCue::lookup(const SubtitleCues& list, double seco
     if (covering.empty())
         return std::nullopt;
     QString text = *covering.back();
-    for (auto it = covering.rbegin() + 1; it != covering.rend(); ++it)
+    for (auto it = covering.rbegin() + 1; it != covering.rend() && text.size() < kMaxTextLength; ++it)
         text += u'\n' + **it;
-    return text;
+    return capped(std::move(text));
 }
 
 } // namespace varnel

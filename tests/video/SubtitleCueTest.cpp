@@ -97,7 +97,52 @@ TEST(SubtitleParse, SurvivesLongRunsOfMarkupCharacters)
     text += QStringLiteral(" {\\") + QString(200000, u'b') + QStringLiteral("\nend");
     const auto cues = SubtitleCue::parse(text).cues();
     ASSERT_EQ(cues.size(), 1u);
-    EXPECT_TRUE(cues[0].text.endsWith(QStringLiteral("end")));
+    // The unclosed opener is kept; the text is cut at the cap.
+    EXPECT_EQ(cues[0].text, u'<' + QString(SubtitleCue::kMaxTextLength - 1, u'a'));
+}
+
+// A cue keeps at most kMaxTextLength characters, and reading it stays linear in its length
+// (runs of tag openers without a closer included).
+struct LongCueCase {
+    const char* name;
+    QString text;
+    QString kept;
+};
+
+class SubtitleLongCue : public testing::TestWithParam<LongCueCase> {};
+
+TEST_P(SubtitleLongCue, KeepsAtMostTheCap)
+{
+    const auto cues = SubtitleCue::parse(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n") + GetParam().text + u'\n').cues();
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0].text, GetParam().kept);
+}
+
+const QString kCapOfA(SubtitleCue::kMaxTextLength, u'a');
+const QString kAllButOneA(SubtitleCue::kMaxTextLength - 1, u'a');
+
+const LongCueCase kLongCueCases[] = {
+    {"AtTheCap", kCapOfA, kCapOfA},
+    {"OneLongWord", QString(4'000'000, u'a'), kCapOfA},
+    {"RunOfTagOpeners", QString(4'000'000, u'<'), QString(SubtitleCue::kMaxTextLength, u'<')},
+    {"RunOfStyleOpeners", QStringLiteral("{\\").repeated(2'000'000), QStringLiteral("{\\").repeated(SubtitleCue::kMaxTextLength / 2)},
+    {"MarkupBeforeTheCutDoesNotCount", QStringLiteral("<i>") + QString(2000, u'a') + QStringLiteral("</i>"), kCapOfA},
+    {"SpaceAtTheCutTrimmed", kAllButOneA + QStringLiteral(" and more"), kAllButOneA},
+    {"SurrogatePairNeverSplit", kAllButOneA + QString::fromUtf8("\xF0\x9F\x98\x80") + u'b', kAllButOneA},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SubtitleLongCue, testing::ValuesIn(kLongCueCases),
+                         [](const testing::TestParamInfo<LongCueCase>& info) { return info.param.name; });
+
+TEST(SubtitleLookup, CutsManyOverlappingCuesToTheCap)
+{
+    std::vector<SubtitleCue> many(43'878, SubtitleCue{0, 1, QStringLiteral("words words words words words words words words words ok")});
+    many.front().text = QStringLiteral("First");
+    const auto text = SubtitleCue::lookup(SubtitleCues(std::move(many)), 0.5);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), SubtitleCue::kMaxTextLength);
+    EXPECT_TRUE(text->startsWith(QStringLiteral("First\nwords"))) << "not in start order";
+    EXPECT_FALSE(text->endsWith(u'\n'));
 }
 
 } // namespace
