@@ -55,48 +55,49 @@ bool PartialOutputs::isTemporaryName(const QString& fileName)
 
 void PartialOutputs::note(const QString& path)
 {
-    QJsonArray entries = m_defaults.json(QLatin1String(kJournalKey)).toArray();
-    entries.append(QJsonObject{{kPathKey, path}, {kProcessKey, QCoreApplication::applicationPid()}});
-    m_defaults.setJson(QLatin1String(kJournalKey), entries);
+    m_defaults.update(QLatin1String(kJournalKey), [&path](const QJsonValue& listed) {
+        QJsonArray entries = listed.toArray();
+        entries.append(QJsonObject{{kPathKey, path}, {kProcessKey, QCoreApplication::applicationPid()}});
+        return entries;
+    });
 }
 
 void PartialOutputs::forget(const QString& path)
 {
-    const QJsonArray entries = m_defaults.json(QLatin1String(kJournalKey)).toArray();
-    QJsonArray kept;
-    const qint64 self = QCoreApplication::applicationPid();
-    for (const QJsonValue& entry : entries) {
-        const QJsonObject object = entry.toObject();
-        if (object.value(kPathKey).toString() != path || object.value(kProcessKey).toInteger() != self)
-            kept.append(entry);
-    }
-    if (kept.size() != entries.size())
-        m_defaults.setJson(QLatin1String(kJournalKey), kept);
+    m_defaults.update(QLatin1String(kJournalKey), [&path](const QJsonValue& listed) -> QJsonValue {
+        const QJsonArray entries = listed.toArray();
+        QJsonArray kept;
+        const qint64 self = QCoreApplication::applicationPid();
+        for (const QJsonValue& entry : entries) {
+            const QJsonObject object = entry.toObject();
+            if (object.value(kPathKey).toString() != path || object.value(kProcessKey).toInteger() != self)
+                kept.append(entry);
+        }
+        return kept.size() != entries.size() ? QJsonValue(kept) : listed;
+    });
 }
 
 QStringList PartialOutputs::sweep()
 {
-    const QJsonValue listed = m_defaults.json(QLatin1String(kJournalKey));
-    if (listed.isUndefined())
-        return {};
-    QJsonArray kept;
     QStringList deleted;
-    for (const QJsonValue& entry : listed.toArray()) {
-        const QJsonObject object = entry.toObject();
-        if (processRuns(object.value(kProcessKey).toInteger())) {
-            kept.append(entry);
-            continue;
+    m_defaults.update(QLatin1String(kJournalKey), [&deleted](const QJsonValue& listed) -> QJsonValue {
+        if (listed.isUndefined())
+            return listed;
+        QJsonArray kept;
+        for (const QJsonValue& entry : listed.toArray()) {
+            const QJsonObject object = entry.toObject();
+            if (processRuns(object.value(kProcessKey).toInteger())) {
+                kept.append(entry);
+                continue;
+            }
+            const QString path = object.value(kPathKey).toString();
+            const QFileInfo info(path);
+            if (info.isAbsolute() && isTemporaryName(info.fileName()) && info.isFile() && !info.isSymLink()
+                && QFile::remove(path))
+                deleted.append(path);
         }
-        const QString path = object.value(kPathKey).toString();
-        const QFileInfo info(path);
-        if (info.isAbsolute() && isTemporaryName(info.fileName()) && info.isFile() && !info.isSymLink()
-            && QFile::remove(path))
-            deleted.append(path);
-    }
-    if (kept.isEmpty())
-        m_defaults.remove(QLatin1String(kJournalKey));
-    else
-        m_defaults.setJson(QLatin1String(kJournalKey), kept);
+        return kept.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(kept);
+    });
     return deleted;
 }
 

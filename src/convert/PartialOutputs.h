@@ -15,7 +15,9 @@ class UserDefaults;
 // A temporary being written is listed in the journal (`varnelPartialOutputs` in the user
 // defaults) with the process that writes it, and unlisted once it has been renamed or
 // deleted. A start sweeps what a dead process left listed: only those exact paths, and only
-// when the name still has the marked form, so nothing a user made is ever touched.
+// when the name still has the marked form, so nothing a user made is ever touched. Every
+// change of the journal is one read-modify-write of the settings file under its lock, so
+// the entries another process lists or unlists meanwhile stay as that process left them.
 //
 // Main thread only.
 class PartialOutputs {

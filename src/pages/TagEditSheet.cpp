@@ -159,8 +159,7 @@ void TagEditSheet::save()
     m_error->clear();
     refresh();
     // The run owns its copy of the tracks and the changes; edits during it don't reach it. It
-    // can't be cancelled: it belongs to the page under the sheet (or to itself), so closing the
-    // sheet mid-run leaves it writing the rest and having the library read each file again.
+    // can't be cancelled: it belongs to the page under the sheet (or to itself).
     auto* run = new TagEditRun(m_tracks, changes, *m_services.library, m_services.writer, m_services.afterRun, parentWidget());
     connect(run, &TagEditRun::progress, m_progress, &QLabel::setText);
     connect(run, &TagEditRun::finished, this, [this](const std::optional<QString>& error) {
@@ -173,6 +172,13 @@ void TagEditSheet::save()
         refresh();
     });
     run->start();
+}
+
+void TagEditSheet::done(int result)
+{
+    if (m_saving)
+        return;
+    QDialog::done(result);
 }
 
 } // namespace varnel

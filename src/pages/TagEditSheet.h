@@ -22,8 +22,9 @@ class LibraryModel;
 // The sheet that rewrites the title (one track only), artist, album and genre of tracks: the
 // fields open with the values the tracks share, Save writes only the fields changed since,
 // file by file, and closes when all are written; a failure stays open naming the file. Save
-// waits for an ffmpeg tool and a change. Closing the sheet while it saves doesn't stop the
-// run, which outlives it. Main thread only; shown window-modal over its page.
+// waits for an ffmpeg tool and a change. While a run writes the sheet can't be closed (Esc,
+// the window's close, any reject), so a failure always has the sheet to show it. Main thread
+// only; shown window-modal over its page.
 class TagEditSheet : public QDialog {
     Q_OBJECT
 public:
@@ -49,6 +50,9 @@ public:
     QString warningText() const;
     QLineEdit* field(QString Track::*tag) const;
     void save();
+
+    // Refused while a run writes: the sheet closes when the run is complete, or by Cancel.
+    void done(int result) override;
 
 private:
     void refresh();

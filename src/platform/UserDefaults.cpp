@@ -5,12 +5,74 @@
 #include "platform/ReferenceDate.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace varnel {
+namespace {
+
+constexpr QLatin1StringView kLockSuffix(".lock");
+
+// The file's settings: empty when there is no file, nothing when it can't be read or parsed.
+std::optional<QJsonObject> readSettings(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QJsonObject();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Undefined removes the key.
+void put(QJsonObject& values, const QString& key, const QJsonValue& value)
+{
+    if (value.isUndefined())
+        values.remove(key);
+    else
+        values.insert(key, value);
+}
+
+// The exclusive flock that every writer of one settings file holds around its read, merge and
+// write, on "<settings file>.lock". Each holder opens its own file description, so two
+// instances in one process exclude each other too. When the lock file can't be made (a folder
+// that can't be written), the write goes ahead and reports its own failure.
+class SettingsFileLock {
+public:
+    explicit SettingsFileLock(const QString& settingsPath)
+    {
+        QDir().mkpath(QFileInfo(settingsPath).absolutePath());
+        m_fd = ::open(QFile::encodeName(settingsPath + kLockSuffix).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                      0600);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~SettingsFileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
 
 UserDefaults::UserDefaults(QString filePath, QObject* parent)
     : QObject(parent)
@@ -28,22 +90,10 @@ UserDefaults& UserDefaults::shared()
 
 void UserDefaults::loadLocked()
 {
-    m_values = {};
-    m_fileUnreadable = false;
-    QFile file(m_filePath);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_fileUnreadable = true;
-        return;
-    }
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        m_fileUnreadable = true;
-        return;
-    }
-    m_values = document.object();
+    QJsonObject values = readSettings(m_filePath).value_or(QJsonObject());
+    for (const QString& key : std::as_const(m_unsavedKeys))
+        put(values, key, m_values.value(key));
+    m_values = values;
 }
 
 void UserDefaults::reload()
@@ -145,44 +195,55 @@ void UserDefaults::setJson(const QString& key, const QJsonValue& value) { store(
 
 void UserDefaults::remove(const QString& key)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_values.contains(key))
-            return;
-        m_values.remove(key);
-        persistLocked();
-    }
-    emit valueChanged(key);
+    store(key, QJsonValue(QJsonValue::Undefined));
 }
 
 void UserDefaults::store(const QString& key, const QJsonValue& value)
 {
-    if (value.isUndefined()) {
-        remove(key);
-        return;
-    }
     {
         QMutexLocker lock(&m_mutex);
-        if (m_values.value(key) == value && m_values.contains(key))
+        if (m_values.value(key) == value)
             return;
-        m_values.insert(key, value);
-        persistLocked();
     }
-    emit valueChanged(key);
+    update(key, [&value](const QJsonValue&) { return value; });
 }
 
-bool UserDefaults::persistLocked()
+void UserDefaults::update(const QString& key, const std::function<QJsonValue(const QJsonValue& current)>& change)
 {
-    if (m_fileUnreadable) {
+    bool changedHere = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const SettingsFileLock fileLock(m_filePath);
+        const std::optional<QJsonObject> onDisk = readSettings(m_filePath);
+        // A file that can't be read leaves this process's own view as the best there is.
+        QJsonObject merged = onDisk.value_or(m_values);
+        for (const QString& unsaved : std::as_const(m_unsavedKeys))
+            put(merged, unsaved, m_values.value(unsaved));
+        const QJsonValue next = change(merged.value(key));
+        changedHere = m_values.value(key) != next;
+        if (merged.value(key) != next || !m_unsavedKeys.isEmpty()) {
+            put(merged, key, next);
+            m_unsavedKeys.insert(key);
+            if (persistLocked(merged, !onDisk))
+                m_unsavedKeys.clear();
+        }
+        m_values = merged;
+    }
+    if (changedHere)
+        emit valueChanged(key);
+}
+
+bool UserDefaults::persistLocked(const QJsonObject& values, bool fileUnreadable)
+{
+    if (fileUnreadable) {
         // Keep what we could not read: it may be a newer format or a half-restored backup.
         const QString aside = m_filePath + QStringLiteral(".unreadable.") + QString::number(QDateTime::currentSecsSinceEpoch());
         if (QFile::exists(m_filePath) && !QFile::copy(m_filePath, aside)) {
             m_lastError = QStringLiteral("Couldn't keep the unreadable settings file aside; settings are not saved.");
             return false;
         }
-        m_fileUnreadable = false;
     }
-    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
     QString error;
     if (!AtomicFile::write(m_filePath, bytes, &error)) {
         m_lastError = error;

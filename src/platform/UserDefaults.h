@@ -6,15 +6,23 @@
 #include <QJsonValue>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace varnel {
 
 // The player's settings: typed values under `varnel…` keys, kept in one JSON file
 // ("defaults.json" in the config folder) that is rewritten atomically on every change.
+//
+// Several processes share the file (the window and a `-prepare` or `-editor-run` beside it).
+// A change re-reads the file under an flock on "defaults.json.lock" beside it, which every
+// writer takes, and writes the file as it is now with only the keys this process set or
+// removed put in; the other keys keep what another process wrote, and this process reads
+// them from then on. A key whose write failed is put in again at the next change.
 //
 // Dates are stored as seconds since 1 January 2001, data as base64 text, JSON values as
 // they are. A file that can't be read or parsed reads as empty and is copied aside
@@ -56,6 +64,12 @@ public:
     void setStringList(const QString& key, const QStringList& value);
     void setJson(const QString& key, const QJsonValue& value);
 
+    // Replaces `key` by `change` of its value in the file as it is now (Undefined when absent;
+    // an Undefined result removes the key), under the file lock: a read-modify-write that
+    // keeps what another process wrote to the same key in between. `change` must not call
+    // back into this object.
+    void update(const QString& key, const std::function<QJsonValue(const QJsonValue& current)>& change);
+
     // Re-reads the file (another process may have changed it). Emits nothing.
     void reload();
 
@@ -64,13 +78,14 @@ signals:
 
 private:
     void store(const QString& key, const QJsonValue& value);
-    bool persistLocked();
+    bool persistLocked(const QJsonObject& values, bool fileUnreadable);
     void loadLocked();
 
     const QString m_filePath;
     mutable QMutex m_mutex;
     QJsonObject m_values;
-    bool m_fileUnreadable = false;
+    // Keys changed here whose last write failed: put into the file at the next write.
+    QSet<QString> m_unsavedKeys;
     QString m_lastError;
 };
 

@@ -101,3 +101,31 @@ TEST(PartialOutputsTest, ForgetUnlistsOnlyThisProcesssEntry)
     EXPECT_EQ(left.at(0).toObject().value("path").toString(), "/m/.b.olvex-varnel-part.mp4");
     EXPECT_EQ(left.at(0).toObject().value("pid").toInteger(), QCoreApplication::applicationPid());
 }
+
+// Two processes keep one journal (the window and a `-prepare` beside it; here two settings
+// objects that each read the file before the other wrote): an entry one lists or unlists
+// never undoes the other's.
+TEST(PartialOutputsTest, TwoWritersKeepEachOthersEntries)
+{
+    test::TempDir dir;
+    const QString path = dir.file("defaults.json");
+    UserDefaults windowDefaults(path);
+    UserDefaults prepareDefaults(path);
+    PartialOutputs window(windowDefaults);
+    PartialOutputs prepare(prepareDefaults);
+    const auto listed = [&] {
+        QStringList paths;
+        for (const QJsonValue& entry : UserDefaults(path).json(PartialOutputs::kJournalKey).toArray())
+            paths << entry.toObject().value("path").toString();
+        return paths;
+    };
+
+    window.note("/m/.a.olvex-varnel-part.mp4");
+    prepare.note("/m/.b.olvex-varnel-part.mp4");
+    EXPECT_EQ(listed(), (QStringList{"/m/.a.olvex-varnel-part.mp4", "/m/.b.olvex-varnel-part.mp4"}));
+    window.note("/m/.c.olvex-varnel-part.mp4");
+    prepare.forget("/m/.b.olvex-varnel-part.mp4");
+    EXPECT_EQ(listed(), (QStringList{"/m/.a.olvex-varnel-part.mp4", "/m/.c.olvex-varnel-part.mp4"}));
+    window.forget("/m/.a.olvex-varnel-part.mp4");
+    EXPECT_EQ(listed(), QStringList{"/m/.c.olvex-varnel-part.mp4"});
+}

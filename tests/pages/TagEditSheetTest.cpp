@@ -141,35 +141,65 @@ TEST(TagEditSheet, AFileOutsideTheLibraryNeverBecomesALibraryRow)
     EXPECT_TRUE(reopened.tracks().isEmpty());
 }
 
-// Closing the sheet (Esc) while it saves doesn't stop the run: every file is still written
-// and read again by the library.
-TEST(TagEditSheet, ClosingTheSheetMidRunLeavesTheRunWriting)
+// While a run writes, Esc, the window's close and a reject leave the sheet open; the run's
+// end decides: a failure shows under the form, a complete run closes the sheet. The writer
+// holds each file's completion until the test gives it.
+TEST(TagEditSheet, WhileARunWritesTheSheetStaysOpenUntilTheRunEnds)
 {
-    ShellHarness shell;
-    TempDir folder;
-    const QStringList paths{folder.file("a.mp3"), folder.file("b.mp3")};
-    for (const QString& path : paths)
-        ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", "sine=duration=1", "-metadata", "genre=Old"}, path));
-    QList<Track> tracks;
-    ASSERT_NO_FATAL_FAILURE(scanFolder(shell, folder.path(), paths, tracks));
+    struct Case {
+        const char* name;
+        std::optional<TagEditor::TagError> secondWrite;
+        QString error; // empty: the run completes and closes the sheet
+    };
+    const Case cases[] = {
+        {"second write fails", TagEditor::TagError{TagEditor::TagError::Kind::Failed, "No space left on device"},
+         "b.mp3: Couldn't write tags: No space left on device"},
+        {"every write works", std::nullopt, {}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ShellHarness shell;
+        QWidget page;
+        page.show();
+        QList<TagEditor::Completion> pending;
+        TagEditSheet::Services services;
+        services.library = &shell.library;
+        services.ffmpegFound = [] { return true; };
+        services.writer = [&pending](const QString&, const TagEditor::TagChanges&, TagEditor::Completion done, QObject*) {
+            pending << std::move(done);
+        };
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QPointer<TagEditSheet> sheet = TagEditSheet::present({standaloneTrack("/m/a.mp3", now), standaloneTrack("/m/b.mp3", now)},
+                                                             services, &page);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        sheet->field(&Track::genre)->setText("Fresh");
+        sheet->save();
+        ASSERT_TRUE(sheet->isSaving());
 
-    QWidget page;
-    page.show();
-    TagEditSheet::Services services;
-    services.library = &shell.library;
-    services.ffmpegFound = [] { return true; };
-    int afterRuns = 0;
-    services.afterRun = [&] { ++afterRuns; };
-    QPointer<TagEditSheet> sheet = TagEditSheet::present(tracks, services, &page);
-    sheet->field(&Track::genre)->setText("Fresh");
-    sheet->save();
-    ASSERT_TRUE(sheet->isSaving());
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_FALSE(sheet->close());
+        sheet->reject();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(sheet.isNull());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(sheet->isSaving());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return afterRuns == 1; }, 60'000)) << "the run ended with the sheet";
-    for (const QString& path : paths)
-        EXPECT_EQ(shell.library.track(path)->genre, "Fresh") << path.toStdString();
+        ASSERT_EQ(pending.size(), 1);
+        pending.takeFirst()(std::nullopt);
+        ASSERT_EQ(pending.size(), 1) << "the second file is being written";
+        pending.takeFirst()(entry.secondWrite);
+        if (entry.error.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+            continue;
+        }
+        ASSERT_FALSE(sheet.isNull());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_FALSE(sheet->isSaving());
+        EXPECT_EQ(sheet->errorText(), entry.error);
+        // Once the run is over, Esc closes the sheet again.
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+    }
 }
 
 TEST(TagEditSheet, WithoutFFmpegTheWarningShowsAndSaveWaits)

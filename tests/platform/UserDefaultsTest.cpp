@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -111,4 +112,108 @@ TEST(UserDefaultsTest, ALinkedSettingsFileStaysALink)
     EXPECT_TRUE(defaults.lastError().isEmpty());
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_DOUBLE_EQ(UserDefaults(target).doubleValue("varnelVolume"), 0.25);
+}
+
+namespace {
+
+// A second process on the same settings file (the window's and a `-prepare` beside it). Each
+// answer is waited for.
+class DefaultsPeer {
+public:
+    explicit DefaultsPeer(const QString& path)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VARNEL_DEFAULTS_PEER), {path});
+    }
+
+    void send(const QByteArray& command) { m_process.write(command + '\n'); }
+
+    // The next line of the peer is `word`: "ready" once it has read the file, "done" per command.
+    bool answers(const QByteArray& word)
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(60'000))
+                return false;
+        }
+        return m_process.readLine().trimmed() == word;
+    }
+
+    bool endsWell()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(60'000) && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+// Both processes read the file at their start; each write puts in only what that process
+// changed, so neither puts back what the other changed or removed since.
+TEST(UserDefaultsTest, TwoProcessesKeepEachOthersChangesAndRemovals)
+{
+    test::TempDir dir;
+    const QString path = dir.write("defaults.json", R"({"varnelShared": 1, "varnelKept": 2})");
+    UserDefaults window(path);
+    DefaultsPeer peer(path);
+    ASSERT_TRUE(peer.answers("ready"));
+
+    window.setInteger("varnelVaultSizeGB", 64);
+    window.remove("varnelShared");
+    peer.send("set varnelVolumePercent 50");
+    ASSERT_TRUE(peer.answers("done"));
+    {
+        const UserDefaults file(path);
+        EXPECT_EQ(file.integer("varnelVaultSizeGB"), 64);
+        EXPECT_FALSE(file.contains("varnelShared")) << "a removal stays removed";
+        EXPECT_EQ(file.integer("varnelVolumePercent"), 50);
+        EXPECT_EQ(file.integer("varnelKept"), 2);
+    }
+
+    peer.send("remove varnelKept");
+    ASSERT_TRUE(peer.answers("done"));
+    window.setInteger("varnelVaultSizeGB", 128);
+    {
+        const UserDefaults file(path);
+        EXPECT_FALSE(file.contains("varnelKept")) << "the other process's removal stays removed";
+        EXPECT_EQ(file.integer("varnelVaultSizeGB"), 128);
+        EXPECT_EQ(file.integer("varnelVolumePercent"), 50);
+    }
+    // Having written, the window reads what the other process changed.
+    EXPECT_EQ(window.integer("varnelVolumePercent"), 50);
+    EXPECT_FALSE(window.contains("varnelKept"));
+    EXPECT_TRUE(peer.endsWell());
+}
+
+// Two processes writing different keys at the same time: every key of both is in the file.
+TEST(UserDefaultsTest, TwoProcessesWritingAtOnceLoseNoKey)
+{
+    test::TempDir dir;
+    const QString path = dir.file("config/defaults.json");
+    UserDefaults window(path);
+    DefaultsPeer peer(path);
+    ASSERT_TRUE(peer.answers("ready"));
+    constexpr int kKeysEach = 200;
+    for (int index = 0; index < kKeysEach; ++index)
+        peer.send("set varnelPeer" + QByteArray::number(index) + ' ' + QByteArray::number(index));
+    // The peer is writing once its first answer is in; the window writes meanwhile.
+    ASSERT_TRUE(peer.answers("done"));
+    for (int index = 0; index < kKeysEach; ++index)
+        window.setInteger(QStringLiteral("varnelWindow%1").arg(index), index);
+    for (int index = 1; index < kKeysEach; ++index)
+        ASSERT_TRUE(peer.answers("done"));
+    EXPECT_TRUE(window.lastError().isEmpty()) << window.lastError().toStdString();
+    EXPECT_TRUE(peer.endsWell());
+
+    const UserDefaults file(path);
+    QStringList lost;
+    for (int index = 0; index < kKeysEach; ++index) {
+        for (const QString& key : {QStringLiteral("varnelPeer%1").arg(index), QStringLiteral("varnelWindow%1").arg(index)}) {
+            if (file.integer(key, -1) != index)
+                lost << key;
+        }
+    }
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(' ').toStdString();
 }
