@@ -40,6 +40,11 @@ QString MediaInputGuard::refusedText()
                           "addresses to read instead.");
 }
 
+QString MediaInputGuard::noProbeText()
+{
+    return QStringLiteral("ffprobe is needed to check this file before it is read: install it (status bar → Tools).");
+}
+
 const QStringList& MediaInputGuard::refusedFormats()
 {
     // Playlists and manifests (hls, its old name applehttp, dash, imf), lists of files

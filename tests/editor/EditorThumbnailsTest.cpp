@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -64,24 +65,26 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
                                              QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
                                                      "echo -- >> '%1'\n"
-                                                     ": > \"${13}\"\n"
+                                                     ": > \"${15}\"\n"
                                                      "exit 1\n")
                                                  .arg(log()));
     EditorThumbnails thumbnails(services(ffmpeg));
     watch(thumbnails);
-    const QString clip = "/videos/My clip.mkv";
+    const QString clip = dir.file("My clip.mkv");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5:duration=1", "-c:v", "mpeg4", clip}));
     thumbnails.request(clip);
     ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
 
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 28);
-    const QString output = lines.at(12);
+    ASSERT_EQ(lines.size(), 32);
+    const QString output = lines.at(14);
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(frames())
                                    + "/varnel-thumb-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.jpg$")
                     .match(output)
                     .hasMatch())
         << output.toStdString();
-    const QStringList pinned{"-v", "error", "-y", "-nostdin", "-ss", "%1", "-i", clip, "-frames:v", "1",
+    // The input guard pins the demuxer ffprobe named.
+    const QStringList pinned{"-v", "error", "-y", "-nostdin", "-ss", "%1", "-f", "matroska", "-i", clip, "-frames:v", "1",
                              "-vf", "scale=160:-2", output, "--"};
     QStringList expected;
     for (const char* seek : {"60", "0"}) {
@@ -94,13 +97,35 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
     EXPECT_TRUE(framesLeft().isEmpty());
 }
 
+// A clip that is really a playlist naming a video elsewhere gets no frame, and ffmpeg never
+// runs on it.
+TEST_F(EditorThumbnailsTest, AListNamedLikeAClipGetsNoFrame)
+{
+    const QString secret = dir.file("secret.ts");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=2", "-c:v", "libx264", secret}));
+    const QString clip = dir.write("holiday.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
+                                                      + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
+    const QString ffmpeg = test::writeScript(
+        dir.path(), "ffmpeg", QString("echo run >> '%1'\nexec '%2' \"$@\"\n").arg(log(), systemFfmpeg()));
+    EditorThumbnails thumbnails(services(ffmpeg));
+    watch(thumbnails);
+    thumbnails.request(clip);
+    ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
+    ASSERT_TRUE(thumbnails.thumbnail(clip).has_value());
+    EXPECT_TRUE(thumbnails.thumbnail(clip)->isNull());
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
 TEST_F(EditorThumbnailsTest, FfmpegThatCannotStartEndsTheRequest)
 {
+    const QString clip = dir.file("a.mkv");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5:duration=1", "-c:v", "mpeg4", clip}));
     EditorThumbnails thumbnails(services(dir.file("no-such-ffmpeg")));
     watch(thumbnails);
-    thumbnails.request("/videos/a.webm");
+    thumbnails.request(clip);
     ASSERT_TRUE(test::waitFor([&] { return ready.size() == 1; }));
-    EXPECT_TRUE(thumbnails.thumbnail("/videos/a.webm")->isNull());
+    EXPECT_TRUE(thumbnails.thumbnail(clip)->isNull());
     EXPECT_EQ(thumbnails.runningCount(), 0);
 }
 
