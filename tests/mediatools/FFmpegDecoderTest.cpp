@@ -154,11 +154,18 @@ TEST_F(FFmpegDecoderTest, DecodesOnceIntoTheCacheAsSixteenBitCaf)
 
 TEST_F(FFmpegDecoderTest, AFailedDecodeSaysWhatFFmpegSaid)
 {
+    const QString ogg = test::makeTaggedOgg(dir.path());
+    useFFmpeg(QStringLiteral("echo 'Invalid data found when processing input' >&2; exit 1\n"));
+    const Decoded failed = decode(ogg);
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->kind, DecodeError::Kind::decodeFailed);
+    EXPECT_EQ(failed.error->description(), QStringLiteral("Couldn't decode: Invalid data found when processing input\n"));
+
+    // A missing file is refused by the input guard before ffmpeg runs.
     const Decoded missing = decode(dir.file(QStringLiteral("gone.ogg")));
     ASSERT_TRUE(missing.error);
     EXPECT_EQ(missing.error->kind, DecodeError::Kind::decodeFailed);
-    EXPECT_TRUE(missing.error->description().startsWith(QStringLiteral("Couldn't decode: ")));
-    EXPECT_TRUE(missing.error->description().contains(QStringLiteral("No such file"))) << missing.error->description().toStdString();
+    EXPECT_EQ(missing.error->description(), QStringLiteral("Couldn't decode: ") + MediaInputGuard::refusedText());
     EXPECT_FALSE(FFmpegDecoder::cachedCopy(dir.file(QStringLiteral("gone.ogg"))));
 }
 
