@@ -97,7 +97,7 @@ TEST(PrepareSwitchTest, ListsNamedLikeVideosAreRefusedAndNothingIsConverted)
     program.waitForFinished(10000);
     ASSERT_TRUE(finished) << out.toStdString();
     const QString report = QString::fromUtf8(out);
-    for (const QString name : {QStringLiteral("holiday.mkv"), QStringLiteral("party.mkv")}) {
+    for (const QString& name : {QStringLiteral("holiday.mkv"), QStringLiteral("party.mkv")}) {
         EXPECT_TRUE(report.contains(QStringLiteral("VARNEL-PREPARE done ") + name + QStringLiteral(": failed(")))
             << report.toStdString();
     }
