@@ -4,6 +4,7 @@
 #include "convert/PartialOutputs.h"
 #include "convert/PathScope.h"
 #include "mediatools/FFmpegRunner.h"
+#include "mediatools/MediaInputGuard.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>
@@ -493,7 +494,7 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
         arguments.last() = PartialOutputs::temporaryPath(output);
     notePartial(output);
     QPointer<ConvertModel> self(this);
-    FFmpegRunner::run(
+    MediaInputGuard::runFFmpeg(
         tool, arguments, duration,
         [self, id](double progress) {
             if (self)

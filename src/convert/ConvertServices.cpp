@@ -4,6 +4,7 @@
 #include "convert/PartialOutputs.h"
 #include "library/SecureModeState.h"
 #include "library/TrackMetadata.h"
+#include "mediatools/MediaInputGuard.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/TagReader.h"
 #include "mediatools/ToolProcess.h"
@@ -47,7 +48,7 @@ ConvertModel::Services ConvertModel::Services::real()
                 done(std::nullopt);
                 return;
             }
-            ToolProcess::capture(*tool, EditSource::probeArguments(path), ToolPriority::userInitiated)
+            MediaInputGuard::capture(*tool, EditSource::probeArguments(path), ToolPriority::userInitiated)
                 .then(QCoreApplication::instance(), [path, done](const std::optional<QByteArray>& output) {
                     done(output ? EditSource::parse(*output, path) : std::nullopt);
                 });

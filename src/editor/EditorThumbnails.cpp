@@ -4,6 +4,8 @@
 #include "editor/EditorWorkers.h"
 #include "library/AudioDecodeTier.h"
 #include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/MediaInputGuard.h"
+#include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProvisioning.h"
 #include "mediatools/ToolSetupModel.h"
 #include "platform/AppPaths.h"
@@ -19,6 +21,7 @@ struct EditorThumbnails::Run {
     bool dropped = false;
     // The ffmpeg route only.
     QString ffmpeg;
+    QString format; // the demuxer the input guard named
     QString output;
     int attempt = 0;
     bool timedOut = false;
@@ -138,7 +141,21 @@ void EditorThumbnails::startFfmpeg(const QString& path)
     }
     run->ffmpeg = *tool;
     run->output = EditorClipThumb::frameFilePath(folder);
-    runAttempt(run);
+    // The input guard names the file's demuxer first; a file it refuses gets no frame.
+    editor_workers::run(
+        this,
+        [path]() -> std::optional<QString> {
+            const std::optional<QString> ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
+            return ffprobe ? MediaInputGuard::formatBlocking(*ffprobe, path) : std::nullopt;
+        },
+        [this, run](const std::optional<QString>& format) {
+            if (!format || run->dropped) {
+                finish(run, {});
+                return;
+            }
+            run->format = *format;
+            runAttempt(run);
+        });
 }
 
 void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
@@ -146,8 +163,9 @@ void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
     auto* process = new QProcess(this);
     run->process = process;
     process->setProgram(run->ffmpeg);
-    process->setArguments(EditorClipThumb::extractArguments(EditorClipThumb::seekValues().at(run->attempt), run->path,
-                                                            run->output));
+    process->setArguments(MediaInputGuard::pinned(
+        EditorClipThumb::extractArguments(EditorClipThumb::seekValues().at(run->attempt), run->path, run->output),
+        run->format));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

@@ -2,6 +2,7 @@
 
 #include "library/SecureModeState.h"
 #include "mediatools/CacheKey.h"
+#include "mediatools/MediaInputGuard.h"
 #include "mediatools/PartFiles.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/AppPaths.h"
@@ -146,7 +147,7 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
             deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, partError});
             return;
         }
-        ToolProcess::run(*ffmpeg, decodeArguments(trackPath, part->path), {ToolJobBounds::kWholeFileTimeLimit, {}})
+        MediaInputGuard::run(*ffmpeg, decodeArguments(trackPath, part->path), {ToolJobBounds::kWholeFileTimeLimit, {}})
             .then(app, [trackPath, folder, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
                 if (!result.succeeded) {
                     PartFiles::discard(part);

@@ -52,7 +52,7 @@ public:
             tool_children::remove(m_listedPid);
     }
 
-    void start(const QString& tool, const QStringList& arguments)
+    void start(const QString& tool, const QStringList& arguments, int inheritedFd)
     {
         if (m_cancellation && m_cancellation->isCancelled()) {
             finish({FFmpegRunner::Outcome::Status::Cancelled, FFmpegRunner::cancelledText()});
@@ -63,7 +63,7 @@ public:
         m_process->setArguments(arguments);
         // Every caller's list carries "-nostdin"; the null device makes sure anyway.
         m_process->setStandardInputFile(QProcess::nullDevice());
-        tool_children::prepare(*m_process);
+        tool_children::prepare(*m_process, inheritedFd);
         connect(m_process, &QProcess::started, this, [this] {
             m_listedPid = m_process->processId();
             tool_children::add(m_listedPid);
@@ -219,11 +219,12 @@ QString FFmpegRunner::failureText(const QByteArray& errorTail, const QString& fa
 }
 
 void FFmpegRunner::run(const QString& tool, const QStringList& arguments, double sourceDurationSeconds,
-                       Progress progress, Completion done, const CancellationPtr& cancellation, QObject* context)
+                       Progress progress, Completion done, const CancellationPtr& cancellation, QObject* context,
+                       int inheritedFd)
 {
     QObject* parent = context ? context : QCoreApplication::instance();
     auto* state = new RunState(sourceDurationSeconds, std::move(progress), std::move(done), cancellation, parent);
-    state->start(tool, finalArguments(arguments));
+    state->start(tool, finalArguments(arguments), inheritedFd);
 }
 
 } // namespace varnel

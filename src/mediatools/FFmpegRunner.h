@@ -48,10 +48,11 @@ public:
     // SIGKILL when the child is still running kKillDelay later, and the run ends Cancelled once
     // the child has exited, whatever its status. `done` is called exactly once. `context`
     // (the application when null) bounds the run: when it is destroyed the child is killed
-    // and nothing is delivered.
+    // and nothing is delivered. `inheritedFd`, when not -1, stays open in the child
+    // (tool_children::prepare); the caller keeps it open until this call returns.
     static void run(const QString& tool, const QStringList& arguments, double sourceDurationSeconds,
                     Progress progress, Completion done, const CancellationPtr& cancellation = {},
-                    QObject* context = nullptr);
+                    QObject* context = nullptr, int inheritedFd = -1);
 
     // The argument list as the child receives it.
     static QStringList finalArguments(const QStringList& arguments);

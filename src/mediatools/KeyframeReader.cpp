@@ -1,5 +1,6 @@
 #include "mediatools/KeyframeReader.h"
 
+#include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
 
@@ -17,7 +18,7 @@ void KeyframeReader::read(const QString& path, Completion done, QObject* context
         return;
     }
     // The exit status is not examined: whatever was printed before the exit is parsed.
-    ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::userInitiated, ToolProcess::ExitRule::anyExit,
+    MediaInputGuard::capture(*ffprobe, arguments(path), ToolPriority::userInitiated, ToolProcess::ExitRule::anyExit,
                          {ToolJobBounds::kWholeFileTimeLimit, {}})
         .then(receiver, [done = std::move(done)](const std::optional<QByteArray>& output) {
             // Invalid UTF-8 becomes replacement characters, which no number contains.

@@ -1,5 +1,6 @@
 #include "mediatools/StreamProbe.h"
 
+#include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/media/FrameGrabber.h"
@@ -19,7 +20,7 @@ void StreamProbe::streams(const QString& path, StreamsCompletion done, QObject* 
         QMetaObject::invokeMethod(receiver, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
-    ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::userInitiated)
+    MediaInputGuard::capture(*ffprobe, arguments(path), ToolPriority::userInitiated)
         .then(receiver, [done = std::move(done)](const std::optional<QByteArray>& output) {
             done(output ? parse(*output) : std::nullopt);
         });

@@ -1,5 +1,6 @@
 #include "mediatools/TagEditor.h"
 
+#include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
 
@@ -120,7 +121,7 @@ void TagEditor::write(const QString& path, const TagChanges& changes, Completion
     // The file work runs on the worker, not on `context`: a caller that goes away mid-write
     // must not leave the rewritten copy behind as a hidden temporary file.
     QPointer<QObject> guard(receiver);
-    ToolProcess::run(*ffmpeg, arguments(path, changes, temporary), {ToolJobBounds::kWholeFileTimeLimit, {}})
+    MediaInputGuard::run(*ffmpeg, arguments(path, changes, temporary), {ToolJobBounds::kWholeFileTimeLimit, {}})
         .then([path, temporary](const ToolProcess::RunResult& result) { return replaceWithRewritten(path, temporary, result); })
         .then(QCoreApplication::instance(), [done, guard](const std::optional<TagError>& error) {
             if (guard)

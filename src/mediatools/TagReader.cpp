@@ -1,5 +1,6 @@
 #include "mediatools/TagReader.h"
 
+#include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
 
@@ -60,6 +61,11 @@ std::optional<TrackMetadata> TagReader::parse(const QByteArray& json)
     if (!formatValue.isObject())
         return std::nullopt;
     const QJsonObject format = formatValue.toObject();
+    // The read itself is the input guard's probe: what a list or playlist says comes from the
+    // files it names, so nothing of it is taken.
+    const QJsonValue formatName = format.value(QLatin1String("format_name"));
+    if (formatName.isString() && !MediaInputGuard::inputFormat(formatName.toString().toUtf8()))
+        return std::nullopt;
 
     TrackMetadata metadata;
     const QJsonValue duration = format.value(QLatin1String("duration"));

@@ -32,7 +32,9 @@ public:
     // The metadata in ffprobe's "-show_format" JSON: only "format"."duration" (a string
     // holding a number) and "format"."tags" (string members, names compared in lower case;
     // "artist" before "album_artist"; each text cut with cappedTagText). Nothing when the
-    // document has no "format" object.
+    // document has no "format" object, or when its "format_name" is one the input guard
+    // refuses (MediaInputGuard): the library's per-file read is also its guard, no second
+    // probe.
     static std::optional<TrackMetadata> parse(const QByteArray& json);
 
     // Tests shorten the time limit of every later read; std::nullopt restores

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -28,11 +29,14 @@ Listed& listed()
 
 } // namespace
 
-void prepare(QProcess& process)
+void prepare(QProcess& process, int inheritedFd)
 {
     const pid_t parent = ::getpid();
     // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([parent] {
+    process.setChildProcessModifier([parent, inheritedFd] {
+        // Descriptors are opened close-on-exec; this one alone crosses the exec.
+        if (inheritedFd >= 0 && ::fcntl(inheritedFd, F_SETFD, 0) != 0)
+            ::_exit(127);
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) // the parent died before the request took effect

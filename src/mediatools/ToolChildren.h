@@ -17,8 +17,10 @@ namespace tool_children {
 
 // Call before QProcess::start(): the child becomes the leader of a new process group and
 // asks to be killed when the thread that started it ends (the caller keeps that thread
-// until the child has exited).
-void prepare(QProcess& process);
+// until the child has exited). `inheritedFd`, when not -1, stays open in the child under the
+// same number (the tool reads it as "/dev/fd/<n>"); the caller keeps it open until the child
+// has started.
+void prepare(QProcess& process, int inheritedFd = -1);
 
 // Lists a started child (by its pid, which is also its group's id) until `remove`. The first
 // call made while an application object exists hooks `killAll` to its quit.

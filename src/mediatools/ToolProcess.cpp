@@ -17,9 +17,8 @@
 #include <functional>
 
 namespace varnel {
-namespace {
 
-QThreadPool& poolFor(ToolPriority priority)
+QThreadPool& ToolProcess::pool(ToolPriority priority)
 {
     static QThreadPool* userInitiated = [] {
         auto* pool = new QThreadPool();
@@ -36,6 +35,8 @@ QThreadPool& poolFor(ToolPriority priority)
     }();
     return priority == ToolPriority::utility ? *utility : *userInitiated;
 }
+
+namespace {
 
 // How one child ended.
 struct Ended {
@@ -74,7 +75,8 @@ private:
 // Runs `tool` to its end, handing everything it writes on `channel` to `sink` as it comes,
 // so a long output never fills the pipe. The other output goes to the null device.
 Ended runChild(const QString& tool, const QStringList& arguments, QProcess::ProcessChannel channel,
-               const std::function<void(const QByteArray&)>& sink, const ToolProcess::Bounds& bounds)
+               const std::function<void(const QByteArray&)>& sink, const ToolProcess::Bounds& bounds,
+               int inheritedFd = -1)
 {
     Ended ended;
     if (bounds.cancel && bounds.cancel->isCancelled()) {
@@ -90,7 +92,7 @@ Ended runChild(const QString& tool, const QStringList& arguments, QProcess::Proc
     else
         process.setStandardErrorFile(QProcess::nullDevice());
     process.setReadChannel(channel);
-    tool_children::prepare(process);
+    tool_children::prepare(process, inheritedFd);
 
     const QDeadlineTimer deadline(bounds.timeLimit);
     process.start();
@@ -168,16 +170,17 @@ ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStri
 
 QFuture<ToolProcess::RunResult> ToolProcess::run(const QString& tool, const QStringList& arguments, const Bounds& bounds)
 {
-    return QtConcurrent::run(&poolFor(ToolPriority::userInitiated),
+    return QtConcurrent::run(&pool(ToolPriority::userInitiated),
                              [tool, arguments, bounds] { return runBlocking(tool, arguments, bounds); });
 }
 
 std::optional<QByteArray> ToolProcess::captureBlocking(const QString& tool, const QStringList& arguments, ExitRule rule,
-                                                       const Bounds& bounds)
+                                                       const Bounds& bounds, int inheritedFd)
 {
     QByteArray output;
     const Ended ended = runChild(
-        tool, arguments, QProcess::StandardOutput, [&output](const QByteArray& more) { output.append(more); }, bounds);
+        tool, arguments, QProcess::StandardOutput, [&output](const QByteArray& more) { output.append(more); }, bounds,
+        inheritedFd);
     if (!ended.launched || ended.stopped != Stop::none)
         return std::nullopt;
     if (rule == ExitRule::requireSuccess && !ended.exitedWithZero)
@@ -188,7 +191,7 @@ std::optional<QByteArray> ToolProcess::captureBlocking(const QString& tool, cons
 QFuture<std::optional<QByteArray>> ToolProcess::capture(const QString& tool, const QStringList& arguments,
                                                         ToolPriority priority, ExitRule rule, const Bounds& bounds)
 {
-    return QtConcurrent::run(&poolFor(priority), [tool, arguments, rule, bounds] {
+    return QtConcurrent::run(&pool(priority), [tool, arguments, rule, bounds] {
         return captureBlocking(tool, arguments, rule, bounds);
     });
 }

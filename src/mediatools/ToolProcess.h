@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThreadPool;
+
 #include <chrono>
 #include <optional>
 
@@ -77,9 +79,14 @@ public:
                                                       ToolPriority priority,
                                                       ExitRule rule = ExitRule::requireSuccess,
                                                       const Bounds& bounds = {});
+    // `inheritedFd`, when not -1, stays open in the child (tool_children::prepare) and must
+    // stay open in the caller until the call returns.
     static std::optional<QByteArray> captureBlocking(const QString& tool, const QStringList& arguments,
                                                      ExitRule rule = ExitRule::requireSuccess,
-                                                     const Bounds& bounds = {});
+                                                     const Bounds& bounds = {}, int inheritedFd = -1);
+
+    // The worker pool of a priority class, for jobs that wait for a tool themselves.
+    static QThreadPool& pool(ToolPriority priority);
 
     // The failure text of a stopped `run`: "The operation was cancelled." or "<tool file name>
     // didn't finish within <N> seconds and was stopped." (the limit in whole seconds, rounded

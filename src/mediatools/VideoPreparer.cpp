@@ -2,6 +2,7 @@
 
 #include "library/SecureModeState.h"
 #include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/MediaInputGuard.h"
 #include "mediatools/PartFiles.h"
 #include "mediatools/StreamProbe.h"
 #include "platform/AppPaths.h"
@@ -210,7 +211,7 @@ private:
                 if (waiter.progress)
                     waiter.progress(fraction);
         };
-        FFmpegRunner::run(
+        MediaInputGuard::runFFmpeg(
             m_ffmpeg, arguments, m_request.durationSeconds, progress,
             [this, done = std::move(done)](const FFmpegRunner::Outcome& outcome) {
                 if (!droppedWhenAbandoned())
@@ -295,7 +296,7 @@ private:
         if (subtitlesPart && PartFiles::create(*subtitlesPart, &error))
             m_subtitlesPart = *subtitlesPart;
         // No cancellation and no progress: a video without subtitles simply fails here.
-        FFmpegRunner::run(
+        MediaInputGuard::runFFmpeg(
             m_ffmpeg, VideoPrepareStages::subtitleArguments(m_request.trackPath, m_subtitlesPart.path), 0, {},
             [this](const FFmpegRunner::Outcome& outcome) {
                 QString ignored;

@@ -580,6 +580,23 @@ served_paths::RealRoots MediaServer::realRoots() const
     return served_paths::RealRoots(servedRoots(), excludedRoots());
 }
 
+int MediaServer::openServable(const served_paths::RealRoots& roots, const QString& file,
+                              const std::optional<QString>& copy)
+{
+    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return -1;
+    // What was opened, not what was checked: a link swapped in between can't lead out.
+    const QString opened = served_paths::realPathOf(descriptor);
+    const bool openedServable = copy ? opened == served_paths::realPath(*copy) : roots.containsRealPath(opened);
+    struct stat status {};
+    if (!openedServable || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 std::optional<QString> MediaServer::resolve(const QString& path) const
 {
     return realRoots().resolve(path);
@@ -608,18 +625,11 @@ void MediaServer::serveFile(const HTTPRequest& request, HttpConnection* connecti
         notAvailable();
         return;
     }
-    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        notAvailable();
-        return;
-    }
-    // What was opened, not what was checked: a link swapped in between can't lead out.
-    const QString opened = served_paths::realPathOf(descriptor);
-    const bool openedServable = copy ? opened == served_paths::realPath(*copy)
-                                     : roots.containsRealPath(opened);
+    const int descriptor = openServable(roots, file, copy);
     struct stat status {};
-    if (!openedServable || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+        if (descriptor >= 0)
+            ::close(descriptor);
         notAvailable();
         return;
     }
@@ -867,7 +877,9 @@ void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connec
 {
     const auto notAvailable = [&] { sendResponse(connection, 404, "Not available", kTextPlain); };
     const auto requested = request.query.find(QStringLiteral("path"));
-    const std::optional<QString> resolved = requested == request.query.end() ? std::nullopt : resolve(requested->second);
+    // The request and what it opens are checked against the same roots.
+    const served_paths::RealRoots roots = realRoots();
+    const std::optional<QString> resolved = requested == request.query.end() ? std::nullopt : roots.resolve(requested->second);
     if (!resolved) {
         notAvailable();
         return;
@@ -894,8 +906,15 @@ void MediaServer::startStream(const HTTPRequest& request, HttpConnection* connec
     const std::optional<double> parsed = t == request.query.end() ? std::nullopt : parseNumber(t->second);
     const double start = parsed && std::isfinite(*parsed) ? *parsed : 0;
 
+    // ffprobe and ffmpeg read what was opened here, whatever the name points at later.
+    const int descriptor = openServable(roots, *resolved);
+    if (descriptor < 0) {
+        notAvailable();
+        return;
+    }
     stopSessions(); // one conversion at a time
-    auto* session = new HLSSession(*resolved, start, m_options.streamFolder, m_options.streamIdleMs, this);
+    auto* session = new HLSSession(*resolved, std::make_shared<OpenedFile>(descriptor), start, m_options.streamFolder,
+                                   m_options.streamIdleMs, this);
     m_sessions.insert(session->id(), session);
     connect(session, &HLSSession::idleStopped, this, [this, session] {
         if (m_sessions.value(session->id()) == session)

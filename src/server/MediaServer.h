@@ -195,6 +195,10 @@ private:
     QStringList excludedRoots() const;
     served_paths::RealRoots realRoots() const; // resolved anew at each call
     std::optional<QString> resolve(const QString& path) const;
+    // Opens `file` (read only, close-on-exec) and checks what was opened, not its name: a
+    // regular file inside `roots`, or `copy` itself when one is given. The descriptor, or -1.
+    static int openServable(const served_paths::RealRoots& roots, const QString& file,
+                            const std::optional<QString>& copy = std::nullopt);
 
     Options m_options;
     PairedDevices m_paired;

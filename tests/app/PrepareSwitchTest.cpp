@@ -3,12 +3,16 @@
 // on running.
 #include "ProgramEnvironment.h"
 #include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/MediaInputGuard.h"
 #include "platform/UserDefaults.h"
 #include "shell/LegalAcceptanceModel.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -54,6 +58,56 @@ TEST(PrepareSwitchTest, ReportsTheFoldersJobsAndKeepsRunning)
     EXPECT_EQ(program.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(10000));
+}
+
+
+// Videos that are really lists naming a video outside their folder (an HLS playlist, an
+// ffconcat list): each fails with the guard's plain text and no copy of anything is made.
+TEST(PrepareSwitchTest, ListsNamedLikeVideosAreRefusedAndNothingIsConverted)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "no ffmpeg";
+    test::TempDir dir;
+    const QString secret = dir.file(QStringLiteral("private/secret.ts"));
+    QDir().mkpath(dir.file(QStringLiteral("private")));
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=1", "-c:v", "libx264", secret}));
+    dir.write(QStringLiteral("films/holiday.mkv"),
+              "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
+    dir.write(QStringLiteral("films/party.mkv"), "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n");
+    {
+        UserDefaults defaults(dir.file(QStringLiteral("config/Olvex Varnel/defaults.json")));
+        LegalAcceptanceModel legal(defaults);
+        ASSERT_TRUE(legal.record(LegalAcceptance::Action::AcceptAndContinue, true, true));
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(test::programEnvironment(dir));
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(VARNEL_EXECUTABLE), {QStringLiteral("-prepare"), QStringLiteral("films")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray out;
+    const bool finished = QTest::qWaitFor(
+        [&] {
+            out += program.readAllStandardOutput();
+            return out.contains("VARNEL-PREPARE finished\n") || program.state() == QProcess::NotRunning;
+        },
+        120000);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    ASSERT_TRUE(finished) << out.toStdString();
+    const QString report = QString::fromUtf8(out);
+    for (const QString& name : {QStringLiteral("holiday.mkv"), QStringLiteral("party.mkv")}) {
+        EXPECT_TRUE(report.contains(QStringLiteral("VARNEL-PREPARE done ") + name + QStringLiteral(": failed(")))
+            << report.toStdString();
+    }
+    EXPECT_EQ(report.count(MediaInputGuard::refusedText()), 2) << report.toStdString();
+    // No copy, finished or part-written, anywhere the program writes.
+    QDirIterator files(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        EXPECT_FALSE(file.endsWith(QStringLiteral(".mp4")) || file.endsWith(QStringLiteral(".srt"))) << file.toStdString();
+    }
 }
 
 } // namespace

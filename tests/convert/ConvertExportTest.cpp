@@ -1,4 +1,5 @@
 #include "convert/ConvertModel.h"
+#include "mediatools/MediaInputGuard.h"
 
 #include "platform/media/FrameGrabber.h"
 #include "support/TempDir.h"
@@ -300,4 +301,35 @@ TEST_F(ConvertExportTest, ChosenLanguagesApplyPerFile)
     EXPECT_TRUE(model->jobs().at(0).arguments.contains("0:a?")); // it has no second stream
     EXPECT_TRUE(model->jobs().at(1).arguments.contains("0:a:1"));
     EXPECT_EQ(probe(model->jobs().at(1).output).streams, (QStringList{"video:h264", "audio:aac"}));
+}
+
+// The editor's runs over a crafted "holiday.mkv" that is really a playlist naming a video
+// outside the folder, and over music that is really a list: nothing is written.
+TEST_F(ConvertExportTest, ListsNamedLikeMediaExportNothing)
+{
+    const QString secret = media->file("secret.ts");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=1", "-f", "lavfi", "-i",
+                                 "sine=frequency=1000:duration=1", "-c:v", "libx264", "-c:a", "aac", "-shortest", secret}));
+    const QString holiday = work.write("holiday.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                                                          + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
+    const QString music = work.write("music.m4a", "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n");
+    const QString wide = copy("wide.mp4");
+
+    model->exportEdit({holiday}, VideoEditOptions());
+    ASSERT_TRUE(settle(1));
+    VideoEditOptions mixed;
+    mixed.soundtrack.mode = Soundtrack::Mode::Mix;
+    mixed.soundtrack.music = music;
+    model->exportEdit({wide}, mixed);
+    ASSERT_TRUE(settle(2));
+    model->crop({holiday}, CropShape::Square, false, std::nullopt);
+    model->splitClip(holiday, {0.5}, false);
+    ASSERT_TRUE(test::waitFor([&] { return model->jobs().size() >= 3; }));
+    ASSERT_TRUE(settle(3));
+
+    for (const ConvertJob& job : model->jobs())
+        EXPECT_TRUE(job.state.is(Kind::Failed)) << job.label.toStdString() << ": " << job.state.text.toStdString();
+    EXPECT_EQ(model->jobs().at(1).state, ConvertJob::State::failed(MediaInputGuard::refusedText()));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"holiday.mkv", "music.m4a", "wide.mp4"}));
 }

@@ -1,4 +1,5 @@
 #include "convert/ConvertModel.h"
+#include "mediatools/MediaInputGuard.h"
 
 #include "support/TempDir.h"
 #include "support/TestTools.h"
@@ -231,4 +232,32 @@ TEST_F(ConvertMediaTest, JoinAsksForLanguagesAndKeepsTheTickedOnes)
     const ConvertJob job = model->jobs().last();
     EXPECT_TRUE(job.arguments.contains("0:a:1"));
     EXPECT_EQ(probe(job.output).streams, (QStringList{"video:h264", "audio:aac"}));
+}
+
+// A crafted "holiday.mkv" that is really a playlist naming a video outside the folder, and
+// a "party.mp3" that is really an ffconcat list naming it: conversions, trims, splits and joins
+// of them fail with the guard's plain text and write nothing.
+TEST_F(ConvertMediaTest, ListsNamedLikeMediaConvertNothing)
+{
+    const QString secret = media->file("secret.ts");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=1", "-f", "lavfi", "-i",
+                                 "sine=frequency=1000:duration=1", "-c:v", "libx264", "-c:a", "aac", "-shortest", secret}));
+    const QString holiday = work.write("holiday.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                                                          + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
+    const QString party = work.write("party.mp3", "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n");
+    const QString clip = copy("clip.mp4");
+
+    model->convertAudio({holiday, party}, AudioConvertFormat::Mp3_192);
+    model->trim(holiday, true, 0.2, 0.8);
+    model->trim(party, false, 0.2, 0.8);
+    model->split(holiday, {0.5}, false, 1.0);
+    model->join({clip, holiday}, true);
+    ASSERT_TRUE(test::waitFor([&] { return model->jobs().size() >= 7; }));
+    ASSERT_TRUE(settle());
+
+    for (const ConvertJob& job : model->jobs()) {
+        EXPECT_EQ(job.state, ConvertJob::State::failed(MediaInputGuard::refusedText()))
+            << job.label.toStdString() << ": " << job.state.text.toStdString();
+    }
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"clip.mp4", "holiday.mkv", "party.mp3"}));
 }

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -54,6 +56,18 @@ protected:
 
     static QString systemFfmpeg() { return QStandardPaths::findExecutable("ffmpeg"); }
 
+    // A real one-second video at `path` (copies of one made once): the input guard refuses
+    // what isn't media before ffmpeg runs.
+    QString clipAt(const QString& path)
+    {
+        const QString made = dir.file("made.mkv");
+        if (!QFile::exists(made))
+            test::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5:duration=1", "-c:v", "mpeg4", made});
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::copy(made, path);
+        return path;
+    }
+
     test::TempDir dir;
     QStringList ready;
     int lookups = 0;
@@ -64,24 +78,26 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
                                              QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
                                                      "echo -- >> '%1'\n"
-                                                     ": > \"${13}\"\n"
+                                                     ": > \"${15}\"\n"
                                                      "exit 1\n")
                                                  .arg(log()));
     EditorThumbnails thumbnails(services(ffmpeg));
     watch(thumbnails);
-    const QString clip = "/videos/My clip.mkv";
+    const QString clip = dir.file("My clip.mkv");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5:duration=1", "-c:v", "mpeg4", clip}));
     thumbnails.request(clip);
     ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
 
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 28);
-    const QString output = lines.at(12);
+    ASSERT_EQ(lines.size(), 32);
+    const QString output = lines.at(14);
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(frames())
                                    + "/varnel-thumb-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.jpg$")
                     .match(output)
                     .hasMatch())
         << output.toStdString();
-    const QStringList pinned{"-v", "error", "-y", "-nostdin", "-ss", "%1", "-i", clip, "-frames:v", "1",
+    // The input guard pins the demuxer ffprobe named.
+    const QStringList pinned{"-v", "error", "-y", "-nostdin", "-ss", "%1", "-f", "matroska", "-i", clip, "-frames:v", "1",
                              "-vf", "scale=160:-2", output, "--"};
     QStringList expected;
     for (const char* seek : {"60", "0"}) {
@@ -94,13 +110,35 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
     EXPECT_TRUE(framesLeft().isEmpty());
 }
 
+// A clip that is really a playlist naming a video elsewhere gets no frame, and ffmpeg never
+// runs on it.
+TEST_F(EditorThumbnailsTest, AListNamedLikeAClipGetsNoFrame)
+{
+    const QString secret = dir.file("secret.ts");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=2", "-c:v", "libx264", secret}));
+    const QString clip = dir.write("holiday.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
+                                                      + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
+    const QString ffmpeg = test::writeScript(
+        dir.path(), "ffmpeg", QString("echo run >> '%1'\nexec '%2' \"$@\"\n").arg(log(), systemFfmpeg()));
+    EditorThumbnails thumbnails(services(ffmpeg));
+    watch(thumbnails);
+    thumbnails.request(clip);
+    ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
+    ASSERT_TRUE(thumbnails.thumbnail(clip).has_value());
+    EXPECT_TRUE(thumbnails.thumbnail(clip)->isNull());
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_TRUE(framesLeft().isEmpty());
+}
+
 TEST_F(EditorThumbnailsTest, FfmpegThatCannotStartEndsTheRequest)
 {
+    const QString clip = dir.file("a.mkv");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5:duration=1", "-c:v", "mpeg4", clip}));
     EditorThumbnails thumbnails(services(dir.file("no-such-ffmpeg")));
     watch(thumbnails);
-    thumbnails.request("/videos/a.webm");
+    thumbnails.request(clip);
     ASSERT_TRUE(test::waitFor([&] { return ready.size() == 1; }));
-    EXPECT_TRUE(thumbnails.thumbnail("/videos/a.webm")->isNull());
+    EXPECT_TRUE(thumbnails.thumbnail(clip)->isNull());
     EXPECT_EQ(thumbnails.runningCount(), 0);
 }
 
@@ -152,7 +190,7 @@ TEST_F(EditorThumbnailsTest, AtMostThreeRunsAtOnce)
                                              QString("touch '%1/run.'$$\n"
                                                      "ls '%1' | grep -c '^run\\.' >> '%2'\n"
                                                      "sleep 0.2\n"
-                                                     "cp '%3' \"${13}\"\n"
+                                                     "cp '%3' \"${15}\"\n"
                                                      "rm '%1/run.'$$\n")
                                                  .arg(runs, log(), frame));
 
@@ -160,7 +198,7 @@ TEST_F(EditorThumbnailsTest, AtMostThreeRunsAtOnce)
     watch(thumbnails);
     QStringList clips;
     for (int i = 0; i < 7; ++i)
-        clips << QString("/videos/clip %1.avi").arg(i);
+        clips << clipAt(dir.file(QString("videos/clip %1.avi").arg(i)));
     for (const QString& clip : clips) {
         thumbnails.request(clip);
         thumbnails.request(clip); // a row shown again while its frame is made
@@ -183,30 +221,32 @@ TEST_F(EditorThumbnailsTest, AtMostThreeRunsAtOnce)
 TEST_F(EditorThumbnailsTest, DroppedRowsLoseTheirWaitingAndRunningRequests)
 {
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
-                                             QString("printf '%s\\n' \"$8\" >> '%1'\n"
-                                                     ": > \"${13}\"\n"
+                                             QString("printf '%s\\n' \"${10}\" >> '%1'\n"
+                                                     ": > \"${15}\"\n"
                                                      "exec sleep 600\n")
                                                  .arg(log()));
     EditorThumbnails thumbnails(services(ffmpeg));
     watch(thumbnails);
-    const QStringList clips{"/v/1.mkv", "/v/2.mkv", "/v/3.mkv", "/v/4.mkv", "/v/5.mkv"};
+    QStringList clips;
+    for (const char* name : {"1", "2", "3", "4", "5"})
+        clips << clipAt(dir.file(QString("v/%1.mkv").arg(name)));
     for (const QString& clip : clips)
         thumbnails.request(clip);
     ASSERT_TRUE(test::waitFor([&] { return logLines().size() == 3 && framesLeft().size() == 3; }));
     EXPECT_EQ(thumbnails.runningCount(), 3);
 
-    thumbnails.drop("/v/4.mkv");
+    thumbnails.drop(clips.at(3));
     for (const QString& clip : clips.mid(0, 3))
         thumbnails.drop(clip);
     // The killed runs free their places for the one request left.
     ASSERT_TRUE(test::waitFor([&] { return logLines().size() == 4; }));
-    EXPECT_EQ(logLines().last(), "/v/5.mkv");
-    thumbnails.drop("/v/5.mkv");
+    EXPECT_EQ(logLines().last(), clips.at(4));
+    thumbnails.drop(clips.at(4));
     ASSERT_TRUE(test::waitFor([&] { return thumbnails.runningCount() == 0; }));
 
     QStringList started = logLines(); // the first three in any order
     started.sort();
-    EXPECT_EQ(started, (QStringList{"/v/1.mkv", "/v/2.mkv", "/v/3.mkv", "/v/5.mkv"}));
+    EXPECT_EQ(started, (QStringList{clips.at(0), clips.at(1), clips.at(2), clips.at(4)}));
     EXPECT_TRUE(ready.isEmpty());
     for (const QString& clip : clips)
         EXPECT_EQ(thumbnails.thumbnail(clip), std::nullopt);
@@ -217,16 +257,17 @@ TEST_F(EditorThumbnailsTest, HangingRunIsKilledWithoutASecondAttempt)
 {
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
                                              QString("printf '%s\\n' \"$6\" >> '%1'\n"
-                                                     ": > \"${13}\"\n"
+                                                     ": > \"${15}\"\n"
                                                      "exec sleep 600\n")
                                                  .arg(log()));
     EditorThumbnails::Services s = services(ffmpeg);
     s.runLimitMs = 500;
     EditorThumbnails thumbnails(s);
     watch(thumbnails);
-    thumbnails.request("/v/stuck.mkv");
+    const QString stuck = clipAt(dir.file("v/stuck.mkv"));
+    thumbnails.request(stuck);
     ASSERT_TRUE(test::waitFor([&] { return !ready.isEmpty(); }));
-    EXPECT_TRUE(thumbnails.thumbnail("/v/stuck.mkv")->isNull());
+    EXPECT_TRUE(thumbnails.thumbnail(stuck)->isNull());
     EXPECT_EQ(thumbnails.runningCount(), 0);
     EXPECT_LE(logLines().size(), 1);
     EXPECT_TRUE(framesLeft().isEmpty());
@@ -234,10 +275,10 @@ TEST_F(EditorThumbnailsTest, HangingRunIsKilledWithoutASecondAttempt)
 
 TEST_F(EditorThumbnailsTest, GoingAwayKillsRunsAndDeletesTheirFiles)
 {
-    const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg", ": > \"${13}\"\nexec sleep 600\n");
+    const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg", ": > \"${15}\"\nexec sleep 600\n");
     auto thumbnails = std::make_unique<EditorThumbnails>(services(ffmpeg));
-    thumbnails->request("/v/a.mkv");
-    thumbnails->request("/v/b.mkv");
+    thumbnails->request(clipAt(dir.file("v/a.mkv")));
+    thumbnails->request(clipAt(dir.file("v/b.mkv")));
     ASSERT_TRUE(test::waitFor([&] { return framesLeft().size() == 2; }));
     thumbnails.reset();
     EXPECT_TRUE(framesLeft().isEmpty());

@@ -3,6 +3,7 @@
 #include "MediaFixtures.h"
 #include "ToolServerFixture.h"
 #include "library/SecureModeState.h"
+#include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolChildren.h"
 #include "mediatools/ToolSetupModel.h"
 #include "platform/PrivateWorkFolder.h"
@@ -156,12 +157,37 @@ TEST_F(FFmpegDecoderTest, DecodesOnceIntoTheCacheAsSixteenBitCaf)
 
 TEST_F(FFmpegDecoderTest, AFailedDecodeSaysWhatFFmpegSaid)
 {
+    const QString ogg = test::makeTaggedOgg(dir.path());
+    useFFmpeg(QStringLiteral("echo 'Invalid data found when processing input' >&2; exit 1\n"));
+    const Decoded failed = decode(ogg);
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->kind, DecodeError::Kind::decodeFailed);
+    EXPECT_EQ(failed.error->description(), QStringLiteral("Couldn't decode: Invalid data found when processing input\n"));
+
+    // A missing file is refused by the input guard before ffmpeg runs.
     const Decoded missing = decode(dir.file(QStringLiteral("gone.ogg")));
     ASSERT_TRUE(missing.error);
     EXPECT_EQ(missing.error->kind, DecodeError::Kind::decodeFailed);
-    EXPECT_TRUE(missing.error->description().startsWith(QStringLiteral("Couldn't decode: ")));
-    EXPECT_TRUE(missing.error->description().contains(QStringLiteral("No such file"))) << missing.error->description().toStdString();
+    EXPECT_EQ(missing.error->description(), QStringLiteral("Couldn't decode: ") + MediaInputGuard::refusedText());
     EXPECT_FALSE(FFmpegDecoder::cachedCopy(dir.file(QStringLiteral("gone.ogg"))));
+}
+
+// A "song.ogg" that is really a playlist naming a recording outside its folder: refused with
+// the guard's plain text before ffmpeg runs, and nothing is decoded.
+TEST_F(FFmpegDecoderTest, AListNamedLikeATrackIsRefused)
+{
+    dir.write(QStringLiteral("outside/.keep"), {});
+    const QString secret = test::makeTaggedOgg(dir.file(QStringLiteral("outside")));
+    ASSERT_FALSE(secret.isEmpty());
+    const QString song = dir.write(QStringLiteral("music/song.ogg"), "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
+                                                                          + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
+    const Decoded decoded = decode(song);
+    ASSERT_TRUE(decoded.error);
+    EXPECT_EQ(decoded.error->kind, DecodeError::Kind::decodeFailed);
+    EXPECT_EQ(decoded.error->description(), QStringLiteral("Couldn't decode: ") + MediaInputGuard::refusedText());
+    EXPECT_EQ(ffmpegRuns(), 0);
+    EXPECT_FALSE(FFmpegDecoder::cachedCopy(song));
+    EXPECT_TRUE(QDir(FFmpegDecoder::cacheDirectory()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(FFmpegDecoderTest, WithoutFFmpegTheProvisioningErrorComesThrough)

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace varnel::test {
@@ -36,10 +37,11 @@ protected:
                                      + "\" \"" + temp.file("arguments.txt") + "\"\n"
                                  "printf '#EXTM3U\\n' > \"$last\"\n"
                                  "exec sleep 300\n");
-        // Names the container by the file's extension, as ffprobe would for real media.
+        // Names the container by the file's first bytes (it is read through its descriptor,
+        // whose name says nothing), as ffprobe would for real media.
         fakeFfprobe = writeScript(tools, "ffprobe",
                                   "for last; do :; done\n"
-                                  "case \"$last\" in *.flac) echo flac ;; *) echo matroska,webm ;; esac\n");
+                                  "case \"$(head -c 4 \"$last\")\" in flac) echo flac ;; *) echo matroska,webm ;; esac\n");
         options.streamFolder = streams;
         options.sources.locateFfmpeg = [this] { return ffmpeg; };
         options.sources.locateFfprobe = [this] { return std::optional(fakeFfprobe); };
@@ -88,8 +90,11 @@ TEST_F(Streaming, StartsAConversionAndServesItsPlaylist)
     ASSERT_TRUE(QRegularExpression("^/hls/[0-9a-f]{8}-[0-9a-f]{3}/index\\.m3u8$").match(location).hasMatch())
         << location.toStdString();
     const QStringList arguments = recordedArguments();
-    EXPECT_EQ(arguments.mid(0, 10), QStringList({"-y", "-nostdin", "-ss", "95.000", "-f", "matroska", "-protocol_whitelist",
-                                                 "file", "-i", media + "/film.mkv"}));
+    // ffmpeg reads the file the server opened, by its descriptor, not by its name.
+    EXPECT_EQ(arguments.mid(0, 9), QStringList({"-y", "-nostdin", "-ss", "95.000", "-protocol_whitelist", "file", "-f",
+                                                "matroska", "-i"}));
+    EXPECT_TRUE(QRegularExpression("^/dev/fd/[0-9]+$").match(arguments.value(9)).hasMatch())
+        << arguments.value(9).toStdString();
     EXPECT_TRUE(arguments.join(' ').contains("-c:v libx264 -preset veryfast -b:v 3500k -force_key_frames expr:gte(t,n_forced*6) "
                                              "-vf scale=-2:'2*trunc(min(720,ih)/2)'"));
     EXPECT_TRUE(arguments.join(' ').contains("-hls_flags independent_segments"));
@@ -118,7 +123,10 @@ TEST_F(Streaming, StartTimesAndAudioArguments)
     QFile::remove(temp.file("arguments.txt"));
     ASSERT_EQ(hls(media + "/album.flac", "&t=12.5").status, 302);
     const QString audio = recordedArguments().join(' ');
-    EXPECT_TRUE(audio.contains("-ss 12.500 -f flac -protocol_whitelist file -i " + media + "/album.flac -vn -c:a aac -ac 2 -b:a 192k"));
+    EXPECT_TRUE(QRegularExpression("-ss 12\\.500 -protocol_whitelist file -f flac -i /dev/fd/[0-9]+ -vn -c:a aac -ac 2 -b:a 192k")
+                    .match(audio)
+                    .hasMatch())
+        << audio.toStdString();
     EXPECT_FALSE(audio.contains("-hls_flags"));
 }
 
@@ -219,21 +227,6 @@ TEST_F(Streaming, AFailedConversionEndsTheStreamWithAFailure)
     EXPECT_EQ(server->sessions().size(), 1); // until nobody asks for it
 }
 
-TEST(HLSSessionFormat, ListFormatsAreRefusedAndADemuxerIsNamedOnce)
-{
-    const std::pair<QByteArray, std::optional<QString>> cases[] = {
-        {"matroska,webm\n", QString("matroska")},
-        {"mov,mp4,m4a,3gp,3g2,mj2\n", QString("mov")},
-        {"flac", QString("flac")},
-        {"hls\n", std::nullopt},
-        {"concat\n", std::nullopt},
-        {"dash\n", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& [output, format] : cases)
-        EXPECT_EQ(HLSSession::inputFormat(output), format) << output.toStdString();
-}
-
 class StreamingReal : public ::testing::Test {
 protected:
     void SetUp() override
@@ -256,7 +249,9 @@ TEST_F(StreamingReal, ConvertsShortVideosOfAnySizeIntoSegments)
         const QString source = temp.file(QString("clip-%1.mkv").arg(size));
         ASSERT_TRUE(makeMedia({"-f", "lavfi", "-i", QString("testsrc=duration=3:size=%1:rate=25").arg(size), "-f", "lavfi",
                                "-i", "sine=duration=3", "-c:v", codec, "-c:a", "aac", "-shortest", source}));
-        HLSSession session(source, 0, temp.file("streams"));
+        const int descriptor = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        HLSSession session(source, std::make_shared<OpenedFile>(descriptor), 0, temp.file("streams"));
         session.start(ffmpeg, ffprobe);
         const QString playlist = session.directory() + "/index.m3u8";
         ASSERT_TRUE(waitFor([&] { return session.hasFailed() || readFile(playlist).contains("#EXT-X-ENDLIST"); }, 120000))

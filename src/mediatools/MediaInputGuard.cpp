@@ -1,0 +1,180 @@
+#include "mediatools/MediaInputGuard.h"
+
+#include "mediatools/ToolInstaller.h"
+
+#include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace varnel {
+namespace {
+
+const QString kFormatOption = QStringLiteral("-f");
+const QString kInputOption = QStringLiteral("-i");
+
+std::optional<QString> locateFfprobe()
+{
+    return ToolInstaller::locate(QStringLiteral("ffprobe"));
+}
+
+// An ffmpeg list pinned by the guard, or why it can't run.
+struct Guarded {
+    std::optional<QStringList> arguments;
+    QString failureText;
+};
+
+Guarded guard(const std::optional<QString>& ffprobe, const QStringList& arguments, const OpenedFilePtr& opened)
+{
+    if (!ffprobe)
+        return {std::nullopt, MediaInputGuard::noProbeText()};
+    std::optional<QStringList> pinned = MediaInputGuard::pinnedBlocking(*ffprobe, arguments, opened);
+    if (!pinned)
+        return {std::nullopt, MediaInputGuard::refusedText()};
+    return {std::move(pinned), {}};
+}
+
+} // namespace
+
+QString MediaInputGuard::refusedText()
+{
+    return QStringLiteral("This file can't be read as media: it is missing or damaged, or it lists other files or "
+                          "addresses to read instead.");
+}
+
+QString MediaInputGuard::noProbeText()
+{
+    return QStringLiteral("ffprobe is needed to check this file before it is read: install it (status bar → Tools).");
+}
+
+const QStringList& MediaInputGuard::refusedFormats()
+{
+    // Playlists and manifests (hls, its old name applehttp, dash, imf), lists of files
+    // (concat, which also reads ffconcat), session descriptions and network inputs (sdp,
+    // rtsp, rtp, sap), an image sequence read by the pattern in its name (image2), subtitles
+    // read from a second file named after the first (vobsub), and inputs that run a script or
+    // a filter graph (avisynth, vapoursynth, lavfi).
+    static const QStringList formats{"hls",  "applehttp", "dash",   "imf",    "concat",   "sdp",         "rtsp",
+                                     "rtp",  "sap",       "image2", "vobsub", "avisynth", "vapoursynth", "lavfi"};
+    return formats;
+}
+
+QStringList MediaInputGuard::probeArguments(const QString& source)
+{
+    return {"-v", "error", "-protocol_whitelist", "file", "-show_entries", "format=format_name",
+            "-of", "default=noprint_wrappers=1:nokey=1", source};
+}
+
+std::optional<QString> MediaInputGuard::inputFormat(const QByteArray& probeOutput)
+{
+    // ffprobe names a demuxer by all its names at once ("matroska,webm"); "-f" takes any one.
+    const QStringList names = QString::fromUtf8(probeOutput).trimmed().split(u',', Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return std::nullopt;
+    for (const QString& name : names) {
+        if (refusedFormats().contains(name.trimmed()))
+            return std::nullopt;
+    }
+    return names.first().trimmed();
+}
+
+std::optional<QString> MediaInputGuard::formatBlocking(const QString& ffprobe, const QString& source,
+                                                       const OpenedFilePtr& opened)
+{
+    const std::optional<QByteArray> output =
+        ToolProcess::captureBlocking(ffprobe, probeArguments(source), ToolProcess::ExitRule::requireSuccess, {},
+                                     opened ? opened->descriptor() : -1);
+    return output ? inputFormat(*output) : std::nullopt;
+}
+
+std::optional<QStringList> MediaInputGuard::pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
+                                                           const OpenedFilePtr& opened)
+{
+    QStringList pinned;
+    bool formatGiven = false; // by the caller, among the options of the coming input
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == kFormatOption) {
+            formatGiven = true;
+        } else if (argument == kInputOption && i + 1 < arguments.size()) {
+            if (!formatGiven) {
+                const std::optional<QString> format = formatBlocking(ffprobe, arguments.at(i + 1), opened);
+                if (!format)
+                    return std::nullopt;
+                pinned << kFormatOption << *format;
+            }
+            formatGiven = false;
+        }
+        pinned << argument;
+    }
+    return pinned;
+}
+
+QStringList MediaInputGuard::pinned(const QStringList& arguments, const QString& format)
+{
+    QStringList result = arguments;
+    const qsizetype input = result.indexOf(kInputOption);
+    if (input >= 0) {
+        result.insert(input, format);
+        result.insert(input, kFormatOption);
+    }
+    return result;
+}
+
+std::optional<QStringList> MediaInputGuard::pinnedProbeBlocking(const QString& ffprobe, const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return arguments;
+    const std::optional<QString> format = formatBlocking(ffprobe, arguments.last());
+    if (!format)
+        return std::nullopt;
+    QStringList pinned = arguments;
+    pinned.insert(pinned.size() - 1, kFormatOption);
+    pinned.insert(pinned.size() - 1, *format);
+    return pinned;
+}
+
+void MediaInputGuard::runFFmpeg(const QString& ffmpeg, const QStringList& arguments, double sourceDurationSeconds,
+                                FFmpegRunner::Progress progress, FFmpegRunner::Completion done,
+                                const CancellationPtr& cancellation, QObject* context,
+                                const std::optional<QString>& ffprobe, const OpenedFilePtr& opened)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated),
+                      [arguments, ffprobe, opened] { return guard(ffprobe ? ffprobe : locateFfprobe(), arguments, opened); })
+        .then(receiver, [=, progress = std::move(progress), done = std::move(done)](const Guarded& guarded) {
+            if (!guarded.arguments) {
+                // As FFmpegRunner delivers a run's outcome: a cancel wins.
+                const bool cancelled = cancellation && cancellation->isCancelled();
+                if (done)
+                    done({cancelled ? FFmpegRunner::Outcome::Status::Cancelled : FFmpegRunner::Outcome::Status::Failed,
+                          cancelled ? FFmpegRunner::cancelledText() : guarded.failureText});
+                return;
+            }
+            FFmpegRunner::run(ffmpeg, *guarded.arguments, sourceDurationSeconds, progress, done, cancellation, context,
+                              opened ? opened->descriptor() : -1);
+        });
+}
+
+QFuture<ToolProcess::RunResult> MediaInputGuard::run(const QString& ffmpeg, const QStringList& arguments,
+                                                     const ToolJobBounds& bounds)
+{
+    return QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated), [ffmpeg, arguments, bounds] {
+        const Guarded guarded = guard(locateFfprobe(), arguments, {});
+        if (!guarded.arguments)
+            return ToolProcess::RunResult{false, guarded.failureText};
+        return ToolProcess::runBlocking(ffmpeg, *guarded.arguments, bounds);
+    });
+}
+
+QFuture<std::optional<QByteArray>> MediaInputGuard::capture(const QString& ffprobe, const QStringList& arguments,
+                                                            ToolPriority priority, ToolProcess::ExitRule rule,
+                                                            const ToolJobBounds& bounds)
+{
+    return QtConcurrent::run(&ToolProcess::pool(priority), [ffprobe, arguments, rule, bounds]() -> std::optional<QByteArray> {
+        const std::optional<QStringList> pinned = pinnedProbeBlocking(ffprobe, arguments);
+        if (!pinned)
+            return std::nullopt;
+        return ToolProcess::captureBlocking(ffprobe, *pinned, rule, bounds);
+    });
+}
+
+} // namespace varnel

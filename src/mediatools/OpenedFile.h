@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace varnel {
+
+// A file the caller opened and checked, handed to a tool as "/dev/fd/<n>": the tool then
+// reads the very file that was checked, whatever its name points at by then (a regular
+// file reopened through /dev/fd is seekable). The descriptor is closed when the last holder
+// lets go, so a run still starting keeps it open. Any thread; holders share no other state.
+class OpenedFile {
+public:
+    // Takes ownership of `descriptor`, which is close-on-exec: only the child of a run that
+    // names it inherits it (tool_children::prepare).
+    explicit OpenedFile(int descriptor);
+    ~OpenedFile();
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    int descriptor() const { return m_descriptor; }
+    // "/dev/fd/<n>", the name a child reads it by.
+    QString path() const;
+
+private:
+    const int m_descriptor;
+};
+
+using OpenedFilePtr = std::shared_ptr<const OpenedFile>;
+
+} // namespace varnel

@@ -1,0 +1,158 @@
+// The input guard with the real tools, over generated media and crafted files: a
+// "holiday.mkv" that is really an HLS playlist, and a "party.mkv" that is really an ffconcat
+// list, each naming a video outside its folder.
+#include "mediatools/MediaInputGuard.h"
+
+#include "mediatools/KeyframeReader.h"
+#include "mediatools/StreamProbe.h"
+#include "mediatools/TagReader.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+namespace varnel {
+namespace {
+
+TEST(MediaInputGuardFormat, ListFormatsAreRefusedAndADemuxerIsNamedOnce)
+{
+    const std::pair<QByteArray, std::optional<QString>> cases[] = {
+        {"matroska,webm\n", QString("matroska")},
+        {"mov,mp4,m4a,3gp,3g2,mj2\n", QString("mov")},
+        {"flac", QString("flac")},
+        {"hls\n", std::nullopt},
+        {"applehttp\n", std::nullopt},
+        {"concat\n", std::nullopt},
+        {"dash\n", std::nullopt},
+        {"sdp\n", std::nullopt},
+        {"image2\n", std::nullopt},
+        {"vobsub\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [output, format] : cases)
+        EXPECT_EQ(MediaInputGuard::inputFormat(output), format) << output.toStdString();
+}
+
+class MediaInputGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+        ffprobe = QStandardPaths::findExecutable("ffprobe");
+        if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+            GTEST_SKIP() << "no ffmpeg";
+        clip = dir.file("media/clip.mkv");
+        secret = dir.file("outside/secret.ts");
+        dir.write("media/.keep", {});
+        dir.write("outside/.keep", {});
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=blue:s=64x48:r=10:d=1", "-c:v", "libx264", clip}));
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=2", "-f", "lavfi", "-i",
+                                     "sine=frequency=1000:duration=2", "-c:v", "libx264", "-g", "5", "-c:a", "aac",
+                                     "-shortest", secret}));
+        holiday = dir.write("media/holiday.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
+                                                     + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
+        party = dir.write("media/party.mkv", "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n");
+    }
+
+    test::TempDir dir;
+    QString ffmpeg;
+    QString ffprobe;
+    QString clip;
+    QString secret;
+    QString holiday;
+    QString party;
+};
+
+TEST_F(MediaInputGuardTest, EveryInputWithoutAFormatOfItsOwnIsPinned)
+{
+    const QString out = dir.file("out.mkv");
+    EXPECT_EQ(MediaInputGuard::pinnedBlocking(
+                  ffprobe, {"-y", "-nostdin", "-ss", "1", "-i", clip, "-f", "lavfi", "-i", "anullsrc", "-i", clip, out}),
+              QStringList({"-y", "-nostdin", "-ss", "1", "-f", "matroska", "-i", clip, "-f", "lavfi", "-i", "anullsrc",
+                           "-f", "matroska", "-i", clip, out}));
+    EXPECT_EQ(MediaInputGuard::pinnedProbeBlocking(ffprobe, {"-v", "quiet", clip}),
+              QStringList({"-v", "quiet", "-f", "matroska", clip}));
+}
+
+TEST_F(MediaInputGuardTest, ListsAndUnreadableFilesAreRefused)
+{
+    const QString empty = dir.write("media/empty.mkv", {});
+    for (const QString& source : {holiday, party, empty, dir.file("media/gone.mkv")}) {
+        EXPECT_EQ(MediaInputGuard::pinnedBlocking(ffprobe, {"-y", "-nostdin", "-i", clip, "-i", source, "out.mkv"}),
+                  std::nullopt)
+            << source.toStdString();
+        EXPECT_EQ(MediaInputGuard::pinnedProbeBlocking(ffprobe, {"-v", "quiet", source}), std::nullopt)
+            << source.toStdString();
+    }
+}
+
+// A file opened by the caller is probed through the descriptor that the child inherits.
+TEST_F(MediaInputGuardTest, AnOpenedFileIsReadThroughItsDescriptor)
+{
+    const int descriptor = ::open(QFile::encodeName(clip).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    const auto opened = std::make_shared<OpenedFile>(descriptor);
+    EXPECT_EQ(opened->path(), "/dev/fd/" + QString::number(descriptor));
+    EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, opened->path(), opened), QString("matroska"));
+    // Without it the child has no such descriptor.
+    EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, opened->path()), std::nullopt);
+}
+
+// The runs and probes behind the guard: nothing of the named video is read into an output.
+TEST_F(MediaInputGuardTest, RunsAndProbesOfAListReadNothingItNames)
+{
+    for (const QString& source : {holiday, party}) {
+        SCOPED_TRACE(source.toStdString());
+        const QString out = dir.file("out.mkv");
+        const ToolProcess::RunResult run =
+            MediaInputGuard::run(ffmpeg, {"-y", "-nostdin", "-i", source, "-c", "copy", out}).result();
+        EXPECT_FALSE(run.succeeded);
+        EXPECT_EQ(run.failureText, MediaInputGuard::refusedText());
+
+        std::optional<FFmpegRunner::Outcome> outcome;
+        MediaInputGuard::runFFmpeg(ffmpeg, {"-y", "-nostdin", "-i", source, "-c", "copy", out}, 0, {},
+                                   [&](const FFmpegRunner::Outcome& o) { outcome = o; });
+        ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome->status, FFmpegRunner::Outcome::Status::Failed);
+        EXPECT_EQ(outcome->failureText, MediaInputGuard::refusedText());
+        EXPECT_FALSE(QFile::exists(out));
+
+        bool probed = false;
+        std::optional<MediaStreams> streams = MediaStreams{};
+        StreamProbe::streams(source, [&](std::optional<MediaStreams> s) {
+            streams = s;
+            probed = true;
+        });
+        QList<double> keyframes{-1};
+        bool listed = false;
+        KeyframeReader::read(source, [&](QList<double> k) {
+            keyframes = k;
+            listed = true;
+        });
+        ASSERT_TRUE(test::waitFor([&] { return probed && listed; }));
+        EXPECT_EQ(streams, std::nullopt);
+        EXPECT_TRUE(keyframes.isEmpty());
+        EXPECT_EQ(TagReader::readBlocking(source, ffprobe), std::nullopt);
+    }
+    // The same runs and probes read a real file.
+    bool probed = false;
+    std::optional<MediaStreams> streams;
+    StreamProbe::streams(clip, [&](std::optional<MediaStreams> s) {
+        streams = s;
+        probed = true;
+    });
+    ASSERT_TRUE(test::waitFor([&] { return probed; }));
+    ASSERT_TRUE(streams.has_value());
+    EXPECT_EQ(streams->videoCodec, QString("h264"));
+    EXPECT_TRUE(MediaInputGuard::run(ffmpeg, {"-y", "-nostdin", "-i", clip, "-c", "copy", dir.file("copy.mkv")})
+                    .result()
+                    .succeeded);
+}
+
+} // namespace
+} // namespace varnel
