@@ -82,10 +82,11 @@ TEST(MainWindowSize, TheWindowFitsTheScreenFirstAndWhenBroughtBackButNeverBelowT
             const QSize wanted = step == QLatin1String("first") ? MainWindowSize::kFirstSize : screen;
             EXPECT_EQ(window.content, wanted.boundedTo(screen - frame).expandedTo(MainWindowSize::kMinimumSize));
             if (screen.width() >= MainWindowSize::kMinimumSize.width() + frame.width()
-                && screen.height() >= MainWindowSize::kMinimumSize.height() + frame.height())
+                && screen.height() >= MainWindowSize::kMinimumSize.height() + frame.height()) {
                 EXPECT_TRUE(probe.available.contains(window.frame))
                     << window.frame.x() << "," << window.frame.y() << " " << window.frame.width() << " x "
                     << window.frame.height();
+            }
         }
     }
 }
