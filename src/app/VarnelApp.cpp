@@ -26,6 +26,7 @@
 #include "shell/LegalAcceptanceModel.h"
 #include "shell/LibraryFileLookup.h"
 #include "shell/MainWindowKeeper.h"
+#include "shell/MainWindowSize.h"
 #include "shell/MainWindowRoot.h"
 #include "shell/MenuBarController.h"
 #include "shell/OnlineArtworkRetirement.h"
@@ -223,8 +224,7 @@ void VarnelApp::start()
     parts.mainWindow.reset(window);
     // The window group's title: the display name and "Beta".
     window->setWindowTitle(QStringLiteral("Olvex Varnel Media Player Beta"));
-    window->setMinimumSize(980, 640);
-    window->resize(1200, 780);
+    MainWindowSize::applyFirst(*window);
     olvex::OlvexWindowBackground::install(window);
     auto* root = new MainWindowRoot(legal);
     window->setCentralWidget(root);

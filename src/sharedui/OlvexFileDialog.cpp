@@ -1,6 +1,10 @@
 #include "sharedui/OlvexFileDialog.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QSettings>
+
+#include <vector>
 
 namespace olvex {
 
@@ -55,9 +59,48 @@ QString OlvexFileDialog::chooseSavePath(QWidget* parent, const QString& title, c
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-QString OlvexFileDialog::chooseFolder(QWidget* parent, const QString& title, const QString& folder)
+void OlvexFileDialog::setMessage(const QString& message)
+{
+    if (!m_message) {
+        // Qt's own dialog lays itself out on one grid: its rows move down one to make room
+        // for the message above them.
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!grid)
+            return;
+        struct Placed {
+            QLayoutItem* item;
+            int row, column, rowSpan, columnSpan;
+        };
+        std::vector<Placed> placed;
+        for (int index = grid->count() - 1; index >= 0; --index) {
+            Placed entry{};
+            grid->getItemPosition(index, &entry.row, &entry.column, &entry.rowSpan, &entry.columnSpan);
+            entry.item = grid->takeAt(index);
+            placed.push_back(entry);
+        }
+        for (const Placed& entry : placed)
+            grid->addItem(entry.item, entry.row + 1, entry.column, entry.rowSpan, entry.columnSpan);
+        m_message = new QLabel(this);
+        m_message->setObjectName(QStringLiteral("olvex-file-dialog-message"));
+        m_message->setTextFormat(Qt::PlainText);
+        m_message->setWordWrap(true);
+        grid->addWidget(m_message, 0, 0, 1, grid->columnCount());
+    }
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+}
+
+QString OlvexFileDialog::message() const
+{
+    return m_message ? m_message->text() : QString();
+}
+
+QString OlvexFileDialog::chooseFolder(QWidget* parent, const QString& title, const QString& folder,
+                                      const QString& message)
 {
     OlvexFileDialog dialog(parent, title, folder);
+    if (!message.isEmpty())
+        dialog.setMessage(message);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();

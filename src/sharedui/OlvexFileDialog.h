@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class QLabel;
+
 namespace olvex {
 
 // The kit's file dialog: Qt's own (non-native) QFileDialog that leaves nothing behind. Every
@@ -34,13 +36,20 @@ public:
     // A file to write; `proposedPath` is the folder to start in with the proposed file name.
     static QString chooseSavePath(QWidget* parent, const QString& title, const QString& proposedPath,
                                   const QString& filter = QString());
-    // One existing folder; only folders are shown.
-    static QString chooseFolder(QWidget* parent, const QString& title, const QString& folder);
+    // One existing folder; only folders are shown. A `message` shows above the folder view.
+    static QString chooseFolder(QWidget* parent, const QString& title, const QString& folder,
+                                const QString& message = QString());
+
+    // A line of explanation above the folder view, wrapped to the dialog's width; an empty one
+    // takes the line away.
+    void setMessage(const QString& message);
+    QString message() const;
 
 private:
     void putBackSavedState();
 
     QList<QUrl> m_sidebarOnOpen;
+    QLabel* m_message = nullptr;
 };
 
 } // namespace olvex

@@ -1,5 +1,7 @@
 #include "shell/MainWindowKeeper.h"
 
+#include "sharedui/OlvexWindowFit.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSystemTrayIcon>
@@ -61,6 +63,8 @@ void MainWindowKeeper::showMainWindow()
         window->showNormal();
     else
         window->show();
+    // The screen may have changed while the window was away.
+    olvex::fitWindowToScreen(*window);
     window->raise();
     window->activateWindow();
     // Lowered again by the event filter when the window next loses activation.

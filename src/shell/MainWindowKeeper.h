@@ -11,7 +11,7 @@ namespace varnel {
 // Keeps the main window for the whole run: a click on its close button hides it when a tray
 // item can bring it back, and minimises it when there is no tray (a desktop without a status
 // area, the offscreen platform), so the window can always come back. showMainWindow() brings
-// the same window back, active and in front.
+// the same window back, active and in front, and within its screen's usable area.
 //
 // While a pinned video window floats above others, showing the main window lifts it to the
 // same level (stays-on-top) until it next loses activation.

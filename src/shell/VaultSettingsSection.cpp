@@ -127,7 +127,9 @@ VaultSettingsSection::VaultSettingsSection(SecureVault& vault, Authenticate auth
 
     connect(m_chooseDisk, &QAbstractButton::clicked, this, [this] {
         const QString path = OlvexFileDialog::chooseFolder(
-            nullptr, QStringLiteral("Choose where the Secure Vault lives"), diskPanelStart());
+            nullptr, QStringLiteral("Choose where the Secure Vault lives"), diskPanelStart(),
+            QStringLiteral("Pick a disk (or a folder on one). An external drive means unplugging it takes the vault "
+                           "with it."));
         if (!path.isEmpty())
             chooseDisk(path);
     });

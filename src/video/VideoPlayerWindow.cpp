@@ -5,6 +5,7 @@
 #include "video/VideoControlsSession.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
+#include "sharedui/OlvexWindowFit.h"
 #include "video/VideoKeyMonitor.h"
 #include "video/VideoSession.h"
 #include "video/VideoSubtitleLine.h"
@@ -73,12 +74,19 @@ public:
         m_window.raise();
         m_window.activateWindow();
     }
-    QRect frame() const override { return m_window.frameGeometry(); }
+    QRect frame() const override
+    {
+        noteFrameMargins();
+        return m_window.frameGeometry();
+    }
     void setFrame(const QRect& frame) override
     {
-        const QSize margins = m_window.frameGeometry().size() - m_window.size();
-        m_window.move(frame.topLeft());
-        m_window.resize(frame.size() - margins);
+        noteFrameMargins();
+        QRect placed = frame;
+        if (const std::optional<QRect> screen = availableGeometry())
+            placed = olvex::fittedFrame(frame, *screen, m_window.minimumSize().grownBy(m_frameMargins));
+        // The content's place: a move would take the frame as the window has it just now.
+        m_window.setGeometry(placed.marginsRemoved(m_frameMargins));
     }
     std::optional<QRect> availableGeometry() const override
     {
@@ -94,7 +102,7 @@ public:
     void setOpacity(double opacity) override { m_window.setWindowOpacity(opacity); }
     void setForcedAspect(std::optional<double> ratio) override { forcedAspect = ratio; }
     QSize contentSize() const override { return m_window.size(); }
-    void resizeContent(const QSize& size) override { m_window.resize(size.expandedTo(kMinimumContent)); }
+    void resizeContent(const QSize& size) override { olvex::fitWindowToScreen(m_window, size.expandedTo(kMinimumContent)); }
 
     void announce(bool fullScreen) { emit fullScreenChanged(fullScreen); }
     void announceClosed() { emit closed(); }
@@ -102,7 +110,17 @@ public:
     std::optional<double> forcedAspect;
 
 private:
+    // The frame around the window as last seen. Just out of full screen the window manager may
+    // not have put it back yet, and the one seen before stands in for it.
+    void noteFrameMargins() const
+    {
+        const QMargins margins = olvex::frameMargins(m_window);
+        if (!m_window.isFullScreen() && !margins.isNull())
+            m_frameMargins = margins;
+    }
+
     VideoPlayerWindow& m_window;
+    mutable QMargins m_frameMargins;
 };
 
 VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, std::function<QWidget*()> makeControls, QWidget* parent)

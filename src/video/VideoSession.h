@@ -250,6 +250,9 @@ private:
     quint64 m_playerGeneration = 0;
     QPointer<VideoWindow> m_window;
     std::optional<QRect> m_frameBeforeManualMaximize;
+    // Where the window stood when full screen was asked for; it goes back there on leaving,
+    // whatever the window manager gives back.
+    std::optional<QRect> m_frameBeforeFullScreen;
     bool m_didEnterFullScreenSinceToggle = false;
     // Bumped by every request to enter or leave full screen; a late check of an earlier
     // request does nothing.

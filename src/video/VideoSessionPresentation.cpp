@@ -2,6 +2,8 @@
 // settings. Full screen is the separate window in the window manager's full-screen state:
 // asking is showFullScreen(), hearing back is the window's state change; a window that is
 // not full screen 1.5 s after the request is maximised over the screen's usable area instead.
+// Leaving full screen puts the window back where it stood before, as not every window manager
+// does.
 #include "video/VideoSession.h"
 
 #include "video/PopoutCloseDecision.h"
@@ -123,6 +125,7 @@ void VideoSession::performFullScreenToggle()
         }
     }
     const QRect frameBeforeRequest = window->frame();
+    m_frameBeforeFullScreen = frameBeforeRequest;
     m_didEnterFullScreenSinceToggle = false;
     window->setStaysOnTop(false);
     window->setForcedAspect(std::nullopt);
@@ -153,6 +156,7 @@ void VideoSession::fallbackCheck(QRect frameBeforeRequest)
     if (!screen)
         return;
     m_frameBeforeManualMaximize = frameBeforeRequest;
+    m_frameBeforeFullScreen.reset();
     window->setFrame(*screen);
     applyKeepOnTop();
     setPresentation(m_presentation.applying(PlaybackPresentation::Event::EnterFullScreen));
@@ -161,10 +165,14 @@ void VideoSession::fallbackCheck(QRect frameBeforeRequest)
 void VideoSession::fullScreenTransitionDidEnd(bool entered)
 {
     m_isFullScreenTransitionInFlight = false;
-    if (entered)
+    if (entered) {
         m_didEnterFullScreenSinceToggle = true;
-    else
+    } else {
+        // Before the exit may close the window, so it opens there next time too.
+        if (const std::optional<QRect> before = std::exchange(m_frameBeforeFullScreen, std::nullopt); before && m_window)
+            m_window->setFrame(*before);
         finishFullScreenExit();
+    }
     m_frameBeforeManualMaximize.reset();
     applyKeepOnTop();
     applyAspectMode();
@@ -188,6 +196,7 @@ void VideoSession::fullScreenDidFailToEnter()
 {
     setPresentation(m_presentation.applying(PlaybackPresentation::Event::ExitFullScreen));
     m_frameBeforeManualMaximize.reset();
+    m_frameBeforeFullScreen.reset();
     applyKeepOnTop();
     applyAspectMode();
 }
@@ -220,6 +229,7 @@ void VideoSession::videoWindowClosed()
     m_window = nullptr;
     m_isFullScreenTransitionInFlight = false;
     m_pendingPopInAfterFullScreenExit = false;
+    m_frameBeforeFullScreen.reset();
     setPresentation(m_presentation.applying(PlaybackPresentation::Event::PopoutWindowClosed));
     if (m_services.showNowPlaying)
         m_services.showNowPlaying();

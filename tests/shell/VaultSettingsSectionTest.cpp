@@ -4,13 +4,17 @@
 #include "platform/UserDefaults.h"
 #include "secure/SecureVault.h"
 #include "shell/VaultRecoveryCard.h"
+#include "support/FileDialogTraces.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 
@@ -120,6 +124,41 @@ TEST_F(VaultSettingsSectionTest, TheDiskAndSizeRowsFollowTheVault)
     EXPECT_EQ(section->sizePicker()->currentIndex(), -1);
     EXPECT_FALSE(section->sizePicker()->isEnabled());
     EXPECT_TRUE(section->sizeNote()->text().startsWith(QStringLiteral("A vault already exists on this disk")));
+}
+
+// The disk panel says what the choice means, above its folders, and the folder taken there
+// becomes the vault's disk.
+TEST_F(VaultSettingsSectionTest, TheDiskPanelExplainsTheChoiceAndItsFolderBecomesTheDisk)
+{
+    const QString message =
+        QStringLiteral("Pick a disk (or a folder on one). An external drive means unplugging it takes the vault with it.");
+    const auto section = makeSection();
+    section->show();
+    QAbstractButton* choose = nullptr;
+    for (QAbstractButton* button : section->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Choose…"))
+            choose = button;
+    ASSERT_NE(choose, nullptr);
+    const QString disk = dir.file(QStringLiteral("Backup"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+
+    QString title;
+    bool messageShownAboveFolders = false;
+    test::whenFileDialogShows([&](QFileDialog& dialog) {
+        title = dialog.windowTitle();
+        const auto* folders = dialog.findChild<QAbstractItemView*>();
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text() == message && label->isVisible() && folders)
+                messageShownAboveFolders = label->mapTo(&dialog, QPoint(0, label->height()))
+                    .y() <= folders->mapTo(&dialog, QPoint()).y();
+        dialog.setDirectory(disk);
+        test::pressAccept(dialog);
+    });
+    choose->click();
+
+    EXPECT_EQ(title, QStringLiteral("Choose where the Secure Vault lives"));
+    EXPECT_TRUE(messageShownAboveFolders);
+    EXPECT_EQ(vault.hostDisk(), disk);
 }
 
 TEST_F(VaultSettingsSectionTest, RecoveryCardsMatchTheirGoldenCopiesAndNeverHoldThePassword)

@@ -69,6 +69,33 @@ TEST_F(VideoPresentation, AWindowThatNeverEntersIsMaximisedThenRestored)
     EXPECT_EQ(window->closes, 0);
 }
 
+// A window manager that leaves the window at the full screen's size: leaving full screen puts
+// it back where it stood, every time.
+TEST_F(VideoPresentation, LeavingFullScreenPutsTheWindowBackWhereItStood)
+{
+    session->attachWindow(window.get());
+    openedWindow = window.get();
+    session->popOut();
+    const QRect before(200, 150, 960, 580);
+    window->currentFrame = before;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        session->toggleFullScreen();
+        window->currentFrame = QRect(0, 0, 1440, 900);
+        window->enterFullScreen();
+        session->toggleFullScreen();
+        window->leaveFullScreen();
+        EXPECT_EQ(window->currentFrame, before);
+        EXPECT_EQ(session->presentation(), PlaybackPresentation::poppedOut());
+    }
+
+    // Full screen entered and left with the window manager's own control: the frame is its.
+    window->currentFrame = QRect(0, 0, 1440, 900);
+    window->enterFullScreen();
+    window->leaveFullScreen();
+    EXPECT_EQ(window->currentFrame, QRect(0, 0, 1440, 900));
+}
+
 TEST_F(VideoPresentation, AnUnseenExitClearsTheFlagAfterTheCheck)
 {
     session->attachWindow(window.get());

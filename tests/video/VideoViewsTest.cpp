@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -235,6 +236,39 @@ TEST_F(VideoWindowViews, F11TogglesFullScreenInTheWindowToo)
     QTest::keyClick(window.get(), Qt::Key_F11);
     EXPECT_EQ(session->presentation().kind(), PlaybackPresentation::Kind::FullScreen);
     runScheduled(1500);
+}
+
+// The real window on the offscreen screen: after a full-screen round trip it stands where it
+// stood, also with a forced 16:9 shape (the shape must not be taken from the full-screen size);
+// and what the session asks never places it past the screen's usable area.
+TEST_F(VideoWindowViews, LeavingFullScreenPutsTheWindowBackWithinTheScreen)
+{
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    session->popOut();
+    window->move(60, 40);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    session->setAspectMode(VideoAspectMode::Wide);
+    const QRect before = window->frameGeometry();
+    const QRect available = window->screen()->availableGeometry();
+
+    session->toggleFullScreen();
+    ASSERT_TRUE(test::waitFor([&] { return window->isFullScreen() && window->geometry() == window->screen()->geometry(); }));
+    runScheduled(1500);
+    session->toggleFullScreen();
+    ASSERT_FALSE(window->isFullScreen());
+    // What the platform still has to report of the sizes it went through arrives.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->frameGeometry(), before);
+    EXPECT_EQ(session->presentation(), PlaybackPresentation::poppedOut());
+
+    session->setAspectMode(VideoAspectMode::Fit);
+    VideoWindow& handle = window->handle();
+    handle.setFrame(QRect(available.x() - 100, available.y() + 50, available.width() + 400, available.height() + 300));
+    EXPECT_TRUE(available.contains(window->frameGeometry()));
+    handle.resizeContent(available.size() * 2);
+    EXPECT_TRUE(available.contains(window->frameGeometry()));
 }
 
 // The cue line over a picture with controls: 52 px above the bottom while the controls are
