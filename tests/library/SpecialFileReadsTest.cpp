@@ -48,7 +48,7 @@ TEST(SpecialFileReads, ALinkToARegularFileIsReadAsTheFile)
     test::TempDir dir;
     const QString song = dir.file(QStringLiteral("song.flac"));
     ASSERT_TRUE(test::makeMedia({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("color=c=green:size=16x16"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                 QStringLiteral("color=c=green:size=16x16:duration=1"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                  QStringLiteral("-i"), QStringLiteral("sine=duration=2"), QStringLiteral("-map"),
                                  QStringLiteral("1:a"), QStringLiteral("-map"), QStringLiteral("0:v"),
                                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"),
