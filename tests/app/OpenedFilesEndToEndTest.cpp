@@ -103,12 +103,6 @@ protected:
     {
         if (playerProperty("PlaybackStatus").toString() != "Playing")
             return {};
-        return loadedTitle();
-    }
-
-    // The title of what the player holds, playing or not.
-    QString loadedTitle() const
-    {
         const QVariant metadata = playerProperty("Metadata");
         QVariantMap map;
         metadata.value<QDBusArgument>() >> map;
@@ -180,10 +174,11 @@ TEST_F(OpenedFilesEndToEndTest, QuitsAtOnceWithASpecialFileOpened)
     ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(specialFiles[1]).constData()), 0);
     for (const QString& path : specialFiles) {
         SCOPED_TRACE(path.toStdString());
+        // Written on the turn of the event loop that hands the file over.
+        const QString ready = m_dir.file("ready-" + QFileInfo(path).fileName());
+        m_environment.insert("VARNEL_TEST_READY_FILE", ready);
         startFirst({path});
-        // The player holds the file, named after it, once it has been handed over.
-        const QString title = QFileInfo(path).completeBaseName();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return loadedTitle() == title; }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000))
             << m_first.readAllStandardError().toStdString();
 
         ::kill(static_cast<pid_t>(m_first.processId()), SIGTERM);
