@@ -10,9 +10,11 @@
 #include "mediatools/ToolProcess.h"
 #include "mediatools/ToolProvisioning.h"
 #include "platform/AppPaths.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace varnel {
@@ -35,8 +37,10 @@ ConvertModel::Services ConvertModel::Services::real()
                                    });
     };
     services.readDuration = [](const QString& path, DurationDone done) {
-        // TagLib reads block: on a worker, answered on the main thread.
-        QtConcurrent::run([path] { return TrackMetadata::read(path).durationSeconds; })
+        // TagLib reads block: on a worker nobody waits for at quit (not Qt's global pool, which
+        // the application's end waits for), answered on the main thread.
+        static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("duration-read"), 2);
+        QtConcurrent::run(readers, [path] { return TrackMetadata::read(path).durationSeconds; })
             .then(QCoreApplication::instance(), [done = std::move(done)](double seconds) { done(seconds); });
     };
     services.probeStreams = [](const QString& path, StreamsDone done) { StreamProbe::streams(path, std::move(done)); };

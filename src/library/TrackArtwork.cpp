@@ -1,6 +1,6 @@
 #include "library/TrackArtwork.h"
 
-#include <QFile>
+#include "library/TagFileStream.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
@@ -71,12 +71,14 @@ QByteArray fromAsf(TagLib::ASF::Tag* tag)
 
 QByteArray TrackArtwork::readEmbedded(const QString& path)
 {
-    const QByteArray fileName = QFile::encodeName(path);
-    TagLib::FileRef ref(fileName.constData(), false);
+    const TagFileStream opened(path);
+    if (!opened.stream())
+        return {};
+    TagLib::FileRef ref(opened.stream(), false);
     TagLib::File* file = ref.file();
     std::unique_ptr<TagLib::MP4::File> movFile;
     if (!file && path.endsWith(QLatin1String(".mov"), Qt::CaseInsensitive)) {
-        movFile = std::make_unique<TagLib::MP4::File>(fileName.constData(), false);
+        movFile = std::make_unique<TagLib::MP4::File>(opened.stream(), false);
         file = movFile.get();
     }
     if (!file || !file->isValid())

@@ -1,6 +1,6 @@
 #include "library/TrackMetadata.h"
 
-#include <QFile>
+#include "library/TagFileStream.h"
 
 #include <taglib/fileref.h>
 #include <taglib/mp4file.h>
@@ -41,14 +41,16 @@ TrackMetadata TrackMetadata::read(const QString& path)
 std::optional<TrackMetadata> TrackMetadata::readIfSupported(const QString& path)
 {
     TrackMetadata metadata;
-    const QByteArray fileName = QFile::encodeName(path);
-    TagLib::FileRef ref(fileName.constData(), true, TagLib::AudioProperties::Average);
+    const TagFileStream opened(path);
+    if (!opened.stream())
+        return std::nullopt;
+    TagLib::FileRef ref(opened.stream(), true, TagLib::AudioProperties::Average);
     TagLib::File* file = ref.file();
     // TagLib picks its parser by extension and doesn't list .mov, which is the same
     // ISO base-media container as .mp4.
     std::unique_ptr<TagLib::MP4::File> movFile;
     if (!file && path.endsWith(QLatin1String(".mov"), Qt::CaseInsensitive)) {
-        movFile = std::make_unique<TagLib::MP4::File>(fileName.constData(), true, TagLib::AudioProperties::Average);
+        movFile = std::make_unique<TagLib::MP4::File>(opened.stream(), true, TagLib::AudioProperties::Average);
         if (movFile->isValid())
             file = movFile.get();
     }

@@ -21,7 +21,8 @@ struct TrackMetadata {
 
     // Reads tags and duration through TagLib, with the keys and the order of the ffprobe reader:
     // title, artist (else the album artist), album, genre; the first value of each, cut with
-    // cappedTagText. Blocking file I/O: call it from a worker thread (any thread is safe).
+    // cappedTagText. Only a regular file is read (TagFileStream); anything else reads as nothing.
+    // Blocking file I/O: call it from a worker thread (any thread is safe).
     // Never fails: what can't be read stays absent, or 0 for the duration. A key present with
     // no text gives an empty text, as in the ffprobe reader.
     static TrackMetadata read(const QString& path);

@@ -3,6 +3,7 @@
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
+#include "platform/RegularFile.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -100,6 +101,8 @@ std::optional<TrackMetadata> TagReader::parse(const QByteArray& json)
 
 std::optional<TrackMetadata> TagReader::readBlocking(const QString& path, const QString& ffprobe)
 {
+    if (!RegularFile(path).isOpen())
+        return std::nullopt;
     const auto output = ToolProcess::captureBlocking(ffprobe, arguments(path), ToolProcess::ExitRule::requireSuccess, readBounds());
     if (!output)
         return std::nullopt;
@@ -117,7 +120,7 @@ std::optional<TrackMetadata> TagReader::readBlocking(const QString& path)
 QFuture<std::optional<TrackMetadata>> TagReader::read(const QString& path)
 {
     const auto ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
-    if (!ffprobe)
+    if (!ffprobe || !RegularFile(path).isOpen())
         return QtFuture::makeReadyFuture(std::optional<TrackMetadata>());
     return ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::utility, ToolProcess::ExitRule::requireSuccess,
                                 readBounds())

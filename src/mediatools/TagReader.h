@@ -14,8 +14,9 @@ namespace varnel {
 // Reads duration, title, artist, album and genre of one media file with ffprobe, for the
 // formats TagLib doesn't handle (the ffmpeg and videoPending tiers) and as a fallback. Uses
 // the ffprobe that is already there (ToolInstaller::locate); never installs or probes it.
-// Nothing when ffprobe is missing, fails or answers something unreadable, so the caller can
-// fall back to TrackMetadata::read. A read that takes longer than its time limit (30 s) is
+// Nothing when ffprobe is missing, fails or answers something unreadable, or when the path
+// isn't a regular file (a FIFO, a device; checked on an opened descriptor, RegularFile), so
+// the caller can fall back to TrackMetadata::read. A read that takes longer than its time limit (30 s) is
 // stopped and gives nothing: a file can't hold up a library scan (an ffconcat list naming a
 // FIFO would keep ffprobe waiting for ever).
 class TagReader {

@@ -1,8 +1,10 @@
 #include "pages/ArtworkCache.h"
 
 #include "library/TrackArtwork.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 namespace varnel {
 namespace {
@@ -24,22 +26,41 @@ QImage decodeScaled(const QByteArray& bytes)
 ArtworkCache::ArtworkCache(Reader reader, int readThreads, QObject* parent)
     : QObject(parent)
     , m_reader(std::move(reader))
+    , m_link(std::make_shared<Link>())
+    , m_pool(unjoined_pool::make(QStringLiteral("artwork-read"), readThreads))
 {
-    m_pool.setMaxThreadCount(std::max(1, readThreads));
-    m_pool.setObjectName(QStringLiteral("artwork-read"));
+    m_link->cache = this;
 }
 
 ArtworkCache::~ArtworkCache()
 {
-    // Workers post their answers to this object: none may outlive it.
-    m_pool.clear();
-    m_pool.waitForDone();
+    // Never waits for a read: a file may take long, and quitting must not. Reads still under
+    // way end on their own and find no cache to answer.
+    {
+        std::lock_guard lock(m_link->mutex);
+        m_link->cache = nullptr;
+    }
+    for (const std::shared_ptr<Read>& read : std::as_const(m_reads)) {
+        read->abandoned = true;
+        read->waiters.clear(); // here, not on the worker that may hold the read last
+    }
+    unjoined_pool::abandon(m_pool);
+}
+
+void ArtworkCache::postAnswer(const std::shared_ptr<Link>& link, const QString& path, const std::shared_ptr<Read>& read,
+                              bool wasRead, const QImage& image)
+{
+    // Under the lock the destructor takes, so the cache can't go between the check and the
+    // post; a post it doesn't live to receive is dropped with it.
+    std::lock_guard lock(link->mutex);
+    if (ArtworkCache* cache = link->cache)
+        QMetaObject::invokeMethod(cache, [cache, path, read, wasRead, image] { cache->finish(path, read, wasRead, image); },
+                                  Qt::QueuedConnection);
 }
 
 ArtworkCache& ArtworkCache::shared()
 {
-    // A child of the application, so its reads are waited for while the application is torn
-    // down, not left running into the process's exit.
+    // A child of the application, so it goes with it; reads still under way are abandoned.
     static ArtworkCache* cache = new ArtworkCache(&TrackArtwork::readEmbedded, kReadThreads, QCoreApplication::instance());
     return *cache;
 }
@@ -61,13 +82,12 @@ void ArtworkCache::image(const Track& track, QObject* receiver, Answer answer)
     if (joining)
         return;
 
-    m_pool.start([this, path, read, reader = m_reader] {
+    m_pool->start([link = m_link, path, read, reader = m_reader] {
         if (read->abandoned) {
-            QMetaObject::invokeMethod(this, [this, path, read] { finish(path, read, false, {}); }, Qt::QueuedConnection);
+            postAnswer(link, path, read, false, {});
             return;
         }
-        const QImage image = decodeScaled(reader(path));
-        QMetaObject::invokeMethod(this, [this, path, read, image] { finish(path, read, true, image); }, Qt::QueuedConnection);
+        postAnswer(link, path, read, true, decodeScaled(reader(path)));
     });
 }
 

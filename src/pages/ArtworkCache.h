@@ -5,12 +5,14 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+class QThreadPool;
 
 namespace varnel {
 
@@ -22,7 +24,8 @@ namespace varnel {
 // The reads and decodes run on the cache's own worker threads; pictures are kept scaled so
 // their longer side is at most 512 px (64 full-size covers would hold gigabytes). Answers and
 // the dictionary live on the main thread. Lookups of a path already being read join that
-// read; a read whose callers have all gone is dropped before it starts.
+// read; a read whose callers have all gone is dropped before it starts. Destroying the cache
+// never waits for a read: one under way is abandoned (unjoined_pool) and its answer dropped.
 class ArtworkCache : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +64,15 @@ private:
         std::vector<Waiter> waiters;
     };
 
+    // What a worker answers through: the cache while it lives, none once it is destroyed.
+    struct Link {
+        std::mutex mutex;
+        ArtworkCache* cache = nullptr;
+    };
+    // Queues `finish` on the cache, unless it is gone; any thread.
+    static void postAnswer(const std::shared_ptr<Link>& link, const QString& path, const std::shared_ptr<Read>& read,
+                           bool wasRead, const QImage& image);
+
     void receiverDestroyed(const QString& path, QObject* receiver);
     void finish(const QString& path, const std::shared_ptr<Read>& read, bool wasRead, const QImage& image);
     void store(const QString& path, const QImage& image);
@@ -68,7 +80,8 @@ private:
     Reader m_reader;
     QHash<QString, QImage> m_entries;
     QHash<QString, std::shared_ptr<Read>> m_reads;
-    QThreadPool m_pool;
+    std::shared_ptr<Link> m_link;
+    QThreadPool* m_pool; // owned until the destructor abandons it
 };
 
 } // namespace varnel

@@ -323,6 +323,10 @@ void MediaServer::start()
             if (m_listeners.isEmpty())
                 setLastError(listenFailureText(listener->serverError(), listener->errorString(), port));
             delete listener;
+            // Phones are shown IPv4 addresses only: an IPv6 listener alone would leave them to
+            // whichever program holds the port there, so the server stays off.
+            if (any.protocol() == QAbstractSocket::IPv4Protocol)
+                break;
             continue;
         }
         connect(listener, &ServerListener::descriptorAccepted, this, &MediaServer::acceptDescriptor);

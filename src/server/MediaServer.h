@@ -117,7 +117,9 @@ public:
     void setPrintsPairingCode(bool prints) { m_options.printsPairingCode = prints; }
 
     // Listens on both protocols; nothing while running. The port in use by another program
-    // leaves the server stopped with the reason in lastError; no other port is tried.
+    // leaves the server stopped with the reason in lastError; no other port is tried. It runs
+    // only with its IPv4 listener, as every address it shows is IPv4: without it nothing
+    // listens, IPv6 included; without the IPv6 one it serves on IPv4 alone.
     void start();
     // What the settings show when a listener can't be opened on `port`: the port and what to
     // do for one another program holds, else the system's reason.

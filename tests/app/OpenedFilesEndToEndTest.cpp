@@ -1,5 +1,6 @@
 // The real program opening files from the command line: held behind the legal gate, played
-// once the documents are accepted, and a second start handing its file to the running one.
+// once the documents are accepted, a second start handing its file to the running one, and a
+// FIFO or a device under a media name that still lets it quit at once.
 // Playback is observed over MPRIS on the test's session bus, the sound goes to a private
 // PulseAudio server.
 #include "ProgramEnvironment.h"
@@ -15,6 +16,8 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -22,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel {
 namespace {
@@ -154,6 +160,32 @@ TEST_F(OpenedFilesEndToEndTest, PlaysAVideoAndKeepsItsPositionAtQuit)
     ::kill(static_cast<pid_t>(m_first.processId()), SIGTERM);
     ASSERT_TRUE(m_first.waitForFinished(10000));
     EXPECT_EQ(m_first.exitCode(), 0);
+}
+
+// Special files under media names: the readers of tags, pictures and facts would wait on the
+// FIFO or read the device for ever. None of them is read, and TERM still ends the program at
+// once. A hang check: the bound is far beyond an ordinary quit on a busy machine.
+TEST_F(OpenedFilesEndToEndTest, QuitsAtOnceWithASpecialFileOpened)
+{
+    constexpr int kQuitLimitMs = 8000;
+    acceptTheLegalDocuments();
+    const QStringList specialFiles = {m_dir.file("music/fifo.mkv"), m_dir.file("music/urandom.flac")};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(specialFiles[0]).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(specialFiles[1]).constData()), 0);
+    for (const QString& path : specialFiles) {
+        SCOPED_TRACE(path.toStdString());
+        // Written on the turn of the event loop that hands the file over.
+        const QString ready = m_dir.file("ready-" + QFileInfo(path).fileName());
+        m_environment.insert("VARNEL_TEST_READY_FILE", ready);
+        startFirst({path});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000))
+            << m_first.readAllStandardError().toStdString();
+
+        ::kill(static_cast<pid_t>(m_first.processId()), SIGTERM);
+        ASSERT_TRUE(m_first.waitForFinished(kQuitLimitMs)) << "still running after TERM";
+        EXPECT_EQ(m_first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_first.exitCode(), 0);
+    }
 }
 
 TEST_F(OpenedFilesEndToEndTest, HoldsTheFileUntilTheDocumentsAreAccepted)

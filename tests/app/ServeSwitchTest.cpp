@@ -1,9 +1,10 @@
 // "-serve" on the real program: it prints its pairing line, and a client on loopback pairs
-// with that code and reaches the JSON routes.
+// with that code and reaches the JSON routes; with its port held by another program, no line.
 #include "ProgramEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -68,4 +69,36 @@ TEST(ServeSwitchTest, PrintsThePairingCodeAndPairsWithIt)
 
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(30000));
+}
+
+// Another program holding the port on IPv4 alone, as "python3 -m http.server" does: the
+// server stays off, so no pairing line leads anyone to that program, and nothing listens on
+// IPv6 either.
+TEST(ServeSwitchTest, APortHeldOnIPv4GivesNoPairingLine)
+{
+    varnel::test::TempDir dir;
+    QProcessEnvironment environment = varnel::test::programEnvironment(dir);
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
+    const quint16 port = holder.serverPort();
+    environment.insert("VARNEL_TEST_SERVER_PORT", QString::number(port));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.file("no-bus"));
+    // Written on the turn of the event loop after the server's start.
+    environment.insert("VARNEL_TEST_READY_FILE", dir.file("ready"));
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VARNEL_EXECUTABLE), {"-serve"});
+    ASSERT_TRUE(varnel::test::waitFor(
+        [&] { return QFile::exists(dir.file("ready")) || program.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+
+    QTcpServer probe6; // takes the port on IPv6 only when nothing listens there
+    EXPECT_TRUE(probe6.listen(QHostAddress::AnyIPv6, port) || probe6.serverError() != QAbstractSocket::AddressInUseError)
+        << probe6.errorString().toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QByteArray out = program.readAllStandardOutput();
+    EXPECT_FALSE(out.contains("VARNEL-SERVER pairing code: ")) << out.toStdString();
 }

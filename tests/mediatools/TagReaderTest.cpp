@@ -1,7 +1,9 @@
 #include "mediatools/TagReader.h"
 
 #include "ToolProcessTestScripts.h"
+#include "support/TestTools.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -62,20 +64,39 @@ TEST(TagReaderRun, FakeFfprobeGetsTheSixArguments)
 {
     test::TempDir dir;
     dir.write(QStringLiteral("answer.json"), R"({"format":{"duration":"3.5","tags":{"title":"Fake"}}})");
+    const QString song = dir.write(QStringLiteral("media/a b.ogg"), "tags");
     const QString fake = test::writeScript(
         dir, QStringLiteral("ffprobe"),
         "[ \"$#\" = 6 ] && [ \"$1\" = -v ] && [ \"$2\" = quiet ] && [ \"$3\" = -print_format ] && [ \"$4\" = json ] "
-        "&& [ \"$5\" = -show_format ] && [ \"$6\" = '/media/a b.ogg' ] || exit 1\ncat \"$(dirname \"$0\")/answer.json\"");
+        "&& [ \"$5\" = -show_format ] && [ \"$6\" = \"$(dirname \"$0\")/media/a b.ogg\" ] || exit 1\n"
+        "cat \"$(dirname \"$0\")/answer.json\"");
     const QString failing = test::writeScript(dir, QStringLiteral("failing"), "echo '{\"format\":{}}'; exit 1");
     const QString garbage = test::writeScript(dir, QStringLiteral("garbage"), "echo 'not json'");
 
-    const auto metadata = TagReader::readBlocking(QStringLiteral("/media/a b.ogg"), fake);
+    const auto metadata = TagReader::readBlocking(song, fake);
     ASSERT_TRUE(metadata.has_value());
     EXPECT_EQ(metadata->title, text("Fake"));
     EXPECT_DOUBLE_EQ(metadata->durationSeconds, 3.5);
-    EXPECT_FALSE(TagReader::readBlocking(QStringLiteral("/media/a b.ogg"), failing));
-    EXPECT_FALSE(TagReader::readBlocking(QStringLiteral("/media/a b.ogg"), garbage));
-    EXPECT_FALSE(TagReader::readBlocking(QStringLiteral("/media/a b.ogg"), dir.file(QStringLiteral("absent"))));
+    EXPECT_FALSE(TagReader::readBlocking(song, failing));
+    EXPECT_FALSE(TagReader::readBlocking(song, garbage));
+    EXPECT_FALSE(TagReader::readBlocking(song, dir.file(QStringLiteral("absent"))));
+}
+
+// ffprobe would wait on a FIFO until its time limit and read a device to its probe limit:
+// only a regular file is handed to it.
+TEST(TagReaderRun, SpecialFilesNeverReachFfprobe)
+{
+    test::TempDir dir;
+    dir.write(QStringLiteral("answer.json"), R"({"format":{"duration":"3.5","tags":{"title":"Fake"}}})");
+    const QString fake = test::writeScript(dir, QStringLiteral("ffprobe"),
+                                           "echo \"$6\" >> \"$(dirname \"$0\")/runs\"\ncat \"$(dirname \"$0\")/answer.json\"");
+    const QStringList specialFiles = test::makeSpecialFiles(dir.path(), QStringLiteral("flac"));
+    ASSERT_EQ(specialFiles.size(), 3);
+    for (const QString& path : specialFiles)
+        EXPECT_FALSE(TagReader::readBlocking(path, fake)) << path.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("runs")))) << test::readFile(dir.file(QStringLiteral("runs"))).toStdString();
+    // The same file as a regular one is read.
+    EXPECT_TRUE(TagReader::readBlocking(dir.write(QStringLiteral("plain.flac"), "tags"), fake));
 }
 
 TEST(TagReaderRun, RealFfprobeReadsAGeneratedFile)

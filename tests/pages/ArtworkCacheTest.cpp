@@ -3,13 +3,16 @@
 #include "support/TestTools.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace varnel {
 namespace {
@@ -39,6 +42,7 @@ struct CountingReader {
     QHash<QString, QByteArray> pictures;
     QHash<QString, int> reads;
     QString gated;
+    QSemaphore entered; // released as a read of the gated path begins
     QSemaphore gate;
 
     int readsOf(const QString& path)
@@ -49,8 +53,10 @@ struct CountingReader {
     ArtworkCache::Reader reader()
     {
         return [this](const QString& path) {
-            if (path == gated)
+            if (path == gated) {
+                entered.release();
                 gate.acquire();
+            }
             QMutexLocker lock(&mutex);
             reads[path] += 1;
             return pictures.value(path);
@@ -169,6 +175,34 @@ TEST_F(ArtworkCacheTest, AReadWhoseCallersAreGoneIsDroppedBeforeItStarts)
     EXPECT_FALSE(leftAnswered);
     EXPECT_EQ(m_source.readsOf(QStringLiteral("/music/left.mp3")), 0);
     EXPECT_FALSE(cache.holds(QStringLiteral("/music/left.mp3")));
+}
+
+// A read that doesn't end (a slow disk) never holds up the cache's end, which comes when the
+// application quits: the read is abandoned and its answer dropped.
+TEST_F(ArtworkCacheTest, DestroyingTheCacheNeverWaitsForARead)
+{
+    m_source.gated = QStringLiteral("/music/stuck.mp3");
+    auto cache = std::make_unique<ArtworkCache>(m_source.reader());
+    bool answered = false;
+    cache->image(trackAt(m_source.gated), &m_receiver, [&](const QImage&) { answered = true; });
+    ASSERT_TRUE(m_source.entered.tryAcquire(1, 30000));
+
+    // Should the destructor wait for the read, this lets it go on long after.
+    std::atomic<bool> released = false;
+    QSemaphore stopReleasing;
+    std::thread releaser([&] {
+        if (!stopReleasing.tryAcquire(1, 20000))
+            released = true;
+        m_source.gate.release();
+    });
+    cache.reset();
+    EXPECT_FALSE(released) << "the cache waited for the read";
+    stopReleasing.release();
+    releaser.join();
+    // The abandoned read ends by itself, and its answer goes nowhere.
+    ASSERT_TRUE(test::waitFor([&] { return m_source.readsOf(m_source.gated) == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
 }
 
 } // namespace

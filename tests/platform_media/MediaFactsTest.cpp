@@ -52,5 +52,20 @@ TEST(MediaFacts, DiscoversOnAWorker)
     EXPECT_EQ(later.result().pictureSize, QSizeF(320, 240));
 }
 
+// The discoverer would wait on a FIFO and read a device without end: neither is looked at.
+TEST(MediaFacts, SpecialFilesGiveNothingAtOnce)
+{
+    test::TempDir dir;
+    const QStringList specialFiles = test::makeSpecialFiles(dir.path(), "mkv");
+    ASSERT_EQ(specialFiles.size(), 3);
+    for (const QString& path : specialFiles) {
+        SCOPED_TRACE(path.toStdString());
+        auto facts = std::make_shared<MediaFacts>(MediaFacts{-1, {}});
+        // Far beyond a refusal, and below the discoverer's own time limit.
+        ASSERT_TRUE(test::endsWithin([path, facts] { *facts = MediaFacts::discover(path); }, MediaFacts::kTimeoutMs / 2));
+        EXPECT_EQ(*facts, MediaFacts{});
+    }
+}
+
 } // namespace
 } // namespace varnel::media

@@ -128,21 +128,34 @@ TEST_F(MediaServerRoutes, BytesAfterTheHeadNeverCostTheAnswer)
     }
 }
 
+// Another program on the port, on both protocols or on IPv4 alone (as "python3 -m
+// http.server" holds it): the server shows IPv4 addresses only, so it stays off either way and
+// listens on nothing, IPv6 included.
 TEST_F(MediaServerRoutes, PortInUseLeavesTheServerStoppedWithTheReason)
 {
-    QTcpServer holder;
-    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
-    QTcpServer holder6;
-    const bool heldV6 = holder6.listen(QHostAddress::AnyIPv6, holder.serverPort());
-    options.port = holder.serverPort();
-    server = std::make_unique<MediaServer>(options);
-    server->start();
-    if (heldV6) {
+    for (const bool heldOnIPv6 : {true, false}) {
+        SCOPED_TRACE(heldOnIPv6 ? "held on both" : "held on IPv4");
+        QTcpServer holder;
+        ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
+        const quint16 heldPort = holder.serverPort();
+        QTcpServer holder6;
+        if (heldOnIPv6 && !holder6.listen(QHostAddress::AnyIPv6, heldPort))
+            continue; // no IPv6 here, or the port is taken there: the IPv4 case still runs
+        options.port = heldPort;
+        server = std::make_unique<MediaServer>(options);
+        server->start();
         EXPECT_FALSE(server->isRunning());
         EXPECT_EQ(server->port(), 0);
+        EXPECT_TRUE(server->addresses().isEmpty());
+        EXPECT_EQ(server->lastError(), QStringLiteral("Port %1 is in use by another program. Quit that program, then "
+                                                      "turn the server on again.").arg(heldPort));
+        if (!heldOnIPv6) {
+            QTcpServer probe6; // takes the port on IPv6 only when nothing listens there
+            EXPECT_TRUE(probe6.listen(QHostAddress::AnyIPv6, heldPort) || probe6.serverError() != QAbstractSocket::AddressInUseError)
+                << probe6.errorString().toStdString();
+        }
+        server.reset();
     }
-    EXPECT_EQ(server->lastError(), QStringLiteral("Port %1 is in use by another program. Quit that program, then turn "
-                                                  "the server on again.").arg(holder.serverPort()));
 }
 
 TEST_F(MediaServerRoutes, StartingWhileRunningKeepsTheCodeAndARestartMakesANewOne)

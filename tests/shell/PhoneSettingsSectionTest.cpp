@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,34 @@ TEST_F(PhoneSettingsSectionTest, TheSwitchServesOnlyOnceTheTermsAreAccepted)
     section.serveSwitch()->click();
     EXPECT_FALSE(m_server->isRunning());
     EXPECT_TRUE(section.visibleTexts().contains(PhoneSettingsSection::kStoppedNote));
+}
+
+// Another program holding the port on IPv4 alone, as "python3 -m http.server" does: the
+// addresses shown would lead phones to it, so the switch turns back off with the reason and
+// neither an address nor a pairing code shows.
+TEST_F(PhoneSettingsSectionTest, APortHeldOnIPv4KeepsTheServerOffWithTheReason)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
+    MediaServer::Options options;
+    options.port = holder.serverPort();
+    options.keychain = &m_keychain;
+    options.defaults = &m_defaults;
+    m_server = std::make_unique<MediaServer>(options);
+    accept();
+    PhoneSettingsSection section(*m_server, m_legal);
+    section.serveSwitch()->click();
+
+    EXPECT_FALSE(m_server->isRunning());
+    EXPECT_FALSE(section.serveSwitch()->isChecked());
+    const QStringList texts = section.visibleTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Port %1 is in use by another program. Quit that program, then turn the "
+                                              "server on again.").arg(holder.serverPort())))
+        << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(PhoneSettingsSection::kStoppedNote));
+    EXPECT_FALSE(texts.contains("Pairing code"));
+    EXPECT_FALSE(texts.contains(m_server->pairingCode()));
+    EXPECT_FALSE(texts.join(u' ').contains(QStringLiteral("http://")));
 }
 
 TEST_F(PhoneSettingsSectionTest, ErrorsStayAfterStoppingAndForgetAllEmptiesThePairings)

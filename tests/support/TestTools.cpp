@@ -6,6 +6,12 @@
 #include <QProcess>
 #include <QThread>
 
+#include <future>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace varnel::test {
 
 // Generous: a long clip made while every core is busy can take minutes. A hung ffmpeg is
@@ -61,6 +67,29 @@ bool processEnded(qint64 pid)
     const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
     return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+
+QStringList makeSpecialFiles(const QString& folder, const QString& extension)
+{
+    const QString fifo = folder + QStringLiteral("/fifo.") + extension;
+    const QString urandom = folder + QStringLiteral("/urandom.") + extension;
+    const QString zero = folder + QStringLiteral("/zero.") + extension;
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0
+        || ::symlink("/dev/urandom", QFile::encodeName(urandom).constData()) != 0
+        || ::symlink("/dev/zero", QFile::encodeName(zero).constData()) != 0)
+        return {};
+    return {fifo, urandom, zero};
+}
+
+bool endsWithin(std::function<void()> work, int limitMs)
+{
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    std::thread([ended, work = std::move(work)] {
+        work();
+        ended->set_value();
+    }).detach();
+    return done.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready;
 }
 
 } // namespace varnel::test

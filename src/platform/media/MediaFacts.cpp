@@ -1,5 +1,8 @@
 #include "platform/media/MediaFacts.h"
 
+#include "platform/RegularFile.h"
+#include "platform/UnjoinedPool.h"
+
 #include <QPromise>
 #include <QThreadPool>
 #include <QUrl>
@@ -43,28 +46,29 @@ QSizeF shownSize(GstDiscovererVideoInfo* video)
     return size.width() > 0 && size.height() > 0 ? size : QSizeF();
 }
 
+// Nothing waits for these workers at quit: a read under way is abandoned with the process.
 QThreadPool& workers()
 {
-    static QThreadPool pool;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pool.setObjectName(QStringLiteral("media-facts"));
-        pool.setMaxThreadCount(2);
-    });
-    return pool;
+    static QThreadPool* pool = unjoined_pool::make(QStringLiteral("media-facts"), 2);
+    return *pool;
 }
 
 } // namespace
 
 MediaFacts MediaFacts::discover(const QString& path)
 {
+    // Only a regular file, read through the descriptor it was checked on: the discoverer
+    // would wait on a FIFO for ever and read a device without end.
+    const RegularFile file(path);
+    if (!file.isOpen())
+        return {};
     ensureInitialised();
     GError* error = nullptr;
     GstDiscoverer* discoverer = gst_discoverer_new(GstClockTime(kTimeoutMs) * GST_MSECOND, &error);
     g_clear_error(&error);
     if (!discoverer)
         return {};
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    const QByteArray uri = QUrl::fromLocalFile(file.procPath()).toEncoded();
     GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
     g_clear_error(&error);
     MediaFacts facts;

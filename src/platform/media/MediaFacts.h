@@ -7,8 +7,8 @@
 namespace varnel::media {
 
 // What GStreamer's discoverer tells of a media file: its length and the picture as it is
-// shown. Every field stays 0 when the file can't be read, has no such stream, or the
-// discoverer runs out of time.
+// shown. Every field stays 0 when the file can't be read, isn't a regular file (a FIFO, a
+// device), has no such stream, or the discoverer runs out of time.
 struct MediaFacts {
     static constexpr int kTimeoutMs = 10000;
 
@@ -21,7 +21,8 @@ struct MediaFacts {
 
     // Blocking for up to kTimeoutMs; any thread.
     static MediaFacts discover(const QString& path);
-    // discover() on a worker thread of its own pool, so slow files don't hold Qt's global pool.
+    // discover() on a worker thread of its own pool, so slow files don't hold Qt's global pool;
+    // nothing waits for that pool at quit (unjoined_pool).
     static QFuture<MediaFacts> discoverLater(const QString& path);
 };
 
