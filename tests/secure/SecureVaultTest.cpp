@@ -16,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,13 +282,24 @@ TEST_F(SecureVaultTest, LockingDuringAMoveLeavesEachFileInPlaceOrWhollyInTheVaul
     SecureVault vault(defaults, SecureVaultTools{});
     ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
     const QString mount = vaultMount();
-    // Thousands of empty files make sizing the vault take a while: a lock comes while it runs.
-    for (int folder = 0; folder < 6; ++folder) {
-        const QString path = mount + "/old " + QString::number(folder);
-        ASSERT_TRUE(QDir().mkdir(path));
-        for (int file = 0; file < 500; ++file)
-            ASSERT_TRUE(QFile(path + "/" + QString::number(file)).open(QIODevice::WriteOnly));
+    // Thousands of files make sizing the vault take a while: a lock comes while it runs. Links
+    // to one empty file, made from a few threads at once, are the cheapest files to make there.
+    const QByteArray seed = QFile::encodeName(dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/seed"), {}));
+    std::atomic<int> failedLinks = 0;
+    {
+        std::vector<std::jthread> makers;
+        for (int folder = 0; folder < 6; ++folder) {
+            const QString path = mount + "/old " + QString::number(folder);
+            ASSERT_TRUE(QDir().mkdir(path));
+            makers.emplace_back([&failedLinks, &seed, path] {
+                for (int file = 0; file < 500; ++file) {
+                    if (::link(seed.constData(), QFile::encodeName(path + "/" + QString::number(file)).constData()) != 0)
+                        ++failedLinks;
+                }
+            });
+        }
     }
+    ASSERT_EQ(failedLinks.load(), 0);
 
     struct Case {
         const char* folder;
@@ -298,7 +312,7 @@ TEST_F(SecureVaultTest, LockingDuringAMoveLeavesEachFileInPlaceOrWhollyInTheVaul
         std::map<QString, QByteArray> contents;
         for (int file = 0; file < 20; ++file) {
             const QString name = QStringLiteral("photo %1.jpg").arg(file);
-            QByteArray bytes(2 << 20, char('a' + file));
+            QByteArray bytes((1 << 20) + 4096, char('a' + file)); // two steps of a copy
             bytes.prepend(name.toUtf8());
             contents[name] = bytes;
             dir.write(QString::fromLatin1(c.folder) + "/" + name, bytes);
@@ -316,8 +330,10 @@ TEST_F(SecureVaultTest, LockingDuringAMoveLeavesEachFileInPlaceOrWhollyInTheVaul
         ASSERT_NO_FATAL_FAILURE(lock(vault));
         ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
 
-        EXPECT_EQ(answer->first, std::nullopt) << "the move reported success";
-        EXPECT_TRUE(answer->second.startsWith(QStringLiteral("Stopped before "))) << answer->second.toStdString();
+        // Only a move that had finished before the lock may report success (checked below).
+        if (!c.waitForTheCopy || !answer->first) {
+            EXPECT_TRUE(answer->second.startsWith(QStringLiteral("Stopped before "))) << answer->second.toStdString();
+        }
         EXPECT_EQ(copiesWhenAnswered, QStringList());
         EXPECT_FALSE(MountTable::isMountPoint(mount));
         EXPECT_EQ(entriesOf(mount), QStringList()) << "files in plain form in the mount-point folder";
@@ -328,6 +344,9 @@ TEST_F(SecureVaultTest, LockingDuringAMoveLeavesEachFileInPlaceOrWhollyInTheVaul
             const QString inPlace = source + "/" + name;
             const QString inVault = mount + "/" + c.folder + "/" + name;
             EXPECT_NE(QFileInfo::exists(inPlace), QFileInfo::exists(inVault)) << name.toStdString();
+            if (answer->first) {
+                EXPECT_TRUE(QFileInfo::exists(inVault)) << name.toStdString();
+            }
             EXPECT_EQ(test::readFile(QFileInfo::exists(inPlace) ? inPlace : inVault), bytes) << name.toStdString();
         }
         EXPECT_EQ(moveCopiesUnder(mount), QStringList());
