@@ -353,6 +353,24 @@ TEST_F(SecureVaultTest, LockingDuringAMoveLeavesEachFileInPlaceOrWhollyInTheVaul
     }
 }
 
+// A vault detached behind the program's back leaves a bare folder at its mount point: a move
+// then writes nothing there and leaves its source as it was.
+TEST_F(SecureVaultTest, AMoveIntoAVaultDetachedMeanwhileWritesNothingAndKeepsTheSource)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
+    const QString mount = vaultMount();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("fusermount3"), {"-u", mount}), 0);
+    ASSERT_TRUE(vault.mountedPath());
+
+    const QString song = dir.write(QStringLiteral("song.mp3"), "song");
+    EXPECT_EQ(moveIn(vault, song), std::make_pair(std::optional<QString>(), QStringLiteral("The Secure Vault isn't unlocked.")));
+    EXPECT_EQ(test::readFile(song), QByteArray("song"));
+    EXPECT_EQ(entriesOf(mount), QStringList());
+}
+
 // Files in the mount-point folder (an earlier fault, another program) are no dead end: they
 // stay where they are, the vault opens all the same, and the user learns where they lie.
 TEST_F(SecureVaultTest, FilesInTheMountPointFolderStayThereAndTheVaultStillOpens)
