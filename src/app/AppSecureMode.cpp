@@ -48,8 +48,8 @@ void wireSecureMode(VideoSession& video)
     wiring.clearThumbnails = [] { SecureThumbs::shared().clear(); };
     wiring.closePrivateDocument = [] { DocumentSession::shared().close(); };
     SecureVault& vault = SecureVault::shared();
-    wiring.unlockVault = [&vault](std::function<void(std::optional<QString>)> unlocked) {
-        vault.unlock([&vault, unlocked = std::move(unlocked)] { unlocked(vault.mountedPath()); });
+    wiring.unlockVault = [&vault](std::function<void(std::optional<QString>, std::optional<QString>)> unlocked) {
+        vault.unlock([&vault, unlocked = std::move(unlocked)] { unlocked(vault.mountedPath(), vault.unlockNotice()); });
     };
     wiring.lockVault = [&vault] { vault.lock(); };
     wiring.lockVaultNow = [&vault] { vault.lockNow(); };

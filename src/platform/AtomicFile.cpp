@@ -40,11 +40,15 @@ void setError(QString* error, const QString& text)
 constexpr QLatin1StringView kWriteMarker(".tmp-");
 constexpr QLatin1StringView kMoveMarker(".move-");
 
+QString temporaryName(const QString& fileName, QLatin1StringView marker)
+{
+    return QLatin1Char('.') + fileName + marker + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
 QString temporarySibling(const QString& path, QLatin1StringView marker)
 {
     const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + marker
-        + QString::number(QRandomGenerator::global()->generate64(), 36);
+    return info.absolutePath() + QLatin1Char('/') + temporaryName(info.fileName(), marker);
 }
 
 // The file a path finally names: symbolic links followed (relative ones from their own folder),
@@ -65,16 +69,16 @@ QString linkTarget(const QString& path)
     return path;
 }
 
-// Whether a name in a folder is one of the write temporaries: ".", some name, the marker, then
-// the random part in base 36.
-bool isWriteTemporary(QStringView name)
+// Whether a name in a folder is one of the temporaries with `marker`: ".", some name, the
+// marker, then the random part in base 36.
+bool isTemporaryName(QStringView name, QLatin1StringView marker)
 {
     if (!name.startsWith(u'.'))
         return false;
-    const qsizetype marker = name.lastIndexOf(kWriteMarker);
-    if (marker <= 1 || marker + kWriteMarker.size() == name.size())
+    const qsizetype at = name.lastIndexOf(marker);
+    if (at <= 1 || at + marker.size() == name.size())
         return false;
-    for (const QChar c : name.mid(marker + kWriteMarker.size())) {
+    for (const QChar c : name.mid(at + marker.size())) {
         if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
             return false;
     }
@@ -90,7 +94,7 @@ void removeAbandonedTemporaries(const QString& folder)
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isWriteTemporary(QFile::decodeName(entry->d_name)))
+        if (!isTemporaryName(QFile::decodeName(entry->d_name), kWriteMarker))
             continue;
         const int fd = ::openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -164,8 +168,7 @@ MoveResult failure(MoveOutcome outcome, const QString& text)
     return MoveResult{outcome, text};
 }
 
-// Copies `from` to the new file `to` with the source's permissions, in steps of 1 MiB so that
-// a stop request ends it soon, and makes the copy durable. False on failure or stop; `to` may
+// Copies `from` to the new file `to` (FileMove::copyData). False on failure or stop; `to` may
 // then hold part of the data.
 bool copyFileData(const QString& from, const QString& to, const std::stop_token& stop)
 {
@@ -176,24 +179,7 @@ bool copyFileData(const QString& from, const QString& to, const std::stop_token&
     const int target = ::fstat(source, &sourceInfo) == 0
                            ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceInfo.st_mode & 07777)
                            : -1;
-    bool copied = target >= 0;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    while (copied) {
-        if (stop.stop_requested()) {
-            copied = false;
-            break;
-        }
-        const ssize_t got = ::read(source, buffer.data(), static_cast<size_t>(buffer.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            copied = got == 0;
-            break;
-        }
-        copied = writeAll(target, QByteArray::fromRawData(buffer.constData(), got));
-    }
-    if (copied)
-        copied = ::fchmod(target, sourceInfo.st_mode & 07777) == 0 && ::fsync(target) == 0; // durable before the source goes
+    const bool copied = target >= 0 && FileMove::copyData(source, target, stop);
     if (target >= 0)
         ::close(target);
     ::close(source);
@@ -263,6 +249,38 @@ bool AtomicFile::write(const QString& path, const QByteArray& data, QString* err
     ::close(fd);
     syncFolder(folder);
     return true;
+}
+
+QString FileMove::copyName(const QString& fileName)
+{
+    return temporaryName(fileName, kMoveMarker);
+}
+
+bool FileMove::isCopyName(QStringView name)
+{
+    return isTemporaryName(name, kMoveMarker);
+}
+
+bool FileMove::copyData(int source, int target, const std::stop_token& stop)
+{
+    struct stat sourceInfo {};
+    if (::fstat(source, &sourceInfo) != 0)
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (stop.stop_requested())
+            return false;
+        const ssize_t got = ::read(source, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (!writeAll(target, QByteArray::fromRawData(buffer.constData(), got)))
+            return false;
+    }
+    return ::fchmod(target, sourceInfo.st_mode & 07777) == 0 && ::fsync(target) == 0; // durable before the source goes
 }
 
 MoveResult FileMove::moveNoReplace(const QString& from, const QString& to, std::stop_token stop)

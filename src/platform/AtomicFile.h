@@ -41,6 +41,16 @@ public:
     // file systems. The parent of `to` must exist. A stop request during a copy removes the
     // partial copy and leaves the source as it was.
     static MoveResult moveNoReplace(const QString& from, const QString& to, std::stop_token stop = {});
+
+    // The name of a move's copy in progress of `fileName`, hidden beside its destination:
+    // ".<fileName>.move-<random, base 36>".
+    static QString copyName(const QString& fileName);
+    // Whether a file name has that form.
+    static bool isCopyName(QStringView name);
+    // Copies what is left of the open file `source` into the open file `target` in steps of
+    // 1 MiB, so that a stop request ends it soon; then gives `target` the source's permissions
+    // and flushes it to disk. False on failure or stop; `target` may then hold part of the data.
+    static bool copyData(int source, int target, const std::stop_token& stop);
 };
 
 } // namespace varnel

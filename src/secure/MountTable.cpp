@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/sysmacros.h>
+
 namespace varnel {
 
 QString MountTable::decodeField(const QByteArray& field)
@@ -23,18 +25,50 @@ QString MountTable::decodeField(const QByteArray& field)
     return QFile::decodeName(bytes);
 }
 
-QStringList MountTable::mountPoints(const QString& mountinfoPath)
+namespace {
+
+// The lines of the table, each split into its fields; lines too short to name a mount point are
+// left out.
+QList<QList<QByteArray>> mountLines(const QString& mountinfoPath)
 {
     QFile file(mountinfoPath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringList points;
+    QList<QList<QByteArray>> lines;
     for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
+        QList<QByteArray> fields = line.split(' ');
         if (fields.size() > 4)
-            points.append(decodeField(fields[4]));
+            lines.append(std::move(fields));
     }
+    return lines;
+}
+
+} // namespace
+
+QStringList MountTable::mountPoints(const QString& mountinfoPath)
+{
+    QStringList points;
+    for (const QList<QByteArray>& fields : mountLines(mountinfoPath))
+        points.append(decodeField(fields[4]));
     return points;
+}
+
+std::optional<dev_t> MountTable::deviceOf(const QString& path, const QString& mountinfoPath)
+{
+    const QString clean = QDir::cleanPath(path);
+    std::optional<dev_t> device;
+    for (const QList<QByteArray>& fields : mountLines(mountinfoPath)) {
+        const QList<QByteArray> numbers = fields[2].split(':');
+        bool majorOk = false;
+        bool minorOk = false;
+        if (decodeField(fields[4]) == clean && numbers.size() == 2) {
+            const unsigned major = numbers[0].toUInt(&majorOk);
+            const unsigned minor = numbers[1].toUInt(&minorOk);
+            if (majorOk && minorOk)
+                device = makedev(major, minor);
+        }
+    }
+    return device;
 }
 
 bool MountTable::isMountPoint(const QString& path, const QString& mountinfoPath)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <sys/types.h>
+
 namespace varnel {
 
 // The mount points the kernel lists in a mountinfo file (/proc/self/mountinfo; tests give a
@@ -17,6 +20,9 @@ public:
     // The listed mount point that holds `path` (the longest one it lies under); empty when
     // none does.
     static QString mountPointHolding(const QString& path, const QString& mountinfoPath = QString::fromLatin1(kSystemFile));
+    // The device of the mount at `path` (field 3, "major:minor"; the files on it have it as
+    // st_dev), the one listed last when several are stacked there; none when nothing is.
+    static std::optional<dev_t> deviceOf(const QString& path, const QString& mountinfoPath = QString::fromLatin1(kSystemFile));
     // One escaped field decoded.
     static QString decodeField(const QByteArray& field);
 };

@@ -131,7 +131,7 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
     if (m_wiring.reloadStations)
         m_wiring.reloadStations(true);
 
-    auto unlocked = [self = QPointer<SecureMode>(this), entry](std::optional<QString> mountPath) {
+    auto unlocked = [self = QPointer<SecureMode>(this), entry](std::optional<QString> mountPath, std::optional<QString> notice) {
         if (!self)
             return;
         if (entry != self->m_session || !self->isActive()) {
@@ -143,12 +143,14 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
         }
         self->m_entering = false;
         self->setVaultPath(mountPath);
+        if (notice)
+            self->setLastError(notice);
         self->rescan();
     };
     if (m_wiring.unlockVault)
         m_wiring.unlockVault(std::move(unlocked));
     else
-        unlocked(std::nullopt);
+        unlocked(std::nullopt, std::nullopt);
 }
 
 // Leaving ---------------------------------------------------------------------------------

@@ -43,8 +43,10 @@ struct SecureModeWiring {
     std::function<void()> closePrivateDocument;
 
     // The vault: unlock hands back the mount path (none when it failed; the vault's status
-    // says why); lock detaches it in the background; lockNow detaches before returning (quit).
-    std::function<void(std::function<void(std::optional<QString> mountPath)> unlocked)> unlockVault;
+    // says why) and what the user should know about the unlock (files found in the way of the
+    // mount); lock stops the moves into it and detaches it in the background; lockNow detaches
+    // before returning (quit).
+    std::function<void(std::function<void(std::optional<QString> mountPath, std::optional<QString> notice)> unlocked)> unlockVault;
     std::function<void()> lockVault;
     std::function<void()> lockVaultNow;
 

@@ -8,10 +8,10 @@
 #include "platform/UserDefaults.h"
 #include "secure/MountTable.h"
 #include "secure/PrivateFolder.h"
+#include "secure/VaultMove.h"
 #include "secure/VaultTool.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
@@ -37,44 +37,31 @@ QString passwordAccount()
     return QString::fromLatin1(KeychainStore::kSecureVaultPasswordAccount);
 }
 
-qint64 sizeOnDisk(const QString& path)
+// The first folder the vault can mount at: mountPoint(), else "Secure Vault 1", "Secure Vault 2",
+// … beside it, made when missing. Those passed over because something is in them go to
+// `inTheWay`. Empty when the folder can't be made.
+QString freeMountPoint(QStringList& inTheWay)
 {
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink())
-        return info.size();
-    qint64 total = 0;
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
+    const QString first = SecureVault::mountPoint();
+    for (int count = 0;; ++count) {
+        const QString candidate = count == 0 ? first : first + QLatin1Char(' ') + QString::number(count);
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink())
+            return QDir().mkdir(candidate) ? candidate : QString();
+        if (info.isDir() && !info.isSymLink() && QDir(candidate).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            return candidate;
+        inTheWay << candidate;
     }
-    return total;
 }
 
-// Moves a file, or a folder file by file: the vault is another file system, where a folder
-// can't be renamed into place. Never replaces what lies at `to`. A stop request leaves the
-// file in hand where it was and moves nothing more. Empty on success.
-QString moveTree(const QString& from, const QString& to, std::stop_token stop)
+QString inTheWayNotice(const QStringList& inTheWay, const QString& mount)
 {
-    if (stop.stop_requested())
-        return QStringLiteral("Stopped before %1 was moved.").arg(from);
-    const MoveResult moved = FileMove::moveNoReplace(from, to, stop);
-    if (moved.ok())
-        return {};
-    const QFileInfo source(from);
-    if (!source.isDir() || source.isSymLink())
-        return moved.error;
-    if (!QDir().mkdir(to))
-        return QStringLiteral("Couldn't create %1.").arg(to);
-    const QDir folder(from);
-    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString error = moveTree(folder.filePath(name), to + QLatin1Char('/') + name, stop);
-        if (!error.isEmpty())
-            return error;
-    }
-    if (!QDir().rmdir(from))
-        return QStringLiteral("Couldn't remove %1 after moving its content.").arg(from);
-    return {};
+    QStringList quoted;
+    for (const QString& folder : inTheWay)
+        quoted << QStringLiteral("“") + folder + QStringLiteral("”");
+    return QStringLiteral("Files that aren't in the Secure Vault, and aren't encrypted, were found in %1 and left there "
+                          "untouched. The vault opened in “%2” instead.")
+        .arg(quoted.join(QStringLiteral(", ")), mount);
 }
 
 } // namespace
@@ -92,6 +79,7 @@ SecureVault::SecureVault(UserDefaults& defaults, SecureVaultTools tools, QObject
     , m_hostDisk(defaults.string(QString::fromLatin1(kHostDiskKey)))
     , m_sizeGigabytes(defaults.integer(QString::fromLatin1(kSizeKey), kDefaultSizeGigabytes))
 {
+    m_moves.setMaxThreadCount(1); // one move at a time, and the unlock's clean-up never beside one
 }
 
 std::optional<QString> SecureVault::bundlePath() const
@@ -260,10 +248,12 @@ void SecureVault::startUnlock(std::function<void()> done)
 void SecureVault::attach(const QString& bundle, QByteArray password, std::function<void()> done)
 {
     setStatus(QStringLiteral("Unlocking the Secure Vault…"));
-    const QString mount = mountPoint();
-    if (!makePrivateFolder(QFileInfo(mount).absolutePath()) || !QDir().mkpath(mount)) {
+    m_unlockNotice.reset();
+    QStringList inTheWay;
+    const QString mount = makePrivateFolder(QFileInfo(mountPoint()).absolutePath()) ? freeMountPoint(inTheWay) : QString();
+    if (mount.isEmpty()) {
         wipeSecret(password);
-        return fail(kVaultErrorPrefix + QStringLiteral("couldn't create %1").arg(mount), done);
+        return fail(kVaultErrorPrefix + QStringLiteral("couldn't create %1").arg(mountPoint()), done);
     }
     // -f: gocryptfs stays this program's child rather than a daemon, so it ends with it.
     QProcess* serving = VaultTool::startServing(m_tools.gocryptfs, {QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("--"), bundle, mount},
@@ -277,12 +267,19 @@ void SecureVault::attach(const QString& bundle, QByteArray password, std::functi
     // then the table is read a few times a second; the tool ending first is a failure.
     auto* ready = new QTimer(serving);
     ready->setInterval(50);
-    const auto mounted = [this, ready, mount, done] {
+    const auto mounted = [this, ready, mount, inTheWay, done] {
         if (!isMounted(mount))
             return;
         ready->stop();
         m_mountedPath = mount;
+        m_mountDevice = MountTable::deviceOf(mount, m_tools.mountinfo).value_or(0);
+        if (!inTheWay.isEmpty())
+            m_unlockNotice = inTheWayNotice(inTheWay, mount);
         setStatus(std::nullopt);
+        onMoveThread([mount, device = m_mountDevice](const std::stop_token& stop) {
+            VaultMove::removeCutShortCopies(mount, device, stop);
+            return std::function<void()>();
+        });
         if (done)
             done();
     };
@@ -305,10 +302,19 @@ void SecureVault::startLock(std::function<void()> done)
             done();
         return;
     }
-    const QString mount = *m_mountedPath;
+    // Nothing may hold the mount, or write where it was, as it goes: the moves end first.
+    m_locking = true;
+    m_stopMoves.request_stop();
+    afterMoves([this, mount = *m_mountedPath, done = std::move(done)]() mutable { detach(mount, std::move(done)); });
+}
+
+void SecureVault::detach(const QString& mount, std::function<void()> done)
+{
     const auto finish = [self = QPointer<SecureVault>(this), mount, done](const VaultToolResult& last) {
         if (!self)
             return;
+        self->m_locking = false;
+        self->m_stopMoves = std::stop_source();
         if (self->isMounted(mount)) {
             self->setStatus(kVaultErrorPrefix + last.message);
         } else {
@@ -330,69 +336,81 @@ void SecureVault::startLock(std::function<void()> done)
 void SecureVault::lockNow()
 {
     stopMoves();
-    const QString mount = m_mountedPath.value_or(mountPoint());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    VaultToolResult last{true, {}};
-    while (isMounted(mount) && elapsed.elapsed() < 5000) {
-        last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), mount});
-        if (isMounted(mount))
-            QThread::msleep(200);
+    // After a crash, whatever is mounted in the vault's own folder was left by it.
+    QStringList mounts;
+    if (m_mountedPath) {
+        mounts << *m_mountedPath;
+    } else {
+        const QString folder = QFileInfo(mountPoint()).absolutePath();
+        for (const QString& point : MountTable::mountPoints(m_tools.mountinfo)) {
+            if (QFileInfo(point).absolutePath() == folder)
+                mounts << point;
+        }
     }
-    if (isMounted(mount))
-        last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount});
-    if (isMounted(mount)) {
-        setStatus(kVaultErrorPrefix + last.message);
+    std::optional<QString> failure;
+    for (const QString& mount : mounts) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        VaultToolResult last{true, {}};
+        while (isMounted(mount) && elapsed.elapsed() < 5000) {
+            last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), mount});
+            if (isMounted(mount))
+                QThread::msleep(200);
+        }
+        if (isMounted(mount))
+            last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount});
+        if (isMounted(mount))
+            failure = kVaultErrorPrefix + last.message;
+    }
+    if (failure) {
+        setStatus(failure);
         return;
     }
     m_mountedPath.reset();
     setStatus(std::nullopt);
 }
 
-QString SecureVault::freeName(const QString& folder, const QString& fileName)
-{
-    const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(fileName)) && !QFileInfo(dir.filePath(fileName)).isSymLink())
-        return fileName;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const bool hasExtension = dot > 0;
-    const QString stem = hasExtension ? fileName.left(dot) : fileName;
-    const QString extension = hasExtension ? fileName.mid(dot) : QString();
-    for (int count = 2;; ++count) {
-        const QString candidate = stem + QLatin1Char(' ') + QString::number(count) + extension;
-        if (!QFileInfo::exists(dir.filePath(candidate)) && !QFileInfo(dir.filePath(candidate)).isSymLink())
-            return candidate;
-    }
-}
-
 void SecureVault::moveIn(const QString& path, std::function<void(std::optional<QString>, QString)> done)
 {
-    if (!m_mountedPath)
+    if (!m_mountedPath || m_locking)
         return done(std::nullopt, QStringLiteral("The Secure Vault isn't unlocked."));
-    const QString mount = *m_mountedPath;
     const QString name = QFileInfo(path).fileName();
-    const QString destination = mount + QLatin1Char('/') + freeName(mount, name);
-    const qint64 ceiling = m_sizeGigabytes * kBytesPerGigabyte;
     setStatus(QStringLiteral("Moving “") + name + QStringLiteral("” into the vault…"));
-    // The pool is this object's own, and its end waits for the move: posting to `this` is safe.
-    m_moves.start([this, path, mount, destination, ceiling, done, stop = m_stopMoves.get_token()] {
-        // gocryptfs has no size of its own: the ceiling is kept here, as a full image would.
-        QString error;
-        if (sizeOnDisk(mount) + sizeOnDisk(path) > ceiling)
-            error = QStringLiteral("No space left on device");
-        else
-            error = moveTree(path, destination, stop);
+    onMoveThread([this, path, mount = *m_mountedPath, device = m_mountDevice, ceiling = m_sizeGigabytes * kBytesPerGigabyte,
+                  done = std::move(done)](const std::stop_token& stop) {
+        const VaultMoveResult moved = VaultMove::moveIn(path, mount, device, ceiling, stop);
+        return std::function<void()>([this, moved, done] {
+            setStatus(std::nullopt);
+            done(moved.destination, moved.error);
+        });
+    });
+}
+
+void SecureVault::onMoveThread(std::function<std::function<void()>(const std::stop_token&)> work)
+{
+    ++m_movesRunning;
+    // The pool is this object's own, and its end waits for the work: posting to `this` is safe.
+    m_moves.start([this, work = std::move(work), stop = m_stopMoves.get_token()] {
+        std::function<void()> then = work(stop);
         QMetaObject::invokeMethod(
             this,
-            [this, destination, error, done] {
-                setStatus(std::nullopt);
-                if (error.isEmpty())
-                    done(destination, {});
-                else
-                    done(std::nullopt, error);
+            [this, then = std::move(then)] {
+                --m_movesRunning;
+                if (then)
+                    then();
+                if (m_movesRunning == 0 && m_afterMoves)
+                    std::exchange(m_afterMoves, {})();
             },
             Qt::QueuedConnection);
     });
+}
+
+void SecureVault::afterMoves(std::function<void()> then)
+{
+    if (m_movesRunning == 0)
+        then();
+    else
+        m_afterMoves = std::move(then);
 }
 
 void SecureVault::stopMoves()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <sys/types.h>
 
 namespace varnel {
 
@@ -24,6 +25,14 @@ struct SecureVaultTools {
 // the keyring ("secure-vault-password", base64 of 32 random bytes), mounted through FUSE at
 // $XDG_RUNTIME_DIR/olvex-varnel/Secure Vault while Secure Mode is on. Main thread; the tools
 // run as child processes and the main thread never waits for them (except lockNow).
+//
+// A mount-point folder that holds something (an earlier fault, another program) is left as it
+// is: the vault mounts at the first empty one of "Secure Vault 1", "Secure Vault 2", … beside
+// it, and unlockNotice() says where those files lie.
+//
+// Moves into the vault run one at a time on a thread of the vault's own (VaultMove). A lock
+// stops them and detaches only once they have ended, so nothing holds the mount and nothing is
+// written outside it; an unlock removes the hidden copies of moves a crash cut short.
 //
 // gocryptfs serves the mount in the foreground as a child of this program and is sent SIGTERM
 // when the program ends, however it ends, so a crash unmounts the vault too; lockNow at the
@@ -54,10 +63,14 @@ public:
     qint64 sizeGigabytes() const { return m_sizeGigabytes; }
     const std::optional<QString>& mountedPath() const { return m_mountedPath; }
     const std::optional<QString>& status() const { return m_status; }
+    // What the user should know about the last unlock that mounted the vault: which folders in
+    // the way of the mount point hold files, left there. None when none did.
+    const std::optional<QString>& unlockNotice() const { return m_unlockNotice; }
 
     std::optional<QString> bundlePath() const;
     std::optional<QString> legacyBundlePath() const;
-    // $XDG_RUNTIME_DIR/olvex-varnel/Secure Vault, or the same under AppPaths::privateTemp().
+    // $XDG_RUNTIME_DIR/olvex-varnel/Secure Vault, or the same under AppPaths::privateTemp():
+    // where the vault mounts unless that folder holds something.
     static QString mountPoint();
 
     // Stores the disk's folder and the mount point holding it. A mounted vault stays mounted.
@@ -69,23 +82,22 @@ public:
     // mount table lists the mount); every failure goes to status(). `done` follows on the main
     // thread.
     void unlock(std::function<void()> done = {});
-    // Detaches: fusermount3 -u, then -u -z while the mount table still lists it. mountedPath
-    // clears only once the mount is gone; otherwise status() holds the tool's message.
+    // Stops the moves in, and once they have ended (without blocking) detaches: fusermount3 -u,
+    // then -u -z while the mount table still lists it. mountedPath clears only once the mount is
+    // gone; otherwise status() holds the tool's message. Moves asked for meanwhile are refused.
     void lock(std::function<void()> done = {});
-    // At quit and after a crash: stops the moves in (stopMoves), then detaches whatever is
-    // mounted at mountPoint(), trying -u for up to 5 s, then -u -z. Blocks.
+    // At quit and after a crash: stops the moves in (stopMoves), then detaches the vault, or
+    // after a crash whatever is mounted in mountPoint()'s folder, trying -u for up to 5 s, then
+    // -u -z. Blocks.
     void lockNow();
     // Moves a file or folder to the top of the mounted vault ("clip 2.mp4" on a clash), off the
-    // main thread. `done` gets the new path, or the error text.
+    // main thread. `done` gets the new path, or the error text ("Stopped before … was moved."
+    // when a lock or stopMoves stopped it).
     void moveIn(const QString& path, std::function<void(std::optional<QString> newPath, QString error)> done);
     // Stops the moves in and waits for them to end: each file is then either wholly in the
     // vault or untouched where it was (a folder may be split between the two). Blocks for at
     // most one step of a copy.
     void stopMoves();
-
-    // The first free name for `fileName` among `taken` (clip.mp4, clip 2.mp4, clip 3.mp4;
-    // a.tar.gz → a.tar 2.gz; notes → notes 2).
-    static QString freeName(const QString& folder, const QString& fileName);
 
 signals:
     void changed();
@@ -101,7 +113,13 @@ private:
     void setStatus(std::optional<QString> status);
     void fail(const QString& message, const std::function<void()>& done);
     void attach(const QString& bundle, QByteArray password, std::function<void()> done);
+    void detach(const QString& mount, std::function<void()> done);
     bool isMounted(const QString& path) const;
+    // Runs `work` on the move thread with the moves' stop token; what it returns then runs on the
+    // main thread, followed by what waits for the moves to end.
+    void onMoveThread(std::function<std::function<void()>(const std::stop_token&)> work);
+    // Runs `then` once no move is running any more: at once, or after the last one.
+    void afterMoves(std::function<void()> then);
 
     UserDefaults& m_defaults;
     SecureVaultTools m_tools;
@@ -109,10 +127,18 @@ private:
     qint64 m_sizeGigabytes = kDefaultSizeGigabytes;
     std::optional<QString> m_mountedPath;
     std::optional<QString> m_status;
+    std::optional<QString> m_unlockNotice;
+    // The device of the mount at m_mountedPath; every move checks its folders against it.
+    dev_t m_mountDevice = 0;
     std::deque<std::function<void(Finished)>> m_waitingTurns;
     bool m_turnRunning = false;
+    // Moves (and the unlock's clean-up) started and not yet answered on the main thread.
+    int m_movesRunning = 0;
+    std::function<void()> m_afterMoves;
+    // A lock has stopped the moves and waits for them or for the detach.
+    bool m_locking = false;
     std::stop_source m_stopMoves;
-    QThreadPool m_moves; // last: its end waits for the moves, which post to this object
+    QThreadPool m_moves; // one thread; last: its end waits for the moves, which post to this object
 };
 
 } // namespace varnel

@@ -16,10 +16,12 @@ MediaServerSources MediaServerSources::librarySources()
     MediaServerSources sources;
     sources.servedRoots = [] { return LibraryModel::shared().watchedFolders(); };
     sources.excludedRoots = [] {
-        // Secure Mode's folders and mounted vault, the vault's mount point and its disk image.
+        // Secure Mode's folders and mounted vault, the vault's mount points and its disk image.
         QStringList roots = SecureModeState::shared().roots();
         roots.append(SecureVault::mountPoint());
         const SecureVault& vault = SecureVault::shared();
+        if (vault.mountedPath())
+            roots.append(*vault.mountedPath());
         for (const std::optional<QString>& bundle : {vault.bundlePath(), vault.legacyBundlePath()}) {
             if (bundle)
                 roots.append(*bundle);

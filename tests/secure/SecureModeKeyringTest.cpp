@@ -47,7 +47,9 @@ protected:
         SecureModeWiring wiring;
         wiring.authenticate = [](const QString&, std::function<void(bool, QString)> answered) { answered(true, {}); };
         wiring.reloadStations = [this](bool secure) { privateStations = secure ? stations.load() : std::nullopt; };
-        wiring.unlockVault = [](std::function<void(std::optional<QString>)> unlocked) { unlocked(std::nullopt); };
+        wiring.unlockVault = [](std::function<void(std::optional<QString>, std::optional<QString>)> unlocked) {
+            unlocked(std::nullopt, std::nullopt);
+        };
         mode.setWiring(std::move(wiring));
     }
 

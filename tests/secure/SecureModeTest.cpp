@@ -24,7 +24,7 @@ namespace varnel {
 namespace {
 
 using Kind = PlayHistoryEntry::Kind;
-using Unlocked = std::function<void(std::optional<QString>)>;
+using Unlocked = std::function<void(std::optional<QString>, std::optional<QString>)>;
 
 // Secure Mode over fakes of everything it calls; `log` lists the calls in order.
 class SecureModeTest : public ::testing::Test {
@@ -85,7 +85,7 @@ protected:
         ASSERT_TRUE(pendingAuthentication);
         std::exchange(pendingAuthentication, nullptr)(true, {});
         ASSERT_TRUE(pendingUnlock);
-        std::exchange(pendingUnlock, nullptr)(std::move(vault));
+        std::exchange(pendingUnlock, nullptr)(std::move(vault), std::nullopt);
     }
     void waitForScans()
     {
@@ -154,8 +154,11 @@ TEST_F(SecureModeTest, EnteringStopsPlaybackWhileOffThenBringsInTheProfileStatio
 
     const QString vault = dir.file(QStringLiteral("vault"));
     QDir().mkpath(vault);
-    std::exchange(pendingUnlock, nullptr)(vault);
+    // What the vault tells about its unlock reaches the user.
+    const QString notice = QStringLiteral("Files that aren't in the Secure Vault were found in “/run/v”.");
+    std::exchange(pendingUnlock, nullptr)(vault, notice);
     EXPECT_EQ(mode.roots(), QStringList({folder, vault}));
+    EXPECT_EQ(mode.lastError(), notice);
     EXPECT_TRUE(mode.isScanning());
     waitForScans();
     EXPECT_EQ(ids(mode.tracks()), QStringList{folder + QStringLiteral("/a.wav")});
@@ -222,7 +225,7 @@ TEST_F(SecureModeTest, ALeaveDuringTheUnlockLocksTheLateMountAndSkipsTheRest)
     QCoreApplication::processEvents();
     log.clear();
 
-    unlocked(dir.file(QStringLiteral("Secure Vault")));
+    unlocked(dir.file(QStringLiteral("Secure Vault")), std::nullopt);
     EXPECT_EQ(log, QStringList{"lock vault"});
     EXPECT_FALSE(mode.vaultPath());
     EXPECT_FALSE(mode.isScanning());

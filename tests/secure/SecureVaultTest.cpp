@@ -3,19 +3,27 @@
 #include "platform/InMemoryKeychain.h"
 #include "platform/UserDefaults.h"
 #include "secure/MountTable.h"
+#include "secure/VaultMove.h"
 #include "secure/VaultTool.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel {
 namespace {
@@ -33,8 +41,10 @@ protected:
     }
     void TearDown() override
     {
-        if (MountTable::isMountPoint(SecureVault::mountPoint()))
-            QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", SecureVault::mountPoint()});
+        for (const QString& point : MountTable::mountPoints()) {
+            if (point.startsWith(dir.file(QStringLiteral("runtime/"))))
+                QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", point});
+        }
         KeychainStore::setShared(previousKeychain);
     }
 
@@ -248,6 +258,174 @@ TEST_F(SecureVaultTest, AMoveStoppedHalfWayLeavesEachFileMovedOrUntouched)
     EXPECT_EQ(moveIn(vault, dir.write(QStringLiteral("later.txt"), "later")).first, mount + "/later.txt");
 }
 
+// The hidden copies of moves under `folder`, at any depth.
+QStringList moveCopiesUnder(const QString& folder)
+{
+    QStringList copies;
+    QDirIterator it(folder, {QStringLiteral(".*.move-*")}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        copies << it.next();
+    return copies;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Leaving Secure Mode locks the vault while a move into it may be sizing the vault or copying:
+// the move stops first, so nothing lands in the bare mount-point folder and the vault opens again.
+TEST_F(SecureVaultTest, LockingDuringAMoveLeavesEachFileInPlaceOrWhollyInTheVault)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
+    const QString mount = vaultMount();
+    // Thousands of files make sizing the vault take a while: a lock comes while it runs. Links
+    // to one empty file, made from a few threads at once, are the cheapest files to make there.
+    const QByteArray seed = QFile::encodeName(dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/seed"), {}));
+    std::atomic<int> failedLinks = 0;
+    {
+        std::vector<std::jthread> makers;
+        for (int folder = 0; folder < 6; ++folder) {
+            const QString path = mount + "/old " + QString::number(folder);
+            ASSERT_TRUE(QDir().mkdir(path));
+            makers.emplace_back([&failedLinks, &seed, path] {
+                for (int file = 0; file < 500; ++file) {
+                    if (::link(seed.constData(), QFile::encodeName(path + "/" + QString::number(file)).constData()) != 0)
+                        ++failedLinks;
+                }
+            });
+        }
+    }
+    ASSERT_EQ(failedLinks.load(), 0);
+
+    struct Case {
+        const char* folder;
+        bool waitForTheCopy; // lock once a file's copy has begun, else straight after the move starts
+    };
+    const Case cases[] = {{"Straight away", false}, {"During the copy", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString source = dir.file(QString::fromLatin1(c.folder));
+        std::map<QString, QByteArray> contents;
+        for (int file = 0; file < 20; ++file) {
+            const QString name = QStringLiteral("photo %1.jpg").arg(file);
+            QByteArray bytes((1 << 20) + 4096, char('a' + file)); // two steps of a copy
+            bytes.prepend(name.toUtf8());
+            contents[name] = bytes;
+            dir.write(QString::fromLatin1(c.folder) + "/" + name, bytes);
+        }
+
+        std::optional<std::pair<std::optional<QString>, QString>> answer;
+        QStringList copiesWhenAnswered;
+        vault.moveIn(source, [&](std::optional<QString> moved, QString error) {
+            copiesWhenAnswered = moveCopiesUnder(mount);
+            answer.emplace(moved, error);
+        });
+        if (c.waitForTheCopy) {
+            ASSERT_TRUE(test::waitFor([&] { return answer.has_value() || !moveCopiesUnder(mount + "/" + c.folder).isEmpty(); }, 120000));
+        }
+        ASSERT_NO_FATAL_FAILURE(lock(vault));
+        ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
+
+        // Only a move that had finished before the lock may report success (checked below).
+        if (!c.waitForTheCopy || !answer->first) {
+            EXPECT_TRUE(answer->second.startsWith(QStringLiteral("Stopped before "))) << answer->second.toStdString();
+        }
+        EXPECT_EQ(copiesWhenAnswered, QStringList());
+        EXPECT_FALSE(MountTable::isMountPoint(mount));
+        EXPECT_EQ(entriesOf(mount), QStringList()) << "files in plain form in the mount-point folder";
+
+        ASSERT_NO_FATAL_FAILURE(unlock(vault));
+        ASSERT_EQ(vault.mountedPath(), mount) << vault.status().value_or(QString()).toStdString();
+        for (const auto& [name, bytes] : contents) {
+            const QString inPlace = source + "/" + name;
+            const QString inVault = mount + "/" + c.folder + "/" + name;
+            EXPECT_NE(QFileInfo::exists(inPlace), QFileInfo::exists(inVault)) << name.toStdString();
+            if (answer->first) {
+                EXPECT_TRUE(QFileInfo::exists(inVault)) << name.toStdString();
+            }
+            EXPECT_EQ(test::readFile(QFileInfo::exists(inPlace) ? inPlace : inVault), bytes) << name.toStdString();
+        }
+        EXPECT_EQ(moveCopiesUnder(mount), QStringList());
+    }
+}
+
+// A vault detached behind the program's back leaves a bare folder at its mount point: a move
+// then writes nothing there and leaves its source as it was.
+TEST_F(SecureVaultTest, AMoveIntoAVaultDetachedMeanwhileWritesNothingAndKeepsTheSource)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
+    const QString mount = vaultMount();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("fusermount3"), {"-u", mount}), 0);
+    ASSERT_TRUE(vault.mountedPath());
+
+    const QString song = dir.write(QStringLiteral("song.mp3"), "song");
+    EXPECT_EQ(moveIn(vault, song), std::make_pair(std::optional<QString>(), QStringLiteral("The Secure Vault isn't unlocked.")));
+    EXPECT_EQ(test::readFile(song), QByteArray("song"));
+    EXPECT_EQ(entriesOf(mount), QStringList());
+}
+
+// Files in the mount-point folder (an earlier fault, another program) are no dead end: they
+// stay where they are, the vault opens all the same, and the user learns where they lie.
+TEST_F(SecureVaultTest, FilesInTheMountPointFolderStayThereAndTheVaultStillOpens)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
+    const QString mount = vaultMount();
+    dir.write(QStringLiteral("inside.txt"), "inside");
+    ASSERT_TRUE(moveIn(vault, dir.file(QStringLiteral("inside.txt"))).first);
+    ASSERT_NO_FATAL_FAILURE(lock(vault));
+    const QString stray = dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/left behind.txt"), "plain");
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(unlock(vault));
+        ASSERT_TRUE(vault.mountedPath()) << vault.status().value_or(QString()).toStdString();
+        EXPECT_EQ(vault.mountedPath(), mount + " 1");
+        EXPECT_EQ(vault.unlockNotice(), "Files that aren't in the Secure Vault, and aren't encrypted, were found in “" + mount
+                                            + "” and left there untouched. The vault opened in “" + mount + " 1” instead.");
+        EXPECT_EQ(test::readFile(*vault.mountedPath() + "/inside.txt"), QByteArray("inside"));
+        EXPECT_EQ(test::readFile(stray), QByteArray("plain"));
+        ASSERT_NO_FATAL_FAILURE(lock(vault));
+    }
+    EXPECT_EQ(entriesOf(mount), QStringList{"left behind.txt"});
+
+    // Once they are gone the vault opens at its own place again, and there is nothing to tell.
+    ASSERT_TRUE(QFile::remove(stray));
+    ASSERT_NO_FATAL_FAILURE(unlock(vault));
+    EXPECT_EQ(vault.mountedPath(), mount);
+    EXPECT_EQ(vault.unlockNotice(), std::nullopt);
+}
+
+// The hidden copy of a move that a crash cut short is removed at the next unlock; a file of
+// the user's that merely looks alike stays.
+TEST_F(SecureVaultTest, UnlockingRemovesTheCopiesOfMovesACrashCutShort)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
+    const QString mount = vaultMount();
+    const QStringList leftovers{dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/.song.mp3.move-3kq9z"), "part"),
+                                dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/Trip/.clip.mp4.move-a0"), "part")};
+    const QString usersOwn = dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/.mix.move-Final"), "mine");
+    ASSERT_NO_FATAL_FAILURE(lock(vault));
+
+    ASSERT_NO_FATAL_FAILURE(unlock(vault));
+    ASSERT_EQ(vault.mountedPath(), mount);
+    EXPECT_TRUE(test::waitFor([&] { return moveCopiesUnder(mount) == QStringList{usersOwn}; })) << moveCopiesUnder(mount).join(", ").toStdString();
+    EXPECT_EQ(test::readFile(usersOwn), QByteArray("mine"));
+    EXPECT_TRUE(QFileInfo::exists(mount + "/Trip"));
+}
+
 TEST_F(SecureVaultTest, AWrongPasswordInTheKeyringGivesTheToolsMessage)
 {
     if (!fuseWorks())
@@ -362,13 +540,16 @@ TEST(VaultNames, AClashGetsTheNextCountBeforeTheExtension)
     test::TempDir dir;
     for (const char* name : {"clip.mp4", "clip 2.mp4", "notes", "a.tar.gz", ".hidden"})
         dir.write(QString::fromLatin1(name), "x");
+    const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
     struct Case {
         const char* name;
         const char* free;
     };
     const Case cases[] = {{"clip.mp4", "clip 3.mp4"}, {"notes", "notes 2"}, {"a.tar.gz", "a.tar 2.gz"}, {".hidden", ".hidden 2"}, {"new.mp3", "new.mp3"}};
     for (const Case& c : cases)
-        EXPECT_EQ(SecureVault::freeName(dir.path(), QString::fromLatin1(c.name)), QString::fromLatin1(c.free));
+        EXPECT_EQ(VaultMove::freeName(folder, QString::fromLatin1(c.name)), QString::fromLatin1(c.free));
+    ::close(folder);
 }
 
 TEST(MountTableFields, DecodeTheKernelsEscapes)
