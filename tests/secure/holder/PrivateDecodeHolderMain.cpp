@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     varnel::SecureMode& mode = varnel::SecureMode::shared();
     varnel::SecureModeWiring wiring;
     wiring.authenticate = [](const QString&, std::function<void(bool, QString)> answered) { answered(true, {}); };
-    wiring.unlockVault = [](std::function<void(std::optional<QString>)> unlocked) { unlocked(std::nullopt); };
+    wiring.unlockVault = [](std::function<void(std::optional<QString>, std::optional<QString>)> unlocked) { unlocked(std::nullopt, std::nullopt); };
     mode.setWiring(std::move(wiring));
     mode.enter();
     mode.addFolders({arguments[1]});
