@@ -1,6 +1,7 @@
 #include "mediatools/ToolProcess.h"
 
 #include "mediatools/FFmpegRunner.h"
+#include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/ToolChildren.h"
 #include "mediatools/Utf8Tail.h"
 
@@ -37,6 +38,10 @@ QThreadPool& ToolProcess::pool(ToolPriority priority)
 }
 
 namespace {
+
+// The error output a run keeps: past the limit, only its last bytes are kept.
+constexpr qsizetype kErrorTailLimitBytes = 4096;
+constexpr qsizetype kErrorTailKeepBytes = 1024;
 
 // How one child ended.
 struct Ended {
@@ -144,15 +149,16 @@ QString ToolProcess::stoppedText(const QString& tool, Stop stop, std::chrono::mi
 
 ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds)
 {
-    // Only the tail of the error output is kept, so a long log never fills the memory; one
-    // byte more than reported, so utf8Tail sees where it cuts.
+    // Only the tail of the error output is kept, so a long log never fills the memory; enough
+    // of it that ffmpeg's banner and statistics can be left out before the last bytes are
+    // taken, and more than reported, so utf8Tail sees where it cuts.
     QByteArray tail;
     const Ended ended = runChild(
         tool, arguments, QProcess::StandardError,
         [&tail](const QByteArray& more) {
             tail.append(more);
-            if (tail.size() > kFailureTailBytes + 1)
-                tail.remove(0, tail.size() - kFailureTailBytes - 1);
+            if (tail.size() > kErrorTailLimitBytes)
+                tail = tail.right(kErrorTailKeepBytes);
         },
         bounds);
     if (ended.stopped != Stop::none)
@@ -162,7 +168,7 @@ ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStri
     if (ended.exitedWithZero)
         return {true, {}};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(utf8Tail(tail, kFailureTailBytes));
+    const QString text = decoder.decode(utf8Tail(withoutBannerAndStatistics(tail), kFailureTailBytes));
     if (decoder.hasError())
         return {false, QStringLiteral("exit %1").arg(ended.exitCode)};
     return {false, text};

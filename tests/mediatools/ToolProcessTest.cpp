@@ -57,6 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "printf '\\303\\251' >&2; head -c 299 /dev/zero | tr '\\0' a >&2; exit 3",
                     QString(299, u'a')},
         FailureCase{"NotUtf8", "printf 'abc\\377def' >&2; exit 5", QStringLiteral("exit 5")},
+        // ffmpeg's banner and progress statistics are never the error.
+        FailureCase{"FFmpegsOwnErrorOnly",
+                    "printf 'ffmpeg version 5.1.8 Copyright (c) 2000-2025\\n  built with gcc 12\\n"
+                    "  configuration: --prefix=/usr\\n  libavutil      57. 28.100 / 57. 28.100\\n"
+                    "  libavcodec     59. 37.100 / 59. 37.100\\n' >&2;"
+                    "printf 'size=     256kB time=00:00:01.00 bitrate=2097.2kbits/s speed=1x\\r' >&2;"
+                    "printf '/m/song.ogg: Permission denied\\n' >&2; exit 1",
+                    QStringLiteral("/m/song.ogg: Permission denied\n")},
         // Several megabytes of error output must neither stall the child nor be kept whole.
         FailureCase{"LongLogDoesNotStall",
                     "head -c 4000000 /dev/zero | tr '\\0' y >&2; head -c 4000000 /dev/zero; printf 'end' >&2; exit 4",
