@@ -3,7 +3,15 @@
 #include "mediatools/ToolInstaller.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel {
 namespace {
@@ -26,10 +34,28 @@ Guarded guard(const std::optional<QString>& ffprobe, const QStringList& argument
 {
     if (!ffprobe)
         return {std::nullopt, MediaInputGuard::noProbeText()};
-    std::optional<QStringList> pinned = MediaInputGuard::pinnedBlocking(*ffprobe, arguments, opened);
+    QString failureText;
+    std::optional<QStringList> pinned = MediaInputGuard::pinnedBlocking(*ffprobe, arguments, opened, &failureText);
     if (!pinned)
-        return {std::nullopt, MediaInputGuard::refusedText()};
+        return {std::nullopt, failureText};
     return {std::move(pinned), {}};
+}
+
+// What ffmpeg itself says of a file it can't open at all ("<path>: Permission denied"), so a
+// missing, unreadable or folder input keeps its reason; none when the file opens.
+std::optional<QString> openFailureText(const QString& source)
+{
+    const int descriptor = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int error = descriptor < 0 ? errno : 0;
+    if (descriptor >= 0) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode))
+            error = EISDIR;
+        ::close(descriptor);
+    }
+    if (error == 0)
+        return std::nullopt;
+    return source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -86,7 +112,7 @@ std::optional<QString> MediaInputGuard::formatBlocking(const QString& ffprobe, c
 }
 
 std::optional<QStringList> MediaInputGuard::pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
-                                                           const OpenedFilePtr& opened)
+                                                           const OpenedFilePtr& opened, QString* failureText)
 {
     QStringList pinned;
     bool formatGiven = false; // by the caller, among the options of the coming input
@@ -97,8 +123,11 @@ std::optional<QStringList> MediaInputGuard::pinnedBlocking(const QString& ffprob
         } else if (argument == kInputOption && i + 1 < arguments.size()) {
             if (!formatGiven) {
                 const std::optional<QString> format = formatBlocking(ffprobe, arguments.at(i + 1), opened);
-                if (!format)
+                if (!format) {
+                    if (failureText)
+                        *failureText = (opened ? std::nullopt : openFailureText(arguments.at(i + 1))).value_or(refusedText());
                     return std::nullopt;
+                }
                 pinned << kFormatOption << *format;
             }
             formatGiven = false;

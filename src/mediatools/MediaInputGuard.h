@@ -47,9 +47,11 @@ public:
                                                  const OpenedFilePtr& opened = {});
 
     // An ffmpeg argument list with every input pinned: "-f" and its demuxer put before each
-    // "-i" that has no format of the caller's. None when an input is refused.
+    // "-i" that has no format of the caller's. None when an input is refused; `failureText`,
+    // when given, then says why: what ffmpeg says of a file that can't be opened at all
+    // ("<path>: Permission denied"), else refusedText().
     static std::optional<QStringList> pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
-                                                     const OpenedFilePtr& opened = {});
+                                                     const OpenedFilePtr& opened = {}, QString* failureText = nullptr);
     // `arguments` with "-f" and `format` put before their first "-i".
     static QStringList pinned(const QStringList& arguments, const QString& format);
     // An ffprobe argument list (its input last) with the input pinned; none when refused.
@@ -57,15 +59,15 @@ public:
 
     // FFmpegRunner::run behind the guard: the inputs are checked first (with `ffprobe`, found
     // by ToolInstaller::locate when none is given) and a refused one ends the run Failed with
-    // refusedText() (noProbeText() without ffprobe), starting no ffmpeg. `opened` is inherited
-    // by ffmpeg and ffprobe.
+    // the text of pinnedBlocking (noProbeText() without ffprobe), starting no ffmpeg. `opened`
+    // is inherited by ffmpeg and ffprobe.
     static void runFFmpeg(const QString& ffmpeg, const QStringList& arguments, double sourceDurationSeconds,
                           FFmpegRunner::Progress progress, FFmpegRunner::Completion done,
                           const CancellationPtr& cancellation = {}, QObject* context = nullptr,
                           const std::optional<QString>& ffprobe = std::nullopt, const OpenedFilePtr& opened = {});
 
-    // ToolProcess::run of an ffmpeg list behind the guard (a refusal fails with refusedText(),
-    // a missing ffprobe with noProbeText()).
+    // ToolProcess::run of an ffmpeg list behind the guard (a refusal fails with the text of
+    // pinnedBlocking, a missing ffprobe with noProbeText()).
     static QFuture<ToolProcess::RunResult> run(const QString& ffmpeg, const QStringList& arguments,
                                                const ToolJobBounds& bounds = {});
     // ToolProcess::capture of an ffprobe list behind the guard (a refusal gives nothing).

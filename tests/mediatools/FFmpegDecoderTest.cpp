@@ -164,11 +164,12 @@ TEST_F(FFmpegDecoderTest, AFailedDecodeSaysWhatFFmpegSaid)
     EXPECT_EQ(failed.error->kind, DecodeError::Kind::decodeFailed);
     EXPECT_EQ(failed.error->description(), QStringLiteral("Couldn't decode: Invalid data found when processing input\n"));
 
-    // A missing file is refused by the input guard before ffmpeg runs.
+    // A missing file is refused by the input guard before ffmpeg runs, with ffmpeg's own words.
     const Decoded missing = decode(dir.file(QStringLiteral("gone.ogg")));
     ASSERT_TRUE(missing.error);
     EXPECT_EQ(missing.error->kind, DecodeError::Kind::decodeFailed);
-    EXPECT_EQ(missing.error->description(), QStringLiteral("Couldn't decode: ") + MediaInputGuard::refusedText());
+    EXPECT_EQ(missing.error->description(),
+              QStringLiteral("Couldn't decode: ") + dir.file(QStringLiteral("gone.ogg")) + QStringLiteral(": No such file or directory"));
     EXPECT_FALSE(FFmpegDecoder::cachedCopy(dir.file(QStringLiteral("gone.ogg"))));
 }
 
