@@ -22,6 +22,29 @@
 namespace varnel {
 namespace {
 
+// Accepts the documents, starts the program with "-prepare films" in `dir` and reads its report
+// into `out` until "VARNEL-PREPARE finished" or the program's end; whether the report finished.
+bool runPrepare(const test::TempDir& dir, QProcess& program, QByteArray& out, int timeoutMs)
+{
+    {
+        UserDefaults defaults(dir.file(QStringLiteral("config/Olvex Varnel/defaults.json")));
+        LegalAcceptanceModel legal(defaults);
+        if (!legal.record(LegalAcceptance::Action::AcceptAndContinue, true, true))
+            return false;
+    }
+    program.setProcessEnvironment(test::programEnvironment(dir));
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(VARNEL_EXECUTABLE), {QStringLiteral("-prepare"), QStringLiteral("films")});
+    if (!program.waitForStarted(10000))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            out += program.readAllStandardOutput();
+            return out.contains("VARNEL-PREPARE finished\n") || program.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+}
+
 TEST(PrepareSwitchTest, ReportsTheFoldersJobsAndKeepsRunning)
 {
     test::TempDir dir;
@@ -32,24 +55,9 @@ TEST(PrepareSwitchTest, ReportsTheFoldersJobsAndKeepsRunning)
     dir.write(QStringLiteral("films/clip.mp4"), "");
     dir.write(QStringLiteral("data/Olvex Varnel/Converted/") + ConvertedCopyStore::key(film) + QStringLiteral(".mp4"),
               "a copy");
-    {
-        UserDefaults defaults(dir.file(QStringLiteral("config/Olvex Varnel/defaults.json")));
-        LegalAcceptanceModel legal(defaults);
-        ASSERT_TRUE(legal.record(LegalAcceptance::Action::AcceptAndContinue, true, true));
-    }
-
     QProcess program;
-    program.setProcessEnvironment(test::programEnvironment(dir));
-    program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(VARNEL_EXECUTABLE), {QStringLiteral("-prepare"), QStringLiteral("films")});
-    ASSERT_TRUE(program.waitForStarted(10000));
     QByteArray out;
-    const bool finished = QTest::qWaitFor(
-        [&] {
-            out += program.readAllStandardOutput();
-            return out.contains("VARNEL-PREPARE finished\n") || program.state() == QProcess::NotRunning;
-        },
-        60000);
+    const bool finished = runPrepare(dir, program, out, 60000);
     EXPECT_TRUE(finished) << out.toStdString();
     EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("VARNEL-PREPARE done Film.mkv: skipped(\"Already prepared\")\n"
                                                      "VARNEL-PREPARE finished\n"))
@@ -75,24 +83,9 @@ TEST(PrepareSwitchTest, ListsNamedLikeVideosAreRefusedAndNothingIsConverted)
     dir.write(QStringLiteral("films/holiday.mkv"),
               "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
     dir.write(QStringLiteral("films/party.mkv"), "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n");
-    {
-        UserDefaults defaults(dir.file(QStringLiteral("config/Olvex Varnel/defaults.json")));
-        LegalAcceptanceModel legal(defaults);
-        ASSERT_TRUE(legal.record(LegalAcceptance::Action::AcceptAndContinue, true, true));
-    }
-
     QProcess program;
-    program.setProcessEnvironment(test::programEnvironment(dir));
-    program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(VARNEL_EXECUTABLE), {QStringLiteral("-prepare"), QStringLiteral("films")});
-    ASSERT_TRUE(program.waitForStarted(10000));
     QByteArray out;
-    const bool finished = QTest::qWaitFor(
-        [&] {
-            out += program.readAllStandardOutput();
-            return out.contains("VARNEL-PREPARE finished\n") || program.state() == QProcess::NotRunning;
-        },
-        120000);
+    const bool finished = runPrepare(dir, program, out, 120000);
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     program.waitForFinished(10000);
     ASSERT_TRUE(finished) << out.toStdString();
