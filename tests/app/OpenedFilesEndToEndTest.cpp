@@ -165,14 +165,14 @@ TEST_F(OpenedFilesEndToEndTest, PlaysAVideoAndKeepsItsPositionAtQuit)
 // Special files under media names: the readers of tags, pictures and facts would wait on the
 // FIFO or read the device for ever. None of them is read, and TERM still ends the program at
 // once. A hang check: the bound is far beyond an ordinary quit on a busy machine.
-TEST_F(OpenedFilesEndToEndTest, QuitsAtOnceWithASpecialFileOpened)
+TEST_F(OpenedFilesEndToEndTest, QuitsAtOnceWithANonRegularFileOpened)
 {
     constexpr int kQuitLimitMs = 8000;
     acceptTheLegalDocuments();
-    const QStringList specialFiles = {m_dir.file("music/fifo.mkv"), m_dir.file("music/urandom.flac")};
-    ASSERT_EQ(::mkfifo(QFile::encodeName(specialFiles[0]).constData(), 0600), 0);
-    ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(specialFiles[1]).constData()), 0);
-    for (const QString& path : specialFiles) {
+    const QStringList nonRegularFiles = {m_dir.file("music/fifo.mkv"), m_dir.file("music/urandom.flac")};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(nonRegularFiles[0]).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(nonRegularFiles[1]).constData()), 0);
+    for (const QString& path : nonRegularFiles) {
         SCOPED_TRACE(path.toStdString());
         // Written on the turn of the event loop that hands the file over.
         const QString ready = m_dir.file("ready-" + QFileInfo(path).fileName());

@@ -84,15 +84,15 @@ TEST(TagReaderRun, FakeFfprobeGetsTheSixArguments)
 
 // ffprobe would wait on a FIFO until its time limit and read a device to its probe limit:
 // only a regular file is handed to it.
-TEST(TagReaderRun, SpecialFilesNeverReachFfprobe)
+TEST(TagReaderRun, NonRegularFilesNeverReachFfprobe)
 {
     test::TempDir dir;
     dir.write(QStringLiteral("answer.json"), R"({"format":{"duration":"3.5","tags":{"title":"Fake"}}})");
     const QString fake = test::writeScript(dir, QStringLiteral("ffprobe"),
                                            "echo \"$6\" >> \"$(dirname \"$0\")/runs\"\ncat \"$(dirname \"$0\")/answer.json\"");
-    const QStringList specialFiles = test::makeSpecialFiles(dir.path(), QStringLiteral("flac"));
-    ASSERT_EQ(specialFiles.size(), 3);
-    for (const QString& path : specialFiles)
+    const QStringList nonRegularFiles = test::makeNonRegularFiles(dir.path(), QStringLiteral("flac"));
+    ASSERT_EQ(nonRegularFiles.size(), 3);
+    for (const QString& path : nonRegularFiles)
         EXPECT_FALSE(TagReader::readBlocking(path, fake)) << path.toStdString();
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("runs")))) << test::readFile(dir.file(QStringLiteral("runs"))).toStdString();
     // The same file as a regular one is read.

@@ -53,12 +53,12 @@ TEST(MediaFacts, DiscoversOnAWorker)
 }
 
 // The discoverer would wait on a FIFO and read a device without end: neither is looked at.
-TEST(MediaFacts, SpecialFilesGiveNothingAtOnce)
+TEST(MediaFacts, NonRegularFilesGiveNothingAtOnce)
 {
     test::TempDir dir;
-    const QStringList specialFiles = test::makeSpecialFiles(dir.path(), "mkv");
-    ASSERT_EQ(specialFiles.size(), 3);
-    for (const QString& path : specialFiles) {
+    const QStringList nonRegularFiles = test::makeNonRegularFiles(dir.path(), "mkv");
+    ASSERT_EQ(nonRegularFiles.size(), 3);
+    for (const QString& path : nonRegularFiles) {
         SCOPED_TRACE(path.toStdString());
         auto facts = std::make_shared<MediaFacts>(MediaFacts{-1, {}});
         // Far beyond a refusal, and below the discoverer's own time limit.

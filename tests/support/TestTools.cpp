@@ -69,7 +69,7 @@ bool processEnded(qint64 pid)
     return close >= 0 && line.mid(close + 2, 1) == "Z";
 }
 
-QStringList makeSpecialFiles(const QString& folder, const QString& extension)
+QStringList makeNonRegularFiles(const QString& folder, const QString& extension)
 {
     const QString fifo = folder + QStringLiteral("/fifo.") + extension;
     const QString urandom = folder + QStringLiteral("/urandom.") + extension;

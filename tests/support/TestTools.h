@@ -26,7 +26,7 @@ QByteArray readFile(const QString& path);
 // Special files under media names in `folder`, for readers that must refuse them: a FIFO
 // "fifo.<extension>" and links to /dev/urandom and /dev/zero, "urandom.<extension>" and
 // "zero.<extension>". Their paths in that order; empty when one can't be made.
-QStringList makeSpecialFiles(const QString& folder, const QString& extension);
+QStringList makeNonRegularFiles(const QString& folder, const QString& extension);
 
 // Runs `work` on a thread of its own; true when it ends within `limitMs`. A hang check, with a
 // limit far beyond what the work needs: a thread that doesn't end is left behind.

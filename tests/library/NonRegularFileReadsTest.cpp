@@ -19,13 +19,13 @@ namespace {
 // Far beyond a refusal, which takes no time; a reader that waits or spins never ends.
 constexpr int kHangLimitMs = 20000;
 
-TEST(SpecialFileReads, OnlyARegularFileIsRead)
+TEST(NonRegularFileReads, OnlyARegularFileIsRead)
 {
     test::TempDir dir;
     for (const QString& extension : {QStringLiteral("flac"), QStringLiteral("mp3"), QStringLiteral("m4a")}) {
-        const QStringList specialFiles = test::makeSpecialFiles(dir.path(), extension);
-        ASSERT_EQ(specialFiles.size(), 3);
-        for (const QString& path : specialFiles) {
+        const QStringList nonRegularFiles = test::makeNonRegularFiles(dir.path(), extension);
+        ASSERT_EQ(nonRegularFiles.size(), 3);
+        for (const QString& path : nonRegularFiles) {
             SCOPED_TRACE(path.toStdString());
             auto picture = std::make_shared<QByteArray>("unset");
             auto tags = std::make_shared<std::optional<TrackMetadata>>(TrackMetadata{});
@@ -43,7 +43,7 @@ TEST(SpecialFileReads, OnlyARegularFileIsRead)
     }
 }
 
-TEST(SpecialFileReads, ALinkToARegularFileIsReadAsTheFile)
+TEST(NonRegularFileReads, ALinkToARegularFileIsReadAsTheFile)
 {
     test::TempDir dir;
     const QString song = dir.file(QStringLiteral("song.flac"));
