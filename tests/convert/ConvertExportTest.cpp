@@ -310,9 +310,8 @@ TEST_F(ConvertExportTest, ListsNamedLikeMediaExportNothing)
     const QString secret = media->file("secret.ts");
     ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=1", "-f", "lavfi", "-i",
                                  "sine=frequency=1000:duration=1", "-c:v", "libx264", "-c:a", "aac", "-shortest", secret}));
-    const QString holiday = work.write("holiday.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
-                                                          + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
-    const QString music = work.write("music.m4a", "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n");
+    const QString holiday = work.write("holiday.mkv", test::hlsListNaming(secret));
+    const QString music = work.write("music.m4a", test::ffconcatListNaming(secret));
     const QString wide = copy("wide.mp4");
 
     model->exportEdit({holiday}, VideoEditOptions());

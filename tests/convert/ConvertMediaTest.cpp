@@ -242,9 +242,8 @@ TEST_F(ConvertMediaTest, ListsNamedLikeMediaConvertNothing)
     const QString secret = media->file("secret.ts");
     ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=1", "-f", "lavfi", "-i",
                                  "sine=frequency=1000:duration=1", "-c:v", "libx264", "-c:a", "aac", "-shortest", secret}));
-    const QString holiday = work.write("holiday.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
-                                                          + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
-    const QString party = work.write("party.mp3", "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n");
+    const QString holiday = work.write("holiday.mkv", test::hlsListNaming(secret));
+    const QString party = work.write("party.mp3", test::ffconcatListNaming(secret));
     const QString clip = copy("clip.mp4");
 
     model->convertAudio({holiday, party}, AudioConvertFormat::Mp3_192);

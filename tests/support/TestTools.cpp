@@ -92,4 +92,14 @@ bool endsWithin(std::function<void()> work, int limitMs)
     return done.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready;
 }
 
+QByteArray hlsListNaming(const QString& target)
+{
+    return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + QFile::encodeName(target) + "\n#EXT-X-ENDLIST\n";
+}
+
+QByteArray ffconcatListNaming(const QString& target)
+{
+    return "ffconcat version 1.0\nfile '" + QFile::encodeName(target) + "'\n";
+}
+
 } // namespace varnel::test

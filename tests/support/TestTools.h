@@ -28,6 +28,11 @@ QByteArray readFile(const QString& path);
 // "zero.<extension>". Their paths in that order; empty when one can't be made.
 QStringList makeNonRegularFiles(const QString& folder, const QString& extension);
 
+// The text of lists that name `target` for ffmpeg to read in their place: an HLS playlist and
+// an ffconcat list, for files crafted to look like media.
+QByteArray hlsListNaming(const QString& target);
+QByteArray ffconcatListNaming(const QString& target);
+
 // Runs `work` on a thread of its own; true when it ends within `limitMs`. A hang check, with a
 // limit far beyond what the work needs: a thread that doesn't end is left behind.
 bool endsWithin(std::function<void()> work, int limitMs);
