@@ -33,7 +33,7 @@ struct VaultMoveResult {
 class VaultMove {
 public:
     // The hidden folder at the vault's root that holds the copies in progress, and nothing else.
-    static constexpr const char* kWorkFolderName = ".varnel-moves";
+    static constexpr const char* kWorkFolderName = ".Olvex Varnel Moves";
     // Called on the move thread with a file's source path once its copy is in place, before the
     // source is checked and deleted.
     using CopyPlaced = std::function<void(const QString& source)>;
