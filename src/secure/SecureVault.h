@@ -93,7 +93,7 @@ public:
     void lockNow();
     // Moves a file or folder to the top of the mounted vault ("clip 2.mp4" on a clash), off the
     // main thread. `done` gets the new path, or the error text ("Stopped before … was moved."
-    // when a lock or stopMoves stopped it).
+    // when a lock or stopMoves stopped it; the items left at the source, when some stayed).
     void moveIn(const QString& path, std::function<void(std::optional<QString> newPath, QString error)> done);
     // Stops the moves in and waits for them to end: each file is then either wholly in the
     // vault or untouched where it was (a folder may be split between the two). Blocks for one
