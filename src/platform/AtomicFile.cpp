@@ -256,11 +256,6 @@ QString FileMove::copyName(const QString& fileName)
     return temporaryName(fileName, kMoveMarker);
 }
 
-bool FileMove::isCopyName(QStringView name)
-{
-    return isTemporaryName(name, kMoveMarker);
-}
-
 bool FileMove::copyData(int source, int target, const std::stop_token& stop)
 {
     struct stat sourceInfo {};

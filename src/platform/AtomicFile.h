@@ -45,8 +45,6 @@ public:
     // The name of a move's copy in progress of `fileName`, hidden beside its destination:
     // ".<fileName>.move-<random, base 36>".
     static QString copyName(const QString& fileName);
-    // Whether a file name has that form.
-    static bool isCopyName(QStringView name);
     // Copies what is left of the open file `source` into the open file `target` in steps of
     // 1 MiB, so that a stop request ends it soon; then gives `target` the source's permissions
     // and flushes it to disk. False on failure or stop; `target` may then hold part of the data.

@@ -26,6 +26,7 @@ namespace {
 
 const QString kVaultErrorPrefix = QStringLiteral("Vault error: ");
 constexpr qint64 kBytesPerGigabyte = qint64(1) << 30;
+constexpr int kStopMovesWaitMs = 5000;
 
 QString keyringUnavailable()
 {
@@ -416,7 +417,10 @@ void SecureVault::afterMoves(std::function<void()> then)
 void SecureVault::stopMoves()
 {
     m_stopMoves.request_stop();
-    m_moves.waitForDone();
+    // A move ends within one step of a copy; a read that hangs (a source on a share that went
+    // away) mustn't hold quit up. Such a move keeps its stopped token and removes its copy
+    // once the read returns.
+    m_moves.waitForDone(kStopMovesWaitMs);
     m_stopMoves = std::stop_source();
 }
 

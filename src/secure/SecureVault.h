@@ -32,7 +32,8 @@ struct SecureVaultTools {
 //
 // Moves into the vault run one at a time on a thread of the vault's own (VaultMove). A lock
 // stops them and detaches only once they have ended, so nothing holds the mount and nothing is
-// written outside it; an unlock removes the hidden copies of moves a crash cut short.
+// written outside it; an unlock empties the vault's work folder of the copies of moves a crash
+// cut short, and touches nothing else.
 //
 // gocryptfs serves the mount in the foreground as a child of this program and is sent SIGTERM
 // when the program ends, however it ends, so a crash unmounts the vault too; lockNow at the
@@ -92,11 +93,11 @@ public:
     void lockNow();
     // Moves a file or folder to the top of the mounted vault ("clip 2.mp4" on a clash), off the
     // main thread. `done` gets the new path, or the error text ("Stopped before … was moved."
-    // when a lock or stopMoves stopped it).
+    // when a lock or stopMoves stopped it; the items left at the source, when some stayed).
     void moveIn(const QString& path, std::function<void(std::optional<QString> newPath, QString error)> done);
     // Stops the moves in and waits for them to end: each file is then either wholly in the
-    // vault or untouched where it was (a folder may be split between the two). Blocks for at
-    // most one step of a copy.
+    // vault or untouched where it was (a folder may be split between the two). Blocks for one
+    // step of a copy, and never more than 5 s.
     void stopMoves();
 
 signals:

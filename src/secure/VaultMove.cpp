@@ -123,84 +123,144 @@ std::optional<qint64> bytesBelow(int folder, const std::stop_token& stop)
     return finished ? std::optional(total) : std::nullopt;
 }
 
-// The bytes of a file (a link's target) or of the regular files below a folder; none when stopped.
+// The vault's work folder, made when missing: moves copy there and rename each finished copy
+// into place, so an unlock can empty it without touching anything else in the vault.
+Descriptor openWorkFolder(int root, dev_t device)
+{
+    if (::mkdirat(root, VaultMove::kWorkFolderName, 0700) != 0 && errno != EEXIST)
+        return Descriptor();
+    return openFolderOn(root, QByteArray(VaultMove::kWorkFolderName), device);
+}
+
+// The bytes of a regular file, or of the regular files below a folder, links not followed;
+// none when stopped. Nothing else is moved, so nothing else counts.
 std::optional<qint64> sourceBytes(const QString& source, const std::stop_token& stop)
 {
     const QByteArray path = QFile::encodeName(source);
     struct stat info {};
-    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        const Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        return folder.valid() ? bytesBelow(folder.get(), stop) : std::optional<qint64>(0);
-    }
-    return ::stat(path.constData(), &info) == 0 ? info.st_size : 0;
+    if (::lstat(path.constData(), &info) != 0)
+        return 0;
+    if (S_ISREG(info.st_mode))
+        return info.st_size;
+    if (!S_ISDIR(info.st_mode))
+        return 0;
+    const Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return folder.valid() ? bytesBelow(folder.get(), stop) : std::optional<qint64>(0);
 }
 
-// Gives the finished copy its name in `folder` without replacing anything there.
-bool placeNoReplace(int folder, const QByteArray& copy, const QByteArray& name)
+// Gives the finished copy `copy` in `work` the name `name` in `folder` without replacing
+// anything there. Both lie in the vault, so this is a rename within one mount.
+bool placeNoReplace(int work, const QByteArray& copy, int folder, const QByteArray& name)
 {
-    if (::renameat2(folder, copy.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(work, copy.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != ENOSYS && errno != EINVAL)
         return false;
     // The file system has no no-replace rename: a link, then an unlink, never replaces either.
-    if (::linkat(folder, copy.constData(), folder, name.constData(), 0) != 0)
+    if (::linkat(work, copy.constData(), folder, name.constData(), 0) != 0)
         return false;
-    ::unlinkat(folder, copy.constData(), 0);
+    ::unlinkat(work, copy.constData(), 0);
     return true;
 }
 
-// Copies the file `from` to `name` in `folder` (shown as `to`) and then deletes it. Empty on success.
-QString moveFile(const QString& from, int folder, const QString& name, const QString& to, const std::stop_token& stop)
+// Whether `path` still names the file whose status was `copied`, unchanged since.
+bool isStillTheCopiedFile(const QString& path, const struct stat& copied)
 {
-    const Descriptor source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (!source.valid() || ::fstat(source.get(), &info) != 0)
+    struct stat now {};
+    return ::lstat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == copied.st_dev && now.st_ino == copied.st_ino
+           && now.st_size == copied.st_size && now.st_mtim.tv_sec == copied.st_mtim.tv_sec
+           && now.st_mtim.tv_nsec == copied.st_mtim.tv_nsec;
+}
+
+// One move's shared state, and the items it leaves at their source.
+struct MoveState {
+    int work; // the vault's work folder
+    dev_t device;
+    const std::stop_token& stop;
+    const VaultMove::CopyPlaced& placed;
+    QStringList notMoved; // neither folders nor regular files
+    QStringList changed;  // changed during their copy: in the vault and at the source
+
+    qsizetype leftAtSource() const { return notMoved.size() + changed.size(); }
+};
+
+// Copies the regular file `from` to `name` in `folder` (shown as `to`) and then deletes it,
+// unless it changed meanwhile. Empty on success or when it stays at the source.
+QString moveFile(const QString& from, int folder, const QString& name, const QString& to, MoveState& move)
+{
+    // Opening never blocks (a FIFO without a writer would); the type is decided on the descriptor.
+    const Descriptor source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat copied {};
+    if (!source.valid() && errno == ELOOP) { // swapped for a link since it was listed
+        move.notMoved << from;
+        return {};
+    }
+    if (!source.valid() || ::fstat(source.get(), &copied) != 0)
         return QStringLiteral("Couldn't copy %1 to %2.").arg(from, to);
-    if (S_ISDIR(info.st_mode))
-        return QStringLiteral("Couldn't move the folder %1 to another disk.").arg(from);
+    if (!S_ISREG(copied.st_mode)) {
+        move.notMoved << from;
+        return {};
+    }
     const QByteArray copy = QFile::encodeName(FileMove::copyName(name));
-    bool copied = false;
+    bool finished = false;
     {
-        const Descriptor target(::openat(folder, copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777));
-        copied = target.valid() && FileMove::copyData(source.get(), target.get(), stop);
+        const Descriptor target(
+            ::openat(move.work, copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copied.st_mode & 07777));
+        finished = target.valid() && FileMove::copyData(source.get(), target.get(), move.stop);
     }
-    if (!copied) {
-        ::unlinkat(folder, copy.constData(), 0);
-        return stop.stop_requested() ? stoppedBefore(from) : QStringLiteral("Couldn't copy %1 to %2.").arg(from, to);
+    if (!finished) {
+        ::unlinkat(move.work, copy.constData(), 0);
+        return move.stop.stop_requested() ? stoppedBefore(from) : QStringLiteral("Couldn't copy %1 to %2.").arg(from, to);
     }
-    if (!placeNoReplace(folder, copy, QFile::encodeName(name))) {
+    if (!placeNoReplace(move.work, copy, folder, QFile::encodeName(name))) {
         const QString error = errno == EEXIST ? QStringLiteral("%1 already exists.").arg(to)
                                               : QStringLiteral("Couldn't move %1: %2").arg(from, errnoText());
-        ::unlinkat(folder, copy.constData(), 0);
+        ::unlinkat(move.work, copy.constData(), 0);
         return error;
+    }
+    if (move.placed)
+        move.placed(from);
+    // A file replaced or written to during the copy isn't the one in the vault: it stays.
+    if (!isStillTheCopiedFile(from, copied)) {
+        move.changed << from;
+        return {};
     }
     if (!QFile::remove(from))
         return QStringLiteral("Copied to %1 but couldn't remove %2.").arg(to, from);
     return {};
 }
 
-// Moves `from` to `name` in `folder` (shown as `to`), a folder file by file. Empty on success.
-QString moveTree(const QString& from, int folder, const QString& name, const QString& to, dev_t device, const std::stop_token& stop)
+// Moves `from` to `name` in `folder` (shown as `to`), a folder file by file; anything but
+// folders and regular files stays, and so does a folder that still holds something. Empty on
+// success.
+QString moveTree(const QString& from, int folder, const QString& name, const QString& to, MoveState& move)
 {
-    if (stop.stop_requested())
+    if (move.stop.stop_requested())
         return stoppedBefore(from);
     struct stat info {};
     if (::lstat(QFile::encodeName(from).constData(), &info) != 0)
         return QStringLiteral("Couldn't move %1: %2").arg(from, errnoText());
-    if (!S_ISDIR(info.st_mode))
-        return moveFile(from, folder, name, to, stop);
+    if (S_ISREG(info.st_mode))
+        return moveFile(from, folder, name, to, move);
+    if (!S_ISDIR(info.st_mode)) {
+        move.notMoved << from;
+        return {};
+    }
     const QByteArray nativeName = QFile::encodeName(name);
     if (::mkdirat(folder, nativeName.constData(), 0777) != 0)
         return QStringLiteral("Couldn't create %1.").arg(to);
-    const Descriptor made = openFolderOn(folder, nativeName, device);
+    const Descriptor made = openFolderOn(folder, nativeName, move.device);
     if (!made.valid())
         return QStringLiteral("Couldn't create %1.").arg(to);
+    const qsizetype leftBefore = move.leftAtSource();
     const QDir source(from);
     for (const QString& entry : source.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString error = moveTree(source.filePath(entry), made.get(), entry, to + QLatin1Char('/') + entry, device, stop);
+        const QString error = moveTree(source.filePath(entry), made.get(), entry, to + QLatin1Char('/') + entry, move);
         if (!error.isEmpty())
             return error;
     }
+    if (move.leftAtSource() > leftBefore)
+        return {};
     if (!QDir().rmdir(from))
         return QStringLiteral("Couldn't remove %1 after moving its content.").arg(from);
     return {};
@@ -228,7 +288,7 @@ QString VaultMove::freeName(int folder, const QString& fileName)
 }
 
 VaultMoveResult VaultMove::moveIn(const QString& source, const QString& mountPath, dev_t device, qint64 ceilingBytes,
-                                  const std::stop_token& stop)
+                                  const std::stop_token& stop, const CopyPlaced& placed)
 {
     const Descriptor root = openFolderOn(AT_FDCWD, QFile::encodeName(mountPath), device);
     if (!root.valid())
@@ -240,23 +300,35 @@ VaultMoveResult VaultMove::moveIn(const QString& source, const QString& mountPat
         return {std::nullopt, stoppedBefore(source)};
     if (*vaultBytes + *movedBytes > ceilingBytes)
         return {std::nullopt, QStringLiteral("No space left on device")};
+    // Made before the name is chosen, so that a moved item never takes the work folder's name.
+    const Descriptor work = openWorkFolder(root.get(), device);
+    if (!work.valid())
+        return {std::nullopt, QStringLiteral("Couldn't create %1.").arg(mountPath + QLatin1Char('/') + QLatin1StringView(kWorkFolderName))};
     const QString name = freeName(root.get(), QFileInfo(source).fileName());
     const QString destination = mountPath + QLatin1Char('/') + name;
-    const QString error = moveTree(source, root.get(), name, destination, device, stop);
+    MoveState move{work.get(), device, stop, placed, {}, {}};
+    const QString error = moveTree(source, root.get(), name, destination, move);
     if (!error.isEmpty())
         return {std::nullopt, error};
+    QStringList left;
+    if (!move.notMoved.isEmpty())
+        left << QStringLiteral("Only folders and regular files are moved; left where they were: %1.").arg(move.notMoved.join(QStringLiteral(", ")));
+    if (!move.changed.isEmpty())
+        left << QStringLiteral("Changed during the move, so copied and also left where they were: %1.")
+                    .arg(move.changed.join(QStringLiteral(", ")));
+    if (!left.isEmpty())
+        return {std::nullopt, left.join(QLatin1Char(' '))};
     return {destination, {}};
 }
 
 void VaultMove::removeCutShortCopies(const QString& mountPath, dev_t device, const std::stop_token& stop)
 {
     const Descriptor root = openFolderOn(AT_FDCWD, QFile::encodeName(mountPath), device);
-    if (!root.valid())
+    const Descriptor work = root.valid() ? openFolderOn(root.get(), QByteArray(kWorkFolderName), device) : Descriptor();
+    if (!work.valid())
         return;
-    walk(root.get(), stop, [](int folder, const char* name, unsigned char type) {
-        if (type == DT_REG && FileMove::isCopyName(QFile::decodeName(name)))
-            ::unlinkat(folder, name, 0);
-    });
+    // Only moves write in the work folder: whatever it holds is a copy one of them left.
+    walk(work.get(), stop, [](int folder, const char* name, unsigned char) { ::unlinkat(folder, name, 0); });
 }
 
 } // namespace varnel

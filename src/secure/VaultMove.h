@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <sys/types.h>
@@ -20,19 +21,30 @@ struct VaultMoveResult {
 // same way. So once the vault is detached, nothing lands in the bare mount-point folder: the
 // work goes on into the vault or fails.
 //
-// A file is copied beside its destination under a hidden name (FileMove::copyName), flushed,
-// renamed into place without replacing anything, and only then deleted where it was. A stop
+// Only folders and regular files are moved; anything else (a FIFO, a device, a socket, a link)
+// stays at the source, and so does the folder holding it. A file is opened without blocking,
+// its type checked on the descriptor, copied under a hidden name (FileMove::copyName) into the
+// vault's work folder kWorkFolderName, flushed, renamed from there into place without replacing
+// anything, and only then deleted where it was, provided it is still the file that was copied
+// (same device, inode, size and modification time); otherwise it stays there too. A stop
 // request ends the walk that sizes the vault at once and a copy within 1 MiB; the hidden copy
 // is removed, the file in hand stays where it was and nothing more is moved (a folder may be
 // split between the two places). Any thread; one at a time per vault.
 class VaultMove {
 public:
+    // The hidden folder at the vault's root that holds the copies in progress, and nothing else.
+    static constexpr const char* kWorkFolderName = ".Olvex Varnel Moves";
+    // Called on the move thread with a file's source path once its copy is in place, before the
+    // source is checked and deleted.
+    using CopyPlaced = std::function<void(const QString& source)>;
+
     // Moves `source` (a file or a folder) to the top of the vault mounted at `mountPath` whose
     // mount has `device`, under the first free name, unless the vault's files and the source
-    // together would pass `ceilingBytes` ("No space left on device").
+    // together would pass `ceilingBytes` ("No space left on device"). What stayed at the source
+    // is named in the error, with no destination.
     static VaultMoveResult moveIn(const QString& source, const QString& mountPath, dev_t device, qint64 ceilingBytes,
-                                  const std::stop_token& stop);
-    // Removes the hidden copies that moves cut short by a crash left anywhere in the vault.
+                                  const std::stop_token& stop, const CopyPlaced& placed = {});
+    // Empties the work folder of the copies that moves cut short by a crash left there.
     static void removeCutShortCopies(const QString& mountPath, dev_t device, const std::stop_token& stop);
 
     // The first name free in the open folder `folder` for `fileName` (clip.mp4, clip 2.mp4,

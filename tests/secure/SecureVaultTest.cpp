@@ -241,9 +241,10 @@ TEST_F(SecureVaultTest, AMoveStoppedHalfWayLeavesEachFileMovedOrUntouched)
     }
     std::optional<QString> error;
     vault.moveIn(folder, [&](std::optional<QString>, QString message) { error = message; });
-    // The copy of big.bin has begun once its temporary is in the vault.
+    // The copy of big.bin has begun once its temporary is in the vault's work folder.
+    const QString work = mount + "/" + VaultMove::kWorkFolderName;
     ASSERT_TRUE(test::waitFor([&] {
-        return !QDir(mount + "/Holiday").entryList({QStringLiteral(".big.bin.move-*")}, QDir::Files | QDir::Hidden).isEmpty();
+        return !QDir(work).entryList({QStringLiteral(".big.bin.move-*")}, QDir::Files | QDir::Hidden).isEmpty();
     }, 120000));
     vault.stopMoves();
     ASSERT_TRUE(test::waitFor([&] { return error.has_value(); }));
@@ -253,6 +254,7 @@ TEST_F(SecureVaultTest, AMoveStoppedHalfWayLeavesEachFileMovedOrUntouched)
     EXPECT_FALSE(QFileInfo::exists(folder + "/a small.txt"));
     EXPECT_EQ(QFileInfo(folder + "/big.bin").size(), bigBytes);
     EXPECT_EQ(QDir(mount + "/Holiday").entryList(QDir::Files | QDir::Hidden), QStringList{"a small.txt"});
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     // A later move goes ahead.
     EXPECT_EQ(moveIn(vault, dir.write(QStringLiteral("later.txt"), "later")).first, mount + "/later.txt");
@@ -325,7 +327,8 @@ TEST_F(SecureVaultTest, LockingDuringAMoveLeavesEachFileInPlaceOrWhollyInTheVaul
             answer.emplace(moved, error);
         });
         if (c.waitForTheCopy) {
-            ASSERT_TRUE(test::waitFor([&] { return answer.has_value() || !moveCopiesUnder(mount + "/" + c.folder).isEmpty(); }, 120000));
+            ASSERT_TRUE(test::waitFor(
+                [&] { return answer.has_value() || !moveCopiesUnder(mount + "/" + VaultMove::kWorkFolderName).isEmpty(); }, 120000));
         }
         ASSERT_NO_FATAL_FAILURE(lock(vault));
         ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
@@ -405,8 +408,8 @@ TEST_F(SecureVaultTest, FilesInTheMountPointFolderStayThereAndTheVaultStillOpens
     EXPECT_EQ(vault.unlockNotice(), std::nullopt);
 }
 
-// The hidden copy of a move that a crash cut short is removed at the next unlock; a file of
-// the user's that merely looks alike stays.
+// The hidden copies of moves that a crash cut short lie in the vault's work folder and are
+// removed at the next unlock; files of the user's that merely look alike stay, wherever they are.
 TEST_F(SecureVaultTest, UnlockingRemovesTheCopiesOfMovesACrashCutShort)
 {
     if (!fuseWorks())
@@ -414,16 +417,22 @@ TEST_F(SecureVaultTest, UnlockingRemovesTheCopiesOfMovesACrashCutShort)
     SecureVault vault(defaults, SecureVaultTools{});
     ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
     const QString mount = vaultMount();
-    const QStringList leftovers{dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/.song.mp3.move-3kq9z"), "part"),
-                                dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/Trip/.clip.mp4.move-a0"), "part")};
-    const QString usersOwn = dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/.mix.move-Final"), "mine");
+    const QString work = QStringLiteral("runtime/olvex-varnel/Secure Vault/") + VaultMove::kWorkFolderName;
+    const QStringList leftovers{dir.write(work + "/.song.mp3.move-3kq9z", "part"), dir.write(work + "/.clip.mp4.move-a0", "part")};
+    const QStringList usersOwn{dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/.mix.move-final"), "mine"),
+                               dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/Trip/.clip.mp4.move-a0"), "mine")};
     ASSERT_NO_FATAL_FAILURE(lock(vault));
 
     ASSERT_NO_FATAL_FAILURE(unlock(vault));
     ASSERT_EQ(vault.mountedPath(), mount);
-    EXPECT_TRUE(test::waitFor([&] { return moveCopiesUnder(mount) == QStringList{usersOwn}; })) << moveCopiesUnder(mount).join(", ").toStdString();
-    EXPECT_EQ(test::readFile(usersOwn), QByteArray("mine"));
-    EXPECT_TRUE(QFileInfo::exists(mount + "/Trip"));
+    const auto copiesLeft = [&] {
+        QStringList copies = moveCopiesUnder(mount);
+        copies.sort();
+        return copies;
+    };
+    EXPECT_TRUE(test::waitFor([&] { return copiesLeft() == usersOwn; })) << copiesLeft().join(", ").toStdString();
+    for (const QString& file : usersOwn)
+        EXPECT_EQ(test::readFile(file), QByteArray("mine")) << file.toStdString();
 }
 
 TEST_F(SecureVaultTest, AWrongPasswordInTheKeyringGivesTheToolsMessage)

@@ -1,0 +1,269 @@
+#include "secure/SecureVault.h"
+
+#include "platform/InMemoryKeychain.h"
+#include "platform/UserDefaults.h"
+#include "secure/MountTable.h"
+#include "secure/VaultMove.h"
+#include "support/TempDir.h"
+#include "support/TestTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnel {
+namespace {
+
+using MoveAnswer = std::pair<std::optional<QString>, QString>;
+
+// Moves into a vault on real gocryptfs, mounted under the test's own runtime folder.
+class VaultMoveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/fuse")) || !QFileInfo::exists(QStringLiteral("/usr/bin/fusermount3")))
+            GTEST_SKIP() << "/dev/fuse is missing";
+        previousKeychain = &KeychainStore::shared();
+        KeychainStore::setShared(&keychain);
+        QDir().mkpath(host);
+        vault.chooseHostDisk(host);
+        ASSERT_NO_FATAL_FAILURE(unlock());
+    }
+    void TearDown() override
+    {
+        for (const QString& point : MountTable::mountPoints()) {
+            if (point.startsWith(dir.file(QStringLiteral("runtime/"))))
+                QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", point});
+        }
+        if (previousKeychain)
+            KeychainStore::setShared(previousKeychain);
+    }
+
+    void unlock()
+    {
+        bool done = false;
+        vault.unlock([&] { done = true; });
+        ASSERT_TRUE(test::waitFor([&] { return done; }, 120000));
+        ASSERT_EQ(vault.mountedPath(), mount) << vault.status().value_or(QString()).toStdString();
+    }
+    void lock()
+    {
+        bool done = false;
+        vault.lock([&] { done = true; });
+        ASSERT_TRUE(test::waitFor([&] { return done; }, 120000));
+        ASSERT_FALSE(MountTable::isMountPoint(mount));
+    }
+    std::optional<MoveAnswer> moveIn(const QString& path)
+    {
+        std::optional<MoveAnswer> answer;
+        vault.moveIn(path, [&](std::optional<QString> moved, QString error) { answer.emplace(moved, error); });
+        test::waitFor([&] { return answer.has_value(); }, 120000);
+        return answer;
+    }
+    QString workFolder() const { return mount + QLatin1Char('/') + QLatin1StringView(VaultMove::kWorkFolderName); }
+
+    test::TempDir dir;
+    test::ScopedEnv env{"XDG_RUNTIME_DIR", dir.file(QStringLiteral("runtime"))};
+    QString host = dir.file(QStringLiteral("Disk"));
+    QString mount = dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"));
+    UserDefaults defaults{dir.file(QStringLiteral("defaults.json"))};
+    InMemoryKeychain keychain;
+    KeychainStore* previousKeychain = nullptr;
+    SecureVault vault{defaults, SecureVaultTools{}};
+};
+
+bool isThere(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The user's own files may have names like a move's hidden copy: they arrive, and the sweep of
+// the next unlock leaves them alone.
+TEST_F(VaultMoveTest, FilesNamedLikeAMovesCopyArriveAndSurviveTheNextUnlock)
+{
+    dir.write(QStringLiteral("Notes/.diary.txt.move-draft"), "dear diary");
+    dir.write(QStringLiteral("Notes/Old/.plan.move-v2"), "the plan");
+    const QString single = dir.write(QStringLiteral(".song.mp3.move-3kq9z"), "a song");
+    const std::optional<MoveAnswer> folderMoved = moveIn(dir.file(QStringLiteral("Notes")));
+    ASSERT_TRUE(folderMoved);
+    EXPECT_EQ(folderMoved->first, mount + "/Notes") << folderMoved->second.toStdString();
+    const std::optional<MoveAnswer> fileMoved = moveIn(single);
+    ASSERT_TRUE(fileMoved);
+    EXPECT_EQ(fileMoved->first, mount + "/.song.mp3.move-3kq9z") << fileMoved->second.toStdString();
+    // A copy left in the work folder by a crash, for the sweep to find.
+    const QString leftover = dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/") + VaultMove::kWorkFolderName
+                                           + QStringLiteral("/.clip.mp4.move-a0"),
+                                       "part");
+
+    ASSERT_NO_FATAL_FAILURE(lock());
+    ASSERT_NO_FATAL_FAILURE(unlock());
+    // The sweep runs on the move thread: a move answered after the unlock comes after it.
+    const std::optional<MoveAnswer> later = moveIn(dir.write(QStringLiteral("later.txt"), "later"));
+    ASSERT_TRUE(later && later->first);
+
+    EXPECT_FALSE(isThere(leftover));
+    EXPECT_EQ(test::readFile(mount + "/Notes/.diary.txt.move-draft"), QByteArray("dear diary"));
+    EXPECT_EQ(test::readFile(mount + "/Notes/Old/.plan.move-v2"), QByteArray("the plan"));
+    EXPECT_EQ(test::readFile(mount + "/.song.mp3.move-3kq9z"), QByteArray("a song"));
+}
+
+// Opens and closes the write end of each FIFO, so that a reader stuck on one goes on.
+void releaseFifoReaders(const QStringList& fifos)
+{
+    for (const QString& fifo : fifos) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+}
+
+// Only folders and regular files are moved. A FIFO, or a link to a device, would block the move
+// or never end; they stay at the source with the folders that hold them, and the move says so.
+TEST_F(VaultMoveTest, SpecialFilesStayAtTheSourceAndTheMoveSaysWhich)
+{
+    dir.write(QStringLiteral("Mixed/a.txt"), "a");
+    dir.write(QStringLiteral("Mixed/Inner/b.txt"), "b");
+    dir.write(QStringLiteral("Mixed/Done/c.txt"), "c");
+    const QStringList nested = test::makeNonRegularFiles(dir.file(QStringLiteral("Mixed/Inner")), QStringLiteral("mp3"));
+    ASSERT_EQ(nested.size(), 3);
+
+    const std::optional<MoveAnswer> answer = moveIn(dir.file(QStringLiteral("Mixed")));
+    if (!answer) {
+        releaseFifoReaders(nested);
+        vault.stopMoves(); // ends a copy of /dev/zero
+        FAIL() << "the move didn't end";
+    }
+    EXPECT_EQ(answer->first, std::nullopt);
+    EXPECT_EQ(answer->second, "Only folders and regular files are moved; left where they were: " + nested.join(", ") + ".");
+    const std::pair<const char*, const char*> regularFiles[] = {{"a.txt", "a"}, {"Inner/b.txt", "b"}, {"Done/c.txt", "c"}};
+    for (const auto& [name, content] : regularFiles) {
+        EXPECT_EQ(test::readFile(mount + "/Mixed/" + name), QByteArray(content)) << name;
+        EXPECT_FALSE(isThere(dir.file(QStringLiteral("Mixed/")) + name)) << name;
+    }
+    for (const QString& special : nested) {
+        EXPECT_TRUE(isThere(special)) << special.toStdString();
+        EXPECT_FALSE(isThere(mount + "/Mixed/Inner/" + QFileInfo(special).fileName())) << special.toStdString();
+    }
+    EXPECT_FALSE(isThere(dir.file(QStringLiteral("Mixed/Done"))));
+    EXPECT_EQ(QDir(workFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+
+    // Given on its own, a special file stays too.
+    const QStringList single = test::makeNonRegularFiles(dir.path(), QStringLiteral("ogg"));
+    ASSERT_EQ(single.size(), 3);
+    for (const QString& special : single) {
+        SCOPED_TRACE(special.toStdString());
+        const std::optional<MoveAnswer> alone = moveIn(special);
+        if (!alone) {
+            releaseFifoReaders(single);
+            vault.stopMoves();
+            FAIL() << "the move didn't end";
+        }
+        EXPECT_EQ(*alone, MoveAnswer(std::nullopt, "Only folders and regular files are moved; left where they were: " + special + "."));
+        EXPECT_TRUE(isThere(special));
+        EXPECT_FALSE(isThere(mount + "/" + QFileInfo(special).fileName()));
+    }
+
+    // Nothing holds the vault: leaving Secure Mode locks it.
+    ASSERT_NO_FATAL_FAILURE(lock());
+}
+
+// A source changed while it was copied isn't the file now in the vault: it stays where it was,
+// beside the copy, and the move says so.
+TEST_F(VaultMoveTest, ASourceChangedDuringItsCopyIsKept)
+{
+    const std::optional<dev_t> device = MountTable::deviceOf(mount);
+    ASSERT_TRUE(device);
+    struct Case {
+        const char* name;
+        const char* changedFile; // the source file changed once its copy is in place
+        std::function<bool(const QString& path)> change;
+        const char* sourceAfter; // what the changed source holds afterwards
+    };
+    const Case cases[] = {
+        {"Replaced.txt", "Replaced.txt",
+         [this](const QString& path) {
+             const QString other = dir.write(QStringLiteral("replacement"), "replacement");
+             return ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0;
+         },
+         "replacement"},
+        {"Appended.txt", "Appended.txt",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::Append) && file.write(" and more") == 9;
+         },
+         "original and more"},
+        {"Folder", "Folder/changed.txt",
+         [this](const QString& path) {
+             const QString other = dir.write(QStringLiteral("replacement"), "replacement");
+             return ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0;
+         },
+         "replacement"},
+    };
+    dir.write(QStringLiteral("Folder/unchanged.txt"), "original");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.file(QString::fromLatin1(c.name));
+        const QString changed = dir.write(QString::fromLatin1(c.changedFile), "original");
+        bool changedOnce = false;
+        const VaultMoveResult result = VaultMove::moveIn(source, mount, *device, qint64(1) << 30, {}, [&](const QString& placed) {
+            if (placed == changed && !changedOnce)
+                changedOnce = c.change(placed);
+        });
+        ASSERT_TRUE(changedOnce);
+        EXPECT_EQ(result.destination, std::nullopt);
+        EXPECT_EQ(result.error, "Changed during the move, so copied and also left where they were: " + changed + ".");
+        EXPECT_EQ(test::readFile(changed), QByteArray(c.sourceAfter));
+        EXPECT_EQ(test::readFile(mount + "/" + c.changedFile), QByteArray("original"));
+    }
+    // The folder's unchanged file moved; the folder stays for the one that changed.
+    EXPECT_EQ(test::readFile(mount + "/Folder/unchanged.txt"), QByteArray("original"));
+    EXPECT_FALSE(isThere(dir.file(QStringLiteral("Folder/unchanged.txt"))));
+    EXPECT_TRUE(isThere(dir.file(QStringLiteral("Folder"))));
+}
+
+// The gocryptfs serving `mount` (a folder of this test's own); 0 when none does.
+pid_t servingProcess(const QString& mount)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const pid_t pid = entry.toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        const QList<QByteArray> arguments = test::readFile("/proc/" + entry + "/cmdline").split('\0');
+        if (arguments.first().endsWith("gocryptfs") && arguments.contains(QFile::encodeName(mount)))
+            return pid;
+    }
+    return 0;
+}
+
+// Quit stops the moves and waits for them only so long: a move that hangs on its file system
+// (here the vault's own gocryptfs, stopped) doesn't hold it up.
+TEST_F(VaultMoveTest, QuitWaitsForAHangingMoveOnlySoLong)
+{
+    const pid_t gocryptfs = servingProcess(mount);
+    ASSERT_GT(gocryptfs, 0);
+    const QString song = dir.write(QStringLiteral("song.mp3"), "song");
+    std::optional<MoveAnswer> answer;
+    ASSERT_EQ(::kill(gocryptfs, SIGSTOP), 0);
+    vault.moveIn(song, [&](std::optional<QString> moved, QString error) { answer.emplace(moved, error); });
+    // The move is held at its first step in the vault, before or after the stop request.
+    const bool stopReturned = test::endsWithin([this] { vault.stopMoves(); }, 60000);
+    ASSERT_EQ(::kill(gocryptfs, SIGCONT), 0);
+    EXPECT_TRUE(stopReturned);
+
+    ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
+    EXPECT_EQ(*answer, MoveAnswer(std::nullopt, "Stopped before " + song + " was moved."));
+    EXPECT_EQ(test::readFile(song), QByteArray("song"));
+}
+
+} // namespace
+} // namespace varnel
