@@ -181,8 +181,9 @@ TEST_F(PrivateDecodeCrashTest, CopiesMadeWhileTheKeyringIsLockedDoNotOutliveAKil
     EXPECT_EQ(copiesUnder(userFolders(), mount).join(u'\n').toStdString(), privateCopies.join(u'\n').toStdString());
     for (const QString& source : vaultFiles) {
         for (const QString& copy : {copyOf.value(source), copyOf.value(source + QStringLiteral(" frame"))}) {
-            if (!copy.isEmpty())
+            if (!copy.isEmpty()) {
                 EXPECT_TRUE(copy.startsWith(mount + QLatin1Char('/')) && QFile::exists(copy)) << copy.toStdString();
+            }
         }
     }
     EXPECT_EQ(QFileInfo(copyOf.value(video + QStringLiteral(" frame"))).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
@@ -191,8 +192,9 @@ TEST_F(PrivateDecodeCrashTest, CopiesMadeWhileTheKeyringIsLockedDoNotOutliveAKil
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
     ASSERT_TRUE(holder.waitForFinished());
     // The vault's gocryptfs ends with its program; the generous bound only guards against a hang.
-    if (withVault)
+    if (withVault) {
         ASSERT_TRUE(test::waitFor([&] { return !MountTable::isMountPoint(mount); }, 60000)) << "the vault stayed mounted";
+    }
 
     // The next start finds the keyring still locked, the one after it unlocked. The vault's disk
     // holds only what gocryptfs encrypted.
