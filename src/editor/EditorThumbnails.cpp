@@ -2,17 +2,25 @@
 
 #include "editor/EditorClipThumb.h"
 #include "editor/EditorWorkers.h"
+#include "convert/PathScope.h"
 #include "library/AudioDecodeTier.h"
+#include "library/SecureModeState.h"
+#include "library/VaultWorkFolder.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProvisioning.h"
 #include "mediatools/ToolSetupModel.h"
 #include "platform/AppPaths.h"
+#include "platform/PrivateWorkFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnel {
 
@@ -36,7 +44,14 @@ EditorThumbnails::Services EditorThumbnails::Services::system()
         return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4"));
     };
     services.nativeFrame = EditorClipThumb::nativeFrame;
-    services.frameFolder = [] { return AppPaths::privateTemp(); };
+    services.frameFolder = [](const QString& path) -> QString {
+        if (const auto vault = VaultWorkFolder::vaultHolding(path))
+            return VaultWorkFolder::make(*vault, {}, nullptr);
+        const SecureModeState& secure = SecureModeState::shared();
+        if (secure.isActive() && PathScope::isInside(path, secure.roots()))
+            return PrivateWorkFolder::path();
+        return AppPaths::privateTemp();
+    };
     services.tools = &ToolSetupModel::shared();
     return services;
 }
@@ -133,7 +148,7 @@ void EditorThumbnails::startFfmpeg(const QString& path)
     run->path = path;
     m_runs.append(run);
     const auto tool = ffmpeg();
-    const QString folder = m_services.frameFolder ? m_services.frameFolder() : QString();
+    const QString folder = m_services.frameFolder ? m_services.frameFolder(path) : QString();
     if (!tool || folder.isEmpty()) {
         // Ended from the event loop, as every other request is.
         QMetaObject::invokeMethod(this, [this, run] { finish(run, {}); }, Qt::QueuedConnection);
@@ -160,6 +175,14 @@ void EditorThumbnails::startFfmpeg(const QString& path)
 
 void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
 {
+    // The frame is the user's alone: ffmpeg writes into the file made here and keeps its mode.
+    const int frame = ::open(QFile::encodeName(run->output).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (frame < 0) {
+        run->attempt = int(EditorClipThumb::seekValues().size()); // no second attempt
+        attemptEnded(run, false);
+        return;
+    }
+    ::close(frame);
     auto* process = new QProcess(this);
     run->process = process;
     process->setProgram(run->ffmpeg);
@@ -180,7 +203,8 @@ void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
         limit->stop();
         process->deleteLater();
         run->process = nullptr;
-        attemptEnded(run, status == QProcess::NormalExit && exitCode == 0 && QFile::exists(run->output));
+        // An attempt that wrote nothing leaves the made file empty.
+        attemptEnded(run, status == QProcess::NormalExit && exitCode == 0 && QFileInfo(run->output).size() > 0);
     });
     connect(process, &QProcess::errorOccurred, this, [this, run, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)

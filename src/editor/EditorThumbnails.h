@@ -21,7 +21,7 @@ class ToolSetupModel;
 // shown (request), reads it when thumbnailReady names the file (thumbnail), and gives it up
 // when the file leaves the list (drop). Videos the media framework plays get a frame at a
 // third of their length; the others, without a converted copy, one from ffmpeg through a
-// private temporary file that is deleted as soon as it has been read. Audio files never
+// private temporary file (0600) that is deleted as soon as it has been read. Audio files never
 // cost more than the extension lookup.
 //
 // At most kMaxRuns frames are made at once; later requests wait in the order they came. An
@@ -41,14 +41,17 @@ public:
         std::function<std::optional<QString>(const QString& path)> convertedCopy;
         // The frame a file plays natively; run on a worker thread.
         std::function<QImage(const QString& path)> nativeFrame;
-        // The folder of ffmpeg's frame files; empty when there is no private one.
-        std::function<QString()> frameFolder;
+        // The folder of ffmpeg's frame file of the file at `path`; empty when there is no
+        // private one.
+        std::function<QString(const QString& path)> frameFolder;
         // Whose rowsChanged makes the ffmpeg lookup run again; may be null.
         ToolSetupModel* tools = nullptr;
         int runLimitMs = kRunLimitMs;
 
-        // ToolProvisioning, ConvertedCopyStore, FrameGrabber, AppPaths::privateTemp() and
-        // ToolSetupModel::shared().
+        // ToolProvisioning, ConvertedCopyStore, FrameGrabber, ToolSetupModel::shared(), and
+        // as the frame folder: for a file of the mounted vault the vault's work folder
+        // (VaultWorkFolder), for another file of Secure Mode this process's private work
+        // folder (PrivateWorkFolder), else AppPaths::privateTemp().
         static Services system();
     };
 

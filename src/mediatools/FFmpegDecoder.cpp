@@ -1,6 +1,7 @@
 #include "mediatools/FFmpegDecoder.h"
 
 #include "library/SecureModeState.h"
+#include "library/VaultWorkFolder.h"
 #include "mediatools/CacheKey.h"
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/PartFiles.h"
@@ -31,12 +32,15 @@ QHash<QString, QList<FFmpegDecoder::Completion>>& inFlight()
     return decodes;
 }
 
-// Secure Mode's decodes: in this process's private work folder, which a start after a crash
-// deletes whatever the keyring says. Empty, with *error, when that folder can't be used.
-QString secureModeCacheDirectory(QString* error)
+constexpr const char* kSecureModeFolderName = "DecodeCache";
+
+// Secure Mode's decodes of files outside the vault: in this process's private work folder,
+// which a start after a crash deletes whatever the keyring says. Empty, with *error, when that
+// folder can't be used.
+QString privateCacheDirectory(QString* error)
 {
     const QString work = PrivateWorkFolder::path(error);
-    return work.isEmpty() ? QString() : work + QStringLiteral("/DecodeCache");
+    return work.isEmpty() ? QString() : work + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
 }
 
 QString cachedName(const QString& trackPath)
@@ -81,7 +85,10 @@ QString FFmpegDecoder::cacheURL(const QString& path)
 std::optional<QString> FFmpegDecoder::cachedCopy(const QString& trackPath)
 {
     if (SecureModeState::shared().isActive()) {
-        const QString secureFolder = secureModeCacheDirectory(nullptr);
+        // A vault file's decode lies in the vault.
+        const auto vault = VaultWorkFolder::vaultHolding(trackPath);
+        const QString secureFolder = vault ? VaultWorkFolder::pathIn(*vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName)
+                                           : privateCacheDirectory(nullptr);
         const QString path = secureFolder + QLatin1Char('/') + cachedName(trackPath);
         if (!secureFolder.isEmpty() && QFileInfo::exists(path))
             return path;
@@ -121,10 +128,12 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
     if (waiters.size() > 1)
         return;
 
-    // Whether the file belongs to Secure Mode is decided now, when it is asked for.
+    // Whether the file belongs to Secure Mode, and to its vault, is decided now, when it is
+    // asked for.
     const bool forSecureMode = SecureModeState::shared().isActive();
+    const std::optional<QString> vault = VaultWorkFolder::vaultHolding(trackPath);
     QObject* app = QCoreApplication::instance();
-    ToolProvisioning::ensure(QStringLiteral("ffmpeg"), environment, [trackPath, forSecureMode, app](
+    ToolProvisioning::ensure(QStringLiteral("ffmpeg"), environment, [trackPath, forSecureMode, vault, app](
                                                                         const std::optional<QString>& ffmpeg,
                                                                         const std::optional<ToolProvisioning::ProvisionError>& error) {
         if (!ffmpeg) {
@@ -132,7 +141,9 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
             return;
         }
         QString folderError;
-        const QString folder = forSecureMode ? secureModeCacheDirectory(&folderError) : cacheDirectory();
+        const QString folder = vault ? VaultWorkFolder::make(*vault, QLatin1String(kSecureModeFolderName), &folderError)
+            : forSecureMode          ? privateCacheDirectory(&folderError)
+                                     : cacheDirectory();
         if (folder.isEmpty() || !AppPaths::ensureFolder(folder)) {
             deliver(trackPath, std::nullopt,
                     DecodeError{DecodeError::Kind::fileSystem,

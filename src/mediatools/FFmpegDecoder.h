@@ -16,10 +16,11 @@ namespace varnel {
 // CAF file in "Olvex Varnel/DecodeCache", named after the track's path and modification time,
 // and the folder keeps its 40 most recently written entries. ffmpeg writes "<name>.part"
 // (PartFiles: private for Secure Mode work, deleted when the decode fails), which is renamed
-// to the cached name when complete. Secure Mode's decodes never go into the shared folder:
-// they are written in this process's private work folder (PrivateWorkFolder), which the mode
-// empties when it closes and a start after a crash deletes, whether or not the session's list
-// of files could be sealed.
+// to the cached name when complete. Secure Mode's decodes never go into the shared folder: a
+// file of the mounted vault is decoded into the vault's own work folder (VaultWorkFolder),
+// any other into this process's private work folder (PrivateWorkFolder); the mode empties both
+// when it closes, and a start after a crash (or the next unlock, for the vault's) deletes
+// them, whether or not the session's list of files could be sealed.
 //
 // Threads: main thread (the name helpers and trimCache() are safe anywhere). ffmpeg runs on a
 // worker; results come back on the main thread.
@@ -57,8 +58,8 @@ public:
     // The cached copy, decoding it first when it is missing (ffmpeg is provisioned first and
     // may be installed). One decode per track runs at a time: a second request waits for the
     // first one's result. A file decoded for a request made in Secure Mode goes into the
-    // private work folder and is listed for deletion when the mode closes, or deleted at once if
-    // it closed meanwhile.
+    // vault's work folder (a vault file) or the private work folder and is listed for deletion
+    // when the mode closes, or deleted at once if it closed meanwhile.
     static void decode(const QString& trackPath, Completion done, QObject* context = nullptr);
     static void decode(const Track& track, Completion done, QObject* context = nullptr)
     {

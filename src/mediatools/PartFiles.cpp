@@ -1,6 +1,7 @@
 #include "mediatools/PartFiles.h"
 
 #include "library/SecureModeState.h"
+#include "library/VaultWorkFolder.h"
 #include "platform/PrivateWorkFolder.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,9 @@ std::optional<PartFile> place(const QString& source, const QString& finalPath, c
     const SecureModeState& secure = SecureModeState::shared();
     if (!secure.isActive() || !isInsideAny(source, secure.roots()))
         return PartFile{beside, beside};
-    const QString folder = PrivateWorkFolder::path(error);
+    // A vault file's part file stays in the vault.
+    const std::optional<QString> vault = VaultWorkFolder::vaultHolding(source);
+    const QString folder = vault ? VaultWorkFolder::make(*vault, {}, error) : PrivateWorkFolder::path(error);
     if (folder.isEmpty())
         return std::nullopt;
     return PartFile{folder + QLatin1Char('/') + partName, beside};

@@ -11,9 +11,10 @@ namespace varnel {
 // The file ffmpeg writes before a finished file is moved into place: the decode cache's
 // "<key>.caf.part", the converted copy's "<key>.mp4.part.mp4" and its subtitles'
 // "<key>.part.srt". A part file of Secure Mode work holds private media in the clear, so it
-// is written in this process's private work folder (PrivateWorkFolder, 0700) instead of beside
-// the finished file, and recorded with the session's files, which Secure Mode deletes when it
-// closes; a start after a crash deletes the work folders of processes that ended.
+// is written in the vault's work folder (VaultWorkFolder) for a file of the vault, else in this
+// process's private work folder (PrivateWorkFolder, 0700), instead of beside the finished file,
+// and recorded with the session's files, which Secure Mode deletes when it closes; a start
+// after a crash deletes the work folders of processes that ended, the next unlock the vault's.
 struct PartFile {
     QString path;        // where ffmpeg writes
     QString besideFinal; // the part name beside the finished file; equals `path` unless private
@@ -32,8 +33,9 @@ namespace PartFiles {
 inline constexpr std::chrono::minutes kStaleAge{10};
 
 // The part file named `partName` for `finalPath`, made from `source`: beside the finished file,
-// or in the private work folder when Secure Mode is on and `source` lies in one of its
-// private folders or in the vault. None, with *error, when that folder can't be used.
+// or, when Secure Mode is on and `source` lies in one of its private folders or in the vault,
+// in the vault's work folder (a vault file) or the private work folder. None, with *error,
+// when that folder can't be used.
 std::optional<PartFile> place(const QString& source, const QString& finalPath, const QString& partName, QString* error);
 
 // Creates the part file empty with mode 0600 (ffmpeg writes into it and keeps the mode),

@@ -6,9 +6,31 @@
 #include "platform/AppPaths.h"
 #include "platform/PrivateWorkFolder.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace varnel {
+namespace {
+
+// The editor's frame files ("varnel-thumb-<UUID>.jpg", EditorClipThumb) that a kill left in
+// the private temporary folder. A run of the editor lasts well under the stale age, so a
+// younger one may be another process's frame being made.
+void sweepStaleFrames(const QString& folder)
+{
+    static const QRegularExpression kFrameName(
+        QStringLiteral("^varnel-thumb-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.jpg$"));
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(PartFiles::kStaleAge).count());
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (kFrameName.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() <= staleBefore)
+            QFile::remove(entry.filePath());
+    }
+}
+
+} // namespace
 
 void sweepStalePartFiles(const QStringList& videoSources)
 {
@@ -17,10 +39,14 @@ void sweepStalePartFiles(const QStringList& videoSources)
         sources.append(QFileInfo(source).absoluteFilePath());
     QStringList folders{FFmpegDecoder::cacheDirectory()};
     folders += ConvertedCopyStore::candidateDirectories(sources);
-    // Secure Mode's part files; empty when the folder isn't the user's alone.
-    if (const QString privateFolder = AppPaths::privateTemp(); !privateFolder.isEmpty())
+    // Secure Mode's part files and the editor's frames; empty when the folder isn't the user's
+    // alone.
+    const QString privateFolder = AppPaths::privateTemp();
+    if (!privateFolder.isEmpty())
         folders.append(privateFolder);
     PartFiles::sweepStale(folders);
+    if (!privateFolder.isEmpty())
+        sweepStaleFrames(privateFolder);
     // Secure Mode's work of runs that ended: private media in the clear, whatever their age.
     PrivateWorkFolder::removeOrphans();
 }

@@ -1,6 +1,7 @@
 #include "mediatools/VideoPreparer.h"
 
 #include "library/SecureModeState.h"
+#include "library/VaultWorkFolder.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/PartFiles.h"
@@ -22,15 +23,20 @@ namespace {
 
 using PrepareError = VideoPreparer::PrepareError;
 
-// Secure Mode's copies never go into the store: they are kept in this process's private work
-// folder, which the mode empties when it closes and a start after a crash deletes. The folder
-// of them; empty, with *error, when it can't be used.
-QString secureModeCopyFolder(QString* error)
+constexpr const char* kSecureModeFolderName = "Converted";
+
+// Secure Mode's copies never go into the store: a vault file's are kept in the work folder of
+// the vault mounted at `vault`, the others' in this process's private work folder; the mode
+// empties both when it closes, and a start after a crash (or the next unlock) deletes them. The
+// folder of them, made; empty, with *error, when it can't be used.
+QString secureModeCopyFolder(const std::optional<QString>& vault, QString* error)
 {
+    if (vault)
+        return VaultWorkFolder::make(*vault, QLatin1String(kSecureModeFolderName), error);
     const QString work = PrivateWorkFolder::path(error);
     if (work.isEmpty())
         return {};
-    const QString folder = work + QStringLiteral("/Converted");
+    const QString folder = work + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
     if (!AppPaths::ensureFolder(folder)) {
         *error = QStringLiteral("Couldn't create the folder “%1”.").arg(folder);
         return {};
@@ -61,6 +67,7 @@ public:
         , m_request(std::move(request))
         , m_environment(std::move(environment))
         , m_forSecureMode(SecureModeState::shared().isActive())
+        , m_vault(VaultWorkFolder::vaultHolding(m_request.trackPath))
     {
         running().insert(m_request.trackPath, this);
     }
@@ -109,7 +116,7 @@ public:
                 m_ffmpeg = *ffmpeg;
                 QString partError;
                 if (m_forSecureMode) {
-                    m_copyFolder = secureModeCopyFolder(&partError);
+                    m_copyFolder = secureModeCopyFolder(m_vault, &partError);
                     if (m_copyFolder.isEmpty()) {
                         finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, partError});
                         return;
@@ -361,6 +368,8 @@ private:
     const VideoPreparer::Request m_request;
     const ToolProvisioning::Environment m_environment;
     const bool m_forSecureMode;
+    // The mounted vault that holds the source, when it was asked for in Secure Mode.
+    const std::optional<QString> m_vault;
     // Where a Secure Mode copy goes (secureModeCopyFolder); empty for the store.
     QString m_copyFolder;
     QList<Waiter> m_waiters; // callers still waiting, in the order they asked
@@ -397,7 +406,7 @@ std::optional<VideoPreparer::Prepared> VideoPreparer::cachedPrepared(const QStri
 {
     if (SecureModeState::shared().isActive()) {
         QString ignored;
-        const QString folder = secureModeCopyFolder(&ignored);
+        const QString folder = secureModeCopyFolder(VaultWorkFolder::vaultHolding(trackPath), &ignored);
         const auto existing = [&](const QString& extension) -> std::optional<QString> {
             const QString path = folder + QLatin1Char('/') + copyName(trackPath, extension);
             return !folder.isEmpty() && QFileInfo::exists(path) ? std::optional(path) : std::nullopt;

@@ -79,9 +79,9 @@ public:
     // result and hears its stages and progress from then on (the stage under way at once). A
     // preparation that every caller has cancelled is never joined: a later request for the
     // source starts a new one. Whether the copy belongs to Secure Mode is decided when it is
-    // asked for; such copies are kept in the private work folder (PrivateWorkFolder) instead
-    // of the store and listed for deletion when the mode closes, or deleted at once if it
-    // closed meanwhile.
+    // asked for; such copies are kept in the vault's work folder (VaultWorkFolder) for a file
+    // of the vault, else in the private work folder (PrivateWorkFolder), instead of the store,
+    // and listed for deletion when the mode closes, or deleted at once if it closed meanwhile.
     static void prepare(const Request& request, Completion done, QObject* context = nullptr);
     static void prepare(const Request& request, const ToolProvisioning::Environment& environment, Completion done,
                         QObject* context = nullptr);

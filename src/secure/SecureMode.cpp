@@ -3,6 +3,7 @@
 #include "library/MediaFiles.h"
 #include "platform/Authenticator.h"
 #include "library/SecureModeState.h"
+#include "library/VaultWorkFolder.h"
 #include "mediatools/TagReader.h"
 #include "playback/PrivatePlayHistory.h"
 #include "secure/SealedStore.h"
@@ -142,6 +143,10 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
             return;
         }
         self->m_entering = false;
+        // What a session that ended without leaving (a crash, a quit) made from vault files
+        // goes before anything new is made there.
+        if (mountPath)
+            VaultWorkFolder::empty(*mountPath);
         self->setVaultPath(mountPath);
         if (notice)
             self->setLastError(notice);
@@ -166,6 +171,7 @@ void SecureMode::exit()
     stopRescans();
 
     const QStringList closingRoots = roots();
+    const std::optional<QString> closingVault = m_vaultPath;
     state.announceWillClose(closingRoots);
     saveProfile();
     stopVaultPlayback();
@@ -178,6 +184,8 @@ void SecureMode::exit()
     if (m_wiring.reloadStations)
         m_wiring.reloadStations(false);
     deleteSessionArtifacts();
+    if (closingVault)
+        VaultWorkFolder::empty(*closingVault); // still mounted: the lock follows below
     if (m_wiring.clearThumbnails)
         m_wiring.clearThumbnails();
     if (m_wiring.closePrivateDocument)

@@ -44,7 +44,7 @@ protected:
         };
         s.convertedCopy = [](const QString&) { return std::nullopt; };
         s.nativeFrame = EditorClipThumb::nativeFrame;
-        s.frameFolder = [this] { return frames(); };
+        s.frameFolder = [this](const QString&) { return frames(); };
         return s;
     }
 
@@ -78,9 +78,10 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
                                              QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
                                                      "echo -- >> '%1'\n"
+                                                     "stat -c %a \"${15}\" >> '%2'\n"
                                                      ": > \"${15}\"\n"
                                                      "exit 1\n")
-                                                 .arg(log()));
+                                                 .arg(log(), dir.file("modes")));
     EditorThumbnails thumbnails(services(ffmpeg));
     watch(thumbnails);
     const QString clip = dir.file("My clip.mkv");
@@ -105,6 +106,8 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
             expected << (argument == "%1" ? QString(seek) : argument);
     }
     EXPECT_EQ(lines, expected);
+    // The frame file is the user's alone before ffmpeg writes a byte.
+    EXPECT_EQ(test::readFile(dir.file("modes")), QByteArray("600\n600\n"));
     ASSERT_TRUE(thumbnails.thumbnail(clip).has_value());
     EXPECT_TRUE(thumbnails.thumbnail(clip)->isNull());
     EXPECT_TRUE(framesLeft().isEmpty());

@@ -256,22 +256,60 @@ TEST_F(FFmpegDecoderTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSha
     EXPECT_EQ(QFileInfo(*FFmpegDecoder::cachedCopy(shared)).permissions() & (QFile::ReadOther | QFile::ReadGroup),
               QFileDevice::Permissions());
 
-    // A file of a private folder, decoded in Secure Mode: written in the private work folder
-    // and listed with the session's files, so a crash leaves nothing in the clear.
-    QFile::remove(outs);
-    QDir().mkpath(dir.file(QStringLiteral("private")));
-    const QString secret = test::makeOpus(dir.file(QStringLiteral("private")));
+    // Files decoded in Secure Mode are listed with the session's files, so a crash leaves
+    // nothing in the clear. A private folder's file is written in the private work folder; a
+    // file of the mounted vault (here a plain folder stands for it) never leaves the vault.
+    const QString privateFolder = dir.file(QStringLiteral("private"));
+    const QString vault = dir.file(QStringLiteral("Secure Vault"));
+    struct Case {
+        QString source;
+        QStringList folders;
+        std::optional<QString> vault;
+        QString workFolder; // where the part file and "DecodeCache" lie
+    };
+    QDir().mkpath(privateFolder);
+    QDir().mkpath(vault);
+    const Case cases[] = {
+        {test::makeOpus(privateFolder), {privateFolder}, std::nullopt, PrivateWorkFolder::path()},
+        {test::makeOpus(vault), {privateFolder}, vault, vault + QStringLiteral("/.Olvex Varnel Session Copies")},
+    };
     SecureModeState::shared().setActive(true);
-    SecureModeState::shared().setPlaces({dir.file(QStringLiteral("private"))}, std::nullopt);
-    const Decoded decoded = decode(secret);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        QFile::remove(outs);
+        SecureModeState::shared().setPlaces(c.folders, c.vault);
+        const Decoded decoded = decode(c.source);
+        SecureModeState::shared().setPlaces({}, std::nullopt);
+        ASSERT_TRUE(decoded.path) << decoded.error->description().toStdString();
+        const QString name = QFileInfo(FFmpegDecoder::cacheURL(c.source)).fileName();
+        EXPECT_EQ(*decoded.path, c.workFolder + QStringLiteral("/DecodeCache/") + name);
+        const QString part = c.workFolder + QLatin1Char('/') + name + ".part";
+        EXPECT_EQ(test::readFile(outs), QStringLiteral("600 %1\n").arg(part).toUtf8());
+        EXPECT_FALSE(QFile::exists(part));
+        const QSet<QString> artifacts = SecureModeState::shared().takeSessionArtifacts();
+        EXPECT_TRUE(artifacts.contains(part));
+        EXPECT_TRUE(artifacts.contains(*decoded.path));
+    }
+    EXPECT_EQ(QDir(PrivateWorkFolder::path() + QStringLiteral("/DecodeCache")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(FFmpegDecoder::cacheURL(cases[0].source)).fileName()});
+
+    // The vault detached between the request and the decode: nothing is made in the empty
+    // mount-point folder it leaves.
+    QDir(vault + QStringLiteral("/.Olvex Varnel Session Copies")).removeRecursively();
+    const QString late = test::makeOpus(vault, QStringLiteral("late.opus"));
+    SecureModeState::shared().setPlaces({}, vault);
+    bool finished = false;
+    Decoded detached;
+    FFmpegDecoder::decode(late, environment(), [&](const auto& p, const auto& e) {
+        detached = {p, e};
+        finished = true;
+    });
     SecureModeState::shared().setPlaces({}, std::nullopt);
-    ASSERT_TRUE(decoded.path) << decoded.error->description().toStdString();
-    const QString privatePart = PrivateWorkFolder::path() + QLatin1Char('/') + QFileInfo(*decoded.path).fileName() + ".part";
-    EXPECT_EQ(test::readFile(outs), QStringLiteral("600 %1\n").arg(privatePart).toUtf8());
-    EXPECT_FALSE(QFile::exists(privatePart));
-    const QSet<QString> artifacts = SecureModeState::shared().takeSessionArtifacts();
-    EXPECT_TRUE(artifacts.contains(privatePart));
-    EXPECT_TRUE(artifacts.contains(*decoded.path));
+    ASSERT_TRUE(test::waitFor([&] { return finished; }));
+    ASSERT_TRUE(detached.error);
+    EXPECT_EQ(detached.error->description(), QStringLiteral("The Secure Vault isn't unlocked."));
+    EXPECT_EQ(QDir(vault).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("late.opus"), QStringLiteral("song.opus")}));
 }
 
 TEST_F(FFmpegDecoderTest, QuittingWhileFFmpegWritesLeavesNoPartFile)

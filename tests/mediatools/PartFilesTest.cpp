@@ -3,6 +3,7 @@
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/FFmpegDecoder.h"
 #include "mediatools/StalePartSweep.h"
+#include "platform/AppPaths.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -34,11 +35,16 @@ TEST(StalePartSweepTest, DeletesOnlyStalePartFilesNoLiveWorkOwns)
     test::TempDir dir;
     test::ScopedEnv data{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
     test::ScopedEnv volume{ConvertedCopyStore::kTestVolumeRootVariable, dir.file(QStringLiteral("disk"))};
+    test::ScopedEnv temp{"TMPDIR", dir.file(QStringLiteral("tmp"))};
+    QDir().mkpath(dir.file(QStringLiteral("tmp")));
     const QString watched = dir.file(QStringLiteral("disk/films"));
     QDir().mkpath(watched);
     const QString cache = FFmpegDecoder::cacheDirectory();
     const QString converted = dir.file(QStringLiteral("disk/") + QString::fromLatin1(ConvertedCopyStore::kVolumeFolderName));
     const QString key = QStringLiteral("0123456789abcdef01234567");
+    const QString privateTemp = AppPaths::privateTemp();
+    ASSERT_FALSE(privateTemp.isEmpty());
+    const QString frame = QStringLiteral("varnel-thumb-0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9.jpg");
 
     struct Entry {
         QString folder;
@@ -55,6 +61,11 @@ TEST(StalePartSweepTest, DeletesOnlyStalePartFilesNoLiveWorkOwns)
         {converted, key + ".part.srt", true, true},
         {converted, key + ".mp4", true, false},
         {converted, key + ".srt", true, false},
+        {privateTemp, key + ".caf.part", true, true},
+        // The editor's frames: one a kill left, one another process is making now.
+        {privateTemp, frame, true, true},
+        {privateTemp, "varnel-thumb-1" + frame.mid(14), false, false},
+        {privateTemp, "varnel-thumb-notes.jpg", true, false},
     };
     for (const Entry& entry : entries) {
         const QString path = dir.write(QDir(dir.path()).relativeFilePath(entry.folder + QLatin1Char('/') + entry.name), "x");

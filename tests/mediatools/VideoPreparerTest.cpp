@@ -278,29 +278,47 @@ TEST_F(VideoPreparerTest, PartFilesAreTheUsersAloneAndPrivateOnesStayOutOfTheSto
                                       QStringLiteral("600 ") + convertedFolder() + QLatin1Char('/')
                                           + ConvertedCopyStore::key(mkv) + QStringLiteral(".part.srt")}));
 
-    // A video of a private folder, prepared in Secure Mode: its part files are written in the
-    // private work folder and listed with the session's files; the copy is kept there too,
-    // never in the store.
-    QFile::remove(toolFolder() + QStringLiteral("/outs"));
+    // Videos prepared in Secure Mode: their part files are listed with the session's files and
+    // the copies never go into the store. A private folder's video is written in the private
+    // work folder; a video of the mounted vault (here a plain folder stands for it) never
+    // leaves the vault.
     const QString privateFolder = dir.file(QStringLiteral("private"));
+    const QString vault = dir.file(QStringLiteral("Secure Vault"));
     QDir().mkpath(privateFolder);
-    const QString secret = test::makeMkvWithSubtitles(privateFolder, QStringLiteral("secret.mkv"));
+    QDir().mkpath(vault);
+    struct Case {
+        QString source;
+        std::optional<QString> vault;
+        QString workFolder; // where the part files and "Converted" lie
+    };
+    const Case cases[] = {
+        {test::makeMkvWithSubtitles(privateFolder, QStringLiteral("secret.mkv")), std::nullopt, PrivateWorkFolder::path()},
+        {test::makeMkvWithSubtitles(vault, QStringLiteral("secret.mkv")), vault, vault + QStringLiteral("/.Olvex Varnel Session Copies")},
+    };
     SecureModeState::shared().setActive(true);
-    SecureModeState::shared().setPlaces({privateFolder}, std::nullopt);
-    const Result secure = prepare(secret, 2.0);
-    SecureModeState::shared().setPlaces({}, std::nullopt);
-    ASSERT_TRUE(secure.prepared) << secure.error->description().toStdString();
-    const QString key = ConvertedCopyStore::key(secret);
-    const QString mediaPart = PrivateWorkFolder::path() + QLatin1Char('/') + key + QStringLiteral(".mp4.part.mp4");
-    const QString subtitlesPart = PrivateWorkFolder::path() + QLatin1Char('/') + key + QStringLiteral(".part.srt");
-    EXPECT_EQ(outputs(), (QStringList{QStringLiteral("600 ") + mediaPart, QStringLiteral("600 ") + subtitlesPart}));
-    EXPECT_FALSE(QFile::exists(mediaPart));
-    EXPECT_FALSE(QFile::exists(subtitlesPart));
-    EXPECT_EQ(secure.prepared->media, PrivateWorkFolder::path() + QStringLiteral("/Converted/") + key + QStringLiteral(".mp4"));
-    EXPECT_FALSE(ConvertedCopyStore::existingCopy(secret, QStringLiteral("mp4")));
-    const QSet<QString> artifacts = SecureModeState::shared().takeSessionArtifacts();
-    for (const QString& file : {mediaPart, subtitlesPart, secure.prepared->media, *secure.prepared->extractedSubtitles})
-        EXPECT_TRUE(artifacts.contains(file)) << file.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        QFile::remove(toolFolder() + QStringLiteral("/outs"));
+        SecureModeState::shared().setPlaces({privateFolder}, c.vault);
+        const Result secure = prepare(c.source, 2.0);
+        SecureModeState::shared().setPlaces({}, std::nullopt);
+        ASSERT_TRUE(secure.prepared) << secure.error->description().toStdString();
+        const QString key = ConvertedCopyStore::key(c.source);
+        const QString mediaPart = c.workFolder + QLatin1Char('/') + key + QStringLiteral(".mp4.part.mp4");
+        const QString subtitlesPart = c.workFolder + QLatin1Char('/') + key + QStringLiteral(".part.srt");
+        EXPECT_EQ(outputs(), (QStringList{QStringLiteral("600 ") + mediaPart, QStringLiteral("600 ") + subtitlesPart}));
+        EXPECT_FALSE(QFile::exists(mediaPart));
+        EXPECT_FALSE(QFile::exists(subtitlesPart));
+        EXPECT_EQ(secure.prepared->media, c.workFolder + QStringLiteral("/Converted/") + key + QStringLiteral(".mp4"));
+        ASSERT_TRUE(secure.prepared->extractedSubtitles);
+        EXPECT_EQ(*secure.prepared->extractedSubtitles, c.workFolder + QStringLiteral("/Converted/") + key + QStringLiteral(".srt"));
+        EXPECT_FALSE(ConvertedCopyStore::existingCopy(c.source, QStringLiteral("mp4")));
+        const QSet<QString> artifacts = SecureModeState::shared().takeSessionArtifacts();
+        for (const QString& file : {mediaPart, subtitlesPart, secure.prepared->media, *secure.prepared->extractedSubtitles})
+            EXPECT_TRUE(artifacts.contains(file)) << file.toStdString();
+    }
+    EXPECT_EQ(QDir(PrivateWorkFolder::path() + QStringLiteral("/Converted")).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "the private folder's copy and subtitles only";
     EXPECT_TRUE(partFiles().isEmpty());
 }
 

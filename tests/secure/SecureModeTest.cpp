@@ -181,10 +181,19 @@ TEST_F(SecureModeTest, AFailedOrCancelledPasswordLeavesTheModeOffWithItsText)
 TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
 {
     const QString vault = dir.file(QStringLiteral("Secure Vault"));
+    // The vault's work folder holds what a killed session made from vault files; the unlock
+    // empties it, and leaves the vault's own files.
+    const QString work = vault + QStringLiteral("/.Olvex Varnel Session Copies");
+    const QString killed = dir.write(QStringLiteral("Secure Vault/.Olvex Varnel Session Copies/DecodeCache/left.caf"), "pcm");
+    const QString own = dir.write(QStringLiteral("Secure Vault/notes.txt"), "mine");
     enterWith(vault);
+    EXPECT_FALSE(QFile::exists(work)) << killed.toStdString();
+    EXPECT_TRUE(QFile::exists(own));
     mode.addFolders({QStringLiteral("/p/one"), QStringLiteral("/p/two")});
     const QString decoded = dir.write(QStringLiteral("decoded.wav"), "pcm");
     state.insertSessionArtifact(decoded);
+    // A frame the editor was making when the mode closed: never listed, gone all the same.
+    const QString frame = dir.write(QStringLiteral("Secure Vault/.Olvex Varnel Session Copies/varnel-thumb-A.jpg"), "jpg");
     mode.recordPlay(QStringLiteral("/p/one/a.mp3"), Kind::Music);
     musicPath = vault + QStringLiteral("/song.mp3");
     videoPath = dir.file(QStringLiteral("Secure Vault 2/film.mp4")); // beside the vault, not in it
@@ -199,6 +208,8 @@ TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
     EXPECT_TRUE(mode.tracks().isEmpty());
     EXPECT_FALSE(mode.vaultPath());
     EXPECT_FALSE(QFile::exists(decoded));
+    EXPECT_FALSE(QFile::exists(work)) << frame.toStdString();
+    EXPECT_TRUE(QFile::exists(own));
     EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts")))) << "a clean end leaves no list";
     QCoreApplication::processEvents(); // the conversions and the lock follow once exit has returned
 

@@ -1,12 +1,18 @@
-// A Secure Mode session that decodes private audio as the player does, until it is killed:
-// "private_decode_holder <private folder>". The keyring is the Secret Service of the session
-// bus it inherits. Enters the mode with the folder as its private folder and prints "entered";
-// then, for each line "decode <file>" on its input, prints "decoded <copy>" or "failed <text>",
-// and for each "prepare <video>" (as the video player does) "prepared <copy>" or "failed <text>".
+// A Secure Mode session that decodes, prepares and frames private media as the player, the
+// video player and the editor do, until it is killed:
+// "private_decode_holder <private folder> <frame ffmpeg> [<vault disk>]". The keyring is the
+// Secret Service of the session bus it inherits. Enters the mode with the folder as its private
+// folder and, given a disk, the Secure Vault on it unlocked; then prints "entered" (followed by
+// the vault's mount point when it is mounted). For each line "decode <file>" on its input it
+// prints "decoded <copy>" or "failed <text>", for each "prepare <video>" "prepared <copy>" or
+// "failed <text>", and for each "frame <video>" it has the editor's file list make the video's
+// small frame with <frame ffmpeg>, answering nothing.
+#include "editor/EditorThumbnails.h"
 #include "platform/KeychainStore.h"
 #include "mediatools/VideoPreparer.h"
 #include "playback/DecodeCacheDecoder.h"
 #include "secure/SecureMode.h"
+#include "secure/SecureVault.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,22 +25,40 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 2)
+    if (arguments.size() != 3 && arguments.size() != 4)
         return 2;
     const std::unique_ptr<varnel::KeychainStore> keychain = varnel::makeSecretServiceKeychain();
     varnel::KeychainStore::setShared(keychain.get());
+    QTextStream out(stdout);
 
     varnel::SecureMode& mode = varnel::SecureMode::shared();
     varnel::SecureModeWiring wiring;
     wiring.authenticate = [](const QString&, std::function<void(bool, QString)> answered) { answered(true, {}); };
-    wiring.unlockVault = [](std::function<void(std::optional<QString>, std::optional<QString>)> unlocked) { unlocked(std::nullopt, std::nullopt); };
+    using Unlocked = std::function<void(std::optional<QString>, std::optional<QString>)>;
+    if (arguments.size() == 4) {
+        varnel::SecureVault& vault = varnel::SecureVault::shared();
+        vault.chooseHostDisk(arguments[3]);
+        wiring.unlockVault = [&vault, &out](Unlocked unlocked) {
+            vault.unlock([&vault, &out, unlocked = std::move(unlocked)] {
+                unlocked(vault.mountedPath(), vault.unlockNotice());
+                out << "entered " << vault.mountedPath().value_or(QStringLiteral("without a vault: ") + vault.status().value_or(QString()))
+                    << Qt::endl;
+            });
+        };
+    } else {
+        wiring.unlockVault = [&out](Unlocked unlocked) {
+            unlocked(std::nullopt, std::nullopt);
+            out << "entered" << Qt::endl;
+        };
+    }
     mode.setWiring(std::move(wiring));
     mode.enter();
     mode.addFolders({arguments[1]});
-    QTextStream out(stdout);
-    out << (mode.isActive() ? "entered" : "not entered") << Qt::endl;
 
     varnel::DecodeCacheDecoder decoder;
+    varnel::EditorThumbnails::Services frameServices = varnel::EditorThumbnails::Services::system();
+    frameServices.findFfmpeg = [ffmpeg = arguments[2]] { return std::optional<QString>(ffmpeg); };
+    varnel::EditorThumbnails frames(frameServices);
     QFile input;
     if (!input.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return 2;
@@ -43,6 +67,10 @@ int main(int argc, char** argv)
         const QString line = QString::fromUtf8(input.readLine()).trimmed();
         if (line.isEmpty()) {
             readable.setEnabled(false); // the test went away
+            return;
+        }
+        if (line.startsWith(QStringLiteral("frame "))) {
+            frames.request(line.mid(6));
             return;
         }
         if (line.startsWith(QStringLiteral("prepare "))) {
