@@ -73,6 +73,16 @@ protected:
             done(ok ? std::optional<double>(seconds) : std::nullopt);
         };
         s.readDuration = [](const QString&, ConvertModel::Services::DurationDone done) { done(0.0); };
+        // Reads an output back as the fake probe does: its content is its length.
+        s.checkOutput = [](const QString& path, const OutputCheck::Expected& expected,
+                           ConvertModel::Services::CheckDone done) {
+            bool ok = false;
+            const double seconds = test::readFile(path).toDouble(&ok);
+            if (expected.leastSeconds > 0 && (!ok || seconds < expected.leastSeconds))
+                done(OutputCheck::Problem{OutputCheck::Problem::Kind::TooShort, false, QStringLiteral("too short")});
+            else
+                done(std::nullopt);
+        };
         s.probeStreams = [](const QString&, ConvertModel::Services::StreamsDone done) { done(std::nullopt); };
         s.probeSource = [this](const QString& path, ConvertModel::Services::SourceDone done) {
             if (sourceProbe)
@@ -233,7 +243,8 @@ TEST_F(ConvertQueueTest, FallbackAndLengthCheck)
     };
     const Case cases[] = {
         {"long enough", "len=95", std::nullopt, ConvertJob::State::done(), true},
-        {"short, fallback", "len=94.9", QStringLiteral("ok"), ConvertJob::State::done(), true},
+        {"short, fallback", "len=94.9", QStringLiteral("len=95"), ConvertJob::State::done(), true},
+        {"short, fallback short too", "len=94.9", QStringLiteral("len=94"), ConvertJob::State::failed(ConvertModel::incompleteJoinText()), false},
         {"short, no fallback", "len=94.9", std::nullopt, ConvertJob::State::failed(ConvertModel::incompleteJoinText()), false},
         {"unreadable length", "silent", std::nullopt, ConvertJob::State::failed("exit 3"), false},
         {"failed, fallback", "fail", QStringLiteral("ok"), ConvertJob::State::done(), true},

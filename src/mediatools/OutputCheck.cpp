@@ -1,0 +1,258 @@
+#include "mediatools/OutputCheck.h"
+
+#include "mediatools/MediaInputGuard.h"
+#include "mediatools/ToolInstaller.h"
+#include "mediatools/ToolProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace varnel {
+namespace {
+
+// Less free space than this after a run that left its output cut: the disk filled. A write
+// that fails for want of space leaves less than one block free.
+constexpr qint64 kFullDiskMarginBytes = 1024 * 1024;
+// The MPEG-TS packet: a segment is a whole number of them, each opening with the sync byte.
+constexpr qint64 kTransportPacketBytes = 188;
+constexpr char kTransportSyncByte = 0x47;
+
+const ToolJobBounds kReadBounds{ToolJobBounds::kWholeFileTimeLimit, {}};
+
+OutputCheck::Problem problemAt(const QString& output, OutputCheck::Problem::Kind kind, const QString& text)
+{
+    if (OutputCheck::fileSystemFull(output))
+        return {kind, true, OutputCheck::fullDiskText()};
+    return {kind, false, text};
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+bool isCaf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == "caff";
+}
+
+// The extent of the packets of `streams`: from the earliest start to the latest end. Lines
+// are "stream index,start,length".
+std::optional<double> packetSpan(const QByteArray& csv, const QSet<int>& streams)
+{
+    double first = std::numeric_limits<double>::infinity();
+    double last = -std::numeric_limits<double>::infinity();
+    for (const QByteArray& line : csv.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool hasIndex = false;
+        bool hasStart = false;
+        const int index = fields.value(0).toInt(&hasIndex);
+        const double start = fields.value(1).toDouble(&hasStart);
+        if (!hasIndex || !hasStart || !streams.contains(index))
+            continue;
+        bool hasLength = false;
+        const double length = fields.value(2).toDouble(&hasLength);
+        first = std::min(first, start);
+        last = std::max(last, start + (hasLength ? length : 0));
+    }
+    if (!(last >= first))
+        return std::nullopt;
+    return last - first;
+}
+
+} // namespace
+
+double OutputCheck::leastFor(double expectedSeconds)
+{
+    if (!(expectedSeconds > 0))
+        return 0;
+    return std::max(0.0, expectedSeconds - std::max(0.5, expectedSeconds * 0.01));
+}
+
+OutputCheck::Expected OutputCheck::copyOf(const Measured& source)
+{
+    return {std::max(0.0, source.seconds - kCopyToleranceSeconds), source.audio, source.video};
+}
+
+QString OutputCheck::fullDiskText()
+{
+    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
+
+std::optional<OutputCheck::Measured> OutputCheck::measureBlocking(const QString& ffprobe, const QString& file)
+{
+    const std::optional<QString> format = MediaInputGuard::formatBlocking(ffprobe, file);
+    if (!format)
+        return std::nullopt;
+    const auto read = [&](const QStringList& arguments) {
+        return ToolProcess::captureBlocking(ffprobe, arguments + QStringList{QStringLiteral("-f"), *format, file},
+                                            ToolProcess::ExitRule::requireSuccess, kReadBounds);
+    };
+    const std::optional<QByteArray> streams =
+        read({"-v", "error", "-show_entries", "stream=index,codec_type:stream_disposition=attached_pic", "-of", "json"});
+    if (!streams)
+        return std::nullopt;
+    Measured measured;
+    QSet<int> timed; // the sound and picture streams, whose packets give the length
+    for (const QJsonValue& value : QJsonDocument::fromJson(*streams).object().value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value(QLatin1String("codec_type")).toString();
+        const bool cover = stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() != 0;
+        const bool audio = type == QLatin1String("audio");
+        const bool video = type == QLatin1String("video") && !cover;
+        measured.audio = measured.audio || audio;
+        measured.video = measured.video || video;
+        if (audio || video)
+            timed.insert(stream.value(QLatin1String("index")).toInt());
+    }
+    if (timed.isEmpty())
+        return measured;
+    // From the earliest start to the latest end of them all: a copied picture stream may lose
+    // its frames before the first key frame, and the sound may end before the picture.
+    const std::optional<QByteArray> packets =
+        read({"-v", "error", "-show_entries", "packet=stream_index,pts_time,duration_time", "-of", "csv=p=0"});
+    if (!packets)
+        return std::nullopt;
+    measured.seconds = packetSpan(*packets, timed).value_or(0);
+    return measured;
+}
+
+std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& ffprobe, const QString& output,
+                                                                 const Expected& expected)
+{
+    using Kind = Problem::Kind;
+    const QFileInfo info(output);
+    if (!info.isFile() || info.size() == 0)
+        return problemAt(output, Kind::Unreadable, QStringLiteral("ffmpeg wrote nothing."));
+    if (isCaf(output) && !cafIsWhole(output))
+        return problemAt(output, Kind::TooShort, QStringLiteral("The written file is incomplete."));
+    const std::optional<Measured> measured = measureBlocking(ffprobe, output);
+    if (!measured)
+        return problemAt(output, Kind::Unreadable, QStringLiteral("The written file can't be read back."));
+    if (expected.audio && !measured->audio)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file has no sound."));
+    if (expected.video && !measured->video)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file has no picture."));
+    if (!measured->audio && !measured->video)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file holds no sound or picture."));
+    if (expected.leastSeconds > 0 && measured->seconds < expected.leastSeconds) {
+        return problemAt(output, Kind::TooShort,
+                         QStringLiteral("The written file is incomplete: it lasts %1 s of at least %2 s.")
+                             .arg(seconds(measured->seconds), seconds(expected.leastSeconds)));
+    }
+    return std::nullopt;
+}
+
+std::optional<OutputCheck::Problem> OutputCheck::hlsProblem(const QString& playlist)
+{
+    using Kind = Problem::Kind;
+    QFile file(playlist);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return problemAt(playlist, Kind::Unreadable, QStringLiteral("The stream's playlist is empty."));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QString folder = QFileInfo(playlist).absolutePath();
+    bool ended = false;
+    int segments = 0;
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line == "#EXT-X-ENDLIST")
+            ended = true;
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        ++segments;
+        QFile segment(folder + u'/' + QFileInfo(QString::fromUtf8(line)).fileName());
+        char sync = 0;
+        const bool whole = segment.open(QIODevice::ReadOnly) && segment.size() > 0
+            && segment.size() % kTransportPacketBytes == 0 && segment.getChar(&sync) && sync == kTransportSyncByte;
+        if (!whole)
+            return problemAt(playlist, Kind::TooShort, QStringLiteral("A segment of the stream is incomplete."));
+    }
+    if (segments == 0 || !ended)
+        return problemAt(playlist, Kind::TooShort, QStringLiteral("The stream's playlist is incomplete."));
+    return std::nullopt;
+}
+
+void OutputCheck::check(const QString& output, const Expected& expected,
+                        std::function<void(const std::optional<Problem>&)> done, QObject* context)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    QPointer<QObject> guard(receiver);
+    QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated),
+                      [output, expected]() -> std::optional<Problem> {
+                          const std::optional<QString> ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
+                          if (!ffprobe)
+                              return Problem{Problem::Kind::Unreadable, false, MediaInputGuard::noProbeText()};
+                          return problemBlocking(*ffprobe, output, expected);
+                      })
+        .then(receiver, [guard, done = std::move(done)](const std::optional<Problem>& problem) {
+            if (guard && done)
+                done(problem);
+        });
+}
+
+void OutputCheck::checkHls(const QString& playlist, std::function<void(const std::optional<Problem>&)> done,
+                           QObject* context)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    QPointer<QObject> guard(receiver);
+    QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated), [playlist] { return hlsProblem(playlist); })
+        .then(receiver, [guard, done = std::move(done)](const std::optional<Problem>& problem) {
+            if (guard && done)
+                done(problem);
+        });
+}
+
+bool OutputCheck::cafIsWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != "caff")
+        return false;
+    const qint64 size = file.size();
+    constexpr qint64 kFileHeadBytes = 8; // "caff", version, flags
+    constexpr qint64 kChunkHeadBytes = 12; // type, 64-bit big-endian size
+    qint64 offset = kFileHeadBytes;
+    while (offset + kChunkHeadBytes <= size && file.seek(offset)) {
+        const QByteArray head = file.read(kChunkHeadBytes);
+        if (head.size() != kChunkHeadBytes)
+            return false;
+        quint64 chunkSize = 0;
+        for (int i = 4; i < kChunkHeadBytes; ++i)
+            chunkSize = (chunkSize << 8) | static_cast<unsigned char>(head[i]);
+        const qint64 body = offset + kChunkHeadBytes;
+        // A data chunk's size stays -1 ("to the end of the file") until the writer finishes.
+        if (chunkSize > quint64(size - body))
+            return false;
+        if (head.startsWith("data"))
+            return true;
+        offset = body + qint64(chunkSize);
+    }
+    return false;
+}
+
+bool OutputCheck::fileSystemFull(const QString& path)
+{
+    struct statvfs status {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &status) != 0)
+        return false;
+    // The superuser may also fill the blocks kept back for it.
+    const auto freeBlocks = ::geteuid() == 0 ? status.f_bfree : status.f_bavail;
+    return qint64(freeBlocks) * qint64(status.f_frsize) < kFullDiskMarginBytes;
+}
+
+} // namespace varnel
