@@ -8,9 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -52,28 +51,22 @@ bool isCaf(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(4) == "caff";
 }
 
-// The extent of the packets of `streams`: from the earliest start to the latest end. Lines
-// are "stream index,start,length".
-std::optional<double> packetSpan(const QByteArray& csv, const QSet<int>& streams)
+// One line of ffprobe's compact output: its section ("packet", "stream") and its values by key.
+struct CompactLine {
+    QByteArray section;
+    QHash<QByteArray, QByteArray> values;
+};
+
+CompactLine compactLine(const QByteArray& line)
 {
-    double first = std::numeric_limits<double>::infinity();
-    double last = -std::numeric_limits<double>::infinity();
-    for (const QByteArray& line : csv.split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(',');
-        bool hasIndex = false;
-        bool hasStart = false;
-        const int index = fields.value(0).toInt(&hasIndex);
-        const double start = fields.value(1).toDouble(&hasStart);
-        if (!hasIndex || !hasStart || !streams.contains(index))
-            continue;
-        bool hasLength = false;
-        const double length = fields.value(2).toDouble(&hasLength);
-        first = std::min(first, start);
-        last = std::max(last, start + (hasLength ? length : 0));
+    const QList<QByteArray> fields = line.trimmed().split('|');
+    CompactLine parsed{fields.value(0), {}};
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        const qsizetype equals = fields[i].indexOf('=');
+        if (equals > 0)
+            parsed.values.insert(fields[i].left(equals), fields[i].mid(equals + 1));
     }
-    if (!(last >= first))
-        return std::nullopt;
-    return last - first;
+    return parsed;
 }
 
 } // namespace
@@ -100,36 +93,55 @@ std::optional<OutputCheck::Measured> OutputCheck::measureBlocking(const QString&
     const std::optional<QString> format = MediaInputGuard::formatBlocking(ffprobe, file);
     if (!format)
         return std::nullopt;
-    const auto read = [&](const QStringList& arguments) {
-        return ToolProcess::captureBlocking(ffprobe, arguments + QStringList{QStringLiteral("-f"), *format, file},
-                                            ToolProcess::ExitRule::requireSuccess, kReadBounds);
-    };
-    const std::optional<QByteArray> streams =
-        read({"-v", "error", "-show_entries", "stream=index,codec_type:stream_disposition=attached_pic", "-of", "json"});
-    if (!streams)
+    // One pass over the file: every packet's stream, start and length, then the streams.
+    const std::optional<QByteArray> output = ToolProcess::captureBlocking(
+        ffprobe,
+        {"-v", "error", "-show_entries",
+         "stream=index,codec_type:stream_disposition=attached_pic:packet=stream_index,pts_time,duration_time", "-of",
+         "compact", "-f", *format, file},
+        ToolProcess::ExitRule::requireSuccess, kReadBounds);
+    if (!output)
         return std::nullopt;
-    Measured measured;
+    struct Packet {
+        int stream;
+        double start;
+        double end;
+    };
+    QList<Packet> packets;
     QSet<int> timed; // the sound and picture streams, whose packets give the length
-    for (const QJsonValue& value : QJsonDocument::fromJson(*streams).object().value(QLatin1String("streams")).toArray()) {
-        const QJsonObject stream = value.toObject();
-        const QString type = stream.value(QLatin1String("codec_type")).toString();
-        const bool cover = stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() != 0;
-        const bool audio = type == QLatin1String("audio");
-        const bool video = type == QLatin1String("video") && !cover;
-        measured.audio = measured.audio || audio;
-        measured.video = measured.video || video;
-        if (audio || video)
-            timed.insert(stream.value(QLatin1String("index")).toInt());
+    Measured measured;
+    for (const QByteArray& raw : output->split('\n')) {
+        const CompactLine line = compactLine(raw);
+        if (line.section == "packet") {
+            bool hasIndex = false;
+            bool hasStart = false;
+            const int index = line.values.value("stream_index").toInt(&hasIndex);
+            const double start = line.values.value("pts_time").toDouble(&hasStart);
+            bool hasLength = false;
+            const double length = line.values.value("duration_time").toDouble(&hasLength);
+            if (hasIndex && hasStart)
+                packets.append({index, start, start + (hasLength ? length : 0)});
+        } else if (line.section == "stream") {
+            const QByteArray type = line.values.value("codec_type");
+            const bool audio = type == "audio";
+            const bool video = type == "video" && line.values.value("disposition:attached_pic") != "1";
+            measured.audio = measured.audio || audio;
+            measured.video = measured.video || video;
+            if (audio || video)
+                timed.insert(line.values.value("index").toInt());
+        }
     }
-    if (timed.isEmpty())
-        return measured;
     // From the earliest start to the latest end of them all: a copied picture stream may lose
     // its frames before the first key frame, and the sound may end before the picture.
-    const std::optional<QByteArray> packets =
-        read({"-v", "error", "-show_entries", "packet=stream_index,pts_time,duration_time", "-of", "csv=p=0"});
-    if (!packets)
-        return std::nullopt;
-    measured.seconds = packetSpan(*packets, timed).value_or(0);
+    double first = std::numeric_limits<double>::infinity();
+    double last = -std::numeric_limits<double>::infinity();
+    for (const Packet& packet : std::as_const(packets)) {
+        if (!timed.contains(packet.stream))
+            continue;
+        first = std::min(first, packet.start);
+        last = std::max(last, packet.end);
+    }
+    measured.seconds = last >= first ? last - first : 0;
     return measured;
 }
 

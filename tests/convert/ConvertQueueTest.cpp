@@ -247,7 +247,7 @@ TEST_F(ConvertQueueTest, FallbackAndLengthCheck)
         {"short, fallback short too", "len=94.9", QStringLiteral("len=94"), ConvertJob::State::failed(ConvertModel::incompleteJoinText()), false},
         {"short, no fallback", "len=94.9", std::nullopt, ConvertJob::State::failed(ConvertModel::incompleteJoinText()), false},
         {"unreadable length", "silent", std::nullopt, ConvertJob::State::failed("exit 3"), false},
-        {"failed, fallback", "fail", QStringLiteral("ok"), ConvertJob::State::done(), true},
+        {"failed, fallback", "fail", QStringLiteral("len=96"), ConvertJob::State::done(), true},
         {"both fail", "fail", QStringLiteral("fallbackfail"), ConvertJob::State::failed("Fallback broke too"), false},
     };
     int n = 0;
@@ -270,7 +270,8 @@ TEST_F(ConvertQueueTest, FallbackAndLengthCheck)
         EXPECT_EQ(stateOf(job.id), c.expected);
         EXPECT_EQ(QFile::exists(output), c.outputKept);
         if (c.fallback && c.expected.is(Kind::Done)) {
-            EXPECT_EQ(test::readFile(output), QByteArray("10")); // the fallback's file, not the first one
+            // The fallback's file, not the first one, read back as any output is.
+            EXPECT_EQ(test::readFile(output), c.fallback->mid(4).toUtf8());
         }
     }
 }
