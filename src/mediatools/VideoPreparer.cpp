@@ -275,20 +275,22 @@ private:
                           failCopy(outcome.failureText);
                           return;
                       }
-                      checkCopy([this, runStage](const std::optional<OutputCheck::Problem>& problem) {
+                      const QString noPicture =
+                          QStringLiteral("the picture didn't decode after ") + VideoPrepareStages::label(runStage).toLower();
+                      checkCopy([this, noPicture](const std::optional<OutputCheck::Problem>& problem) {
                           if (problem) {
-                              failCopy(problem->text);
+                              // A copy that opens to no picture says so; a cut one says why.
+                              const bool cut = problem->diskFull || problem->kind == OutputCheck::Problem::Kind::TooShort;
+                              failCopy(cut ? problem->text : noPicture);
                               return;
                           }
-                          StreamProbe::videoTrackDecodes(m_part.path, [this, runStage](std::optional<bool> decodes) {
+                          StreamProbe::videoTrackDecodes(m_part.path, [this, noPicture](std::optional<bool> decodes) {
                               if (droppedWhenAbandoned())
                                   return;
-                              if (decodes.value_or(false)) {
+                              if (decodes.value_or(false))
                                   finishCopy();
-                                  return;
-                              }
-                              failCopy(QStringLiteral("the picture didn't decode after ")
-                                       + VideoPrepareStages::label(runStage).toLower());
+                              else
+                                  failCopy(noPicture);
                           }, this);
                       });
                   });
