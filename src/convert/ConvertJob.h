@@ -33,6 +33,9 @@ struct ConvertJob {
     std::optional<QStringList> fallbackArguments;
     double sourceDuration = 0;   // seconds; 0: probe the source
     double expectedDuration = 0; // seconds; > 0: the output must last at least 0.95 of it
+    // Seconds of the source before a span that runs to the source's end: such an output must
+    // last the source's length less this. 0 for every other job.
+    double outputStart = 0;
     State state = State::waiting();
     QStringList paths; // every file the job touches; filled in when appended
 

@@ -545,27 +545,34 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
         setJobState(id, unpublished ? Job::State::failed(*unpublished) : Job::State::done());
         nextPass(run, tool);
     };
-    if (fallback || job->expectedDuration <= 0) {
+    if (!m_services.checkOutput) {
         succeed();
         return;
     }
-    const double expected = job->expectedDuration;
+    // ffmpeg's exit status doesn't say the file is whole: it is read back before it takes its
+    // name. A join must reach 0.95 of its parts; any other job what it was to write, within
+    // the check's margin for re-encoding.
+    const bool isJoin = job->expectedDuration > 0;
+    OutputCheck::Expected expected;
+    expected.leastSeconds =
+        isJoin ? kLeastOutputShare * job->expectedDuration : OutputCheck::leastFor(duration - job->outputStart);
     QPointer<ConvertModel> self(this);
-    m_services.probeDuration(PartialOutputs::temporaryPath(output), [self, run, tool, id, output, expected, fail,
-                                                                     succeed](std::optional<double> length) {
+    m_services.checkOutput(PartialOutputs::temporaryPath(output), expected, [self, run, tool, id, output, isJoin, fail,
+                                                                              succeed](const std::optional<OutputCheck::Problem>& problem) {
         if (!self)
             return;
         if (!self->runGoesOn(run, id)) {
-            // Cancelled or stopped while its length was read: the file is no result.
+            // Cancelled or stopped while it was read back: the file is no result.
             self->discardPartial(output);
             self->nextPass(run, tool);
             return;
         }
-        if (length && *length >= kLeastOutputShare * expected) {
+        if (!problem) {
             succeed();
             return;
         }
-        fail(incompleteJoinText());
+        const bool shortJoin = isJoin && problem->kind == OutputCheck::Problem::Kind::TooShort && !problem->diskFull;
+        fail(shortJoin ? incompleteJoinText() : problem->text);
     });
 }
 

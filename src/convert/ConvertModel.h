@@ -6,6 +6,7 @@
 #include "convert/VideoEditOptions.h"
 #include "mediatools/Cancellation.h"
 #include "mediatools/MediaStreams.h"
+#include "mediatools/OutputCheck.h"
 
 #include <QList>
 #include <QObject>
@@ -26,8 +27,10 @@ namespace varnel {
 // become a job, and the queue runs them one at a time in list order, with progress, a fallback
 // list, cancellation and the Secure Mode stop. Outputs get free names when chosen; a job
 // writes under a temporary name beside its output and renames it when ffmpeg has succeeded
-// (PartialOutputs), so the output's name never holds a partly written file; a partial file is
-// deleted; a job never overwrites a file it did not write.
+// (PartialOutputs) once it is read back whole (OutputCheck: it opens, holds sound or picture and
+// lasts what the job was to write), so the output's name never holds a partly written file; a
+// partial or cut file is deleted and the job fails with the reason; a job never overwrites a
+// file it did not write.
 //
 // Every enqueue follows one contract: choose the output beside the source, make it free with
 // uniqueOutputURL(), build the arguments with it last, appendJob(), and startQueue() once after
@@ -86,9 +89,14 @@ public:
         // may be empty.
         std::function<void(const QString& path, bool isPrivate)> notePartial;
         std::function<void(const QString& path)> forgetPartial;
+        // Reads a finished output back before it takes its name (OutputCheck); answers the
+        // problem, none when the output is whole. Empty: outputs aren't read back.
+        using CheckDone = std::function<void(const std::optional<OutputCheck::Problem>&)>;
+        std::function<void(const QString& path, const OutputCheck::Expected& expected, CheckDone)> checkOutput;
 
         // ToolProvisioning, TagReader, TrackMetadata, StreamProbe, SecureModeState,
-        // "Olvex Varnel Join" in AppPaths::privateTemp() and PartialOutputs::shared().
+        // "Olvex Varnel Join" in AppPaths::privateTemp(), PartialOutputs::shared() and
+        // OutputCheck.
         static Services real();
     };
 

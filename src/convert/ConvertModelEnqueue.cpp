@@ -73,6 +73,7 @@ void ConvertModel::enqueueSpans(const QString& source, const QList<double>& boun
                     SplitPlan::labelSuffix(mode);
         job.arguments = SplitPlan::spanArguments(source, start, toTheEnd ? std::optional<double>() : end, mode, job.output);
         job.sourceDuration = toTheEnd ? 0 : end - start;
+        job.outputStart = toTheEnd ? start : 0;
         appendJob(std::move(job));
     }
     startQueue();

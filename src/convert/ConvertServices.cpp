@@ -71,6 +71,9 @@ ConvertModel::Services ConvertModel::Services::real()
             return {};
         return temp + QLatin1Char('/') + QString::fromLatin1(kJoinFolderName);
     };
+    services.checkOutput = [](const QString& path, const OutputCheck::Expected& expected, CheckDone done) {
+        OutputCheck::check(path, expected, std::move(done));
+    };
     services.notePartial = [](const QString& path, bool isPrivate) {
         // A private path never goes into the plain journal: the session's own list is sealed.
         if (isPrivate)

@@ -8,7 +8,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +25,27 @@ struct WalkState {
     QSet<QString> seen;
     MediaWalk result;
 };
+
+// A tag rewrite's hidden temporary (".varnel-tag-<UUID>.<ext>") that a killed write left
+// beside its file: no write has touched it for this long, as ffmpeg writes it continuously
+// and the rename follows its read-back.
+constexpr time_t kStaleTagTemporarySeconds = 10 * 60;
+
+bool isStaleTagTemporary(int folderFd, const char* name)
+{
+    static const QByteArray kPrefix = ".varnel-tag-";
+    constexpr qsizetype kUuidLength = 36;
+    const QByteArray text(name);
+    if (!text.startsWith(kPrefix) || text.size() < kPrefix.size() + kUuidLength + 2
+        || text[kPrefix.size() + kUuidLength] != '.')
+        return false;
+    const QByteArray uuid = text.mid(kPrefix.size(), kUuidLength);
+    if (!std::all_of(uuid.begin(), uuid.end(), [](char c) { return c == '-' || std::isxdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    struct stat info {};
+    return fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+        && ::time(nullptr) - info.st_mtime >= kStaleTagTemporarySeconds;
+}
 
 // Walks one folder, open as `folderFd` (owned), appending media files below `folderPath` and
 // the folders that could not be opened or listed to the end. In a folder whose own name (or
@@ -51,8 +74,11 @@ void walk(int folderFd, const QString& folderPath, bool readablePath, WalkState&
             break;
         }
         const char* name = entry->d_name;
-        if (name[0] == '.')
+        if (name[0] == '.') {
+            if (isStaleTagTemporary(dirfd(dir), name))
+                unlinkat(dirfd(dir), name, 0); // a failure leaves it to the next walk
             continue; // hidden, and "." / ".."
+        }
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat info {};

@@ -11,7 +11,9 @@ namespace varnel {
 // The one folder walk of the player: the media files under a set of folders.
 //
 // Every regular file whose extension has a media decode tier, each once, sorted in the plain
-// order. Names starting with a dot (files and whole folders) are skipped; symbolic links are
+// order. Names starting with a dot (files and whole folders) are skipped, and a tag rewrite's
+// temporary (".varnel-tag-<UUID>.<ext>") untouched for 10 minutes, left by a killed write, is
+// deleted; symbolic links are
 // neither listed nor followed; folders that can't be read are passed over and reported, so a
 // rescan keeps what it knew of them. A media file whose name, or the name of a folder above
 // it, doesn't survive the trip to text and back (isReadableFileName) is left out and counted:

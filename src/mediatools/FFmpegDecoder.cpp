@@ -4,7 +4,9 @@
 #include "library/VaultWorkFolder.h"
 #include "mediatools/CacheKey.h"
 #include "mediatools/MediaInputGuard.h"
+#include "mediatools/OutputCheck.h"
 #include "mediatools/PartFiles.h"
+#include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/AppPaths.h"
 #include "platform/PrivateWorkFolder.h"
@@ -48,6 +50,31 @@ QString cachedName(const QString& trackPath)
     return CacheKey::forPath(trackPath) + QStringLiteral(".caf");
 }
 
+// Why the decode of `trackPath` in `partPath` isn't whole (OutputCheck: a complete CAF with
+// sound as long as the source's), or none. Worker threads only.
+std::optional<QString> checkDecoded(const QString& trackPath, const QString& partPath)
+{
+    const std::optional<QString> ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
+    if (!ffprobe)
+        return MediaInputGuard::noProbeText();
+    const std::optional<OutputCheck::Measured> source = OutputCheck::measureBlocking(*ffprobe, trackPath);
+    const OutputCheck::Expected expected{source ? OutputCheck::leastFor(source->seconds) : 0, true, false};
+    const auto problem = OutputCheck::problemBlocking(*ffprobe, partPath, expected);
+    return problem ? std::optional<QString>(problem->text) : std::nullopt;
+}
+
+// The cached file at `path` when it is there and whole. A cut one (its data chunk's size unset
+// or past the file's end) is deleted, so the track is decoded again.
+std::optional<QString> wholeCachedFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    if (OutputCheck::cafIsWhole(path))
+        return path;
+    QFile::remove(path);
+    return std::nullopt;
+}
+
 void deliver(const QString& trackPath, const std::optional<QString>& path, const std::optional<DecodeError>& error)
 {
     const auto waiters = inFlight().take(trackPath);
@@ -89,12 +116,12 @@ std::optional<QString> FFmpegDecoder::cachedCopy(const QString& trackPath)
         const auto vault = VaultWorkFolder::vaultHolding(trackPath);
         const QString secureFolder = vault ? VaultWorkFolder::pathIn(*vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName)
                                            : privateCacheDirectory(nullptr);
-        const QString path = secureFolder + QLatin1Char('/') + cachedName(trackPath);
-        if (!secureFolder.isEmpty() && QFileInfo::exists(path))
-            return path;
+        if (!secureFolder.isEmpty()) {
+            if (const auto path = wholeCachedFile(secureFolder + QLatin1Char('/') + cachedName(trackPath)))
+                return path;
+        }
     }
-    const QString path = cacheURL(trackPath);
-    return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
+    return wholeCachedFile(cacheURL(trackPath));
 }
 
 QStringList FFmpegDecoder::decodeArguments(const QString& input, const QString& partPath)
@@ -159,6 +186,14 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
             return;
         }
         MediaInputGuard::run(*ffmpeg, decodeArguments(trackPath, part->path), {ToolJobBounds::kWholeFileTimeLimit, {}})
+            .then(&ToolProcess::pool(ToolPriority::userInitiated), [trackPath, partPath = part->path](ToolProcess::RunResult result) {
+                // On the worker: the decode enters the cache only when it is whole.
+                if (result.succeeded) {
+                    if (const auto problem = checkDecoded(trackPath, partPath))
+                        result = {false, *problem};
+                }
+                return result;
+            })
             .then(app, [trackPath, folder, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
                 if (!result.succeeded) {
                     PartFiles::discard(part);

@@ -16,7 +16,8 @@ namespace varnel {
 // CAF file in "Olvex Varnel/DecodeCache", named after the track's path and modification time,
 // and the folder keeps its 40 most recently written entries. ffmpeg writes "<name>.part"
 // (PartFiles: private for Secure Mode work, deleted when the decode fails), which is renamed
-// to the cached name when complete. Secure Mode's decodes never go into the shared folder: a
+// to the cached name once it is read back whole (OutputCheck); a cached file found cut is
+// deleted and decoded again. Secure Mode's decodes never go into the shared folder: a
 // file of the mounted vault is decoded into the vault's own work folder (VaultWorkFolder),
 // any other into this process's private work folder (PrivateWorkFolder); the mode empties both
 // when it closes, and a start after a crash (or the next unlock, for the vault's) deletes
@@ -50,8 +51,8 @@ public:
     // The cached copy's location in the shared folder for the file at `path` (24 hex digits of
     // the path and its modification time, ".caf"), whether or not it exists.
     static QString cacheURL(const QString& path);
-    // The cached copy when it exists: while Secure Mode is on, one decoded for it first, then
-    // the shared one. Cheap.
+    // The cached copy when it exists and is whole: while Secure Mode is on, one decoded for it
+    // first, then the shared one. A cut one is deleted. Cheap: reads the CAF's chunk heads.
     static std::optional<QString> cachedCopy(const QString& trackPath);
     static std::optional<QString> cachedCopy(const Track& track) { return cachedCopy(track.id); }
 

@@ -1,7 +1,12 @@
 #include "mediatools/FFmpegErrorOutput.h"
 
+#include "mediatools/Utf8Tail.h"
+
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
+
+#include <functional>
 
 namespace varnel {
 namespace {
@@ -22,18 +27,80 @@ bool isBannerLine(const QByteArray& line)
     return kLibraryVersions.match(QString::fromLatin1(text)).hasMatch();
 }
 
-bool isStatisticsLine(const QByteArray& line)
+// The line's text after its log context ("[out#0/mp4 @ 0x…] ", "[libx264 @ 0x…] "), and that
+// context's name ("out#0/mp4", "libx264"); an empty name when the line has none.
+struct LoggedLine {
+    QByteArray context;
+    QByteArray text;
+};
+
+LoggedLine logged(const QByteArray& line)
 {
-    QByteArray text = line.trimmed();
-    // Newer ffmpeg puts the output's log context ("[out#0/mp4 @ 0x…] ") before the closing sizes.
+    const QByteArray text = line.trimmed();
     if (text.startsWith('[')) {
         const qsizetype contextEnd = text.indexOf("] ");
-        if (contextEnd > 0)
-            text = text.mid(contextEnd + 2).trimmed();
+        if (contextEnd > 0) {
+            const QByteArray context = text.mid(1, contextEnd - 1);
+            const qsizetype at = context.indexOf(" @ ");
+            return {at > 0 ? context.left(at) : context, text.mid(contextEnd + 2).trimmed()};
+        }
     }
+    return {{}, text};
+}
+
+bool isStatisticsLine(const LoggedLine& line)
+{
+    const QByteArray& text = line.text;
     if ((text.startsWith("frame=") || text.startsWith("size=") || text.startsWith("Lsize=")) && text.contains("time="))
         return true;
     return text.startsWith("video:") && text.contains("muxing overhead");
+}
+
+// What libx264, x265 and the AAC encoder print when they close: counts, averages and rates,
+// never a fault. An encoder's error ("[libx264 @ …] width not divisible by 2") stays.
+bool isEncoderSummaryLine(const QByteArray& line, const LoggedLine& logged)
+{
+    if (line.trimmed() == "Conversion failed!")
+        return true;
+    if (line.trimmed().startsWith("x265 [info]:"))
+        return true;
+    static const QRegularExpression kFramesLeft(QStringLiteral(R"(^\d+ frames left in the queue on closing$)"));
+    if (kFramesLeft.match(QString::fromLatin1(logged.text)).hasMatch())
+        return true;
+    if (logged.context == "aac")
+        return logged.text.startsWith("Qavg:");
+    if (logged.context != "libx264" && logged.context != "libx265")
+        return false;
+    static const char* const kSummaries[] = {
+        "frame I:", "frame P:", "frame B:", "consecutive B-frames:", "mb I ", "mb P ", "mb B ", "8x8 transform",
+        "coded y,", "i16 v,h,dc,p:", "i8 v,h,dc", "i4 v,h,dc", "i8c dc,h,v,p:", "Weighted P-Frames:", "ref P L0:",
+        "ref P L1:", "ref B L0:", "ref B L1:", "direct mvs", "kb/s:", "final ratefactor:", "using cpu capabilities:",
+        "profile ", "264 - core", "using SAR=",
+    };
+    for (const char* summary : kSummaries) {
+        if (logged.text.startsWith(summary))
+            return true;
+    }
+    return false;
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// Calls `visit` with each line of `output` (without its end) and the line with its end.
+void forEachLine(const QByteArray& output, const std::function<void(const QByteArray&, const QByteArray&)>& visit)
+{
+    qsizetype start = 0;
+    while (start < output.size()) {
+        qsizetype end = start;
+        while (end < output.size() && !isLineEnd(output[end]))
+            ++end;
+        const qsizetype next = end < output.size() ? end + 1 : end;
+        visit(output.mid(start, end - start), output.mid(start, next - start));
+        start = next;
+    }
 }
 
 } // namespace
@@ -42,18 +109,41 @@ QByteArray withoutBannerAndStatistics(const QByteArray& errorOutput)
 {
     QByteArray kept;
     kept.reserve(errorOutput.size());
-    qsizetype start = 0;
-    while (start < errorOutput.size()) {
-        qsizetype end = start;
-        while (end < errorOutput.size() && errorOutput[end] != '\n' && errorOutput[end] != '\r')
-            ++end;
-        const QByteArray line = errorOutput.mid(start, end - start);
-        const qsizetype next = end < errorOutput.size() ? end + 1 : end; // with its line end
-        if (!isBannerLine(line) && !isStatisticsLine(line))
-            kept += errorOutput.mid(start, next - start);
-        start = next;
-    }
+    forEachLine(errorOutput, [&kept](const QByteArray& line, const QByteArray& withEnd) {
+        const LoggedLine parts = logged(line);
+        if (!isBannerLine(line) && !isStatisticsLine(parts) && !isEncoderSummaryLine(line, parts))
+            kept += withEnd;
+    });
     return kept;
+}
+
+QByteArray errorTextTail(const QByteArray& errorOutput, qsizetype maxBytes)
+{
+    const QByteArray kept = withoutBannerAndStatistics(errorOutput);
+    QByteArray tail = utf8Tail(kept, maxBytes);
+    if (tail.size() == kept.size() || isLineEnd(kept[kept.size() - tail.size() - 1]))
+        return tail;
+    // Cut inside a line: the text starts at the next whole line, when there is one.
+    qsizetype lineEnd = 0;
+    while (lineEnd < tail.size() && !isLineEnd(tail[lineEnd]))
+        ++lineEnd;
+    const QByteArray rest = tail.mid(lineEnd + 1);
+    return rest.trimmed().isEmpty() ? tail : rest;
+}
+
+bool reportsWriteError(const QByteArray& errorOutput)
+{
+    static const QByteArrayList kWriteErrors{
+        "No space left on device", "Disk quota exceeded", "File too large", "Error writing trailer",
+        "Error writing header",    "Could not write header", "av_interleaved_write_frame()", "Error muxing a packet",
+        "Error closing file",      "Error submitting a packet to the muxer",
+    };
+    bool found = false;
+    forEachLine(errorOutput, [&found](const QByteArray& line, const QByteArray&) {
+        for (const QByteArray& error : kWriteErrors)
+            found = found || line.contains(error);
+    });
+    return found;
 }
 
 } // namespace varnel

@@ -6,12 +6,24 @@ namespace varnel {
 
 // ffmpeg's error output without the lines that are never the error: the version banner every
 // run opens with ("ffmpeg version …", "  built with …", "  configuration: …", one
-// "  libavutil      58.  2.100 / 58.  2.100" line per library) and the progress statistics
+// "  libavutil      58.  2.100 / 58.  2.100" line per library), the progress statistics
 // ("frame=… fps=… time=… bitrate=…", "size=… time=…", each update ended by a carriage return
-// or a line feed, and the closing "video:…kB audio:…kB … muxing overhead: …"). Every other
-// line stays as it is, with its line end.
+// or a line feed, and the closing "video:…kB audio:…kB … muxing overhead: …"), the encoders'
+// closing summaries ("[libx264 @ 0x…] final ratefactor: …", "[aac @ 0x…] Qavg: …",
+// "N frames left in the queue on closing", x265's "[info]" lines) and the closing "Conversion
+// failed!". Every other line stays as it is, with its line end.
 //
 // Threads: any.
 QByteArray withoutBannerAndStatistics(const QByteArray& errorOutput);
+
+// The failure text's bytes: the last `maxBytes` of what withoutBannerAndStatistics keeps,
+// starting at a character boundary and, when a line boundary lies within them, at the first
+// whole line. A single line longer than `maxBytes` keeps only its end.
+QByteArray errorTextTail(const QByteArray& errorOutput, qsizetype maxBytes);
+
+// Whether ffmpeg says it failed to write its output ("Error writing trailer of …", "No space
+// left on device", "av_interleaved_write_frame(): …", "Error closing file …"). ffmpeg 5.1 may
+// print such a line and still exit with status 0, its output cut or empty.
+bool reportsWriteError(const QByteArray& errorOutput);
 
 } // namespace varnel

@@ -2,7 +2,6 @@
 
 #include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/ToolChildren.h"
-#include "mediatools/Utf8Tail.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -139,7 +138,8 @@ private:
         m_listedPid = 0;
         if (m_cancelRequested) {
             finish({FFmpegRunner::Outcome::Status::Cancelled, FFmpegRunner::cancelledText()});
-        } else if (m_process->exitStatus() != QProcess::NormalExit || exitCode != 0) {
+        } else if (m_process->exitStatus() != QProcess::NormalExit || exitCode != 0 || reportsWriteError(m_errorTail)) {
+            // ffmpeg may say its output couldn't be written and still exit with status 0.
             const QString fallback = QStringLiteral("exit ") + QString::number(exitCode);
             finish({FFmpegRunner::Outcome::Status::Failed, FFmpegRunner::failureText(m_errorTail, fallback)});
         } else {
@@ -211,7 +211,7 @@ std::optional<double> FFmpegRunner::progressOfLine(const QByteArray& line, doubl
 
 QString FFmpegRunner::failureText(const QByteArray& errorTail, const QString& fallback)
 {
-    const auto text = decodeUtf8(utf8Tail(withoutBannerAndStatistics(errorTail), kFailureTextBytes));
+    const auto text = decodeUtf8(errorTextTail(errorTail, kFailureTextBytes));
     if (!text)
         return fallback;
     const QString trimmed = text->trimmed();

@@ -28,9 +28,11 @@ public:
     struct Outcome {
         enum class Status { Succeeded, Failed, Cancelled };
         Status status = Status::Succeeded;
-        // Failed: the trimmed last 300 bytes of the error output without the banner and the
-        // statistics, "exit N" when that is empty or not UTF-8, or the launch error's description. Cancelled: "The operation was
-        // cancelled." (what a preparation that was cancelled shows).
+        // Failed: the trimmed last 300 bytes of the error output without the banner, the
+        // statistics and the encoders' summaries, from a line boundary (errorTextTail), "exit N"
+        // when that is empty or not UTF-8, or the launch error's description. A run that exits
+        // with status 0 but reports a write error (reportsWriteError) fails too. Cancelled: "The
+        // operation was cancelled." (what a preparation that was cancelled shows).
         QString failureText;
 
         bool succeeded() const { return status == Status::Succeeded; }
@@ -59,9 +61,8 @@ public:
     // The progress value of one complete line of the tool's progress output, when the line
     // is an "out_time_ms=" line.
     static std::optional<double> progressOfLine(const QByteArray& line, double sourceDurationSeconds);
-    // The failure text for a tail of error output: without the banner and the statistics
-    // (withoutBannerAndStatistics), its last 300 bytes from the first character boundary,
-    // decoded and trimmed; `fallback` when that is empty or not valid UTF-8.
+    // The failure text for a tail of error output: errorTextTail's last 300 bytes, decoded and
+    // trimmed; `fallback` when that is empty or not valid UTF-8.
     static QString failureText(const QByteArray& errorTail, const QString& fallback);
 
     // How long a child may ignore the SIGTERM of a cancel before it is killed.

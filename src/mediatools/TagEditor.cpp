@@ -1,6 +1,7 @@
 #include "mediatools/TagEditor.h"
 
 #include "mediatools/MediaInputGuard.h"
+#include "mediatools/OutputCheck.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
 
@@ -37,11 +38,13 @@ bool syncFile(const QString& path, int flags)
     return synced;
 }
 
-// Puts the file ffmpeg rewrote in the source's place, or removes it. The rewritten file keeps
-// the source's permissions, reaches the disk, then takes the source's place in one rename: a
-// reader (or a crash) sees the old file or the whole new one. Runs on the worker.
+// Puts the file ffmpeg rewrote in the source's place, or removes it. The rewritten file must
+// be a whole copy of the source (OutputCheck: its streams, and its packets as long as the
+// source's), keeps the source's permissions, reaches the disk, then takes the source's place
+// in one rename: a reader (or a crash) sees the old file or the whole new one. Runs on the
+// worker.
 std::optional<TagEditor::TagError> replaceWithRewritten(const QString& path, const QString& temporary,
-                                                        const ToolProcess::RunResult& result)
+                                                        const QString& ffprobe, const ToolProcess::RunResult& result)
 {
     const auto failed = [&temporary](const QString& detail) {
         QFile::remove(temporary);
@@ -49,6 +52,10 @@ std::optional<TagEditor::TagError> replaceWithRewritten(const QString& path, con
     };
     if (!result.succeeded)
         return failed(result.failureText);
+    const std::optional<OutputCheck::Measured> source = OutputCheck::measureBlocking(ffprobe, path);
+    const OutputCheck::Expected expected = source ? OutputCheck::copyOf(*source) : OutputCheck::Expected{};
+    if (const auto problem = OutputCheck::problemBlocking(ffprobe, temporary, expected))
+        return failed(problem->text);
     QFile::setPermissions(temporary, QFile(path).permissions());
     if (!syncFile(temporary, O_RDONLY))
         return failed(errnoText());
@@ -117,12 +124,16 @@ void TagEditor::write(const QString& path, const TagChanges& changes, Completion
         finish(TagError{TagError::Kind::ToolMissing, {}});
         return;
     }
+    // The input guard refuses to run without ffprobe, which also reads the rewritten file back.
+    const QString ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe")).value_or(QString());
     const QString temporary = temporaryPath(path);
     // The file work runs on the worker, not on `context`: a caller that goes away mid-write
     // must not leave the rewritten copy behind as a hidden temporary file.
     QPointer<QObject> guard(receiver);
     MediaInputGuard::run(*ffmpeg, arguments(path, changes, temporary), {ToolJobBounds::kWholeFileTimeLimit, {}})
-        .then([path, temporary](const ToolProcess::RunResult& result) { return replaceWithRewritten(path, temporary, result); })
+        .then(&ToolProcess::pool(ToolPriority::userInitiated), [path, temporary, ffprobe](const ToolProcess::RunResult& result) {
+            return replaceWithRewritten(path, temporary, ffprobe, result);
+        })
         .then(QCoreApplication::instance(), [done, guard](const std::optional<TagError>& error) {
             if (guard)
                 done(error);

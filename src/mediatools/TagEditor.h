@@ -10,8 +10,9 @@
 namespace varnel {
 
 // Rewrites the title, artist, album and genre tags of one media file in place without
-// re-encoding: ffmpeg copies every stream into a hidden file beside the source, which is
-// synced to disk and then replaces the source atomically. Never installs ffmpeg.
+// re-encoding: ffmpeg copies every stream into a hidden file beside the source, which is read
+// back whole (OutputCheck), synced to disk and then replaces the source atomically. Never
+// installs ffmpeg.
 class TagEditor {
 public:
     // An absent value keeps the file's tag; a present one (an empty one too) is written.
@@ -37,8 +38,9 @@ public:
 
     // Call from the main thread; ffmpeg runs on a worker and `done` runs on the main thread
     // (unless `context` is gone; the write itself still finishes). Changes with nothing in them
-    // complete at once without looking for ffmpeg. On every failure the source is untouched and
-    // no temporary file remains.
+    // complete at once without looking for ffmpeg. On every failure (a copy that isn't whole
+    // too: "No space left on device" when the disk filled) the source is untouched and no
+    // temporary file remains.
     static void write(const QString& path, const TagChanges& changes, Completion done, QObject* context = nullptr);
 
     // ".varnel-tag-<UUID>.<source's extension as spelt>" beside the source.

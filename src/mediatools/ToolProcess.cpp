@@ -3,7 +3,6 @@
 #include "mediatools/FFmpegRunner.h"
 #include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/ToolChildren.h"
-#include "mediatools/Utf8Tail.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -151,7 +150,7 @@ ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStri
 {
     // Only the tail of the error output is kept, so a long log never fills the memory; enough
     // of it that ffmpeg's banner and statistics can be left out before the last bytes are
-    // taken, and more than reported, so utf8Tail sees where it cuts.
+    // taken, and more than reported, so errorTextTail sees where it cuts.
     QByteArray tail;
     const Ended ended = runChild(
         tool, arguments, QProcess::StandardError,
@@ -165,10 +164,11 @@ ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStri
         return {false, stoppedText(tool, ended.stopped, bounds.timeLimit), ended.stopped};
     if (!ended.launched)
         return {false, ended.launchError};
-    if (ended.exitedWithZero)
+    // ffmpeg may say its output couldn't be written and still exit with status 0.
+    if (ended.exitedWithZero && !reportsWriteError(tail))
         return {true, {}};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(utf8Tail(withoutBannerAndStatistics(tail), kFailureTailBytes));
+    const QString text = decoder.decode(errorTextTail(tail, kFailureTailBytes));
     if (decoder.hasError())
         return {false, QStringLiteral("exit %1").arg(ended.exitCode)};
     return {false, text};

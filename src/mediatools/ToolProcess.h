@@ -64,11 +64,11 @@ public:
         anyExit,        // output whatever the status, once the child has exited (key frames)
     };
 
-    // For jobs whose product is a file the tool writes. Success on exit status 0. Otherwise the
-    // failure text is the last 300 bytes of the error output as UTF-8, starting at a character
-    // boundary (untrimmed, possibly empty), or "exit <status>" when those bytes are not valid
-    // UTF-8; a launch failure gives the system's description, a stop `stoppedText`. Runs at
-    // user-initiated priority.
+    // For jobs whose product is a file the tool writes. Success on exit status 0 without a
+    // reported write error (reportsWriteError). Otherwise the failure text is the last 300 bytes
+    // of the error output as UTF-8 (errorTextTail: untrimmed, possibly empty), or "exit
+    // <status>" when those bytes are not valid UTF-8; a launch failure gives the system's
+    // description, a stop `stoppedText`. Runs at user-initiated priority.
     static QFuture<RunResult> run(const QString& tool, const QStringList& arguments, const Bounds& bounds = {});
     static RunResult runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds = {});
 

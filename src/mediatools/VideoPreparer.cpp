@@ -4,6 +4,7 @@
 #include "library/VaultWorkFolder.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/MediaInputGuard.h"
+#include "mediatools/OutputCheck.h"
 #include "mediatools/PartFiles.h"
 #include "mediatools/StreamProbe.h"
 #include "platform/AppPaths.h"
@@ -249,14 +250,24 @@ private:
                           stageRun(VideoPrepareStage::FullTranscode);
                           return;
                       }
-                      StreamProbe::videoTrackDecodes(m_part.path, [this](std::optional<bool> decodes) {
-                          if (droppedWhenAbandoned())
+                      checkCopy([this](const std::optional<OutputCheck::Problem>& problem) {
+                          if (problem) {
+                              // A full disk would cut the full conversion as well.
+                              if (problem->diskFull)
+                                  failCopy(problem->text);
+                              else
+                                  stageRun(VideoPrepareStage::FullTranscode);
                               return;
-                          if (decodes.value_or(false))
-                              finishCopy();
-                          else
-                              stageRun(VideoPrepareStage::FullTranscode);
-                      }, this);
+                          }
+                          StreamProbe::videoTrackDecodes(m_part.path, [this](std::optional<bool> decodes) {
+                              if (droppedWhenAbandoned())
+                                  return;
+                              if (decodes.value_or(false))
+                                  finishCopy();
+                              else
+                                  stageRun(VideoPrepareStage::FullTranscode);
+                          }, this);
+                      });
                   });
     }
 
@@ -268,24 +279,45 @@ private:
         runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_part.path),
                   [this, runStage](const FFmpegRunner::Outcome& outcome) {
                       if (!outcome.succeeded()) {
-                          PartFiles::discard(m_part);
-                          finish(std::nullopt, PrepareError{PrepareError::Kind::failed, outcome.failureText});
+                          failCopy(outcome.failureText);
                           return;
                       }
-                      StreamProbe::videoTrackDecodes(m_part.path, [this, runStage](std::optional<bool> decodes) {
-                          if (droppedWhenAbandoned())
-                              return;
-                          if (decodes.value_or(false)) {
-                              finishCopy();
+                      const QString noPicture =
+                          QStringLiteral("the picture didn't decode after ") + VideoPrepareStages::label(runStage).toLower();
+                      checkCopy([this, noPicture](const std::optional<OutputCheck::Problem>& problem) {
+                          if (problem) {
+                              // A copy that opens to no picture says so; a cut one says why.
+                              const bool cut = problem->diskFull || problem->kind == OutputCheck::Problem::Kind::TooShort;
+                              failCopy(cut ? problem->text : noPicture);
                               return;
                           }
-                          PartFiles::discard(m_part);
-                          finish(std::nullopt,
-                                 PrepareError{PrepareError::Kind::failed,
-                                              QStringLiteral("the picture didn't decode after ")
-                                                  + VideoPrepareStages::label(runStage).toLower()});
-                      }, this);
+                          StreamProbe::videoTrackDecodes(m_part.path, [this, noPicture](std::optional<bool> decodes) {
+                              if (droppedWhenAbandoned())
+                                  return;
+                              if (decodes.value_or(false))
+                                  finishCopy();
+                              else
+                                  failCopy(noPicture);
+                          }, this);
+                      });
                   });
+    }
+
+    // The copy a run wrote is taken only once it is read back whole: a picture, and as long
+    // as the source when its length is known.
+    void checkCopy(std::function<void(const std::optional<OutputCheck::Problem>&)> then)
+    {
+        const OutputCheck::Expected expected{OutputCheck::leastFor(m_request.durationSeconds), false, true};
+        OutputCheck::check(m_part.path, expected, [this, then = std::move(then)](const std::optional<OutputCheck::Problem>& problem) {
+            if (!droppedWhenAbandoned())
+                then(problem);
+        }, this);
+    }
+
+    void failCopy(const QString& text)
+    {
+        PartFiles::discard(m_part);
+        finish(std::nullopt, PrepareError{PrepareError::Kind::failed, text});
     }
 
     void finishCopy()

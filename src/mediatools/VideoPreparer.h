@@ -16,7 +16,10 @@ namespace varnel {
 
 // Turns a video the player can't open (or whose picture doesn't decode) into a playable MP4
 // in the converted-copy store with the least work the copy-or-transcode rules allow, and
-// extracts its first subtitle stream beside it as SubRip.
+// extracts its first subtitle stream beside it as SubRip. A copy enters the store only once it
+// is read back whole (OutputCheck: a picture, as long as the request's duration); a cut one
+// fails the preparation with the reason ("No space left on device" when the disk filled), so
+// it never replaces an original.
 //
 // Threads: main thread; ffmpeg, ffprobe and the picture check run off it and every callback
 // comes back on it.

@@ -2,6 +2,7 @@
 
 #include "library/AudioDecodeTier.h"
 #include "mediatools/MediaInputGuard.h"
+#include "mediatools/OutputCheck.h"
 
 #include <QDir>
 #include <QFuture>
@@ -58,11 +59,23 @@ void HLSSession::start(const QString& ffmpeg, const QString& ffprobe)
     // refused source, or a conversion that fails, leaves the player nothing more to fetch:
     // the session says so.
     MediaInputGuard::runFFmpeg(ffmpeg, arguments, 0, {},
-                               [this](const FFmpegRunner::Outcome& outcome) {
+                               [this, playlist](const FFmpegRunner::Outcome& outcome) {
                                    if (outcome.status == FFmpegRunner::Outcome::Status::Failed)
                                        fail();
+                                   else if (outcome.succeeded())
+                                       checkStream(playlist);
                                },
                                m_cancellation, this, ffprobe, m_source);
+}
+
+void HLSSession::checkStream(const QString& playlist)
+{
+    // ffmpeg may end with status 0 and an empty or cut stream when the disk filled: the
+    // playlist must end and list its segments whole, or the player is told it failed.
+    OutputCheck::checkHls(playlist, [this](const std::optional<OutputCheck::Problem>& problem) {
+        if (problem)
+            fail();
+    }, this);
 }
 
 void HLSSession::fail()

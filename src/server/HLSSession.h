@@ -16,8 +16,10 @@ namespace varnel {
 // descriptor ("/dev/fd/<n>"), never by its name, which may point elsewhere by then; the media
 // tools' input guard refuses a playlist or list format and pins the demuxer. ffmpeg runs
 // through FFmpegRunner (its own process group, killed at quit and with the session) and is
-// never awaited: stop() only asks it to end. A refused source or an ffmpeg that fails ends
-// the session as failed (hasFailed). 90 s without a request stops the session (idleStopped).
+// never awaited: stop() only asks it to end. A refused source, an ffmpeg that fails, or one
+// that ends with a stream that isn't whole (OutputCheck::hlsProblem: an empty or cut playlist,
+// a missing or cut segment) ends the session as failed (hasFailed). 90 s without a request
+// stops the session (idleStopped).
 // Main thread.
 class HLSSession : public QObject {
     Q_OBJECT
@@ -40,7 +42,7 @@ public:
 
     // Creates the folder, arms the idle timer and converts the source with `ffmpeg` behind
     // the input guard (with `ffprobe`). A refused or unreadable source, or a conversion that
-    // fails, marks the session failed.
+    // fails or leaves a stream that isn't whole, marks the session failed.
     void start(const QString& ffmpeg, const QString& ffprobe);
     // The conversion can no longer give a playable stream.
     bool hasFailed() const { return m_failed; }
@@ -62,6 +64,8 @@ signals:
 
 private:
     void fail();
+    // Reads the finished stream back on a worker; fails the session when it isn't whole.
+    void checkStream(const QString& playlist);
 
     QString m_id;
     QString m_path;

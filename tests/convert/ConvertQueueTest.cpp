@@ -73,6 +73,16 @@ protected:
             done(ok ? std::optional<double>(seconds) : std::nullopt);
         };
         s.readDuration = [](const QString&, ConvertModel::Services::DurationDone done) { done(0.0); };
+        // Reads an output back as the fake probe does: its content is its length.
+        s.checkOutput = [](const QString& path, const OutputCheck::Expected& expected,
+                           ConvertModel::Services::CheckDone done) {
+            bool ok = false;
+            const double seconds = test::readFile(path).toDouble(&ok);
+            if (expected.leastSeconds > 0 && (!ok || seconds < expected.leastSeconds))
+                done(OutputCheck::Problem{OutputCheck::Problem::Kind::TooShort, false, QStringLiteral("too short")});
+            else
+                done(std::nullopt);
+        };
         s.probeStreams = [](const QString&, ConvertModel::Services::StreamsDone done) { done(std::nullopt); };
         s.probeSource = [this](const QString& path, ConvertModel::Services::SourceDone done) {
             if (sourceProbe)
@@ -233,10 +243,11 @@ TEST_F(ConvertQueueTest, FallbackAndLengthCheck)
     };
     const Case cases[] = {
         {"long enough", "len=95", std::nullopt, ConvertJob::State::done(), true},
-        {"short, fallback", "len=94.9", QStringLiteral("ok"), ConvertJob::State::done(), true},
+        {"short, fallback", "len=94.9", QStringLiteral("len=95"), ConvertJob::State::done(), true},
+        {"short, fallback short too", "len=94.9", QStringLiteral("len=94"), ConvertJob::State::failed(ConvertModel::incompleteJoinText()), false},
         {"short, no fallback", "len=94.9", std::nullopt, ConvertJob::State::failed(ConvertModel::incompleteJoinText()), false},
         {"unreadable length", "silent", std::nullopt, ConvertJob::State::failed("exit 3"), false},
-        {"failed, fallback", "fail", QStringLiteral("ok"), ConvertJob::State::done(), true},
+        {"failed, fallback", "fail", QStringLiteral("len=96"), ConvertJob::State::done(), true},
         {"both fail", "fail", QStringLiteral("fallbackfail"), ConvertJob::State::failed("Fallback broke too"), false},
     };
     int n = 0;
@@ -259,7 +270,8 @@ TEST_F(ConvertQueueTest, FallbackAndLengthCheck)
         EXPECT_EQ(stateOf(job.id), c.expected);
         EXPECT_EQ(QFile::exists(output), c.outputKept);
         if (c.fallback && c.expected.is(Kind::Done)) {
-            EXPECT_EQ(test::readFile(output), QByteArray("10")); // the fallback's file, not the first one
+            // The fallback's file, not the first one, read back as any output is.
+            EXPECT_EQ(test::readFile(output), c.fallback->mid(4).toUtf8());
         }
     }
 }

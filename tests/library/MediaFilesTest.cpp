@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,30 @@ TEST_F(MediaFilesWalk, SkipsHiddenItemsAndLinksButEntersFoldersNamedLikeMedia)
     QFile::link(at(QStringLiteral("elsewhere/linked.mp3")), at(QStringLiteral("m/link.mp3")));
     QFile::link(at(QStringLiteral("elsewhere/deep")), at(QStringLiteral("m/linked-folder")));
     EXPECT_EQ(collectMediaFiles({at(QStringLiteral("m"))}), QStringList({at(QStringLiteral("m/clip.mp4/inside.flac"))}));
+}
+
+// A tag rewrite killed mid-write leaves its hidden temporary beside the file; the next walk of
+// the folder deletes it once no write can still be under way, and nothing else that is hidden.
+TEST_F(MediaFilesWalk, DeletesATagRewritesLeftoverTemporary)
+{
+    const auto aged = [this](const QString& relative, time_t age) {
+        const QString path = touch(relative);
+        const time_t when = ::time(nullptr) - age;
+        const struct timeval times[2] = {{when, 0}, {when, 0}};
+        ::utimes(QFile::encodeName(path).constData(), times);
+        return path;
+    };
+    constexpr time_t kHour = 3600;
+    const QString left = aged(QStringLiteral("m/deep/.varnel-tag-0F2C36C4-6D0C-4B4A-9E3C-2B8D2C1F4A11.flac"), kHour);
+    const QString writing = aged(QStringLiteral("m/.varnel-tag-5A4E8B2D-1C3F-4E6A-8B9D-0E1F2A3B4C5D.mp3"), 5);
+    const QString notOurs = aged(QStringLiteral("m/.varnel-tag-notes.flac"), kHour);
+    const QString hidden = aged(QStringLiteral("m/.hidden.flac"), kHour);
+    touch(QStringLiteral("m/deep/song.flac"));
+    EXPECT_EQ(collectMediaFiles({at(QStringLiteral("m"))}), QStringList{at(QStringLiteral("m/deep/song.flac"))});
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(writing));
+    EXPECT_TRUE(QFile::exists(notOurs));
+    EXPECT_TRUE(QFile::exists(hidden));
 }
 
 TEST_F(MediaFilesWalk, MissingFoldersContributeNothingAndAreReported)

@@ -153,7 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 301 bytes: the last 300 start on the second byte of the first "é", which is left out.
         FailureCase{"CutInsideACharacterOdd", "i=0; while [ $i -lt 150 ]; do printf 'é' >&2; i=$((i+1)); done; printf 'x' >&2; exit 3\n",
                     [] { return QString(149, QChar(0xe9)) + u'x'; }},
-        FailureCase{"NotUtf8", "printf 'bad \\377 byte' >&2; exit 3\n", [] { return QStringLiteral("exit 3"); }}),
+        FailureCase{"NotUtf8", "printf 'bad \\377 byte' >&2; exit 3\n", [] { return QStringLiteral("exit 3"); }},
+        // ffmpeg 5.1 says it couldn't write the output's end and still exits with status 0.
+        FailureCase{"WriteErrorWithStatusZero",
+                    "printf 'size=       9kB time=00:00:00.00 bitrate=N/A speed=N/A    \\rError writing trailer of "
+                    "out.mp4: No space left on device\\nsize=      24kB time=00:00:01.98 bitrate=  99.0kbits/s\\n"
+                    "Error closing file out.mp4: No space left on device\\n' >&2; exit 0\n",
+                    [] {
+                        return QStringLiteral("Error writing trailer of out.mp4: No space left on device\n"
+                                              "Error closing file out.mp4: No space left on device");
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FFmpegRunnerTest, AMissingToolFailsWithTheLaunchError)
@@ -274,8 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Conversion failed!\n",
                      QStringLiteral("Stream mapping:\n"
                                     "[out#0/mp4 @ 0x55d0c8] Error muxing a packet\n"
-                                    "[out#0/mp4 @ 0x55d0c8] Error writing trailer: No space left on device\n"
-                                    "Conversion failed!")},
+                                    "[out#0/mp4 @ 0x55d0c8] Error writing trailer: No space left on device")},
         // Lines that only look like the banner or the statistics are the tool's own.
         OwnErrorCase{"LookAlikesStay",
                      "built with care: not a banner line\n"
@@ -286,12 +294,44 @@ INSTANTIATE_TEST_SUITE_P(
                                     "  Stream #0:0: Video: h264, yuv420p, 1280x720\n"
                                     "frame= is not a statistics line without a time\n"
                                     "libavcodec 61. 19.100 is too old")},
-        // The 300 bytes are taken from what is left.
+        // The 300 bytes are taken from what is left, from the first line that starts within them.
         OwnErrorCase{"ThreeHundredBytesOfTheErrorsAlone",
                      QByteArray(400, 'e') + "\n" + kBanner
                          + "size=       0KiB time=00:00:00.04 bitrate=   0.0kbits/s speed=N/A\r"
                          + "size=     256KiB time=00:00:01.50 bitrate=1398.1kbits/s speed=3.1x\n" + QByteArray(100, 'f') + "\n",
-                     QString::fromLatin1(QByteArray(198, 'e') + "\n" + QByteArray(100, 'f'))}),
+                     QString::fromLatin1(QByteArray(100, 'f'))},
+        // The encoders' closing summaries carry no fault; the error before them is the text.
+        OwnErrorCase{"EncoderSummariesLeftOut",
+                     kBanner + "[out#0/mp4 @ 0x55a880f04000] Could not write header for output file #0 (incorrect codec "
+                               "parameters ?): No space left on device\n"
+                               "[libx264 @ 0x55a880f049c0] frame I:1     Avg QP:20.00  size:  1234\n"
+                               "[libx264 @ 0x55a880f049c0] mb I  I16..4: 50.0%  0.0% 50.0%\n"
+                               "[libx264 @ 0x55a880f049c0] coded y,uvDC,uvAC intra: 1.2% 3.4% 0.0%\n"
+                               "[libx264 @ 0x55a880f049c0] i16 v,h,dc,p: 97%  0%  3%  0%\n"
+                               "[libx264 @ 0x55a880f049c0] kb/s:125.40\n"
+                               "[libx264 @ 0x55a880f049c0] final ratefactor: 35.00\n"
+                               "[aac @ 0x55a880f05100] Qavg: 45927.652\n"
+                               "[aac @ 0x55a880f05100] 2 frames left in the queue on closing\n"
+                               "x265 [info]: frame I:      1, Avg QP:29.28  kb/s: 1316.40\n"
+                               "Conversion failed!\n",
+                     QStringLiteral("[out#0/mp4 @ 0x55a880f04000] Could not write header for output file #0 (incorrect "
+                                    "codec parameters ?): No space left on device")},
+        // An encoder's own error is no summary.
+        OwnErrorCase{"EncoderErrorsStay",
+                     "[libx264 @ 0x55a880f049c0] width not divisible by 2 (161x120)\n"
+                     "[aac @ 0x55a880f05100] Too many bits per frame requested\n"
+                     "Conversion failed!\n",
+                     QStringLiteral("[libx264 @ 0x55a880f049c0] width not divisible by 2 (161x120)\n"
+                                    "[aac @ 0x55a880f05100] Too many bits per frame requested")},
+        // The text never starts in the middle of a line when a whole one fits.
+        OwnErrorCase{"StartsAtALineBoundary",
+                     "[out#0/mp4 @ 0x55a880f04000] Could not write header for output file #0 (incorrect codec parameters ?): "
+                     "No space left on device\n"
+                         + QByteArray(230, 'w') + "\nError initializing output stream 0:0 --\n",
+                     QString::fromLatin1(QByteArray(230, 'w') + "\nError initializing output stream 0:0 --")},
+        // A single line longer than 300 bytes keeps its end.
+        OwnErrorCase{"OneLongLineKeepsItsEnd", QByteArray(350, 'l') + " No space left on device\n",
+                     QString::fromLatin1(QByteArray(275, 'l') + " No space left on device")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RealFailureCase {

@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "printf 'size=     256kB time=00:00:01.00 bitrate=2097.2kbits/s speed=1x\\r' >&2;"
                     "printf '/m/song.ogg: Permission denied\\n' >&2; exit 1",
                     QStringLiteral("/m/song.ogg: Permission denied\n")},
+        // ffmpeg 5.1 says it couldn't write the output's end and still exits with status 0.
+        FailureCase{"WriteErrorWithStatusZero",
+                    "printf 'size=       9kB time=00:00:00.00 bitrate=N/A speed=N/A    \\rError writing trailer of "
+                    "/m/.varnel-tag-1.flac: No space left on device\\n' >&2; exit 0",
+                    QStringLiteral("Error writing trailer of /m/.varnel-tag-1.flac: No space left on device\n")},
         // Several megabytes of error output must neither stall the child nor be kept whole.
         FailureCase{"LongLogDoesNotStall",
                     "head -c 4000000 /dev/zero | tr '\\0' y >&2; head -c 4000000 /dev/zero; printf 'end' >&2; exit 4",
