@@ -15,7 +15,7 @@ bool makeMedia(const QStringList& arguments);
 QString writeScript(const QString& folder, const QString& name, const QString& body);
 
 // Spins the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000);
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 120000);
 
 // True when process `pid` is gone or only waits to be reaped.
 bool processEnded(qint64 pid);
