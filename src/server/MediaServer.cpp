@@ -304,8 +304,6 @@ void MediaServer::start()
         return;
     // sendfile(2) has no MSG_NOSIGNAL: a phone that hangs up mid-file must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!m_options.streamFolder.isEmpty())
-        QDir(m_options.streamFolder).removeRecursively();
 
     setLastError(std::nullopt);
     m_paired.load();
@@ -336,12 +334,32 @@ void MediaServer::start()
     if (!m_listeners.isEmpty()) {
         m_isRunning = true;
         m_port = m_listeners.first()->serverPort();
+        // Only a server that holds its port touches the stream folder.
+        takeStreamFolder();
         updateSleepAssertion();
     }
     makeNewCode();
     emit changed();
     if (m_isRunning)
         refreshAddresses();
+}
+
+void MediaServer::takeStreamFolder()
+{
+    if (m_options.streamFolder.isEmpty())
+        return;
+    const QString lockFile = m_options.streamFolder + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(m_options.streamFolder).path());
+    // Whatever the folder holds while no live server holds the lock is left over from servers
+    // that ended, however they ended, and goes; while another server lives, its streams stay.
+    // Sessions start only from later requests, so the moment share() lets go is harmless.
+    m_streamLock = ProcessLock::tryExclusive(lockFile);
+    if (m_streamLock.isHeld()) {
+        QDir(m_options.streamFolder).removeRecursively();
+        m_streamLock.share();
+    } else {
+        m_streamLock = ProcessLock::shared(lockFile);
+    }
 }
 
 void MediaServer::stop(const std::optional<QString>& reason)
@@ -356,6 +374,7 @@ void MediaServer::stop(const std::optional<QString>& reason)
     m_port = 0;
     m_addresses.clear();
     stopSessions();
+    m_streamLock.release();
     updateSleepAssertion(); // last: a system sleep waits for everything above
     if (reason)
         setLastError(reason);
