@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace varnel {
 
 void wireMediaServer(const LaunchSwitches& switches)
@@ -13,7 +15,15 @@ void wireMediaServer(const LaunchSwitches& switches)
     MediaServer& server = MediaServer::shared();
     if (switches.has(QStringLiteral("-serve"))) {
         server.setPrintsPairingCode(true);
-        QTimer::singleShot(0, &server, [&server] { server.start(); });
+        QTimer::singleShot(0, &server, [&server] {
+            server.start();
+            // Someone at a terminal waits for the pairing line: when none can come, they learn
+            // why, in the words the settings would show.
+            if (!server.isRunning() && server.lastError()) {
+                std::fprintf(stderr, "%s\n", server.lastError()->toUtf8().constData());
+                std::fflush(stderr);
+            }
+        });
     }
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &server, [&server] { server.stop(); });
 }

@@ -76,12 +76,17 @@ std::optional<QString> utf8Text(const QByteArray& bytes)
 
 struct FolderEntry {
     QString name;
-    bool isFolder = false; // a link counts as what it leads to
+    bool isFolder = false; // else a regular file; a link counts as what it leads to
+    // A link, or an entry the file system gave no type: where it leads is known only by
+    // resolving its path. Any other entry lies where it is named, inside the opened folder.
+    bool needsResolving = false;
 };
 
-// The entries of an opened folder whose names don't begin with "." (hidden ones, "." and
-// ".."). Straight from readdir; only what may be a folder is looked at with stat, which also
-// decides for links and for a folder that can't be searched. Takes the descriptor over.
+// The regular files and folders of an opened folder whose names don't begin with "." (hidden
+// ones, "." and ".."), and whose bytes survive the trip to text and back: anything else (a
+// FIFO, a device, a name that would open another file) no route would serve. Straight from
+// readdir; only links and untyped entries are looked at with stat, which also decides for a
+// folder that can't be searched. Takes the descriptor over.
 std::vector<FolderEntry> visibleEntries(int folderDescriptor)
 {
     std::vector<FolderEntry> entries;
@@ -93,12 +98,24 @@ std::vector<FolderEntry> visibleEntries(int folderDescriptor)
     while (const dirent* entry = ::readdir(directory)) {
         if (entry->d_name[0] == '.')
             continue;
-        bool isFolder = false;
-        if (entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        FolderEntry listed;
+        listed.needsResolving = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        if (listed.needsResolving) {
             struct stat status {};
-            isFolder = ::fstatat(folderDescriptor, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+            if (::fstatat(folderDescriptor, entry->d_name, &status, 0) != 0
+                || !(S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)))
+                continue;
+            listed.isFolder = S_ISDIR(status.st_mode);
+        } else if (entry->d_type == DT_DIR) {
+            listed.isFolder = true;
+        } else if (entry->d_type != DT_REG) {
+            continue;
         }
-        entries.push_back({QFile::decodeName(entry->d_name), isFolder});
+        const QByteArray bytes(entry->d_name);
+        listed.name = QFile::decodeName(bytes);
+        if (QFile::encodeName(listed.name) != bytes)
+            continue;
+        entries.push_back(std::move(listed));
     }
     ::closedir(directory);
     return entries;
@@ -304,8 +321,6 @@ void MediaServer::start()
         return;
     // sendfile(2) has no MSG_NOSIGNAL: a phone that hangs up mid-file must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!m_options.streamFolder.isEmpty())
-        QDir(m_options.streamFolder).removeRecursively();
 
     setLastError(std::nullopt);
     m_paired.load();
@@ -336,12 +351,32 @@ void MediaServer::start()
     if (!m_listeners.isEmpty()) {
         m_isRunning = true;
         m_port = m_listeners.first()->serverPort();
+        // Only a server that holds its port touches the stream folder.
+        takeStreamFolder();
         updateSleepAssertion();
     }
     makeNewCode();
     emit changed();
     if (m_isRunning)
         refreshAddresses();
+}
+
+void MediaServer::takeStreamFolder()
+{
+    if (m_options.streamFolder.isEmpty())
+        return;
+    const QString lockFile = m_options.streamFolder + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(m_options.streamFolder).path());
+    // Whatever the folder holds while no live server holds the lock is left over from servers
+    // that ended, however they ended, and goes; while another server lives, its streams stay.
+    // Sessions start only from later requests, so the moment share() lets go is harmless.
+    m_streamLock = ProcessLock::tryExclusive(lockFile);
+    if (m_streamLock.isHeld()) {
+        QDir(m_options.streamFolder).removeRecursively();
+        m_streamLock.share();
+    } else {
+        m_streamLock = ProcessLock::shared(lockFile);
+    }
 }
 
 void MediaServer::stop(const std::optional<QString>& reason)
@@ -356,6 +391,7 @@ void MediaServer::stop(const std::optional<QString>& reason)
     m_port = 0;
     m_addresses.clear();
     stopSessions();
+    m_streamLock.release();
     updateSleepAssertion(); // last: a system sleep waits for everything above
     if (reason)
         setLastError(reason);
@@ -592,7 +628,8 @@ int MediaServer::openServable(const served_paths::RealRoots& roots, const QStrin
         return -1;
     // What was opened, not what was checked: a link swapped in between can't lead out.
     const QString opened = served_paths::realPathOf(descriptor);
-    const bool openedServable = copy ? opened == served_paths::realPath(*copy) : roots.containsRealPath(opened);
+    const bool openedServable =
+        copy ? !opened.isEmpty() && opened == served_paths::realPath(*copy) : roots.containsRealPath(opened);
     struct stat status {};
     if (!openedServable || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
@@ -689,7 +726,8 @@ QByteArray MediaServer::listJSON(const QString& requested) const
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return notAvailable;
-    if (!roots.containsRealPath(served_paths::realPathOf(descriptor))) {
+    const QString openedReal = served_paths::realPathOf(descriptor);
+    if (!roots.containsRealPath(openedReal)) {
         ::close(descriptor);
         return notAvailable;
     }
@@ -702,18 +740,23 @@ QByteArray MediaServer::listJSON(const QString& requested) const
     std::vector<FileFacts> files;
     const QString& folder = resolved->standard;
     const QString base = folder == QLatin1String("/") ? QString() : folder;
+    const QString realBase = openedReal == QLatin1String("/") ? QString() : openedReal;
     for (const FolderEntry& entry : visibleEntries(descriptor)) {
         const QString& name = entry.name;
-        const QString path = base + u'/' + name;
+        // Listed only when the path rule of every route takes it, so each entry shown opens.
+        const served_paths::RealRoots::Resolved named{base + u'/' + name, realBase + u'/' + name};
+        const bool servable = entry.needsResolving ? roots.resolveBoth(named.standard).has_value() : roots.admits(named);
+        if (!servable)
+            continue;
         if (entry.isFolder) {
-            if (std::optional<QString> servable = roots.resolve(path))
-                folders.push_back({name, std::move(*servable)});
+            folders.push_back({name, named.standard});
             continue;
         }
         const PlaybackPlan plan = served_paths::playbackPlan(served_paths::extensionOf(name));
         if (plan.kind == PlaybackPlan::Kind::unsupported)
             continue;
-        files.push_back(fileFacts(path, name, decode_tier::isVideo(decode_tier::forPath(name)), plan, trackInfo(path)));
+        files.push_back(fileFacts(named.standard, name, decode_tier::isVideo(decode_tier::forPath(name)), plan,
+                                  trackInfo(named.standard)));
     }
     // The desktop's Files order; names equal in it ("a", "A") fall back to the plain order, and
     // names that differ only in composition to their lower-case code units.

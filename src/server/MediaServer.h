@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProcessLock.h"
 #include "server/HLSSession.h"
 #include "server/HttpConnection.h"
 #include "server/MediaServerSources.h"
@@ -72,8 +73,10 @@ public:
         // Under "-serve": each new pairing code is printed on its own line on standard output.
         bool printsPairingCode = false;
         QString machineName; // the host name a Host header may use; QSysInfo's by default
-        // The parent of the HLS sessions' folders, deleted whole at every start;
-        // AppPaths::privateTemp() + "/Olvex Varnel Stream" by default.
+        // The parent of the HLS sessions' folders; AppPaths::privateTemp() + "/Olvex Varnel
+        // Stream" by default. A running server holds a shared lock on the file of its name
+        // with ".lock" added; a start that holds its port and finds no other holder deletes
+        // the folder whole (what servers that ended left in it).
         QString streamFolder;
         int streamIdleMs = HLSSession::kIdleMs; // a stream without requests this long stops
 
@@ -117,9 +120,10 @@ public:
     void setPrintsPairingCode(bool prints) { m_options.printsPairingCode = prints; }
 
     // Listens on both protocols; nothing while running. The port in use by another program
-    // leaves the server stopped with the reason in lastError; no other port is tried. It runs
-    // only with its IPv4 listener, as every address it shows is IPv4: without it nothing
-    // listens, IPv6 included; without the IPv6 one it serves on IPv4 alone.
+    // leaves the server stopped with the reason in lastError, and the stream folder as it was;
+    // no other port is tried. It runs only with its IPv4 listener, as every address it shows
+    // is IPv4: without it nothing listens, IPv6 included; without the IPv6 one it serves on
+    // IPv4 alone.
     void start();
     // What the settings show when a listener can't be opened on `port`: the port and what to
     // do for one another program holds, else the system's reason.
@@ -175,6 +179,8 @@ private:
     void startStream(const HTTPRequest& request, HttpConnection* connection);
     void serveStreamFile(const QString& path, HttpConnection* connection);
     void stopSessions();
+    // Takes the stream folder's lock, first emptying the folder when no other server holds it.
+    void takeStreamFolder();
 
     void sendResponse(HttpConnection* connection, int status, const QByteArray& body, const QString& contentType,
                       const std::map<QString, QString>& headers = {});
@@ -215,6 +221,7 @@ private:
     QHash<QString, int> m_connectionsPerPeer;
     quint64 m_acceptCount = 0;
     QHash<QString, HLSSession*> m_sessions; // by id; owned
+    ProcessLock m_streamLock; // shared while running: the stream folder is in use
     QTimer m_lockoutTimer; // ends the lock-out's message
     QString m_lockoutMessage;
     std::optional<QString> m_afterLockout;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -59,16 +60,24 @@ QString standardForm(const QString& path)
 
 namespace {
 
-QString comparable(const QString& path)
+// An excluded root matches in every Unicode normal form: refusing the twin of a private folder
+// whose name is only spelt another way costs nothing. A served root matches byte for byte, as
+// the file system tells names apart.
+QString excludable(const QString& path)
 {
     return standardForm(path).normalized(QString::NormalizationForm_C);
 }
 
-bool isUnderComparable(const QString& path, const QString& root)
+bool liesBelow(const QString& path, const QString& root)
 {
     if (root == QLatin1String("/"))
         return !path.isEmpty();
     return path.startsWith(root) && path.size() > root.size() && path[root.size()] == u'/';
+}
+
+bool isAtOrBelow(const QString& path, const QString& root)
+{
+    return !root.isEmpty() && (path == root || liesBelow(path, root));
 }
 
 bool holdsControlCharacter(const QString& text)
@@ -79,41 +88,62 @@ bool holdsControlCharacter(const QString& text)
     return false;
 }
 
-QStringList realRoots(const QStringList& roots, bool keepMissing)
+QStringList realServedRoots(const QStringList& roots)
 {
     QStringList real;
     for (const QString& root : roots) {
         if (root.isEmpty() || holdsControlCharacter(root))
             continue;
-        const QString resolved = realPath(root);
-        if (!resolved.isEmpty())
-            real << comparable(resolved);
-        // An excluded folder that is not there now (an unmounted vault) stays excluded by name.
-        if (keepMissing)
-            real << comparable(root);
+        if (const QString resolved = realPath(root); !resolved.isEmpty())
+            real << standardForm(resolved);
     }
     return real;
 }
 
-bool servedAmong(const QString& path, const QStringList& served, const QStringList& excluded)
+QStringList realExcludedRoots(const QStringList& roots)
 {
-    for (const QString& root : excluded)
-        if (!root.isEmpty() && (path == root || isUnderComparable(path, root)))
-            return false;
-    for (const QString& root : served)
-        if (!root.isEmpty() && (path == root || isUnderComparable(path, root)))
-            return true;
-    return false;
+    QStringList real;
+    for (const QString& root : roots) {
+        if (root.isEmpty() || holdsControlCharacter(root))
+            continue;
+        if (const QString resolved = realPath(root); !resolved.isEmpty())
+            real << excludable(resolved);
+        // An excluded folder that is not there now (an unmounted vault) stays excluded by name.
+        real << excludable(root);
+    }
+    return real;
+}
+
+bool isExcluded(const QString& path, const QStringList& excluded)
+{
+    const QString form = excludable(path);
+    return std::any_of(excluded.begin(), excluded.end(), [&](const QString& root) { return isAtOrBelow(form, root); });
+}
+
+bool servedAmong(const QString& realPathText, const QStringList& served, const QStringList& excluded)
+{
+    const QString path = standardForm(realPathText);
+    if (path.isEmpty() || holdsControlCharacter(path) || isExcluded(path, excluded))
+        return false;
+    return std::any_of(served.begin(), served.end(), [&](const QString& root) { return isAtOrBelow(path, root); });
+}
+
+// The text of a path's bytes, or empty when decoding loses them: two such paths could read
+// the same while naming different files.
+QString decodedExactly(const QByteArray& bytes)
+{
+    QString text = QFile::decodeName(bytes);
+    return QFile::encodeName(text) == bytes ? text : QString();
 }
 
 } // namespace
 
 bool isUnder(const QString& path, const QString& root)
 {
-    const QString base = comparable(root);
+    const QString base = standardForm(root);
     if (base.isEmpty())
         return false;
-    return isUnderComparable(comparable(path), base);
+    return liesBelow(standardForm(path), base);
 }
 
 QString realPathOf(int descriptor)
@@ -124,7 +154,7 @@ QString realPathOf(int descriptor)
     const ssize_t length = ::readlink(link, target, sizeof target);
     if (length <= 0 || length >= ssize_t(sizeof target) || target[0] != '/')
         return {};
-    const QString text = QFile::decodeName(QByteArray(target, length));
+    const QString text = decodedExactly(QByteArray(target, length));
     // The kernel marks what was deleted after the opening; it no longer has a path.
     if (text.endsWith(QLatin1String(" (deleted)")))
         return {};
@@ -146,12 +176,12 @@ QString realPath(const QString& path)
     char fallback[PATH_MAX]; // no /proc here
     if (::realpath(encoded.constData(), fallback) == nullptr)
         return {};
-    return QFile::decodeName(fallback);
+    return decodedExactly(QByteArray(fallback));
 }
 
 RealRoots::RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots)
-    : m_served(realRoots(servedRoots, false))
-    , m_excluded(realRoots(excludedRoots, true))
+    : m_served(realServedRoots(servedRoots))
+    , m_excluded(realExcludedRoots(excludedRoots))
 {
 }
 
@@ -167,24 +197,22 @@ std::optional<RealRoots::Resolved> RealRoots::resolveBoth(const QString& request
         return std::nullopt;
     Resolved resolved{standardForm(requested), {}};
     resolved.real = realPath(resolved.standard);
-    if (resolved.real.isEmpty())
+    if (!admits(resolved))
         return std::nullopt;
+    return resolved;
+}
+
+bool RealRoots::admits(const Resolved& path) const
+{
     // Both the path as named and where it leads must pass: a link into the vault is refused
     // even when the link itself sits in a served folder.
-    if (!servedAmong(comparable(resolved.real), m_served, m_excluded))
-        return std::nullopt;
-    const QString named = comparable(resolved.standard);
-    for (const QString& root : m_excluded)
-        if (named == root || isUnderComparable(named, root))
-            return std::nullopt;
-    return resolved;
+    return !path.standard.isEmpty() && !holdsControlCharacter(path.standard)
+        && servedAmong(path.real, m_served, m_excluded) && !isExcluded(path.standard, m_excluded);
 }
 
 bool RealRoots::containsRealPath(const QString& realPathText) const
 {
-    if (holdsControlCharacter(realPathText))
-        return false;
-    return servedAmong(comparable(realPathText), m_served, m_excluded);
+    return servedAmong(realPathText, m_served, m_excluded);
 }
 
 std::optional<QString> resolveServedPath(const QString& requested, const QStringList& servedRoots,

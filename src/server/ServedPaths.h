@@ -17,8 +17,9 @@ namespace served_paths {
 // empty or relative path.
 QString standardForm(const QString& path);
 
-// Whether `path` lies below `root` (not equal to it), both compared in standard form and
-// under Unicode canonical equivalence. Every non-empty path lies below "/".
+// Whether `path` lies below `root` (not equal to it), both compared in standard form, code
+// unit for code unit: a name spelt with a combining accent is another name than the same one
+// with a precomposed letter, as it is to the file system. Every non-empty path lies below "/".
 bool isUnder(const QString& path, const QString& root);
 
 // The served and excluded roots of one moment, each taken through realpath once, so a request
@@ -39,12 +40,17 @@ public:
     std::optional<QString> resolve(const QString& requested) const;
     // The same, with the real path beside the standard form.
     std::optional<Resolved> resolveBoth(const QString& requested) const;
+    // The rule every route applies to a path it names or lists: the real path lies inside a
+    // served root, byte for byte, and neither the real nor the named path lies in an excluded
+    // root (in any Unicode normal form); neither holds a control character. A listing that
+    // knows where an entry leads without resolving it asks this directly.
+    bool admits(const Resolved& path) const;
     // isServedRealPath below, against these roots.
     bool containsRealPath(const QString& realPath) const;
 
 private:
-    QStringList m_served;   // real, comparable forms
-    QStringList m_excluded; // real and named comparable forms
+    QStringList m_served;   // real, in standard form, compared exactly
+    QStringList m_excluded; // real and named, in standard form and NFC
 };
 
 // The standard form of `requested` when it may be served, else none. Both the requested path
@@ -58,10 +64,11 @@ std::optional<QString> resolveServedPath(const QString& requested, const QString
 // inside a served root and outside every excluded one.
 bool isServedRealPath(const QString& realPath, const QStringList& servedRoots, const QStringList& excludedRoots);
 
-// realpath(3) of `path`; empty when it does not exist or can't be resolved.
+// realpath(3) of `path`; empty when it does not exist, can't be resolved, or leads to bytes
+// that text can't hold (such a path would compare equal to another one).
 QString realPath(const QString& path);
-// The path an open descriptor leads to, as /proc/self/fd names it; empty when it can't be read
-// or what it names was deleted.
+// The path an open descriptor leads to, as /proc/self/fd names it; empty when it can't be read,
+// what it names was deleted, or its bytes don't survive the trip to text and back.
 QString realPathOf(int descriptor);
 
 } // namespace served_paths

@@ -1,5 +1,6 @@
 // "-serve" on the real program: it prints its pairing line, and a client on loopback pairs
-// with that code and reaches the JSON routes; with its port held by another program, no line.
+// with that code and reaches the JSON routes; with its port held by another program, no line
+// but the reason on standard error.
 #include "ProgramEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
@@ -101,4 +102,9 @@ TEST(ServeSwitchTest, APortHeldOnIPv4GivesNoPairingLine)
     ASSERT_TRUE(program.waitForFinished(30000));
     const QByteArray out = program.readAllStandardOutput();
     EXPECT_FALSE(out.contains("VARNEL-SERVER pairing code: ")) << out.toStdString();
+    // Whoever waits at the terminal learns why no line comes.
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_TRUE(errors.contains("Port " + QByteArray::number(port)
+                                + " is in use by another program. Quit that program, then turn the server on again.\n"))
+        << errors.toStdString();
 }

@@ -183,7 +183,8 @@ TEST_F(FileServing, ListsAFolderInNameOrderWithItsParent)
 
 TEST_F(FileServing, ListingTextIsTheDocumentWritersToTheByte)
 {
-    const QString names[] = {"quote\".mp3",  "back\\slash.mp3", "tab\t.mp3", QString::fromUtf8("Cafe\u0301.mp3"),
+    // A control character never reaches a listed name ("/file" refuses it): the title carries one.
+    const QString names[] = {"quote\".mp3",  "back\\slash.mp3", QString::fromUtf8("Cafe\u0301.mp3"),
                              QString::fromUtf8("Caf\u00e9.mp3"), QString::fromUtf8("\U0001F600.m4a"), "film.mkv",
                              "<b>&x.mp4"};
     for (const QString& name : names)
@@ -192,7 +193,7 @@ TEST_F(FileServing, ListingTextIsTheDocumentWritersToTheByte)
     server.reset();
     options.sources.track = [&](const QString& path) -> std::optional<MediaServerSources::TrackInfo> {
         if (path == media + "/Odd/film.mkv")
-            return MediaServerSources::TrackInfo{"Ann's \"Talk\" / \u00e9", 601.25};
+            return MediaServerSources::TrackInfo{"Ann's \"Talk\" / \u00e9\t", 601.25};
         return std::nullopt;
     };
     start();

@@ -26,7 +26,7 @@ TEST(ServedPathsForm, DropsDotsAndRepeatedSeparators)
         EXPECT_EQ(standardForm(QString::fromUtf8(path)), QString::fromUtf8(standard)) << path;
 }
 
-TEST(ServedPathsUnder, ComparesWholeSegmentsUnderCanonicalEquivalence)
+TEST(ServedPathsUnder, ComparesWholeSegmentsByteForByte)
 {
     struct Case {
         QString path;
@@ -38,7 +38,8 @@ TEST(ServedPathsUnder, ComparesWholeSegmentsUnderCanonicalEquivalence)
     const Case cases[] = {
         {"/m/a.mp3", "/m", true},          {"/m", "/m", false},         {"/mm/a.mp3", "/m", false},
         {"/m/a.mp3", "/m/", true},         {"/anything", "/", true},    {"/", "/", true},
-        {composed + "/a.mp3", decomposed, true}, {"/M/cafe/a.mp3", decomposed, false},
+        {composed + "/a.mp3", composed, true},   {composed + "/a.mp3", decomposed, false},
+        {decomposed + "/a.mp3", composed, false}, {"/M/cafe/a.mp3", decomposed, false},
         {"/m/../x", "/m", false},
     };
     for (const Case& c : cases)
@@ -69,6 +70,41 @@ TEST(ServedPathsResolve, ExclusionsWinAndLinksAreFollowed)
     // "/" serves everything outside the exclusions, however an exclusion is written.
     EXPECT_EQ(resolveServedPath(temp.file("elsewhere/c.mp3"), {"/"}, {vault}), temp.file("elsewhere/c.mp3"));
     EXPECT_FALSE(resolveServedPath(media + "/a.mp3", {"/"}, {media + "/../media"}));
+}
+
+// Two folders whose names differ only in how "é" is encoded are two folders on Linux: only the
+// watched one is served. An exclusion takes every spelling of its name.
+TEST(ServedPathsResolve, AServedRootIsItsOwnBytesAndAnExclusionEverySpelling)
+{
+    const test::TempDir temp;
+    const QString watched = temp.file(QStringLiteral("Musique-caf\u00e9"));
+    const QString twin = temp.file(QStringLiteral("Musique-cafe\u0301"));
+    temp.write(QStringLiteral("Musique-caf\u00e9/a.mp3"), "a");
+    temp.write(QStringLiteral("Musique-cafe\u0301/b.mp3"), "b");
+    ASSERT_NE(QFile::encodeName(watched), QFile::encodeName(twin));
+
+    EXPECT_EQ(resolveServedPath(watched + "/a.mp3", {watched}, {}), watched + "/a.mp3");
+    EXPECT_EQ(resolveServedPath(watched, {watched}, {}), watched);
+    EXPECT_FALSE(resolveServedPath(twin + "/b.mp3", {watched}, {}));
+    EXPECT_FALSE(resolveServedPath(twin, {watched}, {}));
+    EXPECT_FALSE(isServedRealPath(twin + "/b.mp3", {watched}, {}));
+    EXPECT_TRUE(isServedRealPath(watched + "/a.mp3", {watched}, {}));
+    // Through a link inside the watched folder the twin is still outside.
+    ASSERT_TRUE(QFile::link(twin + "/b.mp3", watched + "/to-twin.mp3"));
+    EXPECT_FALSE(resolveServedPath(watched + "/to-twin.mp3", {watched}, {}));
+
+    // Excluded as written or as the other spelling; never folded to another letter case.
+    const std::pair<QString, bool> exclusions[] = {
+        {watched, true},
+        {twin, true},
+        {temp.file(QStringLiteral("Musique-CAF\u00c9")), false},
+    };
+    for (const auto& [exclusion, excludes] : exclusions) {
+        EXPECT_EQ(resolveServedPath(watched + "/a.mp3", {temp.path()}, {exclusion}).has_value(), !excludes)
+            << exclusion.toStdString();
+        EXPECT_EQ(resolveServedPath(twin + "/b.mp3", {temp.path()}, {exclusion}).has_value(), !excludes)
+            << exclusion.toStdString();
+    }
 }
 
 TEST(ServedPathsPlan, DirectConvertedOrUnsupported)
