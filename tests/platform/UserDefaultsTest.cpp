@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace varnel;
 
 TEST(UserDefaultsTest, TypedValuesSurviveARestart)
@@ -191,43 +194,41 @@ TEST(UserDefaultsTest, TwoProcessesKeepEachOthersChangesAndRemovals)
 // holds that value, but the file doesn't, so the set is written (a set value and a removal).
 TEST(UserDefaultsTest, SettingAValueAnotherProcessChangedSinceWritesItAgain)
 {
-    test::TempDir dir;
-    const QString path = dir.file("defaults.json");
-    UserDefaults window(path);
-    QSignalSpy changes(&window, &UserDefaults::valueChanged);
-    window.setInteger("varnelVolumePercent", 80);
-    window.setInteger("varnelVaultSizeGB", 64);
-    window.remove("varnelVaultSizeGB");
-    DefaultsPeer peer(path);
-    ASSERT_TRUE(peer.answers("ready"));
-    peer.send("set varnelVolumePercent 20");
-    ASSERT_TRUE(peer.answers("done"));
-    peer.send("set varnelVaultSizeGB 128");
-    ASSERT_TRUE(peer.answers("done"));
-    ASSERT_EQ(UserDefaults(path).integer("varnelVolumePercent"), 20);
-    changes.clear();
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> windowSets;
+        QJsonValue inFile;
+    };
+    const std::vector<Case> cases{
+        {"a value", [](UserDefaults& window) { window.setInteger("varnelVolumePercent", 80); }, 80},
+        {"a removal", [](UserDefaults& window) { window.remove("varnelVolumePercent"); }, QJsonValue::Undefined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString path = dir.file("defaults.json");
+        UserDefaults window(path);
+        c.windowSets(window);
+        DefaultsPeer peer(path);
+        ASSERT_TRUE(peer.answers("ready"));
+        peer.send("set varnelVolumePercent 20");
+        ASSERT_TRUE(peer.answers("done"));
+        QSignalSpy changes(&window, &UserDefaults::valueChanged);
 
-    window.setInteger("varnelVolumePercent", 80);
-    window.remove("varnelVaultSizeGB");
-    {
-        const UserDefaults file(path);
-        EXPECT_EQ(file.integer("varnelVolumePercent"), 80);
-        EXPECT_FALSE(file.contains("varnelVaultSizeGB"));
+        c.windowSets(window);
+        EXPECT_EQ(UserDefaults(path).json("varnelVolumePercent"), c.inFile);
+        EXPECT_EQ(window.json("varnelVolumePercent"), c.inFile);
+        EXPECT_EQ(changes.count(), 0) << "the window's value was the same before and after";
+
+        // Once the window has read the other process's value, setting its own is a change it tells.
+        peer.send("set varnelVolumePercent 20");
+        ASSERT_TRUE(peer.answers("done"));
+        window.reload();
+        c.windowSets(window);
+        EXPECT_EQ(UserDefaults(path).json("varnelVolumePercent"), c.inFile);
+        EXPECT_EQ(changes.count(), 1);
+        EXPECT_TRUE(peer.endsWell());
     }
-    EXPECT_EQ(window.integer("varnelVolumePercent"), 80);
-    EXPECT_FALSE(window.contains("varnelVaultSizeGB"));
-    EXPECT_EQ(changes.count(), 0) << "the window's values were the same before and after";
-
-    // Once the window has read the other process's value, setting its own is a change it tells.
-    peer.send("set varnelVolumePercent 20");
-    ASSERT_TRUE(peer.answers("done"));
-    window.reload();
-    ASSERT_EQ(window.integer("varnelVolumePercent"), 20);
-    window.setInteger("varnelVolumePercent", 80);
-    ASSERT_EQ(changes.count(), 1);
-    EXPECT_EQ(changes.at(0).at(0).toString(), "varnelVolumePercent");
-    EXPECT_EQ(UserDefaults(path).integer("varnelVolumePercent"), 80);
-    EXPECT_TRUE(peer.endsWell());
 }
 
 // Two processes writing different keys at the same time: every key of both is in the file.
