@@ -432,15 +432,17 @@ TEST_F(SecureVaultTest, AnUnlockThatMountsNothingBringsNoEarlierNotice)
         ASSERT_NO_FATAL_FAILURE(unlock(vault));
         ASSERT_EQ(vault.mountedPath(), vaultMount() + " 1") << vault.status().value_or(QString()).toStdString();
         ASSERT_TRUE(vault.unlockNotice());
-        if (c.lockFirst)
+        if (c.lockFirst) {
             ASSERT_NO_FATAL_FAILURE(lock(vault));
+        }
         c.before();
         ASSERT_NO_FATAL_FAILURE(unlock(vault));
         c.after();
         EXPECT_EQ(vault.unlockNotice(), std::nullopt);
         EXPECT_EQ(vault.mountedPath().has_value(), !c.lockFirst);
-        if (vault.mountedPath())
+        if (vault.mountedPath()) {
             ASSERT_NO_FATAL_FAILURE(lock(vault));
+        }
     }
 }
 
