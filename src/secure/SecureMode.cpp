@@ -4,13 +4,17 @@
 #include "platform/Authenticator.h"
 #include "library/SecureModeState.h"
 #include "mediatools/TagReader.h"
+#include "platform/LiveProcessLock.h"
 #include "playback/PrivatePlayHistory.h"
+#include "secure/PrivateFolder.h"
 #include "secure/SealedStore.h"
 #include "secure/SecureEntryAction.h"
 #include "secure/SecureProfile.h"
+#include "secure/SecureVault.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -28,6 +32,25 @@ bool isPathInside(const QString& path, const QString& folder)
         return path.startsWith(folder);
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
 }
+
+namespace {
+
+const QString kSessionLockName = QStringLiteral("/secure-session.lock");
+
+// The folders of a session's lock files: beside the sealed list of its files, and where its
+// vault mounts. Two processes may share the one and not the other (a different data or
+// runtime folder in their environment), so each guards what lies in its own folder.
+QString sessionFilesFolder()
+{
+    return sealedStoreDirectory();
+}
+
+QString sessionMountsFolder()
+{
+    return QFileInfo(SecureVault::mountPoint()).absolutePath();
+}
+
+} // namespace
 
 SecureMode& SecureMode::shared()
 {
@@ -47,6 +70,8 @@ SecureMode::SecureMode()
     // The lower floors (the conversion queue among them) read the private places from the seam.
     connect(this, &SecureMode::changed, &state, [this] { SecureModeState::shared().setPlaces(m_folders, m_vaultPath); });
 }
+
+SecureMode::~SecureMode() = default;
 
 bool SecureMode::isActive() const
 {
@@ -125,6 +150,7 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
         if (step)
             step();
     }
+    holdSessionLocks();
     setActive(true);
     setLastError(std::nullopt);
     loadProfile();
@@ -137,8 +163,12 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
         if (entry != self->m_session || !self->isActive()) {
             // Left (or entered anew) while the vault unlocked: the leave's lock may have run
             // before the mount appeared.
-            if (mountPath && self->m_wiring.lockVault)
-                self->m_wiring.lockVault();
+            if (mountPath && self->m_wiring.lockVault) {
+                self->m_wiring.lockVault([self] {
+                    if (self)
+                        self->releaseSessionLocks();
+                });
+            }
             return;
         }
         self->m_entering = false;
@@ -169,6 +199,9 @@ void SecureMode::exit()
     state.announceWillClose(closingRoots);
     saveProfile();
     stopVaultPlayback();
+    // Nothing of the vault is kept in the clear: what the player would save next names none of it.
+    if (m_vaultPath && m_wiring.forgetMusicUnder)
+        m_wiring.forgetMusicUnder(*m_vaultPath);
     state.setActive(false);
     PrivatePlayHistory::shared().replace({});
     m_folders.clear();
@@ -184,12 +217,19 @@ void SecureMode::exit()
         m_wiring.closePrivateDocument();
 
     // Conversions under the roots stop first, so none is writing into the vault as it detaches.
+    // The session's locks are let go once the vault is detached.
     QMetaObject::invokeMethod(
         this,
         [this, closingRoots] {
-            auto lock = [lockVault = m_wiring.lockVault] {
+            auto lock = [self = QPointer<SecureMode>(this), lockVault = m_wiring.lockVault] {
+                const auto release = [self] {
+                    if (self)
+                        self->releaseSessionLocks();
+                };
                 if (lockVault)
-                    lockVault();
+                    lockVault(release);
+                else
+                    release();
             };
             if (m_wiring.stopConversions)
                 m_wiring.stopConversions(closingRoots, std::move(lock));
@@ -216,6 +256,7 @@ void SecureMode::prepareForQuit()
         m_wiring.stopConversions(roots(), [] {});
     if (m_wiring.lockVaultNow)
         m_wiring.lockVaultNow();
+    m_sessionLocks.clear();
 }
 
 void SecureMode::stopVaultPlayback()
@@ -241,11 +282,34 @@ void SecureMode::stopRescans()
     m_scanStop = std::stop_source();
 }
 
+void SecureMode::holdSessionLocks()
+{
+    if (!m_sessionLocks.empty())
+        return; // still held by a leave whose vault isn't detached yet
+    for (const QString& folder : {sessionFilesFolder(), sessionMountsFolder()}) {
+        // A lock file that can't be made doesn't keep the mode from opening: a recovery can't
+        // take that lock either, so it leaves the session alone all the same.
+        makePrivateFolder(folder);
+        auto lock = std::make_unique<LiveProcessLock>(folder + kSessionLockName);
+        lock->holdShared();
+        m_sessionLocks.push_back(std::move(lock));
+    }
+}
+
+void SecureMode::releaseSessionLocks()
+{
+    if (!isActive() && !m_entering)
+        m_sessionLocks.clear();
+}
+
 void SecureMode::recoverAfterCrash()
 {
+    // What a live session holds stays: its listed files, and the vault mounted for it. A lock
+    // that can't be taken (held, or its folder can't be written) leaves everything as it is.
     // A session that ended cleanly left no list, so an ordinary start never asks the keyring.
     const QString listPath = sealedEntryPath(QString::fromLatin1(kSealedSessionArtifactsEntry));
-    if (QFile::exists(listPath)) {
+    LiveProcessLock filesLock(sessionFilesFolder() + kSessionLockName);
+    if (QFile::exists(listPath) && filesLock.tryHoldExclusive()) {
         if (const std::optional<QByteArray> listed = loadSealed(QString::fromLatin1(kSealedSessionArtifactsEntry))) {
             for (const QJsonValue& file : QJsonDocument::fromJson(*listed).array()) {
                 if (file.isString())
@@ -254,7 +318,9 @@ void SecureMode::recoverAfterCrash()
             QFile::remove(listPath);
         }
     }
-    if (m_wiring.lockVaultNow)
+    // No folder, no mount left in it.
+    LiveProcessLock mountsLock(sessionMountsFolder() + kSessionLockName);
+    if (QFileInfo::exists(sessionMountsFolder()) && mountsLock.tryHoldExclusive() && m_wiring.lockVaultNow)
         m_wiring.lockVaultNow();
 }
 
