@@ -4,6 +4,7 @@
 #include "platform/Authenticator.h"
 #include "library/SecureModeState.h"
 #include "mediatools/TagReader.h"
+#include "platform/AppPaths.h"
 #include "platform/LiveProcessLock.h"
 #include "playback/PrivatePlayHistory.h"
 #include "secure/PrivateFolder.h"
@@ -37,12 +38,12 @@ namespace {
 
 const QString kSessionLockName = QStringLiteral("/secure-session.lock");
 
-// The folders of a session's lock files: beside the sealed list of its files, and where its
-// vault mounts. Two processes may share the one and not the other (a different data or
-// runtime folder in their environment), so each guards what lies in its own folder.
+// The folders of a session's lock files: the data folder, which holds the sealed list of its
+// files, and the folder its vault mounts in. Two processes may share the one and not the other
+// (a different data or runtime folder in their environment), so each guards what it holds.
 QString sessionFilesFolder()
 {
-    return sealedStoreDirectory();
+    return AppPaths::appSupport();
 }
 
 QString sessionMountsFolder()
@@ -286,10 +287,11 @@ void SecureMode::holdSessionLocks()
 {
     if (!m_sessionLocks.empty())
         return; // still held by a leave whose vault isn't detached yet
+    // A lock file that can't be made doesn't keep the mode from opening: a recovery can't take
+    // that lock either, so it leaves the session alone all the same.
+    AppPaths::ensureFolder(sessionFilesFolder());
+    makePrivateFolder(sessionMountsFolder());
     for (const QString& folder : {sessionFilesFolder(), sessionMountsFolder()}) {
-        // A lock file that can't be made doesn't keep the mode from opening: a recovery can't
-        // take that lock either, so it leaves the session alone all the same.
-        makePrivateFolder(folder);
         auto lock = std::make_unique<LiveProcessLock>(folder + kSessionLockName);
         lock->holdShared();
         m_sessionLocks.push_back(std::move(lock));

@@ -34,9 +34,10 @@ class LiveProcessLock;
 // videos) are listed to be deleted when it closes (and kept sealed as "session-artifacts"
 // while the mode is on, so a start after a crash deletes them too; a clean end removes the list).
 //
-// A session holds a lock file beside that list and one in the vault's mount folder, shared,
-// from entering until leaving has detached the vault: a start of any process of the program
-// (a command-line mode beside the window among them) recovers only what no live session holds.
+// A session holds a lock file in the data folder (the list's) and one in the vault's mount
+// folder, shared, from entering until leaving has detached the vault: a start of any process of
+// the program (a command-line mode beside the window among them) recovers only what no live
+// session holds.
 class SecureMode : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
