@@ -38,6 +38,9 @@ void wireSecureMode(VideoSession& video)
     wiring.videoPath = [&video]() -> std::optional<QString> {
         return video.currentTrack() ? std::optional(video.currentTrack()->id) : std::nullopt;
     };
+    wiring.forgetMusicUnder = [](const QString& folder) {
+        PlayerModel::shared().forgetTracks([&folder](const QString& id) { return isPathInside(id, folder); });
+    };
     wiring.reloadStations = [](bool secure) {
         if (RadioPlayer* radio = RadioPlayer::shared())
             radio->reloadStations(secure);
@@ -51,7 +54,7 @@ void wireSecureMode(VideoSession& video)
     wiring.unlockVault = [&vault](std::function<void(std::optional<QString>, std::optional<QString>)> unlocked) {
         vault.unlock([&vault, unlocked = std::move(unlocked)] { unlocked(vault.mountedPath(), vault.unlockNotice()); });
     };
-    wiring.lockVault = [&vault] { vault.lock(); };
+    wiring.lockVault = [&vault](SecureModeWiring::Done done) { vault.lock(std::move(done)); };
     wiring.lockVaultNow = [&vault] { vault.lockNow(); };
 
     SecureMode& mode = SecureMode::shared();

@@ -200,11 +200,8 @@ void UserDefaults::remove(const QString& key)
 
 void UserDefaults::store(const QString& key, const QJsonValue& value)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_values.value(key) == value)
-            return;
-    }
+    // Compared with the file under its lock, not with this process's copy: another process may
+    // have changed the key since this one read it.
     update(key, [&value](const QJsonValue&) { return value; });
 }
 

@@ -22,7 +22,9 @@ namespace varnel {
 // A change re-reads the file under an flock on "defaults.json.lock" beside it, which every
 // writer takes, and writes the file as it is now with only the keys this process set or
 // removed put in; the other keys keep what another process wrote, and this process reads
-// them from then on. A key whose write failed is put in again at the next change.
+// them from then on. A set is compared with the file as it is under the lock, so a value another
+// process changed in between is written again even when it equals this process's copy. A key
+// whose write failed is put in again at the next change.
 //
 // Dates are stored as seconds since 1 January 2001, data as base64 text, JSON values as
 // they are. A file that can't be read or parsed reads as empty and is copied aside

@@ -155,6 +155,10 @@ public:
     void persistState();
     void rememberResumePosition();
     void clearQueue();
+    // Takes the items whose id `matches` out of the queue (the current one stopped first, the
+    // item after it becoming current) and out of the saved queue and current track; the saved
+    // position goes with a saved current track taken out. Also while Secure Mode is on.
+    void forgetTracks(const std::function<bool(const QString& id)>& matches);
     void cycleRepeatMode();
     void shuffleQueue();
     void bookmarkCurrentPosition();

@@ -188,6 +188,42 @@ void PlayerModel::clearQueue()
     updateNowPlayingInfo();
 }
 
+void PlayerModel::forgetTracks(const std::function<bool(const QString& id)>& matches)
+{
+    const Track* current = m_queue.current();
+    const bool currentGoes = current && matches(current->id);
+    if (currentGoes) {
+        stop();
+        m_pendingResumePosition.reset();
+    }
+    bool removed = false;
+    for (qint64 index = m_queue.count() - 1; index >= 0; --index) {
+        if (matches(m_queue.items[static_cast<size_t>(index)].id)) {
+            m_queue.remove(index);
+            removed = true;
+        }
+    }
+    if (removed) {
+        ++m_queueRevision;
+        emit transportChanged();
+        updateNowPlayingInfo();
+    }
+
+    UserDefaults& defaults = *m_services.defaults;
+    const QStringList savedIDs = defaults.stringList(key(defaults_keys::kLastQueueIDs));
+    QStringList keptIDs = savedIDs;
+    keptIDs.removeIf(matches);
+    if (keptIDs.isEmpty())
+        defaults.remove(key(defaults_keys::kLastQueueIDs));
+    else if (keptIDs.size() != savedIDs.size())
+        defaults.setStringList(key(defaults_keys::kLastQueueIDs), keptIDs);
+    const QString trackKey = key(defaults_keys::kLastTrackID);
+    if (defaults.contains(trackKey) && (keptIDs.isEmpty() || matches(defaults.string(trackKey)))) {
+        for (const char* name : {defaults_keys::kLastTrackID, defaults_keys::kLastPosition, defaults_keys::kLastDuration})
+            defaults.remove(key(name));
+    }
+}
+
 void PlayerModel::cycleRepeatMode()
 {
     m_queue.repeatMode = nextRepeatMode(m_queue.repeatMode);

@@ -5,13 +5,18 @@
 #include "library/SecureModeState.h"
 #include "library/VaultWorkFolder.h"
 #include "mediatools/TagReader.h"
+#include "platform/AppPaths.h"
+#include "platform/ProcessLock.h"
 #include "playback/PrivatePlayHistory.h"
+#include "secure/PrivateFolder.h"
 #include "secure/SealedStore.h"
 #include "secure/SecureEntryAction.h"
 #include "secure/SecureProfile.h"
+#include "secure/SecureVault.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -29,6 +34,25 @@ bool isPathInside(const QString& path, const QString& folder)
         return path.startsWith(folder);
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
 }
+
+namespace {
+
+const QString kSessionLockName = QStringLiteral("/secure-session.lock");
+
+// The folders of a session's lock files: the data folder, which holds the sealed list of its
+// files, and the folder its vault mounts in. Two processes may share the one and not the other
+// (a different data or runtime folder in their environment), so each guards what it holds.
+QString sessionFilesFolder()
+{
+    return AppPaths::appSupport();
+}
+
+QString sessionMountsFolder()
+{
+    return QFileInfo(SecureVault::mountPoint()).absolutePath();
+}
+
+} // namespace
 
 SecureMode& SecureMode::shared()
 {
@@ -48,6 +72,8 @@ SecureMode::SecureMode()
     // The lower floors (the conversion queue among them) read the private places from the seam.
     connect(this, &SecureMode::changed, &state, [this] { SecureModeState::shared().setPlaces(m_folders, m_vaultPath); });
 }
+
+SecureMode::~SecureMode() = default;
 
 bool SecureMode::isActive() const
 {
@@ -126,6 +152,7 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
         if (step)
             step();
     }
+    holdSessionLocks();
     setActive(true);
     setLastError(std::nullopt);
     loadProfile();
@@ -138,8 +165,12 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
         if (entry != self->m_session || !self->isActive()) {
             // Left (or entered anew) while the vault unlocked: the leave's lock may have run
             // before the mount appeared.
-            if (mountPath && self->m_wiring.lockVault)
-                self->m_wiring.lockVault();
+            if (mountPath && self->m_wiring.lockVault) {
+                self->m_wiring.lockVault([self] {
+                    if (self)
+                        self->releaseSessionLocks();
+                });
+            }
             return;
         }
         self->m_entering = false;
@@ -175,6 +206,9 @@ void SecureMode::exit()
     state.announceWillClose(closingRoots);
     saveProfile();
     stopVaultPlayback();
+    // Nothing of the vault is kept in the clear: what the player would save next names none of it.
+    if (m_vaultPath && m_wiring.forgetMusicUnder)
+        m_wiring.forgetMusicUnder(*m_vaultPath);
     state.setActive(false);
     PrivatePlayHistory::shared().replace({});
     m_folders.clear();
@@ -192,12 +226,19 @@ void SecureMode::exit()
         m_wiring.closePrivateDocument();
 
     // Conversions under the roots stop first, so none is writing into the vault as it detaches.
+    // The session's locks are let go once the vault is detached.
     QMetaObject::invokeMethod(
         this,
         [this, closingRoots] {
-            auto lock = [lockVault = m_wiring.lockVault] {
+            auto lock = [self = QPointer<SecureMode>(this), lockVault = m_wiring.lockVault] {
+                const auto release = [self] {
+                    if (self)
+                        self->releaseSessionLocks();
+                };
                 if (lockVault)
-                    lockVault();
+                    lockVault(release);
+                else
+                    release();
             };
             if (m_wiring.stopConversions)
                 m_wiring.stopConversions(closingRoots, std::move(lock));
@@ -224,6 +265,7 @@ void SecureMode::prepareForQuit()
         m_wiring.stopConversions(roots(), [] {});
     if (m_wiring.lockVaultNow)
         m_wiring.lockVaultNow();
+    m_sessionLocks.clear();
 }
 
 void SecureMode::stopVaultPlayback()
@@ -249,11 +291,33 @@ void SecureMode::stopRescans()
     m_scanStop = std::stop_source();
 }
 
+void SecureMode::holdSessionLocks()
+{
+    if (!m_sessionLocks.empty())
+        return; // still held by a leave whose vault isn't detached yet
+    // A lock file that can't be made doesn't keep the mode from opening: a recovery can't take
+    // that lock either, so it leaves the session alone all the same.
+    AppPaths::ensureFolder(sessionFilesFolder());
+    makePrivateFolder(sessionMountsFolder());
+    for (const QString& folder : {sessionFilesFolder(), sessionMountsFolder()}) {
+        m_sessionLocks.push_back(ProcessLock::shared(folder + kSessionLockName));
+    }
+}
+
+void SecureMode::releaseSessionLocks()
+{
+    if (!isActive() && !m_entering)
+        m_sessionLocks.clear();
+}
+
 void SecureMode::recoverAfterCrash()
 {
+    // What a live session holds stays: its listed files, and the vault mounted for it. A lock
+    // that can't be taken (held, or its folder can't be written) leaves everything as it is.
     // A session that ended cleanly left no list, so an ordinary start never asks the keyring.
     const QString listPath = sealedEntryPath(QString::fromLatin1(kSealedSessionArtifactsEntry));
-    if (QFile::exists(listPath)) {
+    const ProcessLock filesLock = ProcessLock::tryExclusive(sessionFilesFolder() + kSessionLockName);
+    if (QFile::exists(listPath) && filesLock.isHeld()) {
         if (const std::optional<QByteArray> listed = loadSealed(QString::fromLatin1(kSealedSessionArtifactsEntry))) {
             for (const QJsonValue& file : QJsonDocument::fromJson(*listed).array()) {
                 if (file.isString())
@@ -262,7 +326,11 @@ void SecureMode::recoverAfterCrash()
             QFile::remove(listPath);
         }
     }
-    if (m_wiring.lockVaultNow)
+    // No folder, no mount left in it.
+    if (!QFileInfo::exists(sessionMountsFolder()))
+        return;
+    const ProcessLock mountsLock = ProcessLock::tryExclusive(sessionMountsFolder() + kSessionLockName);
+    if (mountsLock.isHeld() && m_wiring.lockVaultNow)
         m_wiring.lockVaultNow();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Track.h"
+#include "platform/ProcessLock.h"
 #include "playback/PlayHistory.h"
 #include "secure/SealedStoreEntry.h"
 #include "secure/SecureModeWiring.h"
@@ -10,10 +11,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace varnel {
+
 
 // The private mode and its private world: sealed history and folders, the tracks found under
 // the private folders and the mounted vault. Main thread only.
@@ -29,6 +33,11 @@ namespace varnel {
 // goes to the private history, and files made for the session (decoded copies, prepared
 // videos) are listed to be deleted when it closes (and kept sealed as "session-artifacts"
 // while the mode is on, so a start after a crash deletes them too; a clean end removes the list).
+//
+// A session holds a lock file in the data folder (the list's) and one in the vault's mount
+// folder, shared, from entering until leaving has detached the vault: a start of any process of
+// the program (a command-line mode beside the window among them) recovers only what no live
+// session holds.
 class SecureMode : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
@@ -64,9 +73,10 @@ public:
     // unlocked and stops there.
     void enter();
     // Leaves the mode: announces the close with roots(), seals the profile, stops vault
-    // playback, switches off, forgets the private world, reloads the ordinary stations,
-    // deletes the session's files, empties the thumbnails, closes a private document, then
-    // stops conversions under the roots and locks the vault. Nothing while off.
+    // playback and takes the vault's files out of the music queue and its saved state, switches
+    // off, forgets the private world, reloads the ordinary stations, deletes the session's
+    // files, empties the thumbnails, closes a private document, then stops conversions under
+    // the roots and locks the vault. Nothing while off.
     void exit();
     // The leaving steps that need no user, for a quit while the mode is on: stops the rescans,
     // seals the profile, stops vault playback and closes a private document (so nothing holds
@@ -74,7 +84,7 @@ public:
     // the vault before returning. Nothing while off.
     void prepareForQuit();
     // At start-up: deletes the files a session that crashed left listed, and detaches a vault
-    // mount left behind.
+    // mount left behind; each only while no live session, of any process, holds its lock.
     void recoverAfterCrash();
 
     // The private play history kept in the sealed profile.
@@ -115,11 +125,16 @@ signals:
 
 private:
     SecureMode();
+    ~SecureMode() override;
     void finishEntry(std::uint64_t entry, bool succeeded, const QString& error);
     void sealSessionArtifacts();
     void deleteSessionArtifacts();
     // Stops the music or the video when it plays a file of the mounted vault.
     void stopVaultPlayback();
+    // Takes the session's locks (shared), waiting while a start-up recovery holds them.
+    void holdSessionLocks();
+    // Lets go of them once the mode is off and no entry runs.
+    void releaseSessionLocks();
     // Asks the running rescans to stop; later ones get a fresh stop.
     void stopRescans();
 
@@ -139,6 +154,8 @@ private:
     int m_runningScans = 0;
     // Shared by the running rescans; their workers read it (std::stop_token is thread-safe).
     std::stop_source m_scanStop;
+    // Held from entering until the vault is detached after leaving; empty otherwise.
+    std::vector<ProcessLock> m_sessionLocks;
 };
 
 // True when `path` is `folder` or lies under it ("/A/BC" is not under "/A/B").

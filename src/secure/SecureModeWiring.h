@@ -32,6 +32,9 @@ struct SecureModeWiring {
     // The paths of what plays now, for stopping vault playback when leaving.
     std::function<std::optional<QString>()> musicPath;
     std::function<std::optional<QString>()> videoPath;
+    // The music player takes the items whose files lie under `folder` (the vault, on leaving)
+    // out of its queue and out of its saved queue and current track.
+    std::function<void(const QString& folder)> forgetMusicUnder;
 
     // The radio reloads its stations: the sealed private list (true) or the ordinary one.
     std::function<void(bool secure)> reloadStations;
@@ -44,10 +47,10 @@ struct SecureModeWiring {
 
     // The vault: unlock hands back the mount path (none when it failed; the vault's status
     // says why) and what the user should know about the unlock (files found in the way of the
-    // mount); lock stops the moves into it and detaches it in the background; lockNow detaches
-    // before returning (quit).
+    // mount); lock stops the moves into it and detaches it in the background, then calls `done`;
+    // lockNow detaches before returning (quit).
     std::function<void(std::function<void(std::optional<QString> mountPath, std::optional<QString> notice)> unlocked)> unlockVault;
-    std::function<void()> lockVault;
+    std::function<void(Done done)> lockVault;
     std::function<void()> lockVaultNow;
 
     // Tags of one media file for the rescan, on a worker thread. Empty: ffprobe for the ffmpeg

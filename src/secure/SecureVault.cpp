@@ -184,6 +184,8 @@ void SecureVault::lock(std::function<void()> done)
 
 void SecureVault::startUnlock(std::function<void()> done)
 {
+    // The notice tells of the unlock that made it; every unlock starts without one.
+    m_unlockNotice.reset();
     if (m_mountedPath) {
         if (done)
             done();
@@ -249,7 +251,6 @@ void SecureVault::startUnlock(std::function<void()> done)
 void SecureVault::attach(const QString& bundle, QByteArray password, std::function<void()> done)
 {
     setStatus(QStringLiteral("Unlocking the Secure Vault…"));
-    m_unlockNotice.reset();
     QStringList inTheWay;
     const QString mount = makePrivateFolder(QFileInfo(mountPoint()).absolutePath()) ? freeMountPoint(inTheWay) : QString();
     if (mount.isEmpty()) {

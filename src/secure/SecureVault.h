@@ -64,8 +64,9 @@ public:
     qint64 sizeGigabytes() const { return m_sizeGigabytes; }
     const std::optional<QString>& mountedPath() const { return m_mountedPath; }
     const std::optional<QString>& status() const { return m_status; }
-    // What the user should know about the last unlock that mounted the vault: which folders in
-    // the way of the mount point hold files, left there. None when none did.
+    // What the user should know about the last unlock, when it mounted the vault: which folders
+    // in the way of the mount point hold files, left there. None when none did, and after an
+    // unlock that failed or found the vault mounted already.
     const std::optional<QString>& unlockNotice() const { return m_unlockNotice; }
 
     std::optional<QString> bundlePath() const;

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace varnel;
 
 TEST(UserDefaultsTest, TypedValuesSurviveARestart)
@@ -185,6 +188,47 @@ TEST(UserDefaultsTest, TwoProcessesKeepEachOthersChangesAndRemovals)
     EXPECT_EQ(window.integer("varnelVolumePercent"), 50);
     EXPECT_FALSE(window.contains("varnelKept"));
     EXPECT_TRUE(peer.endsWell());
+}
+
+// The window sets a value again after another process changed it: the window's own copy still
+// holds that value, but the file doesn't, so the set is written (a set value and a removal).
+TEST(UserDefaultsTest, SettingAValueAnotherProcessChangedSinceWritesItAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> windowSets;
+        QJsonValue inFile;
+    };
+    const std::vector<Case> cases{
+        {"a value", [](UserDefaults& window) { window.setInteger("varnelVolumePercent", 80); }, 80},
+        {"a removal", [](UserDefaults& window) { window.remove("varnelVolumePercent"); }, QJsonValue::Undefined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString path = dir.file("defaults.json");
+        UserDefaults window(path);
+        c.windowSets(window);
+        DefaultsPeer peer(path);
+        ASSERT_TRUE(peer.answers("ready"));
+        peer.send("set varnelVolumePercent 20");
+        ASSERT_TRUE(peer.answers("done"));
+        QSignalSpy changes(&window, &UserDefaults::valueChanged);
+
+        c.windowSets(window);
+        EXPECT_EQ(UserDefaults(path).json("varnelVolumePercent"), c.inFile);
+        EXPECT_EQ(window.json("varnelVolumePercent"), c.inFile);
+        EXPECT_EQ(changes.count(), 0) << "the window's value was the same before and after";
+
+        // Once the window has read the other process's value, setting its own is a change it tells.
+        peer.send("set varnelVolumePercent 20");
+        ASSERT_TRUE(peer.answers("done"));
+        window.reload();
+        c.windowSets(window);
+        EXPECT_EQ(UserDefaults(path).json("varnelVolumePercent"), c.inFile);
+        EXPECT_EQ(changes.count(), 1);
+        EXPECT_TRUE(peer.endsWell());
+    }
 }
 
 // Two processes writing different keys at the same time: every key of both is in the file.

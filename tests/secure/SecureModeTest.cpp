@@ -10,7 +10,10 @@
 #include "support/TestTools.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -45,6 +48,7 @@ protected:
         wiring.claimHubNone = [this] { log << QStringLiteral("hub none, active %1").arg(mode.isActive()); };
         wiring.musicPath = [this] { return musicPath; };
         wiring.videoPath = [this] { return videoPath; };
+        wiring.forgetMusicUnder = [this](const QString& folder) { log << QStringLiteral("forget music under ") + folder; };
         wiring.reloadStations = [this](bool secure) { log << QStringLiteral("stations secure %1").arg(secure); };
         wiring.stopConversions = [this](const QStringList& roots, std::function<void()> done) {
             log << QStringLiteral("stop conversions ") + roots.join(QLatin1Char(','));
@@ -56,7 +60,10 @@ protected:
             log << QStringLiteral("unlock vault");
             pendingUnlock = std::move(unlocked);
         };
-        wiring.lockVault = [this] { log << QStringLiteral("lock vault"); };
+        wiring.lockVault = [this](SecureModeWiring::Done done) {
+            log << QStringLiteral("lock vault");
+            done();
+        };
         wiring.lockVaultNow = [this] { log << QStringLiteral("lock vault now"); };
         mode.setWiring(std::move(wiring));
         QObject::connect(&state, &SecureModeState::willClose, &listener,
@@ -104,6 +111,7 @@ protected:
     SecureModeState& state = SecureModeState::shared();
     test::TempDir dir;
     test::ScopedEnv env{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
+    test::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", dir.file(QStringLiteral("runtime"))};
     InMemoryKeychain keychain;
     KeychainStore* previousKeychain = nullptr;
     QObject listener; // ends the connections with the test
@@ -214,7 +222,8 @@ TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
     QCoreApplication::processEvents(); // the conversions and the lock follow once exit has returned
 
     const QString roots = QStringLiteral("/p/one,/p/two,") + vault;
-    EXPECT_EQ(log, QStringList({"will close " + roots, "sealed before: 1", "stop music, active 1", "active 0",
+    EXPECT_EQ(log, QStringList({"will close " + roots, "sealed before: 1", "stop music, active 1",
+                                "forget music under " + vault, "active 0",
                                 "stations secure 0", "clear thumbnails", "close private document",
                                 "stop conversions " + roots, "lock vault"}));
     const auto profile = SecureProfile::decode(*loadSealed(QStringLiteral("profile")));
@@ -266,21 +275,40 @@ TEST_F(SecureModeTest, QuittingSealsDeletesStopsAndDetachesBeforeReturning)
 
 TEST_F(SecureModeTest, AStartAfterACrashDeletesTheListedFilesAndDetachesALeftMount)
 {
-    enterWith(std::nullopt);
+    // What a session whose process died left: its files, their sealed list and the folder its
+    // vault was mounted in. Its locks went with the process.
     const QString decoded = dir.write(QStringLiteral("decoded.wav"), "pcm");
     const QString prepared = dir.write(QStringLiteral("prepared.mp4"), "mp4");
-    state.insertSessionArtifact(decoded);
-    state.insertSessionArtifact(prepared);
-    // The process dies here: nothing of the leaving runs; the list is sealed already.
-    state.takeSessionArtifacts();
-    state.setActive(false);
-    log.clear();
+    ASSERT_TRUE(saveSealed(QJsonDocument(QJsonArray{decoded, prepared}).toJson(QJsonDocument::Compact), QStringLiteral("session-artifacts")).saved);
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault"))));
 
     mode.recoverAfterCrash();
     EXPECT_FALSE(QFile::exists(decoded));
     EXPECT_FALSE(QFile::exists(prepared));
     EXPECT_EQ(log, QStringList{"lock vault now"});
     EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts"))));
+}
+
+// A start beside a live session (this process's own here; another process's in the app's tests)
+// leaves its files, their list and its vault alone; once the session has ended cleanly there is
+// nothing left to recover.
+TEST_F(SecureModeTest, AStartBesideALiveSessionLeavesItsFilesAndVault)
+{
+    enterWith(dir.file(QStringLiteral("runtime/olvex-varnel/Secure Vault")));
+    const QString decoded = dir.write(QStringLiteral("decoded.wav"), "pcm");
+    state.insertSessionArtifact(decoded);
+    log.clear();
+
+    mode.recoverAfterCrash();
+    EXPECT_TRUE(QFile::exists(decoded));
+    EXPECT_TRUE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts"))));
+    EXPECT_EQ(log, QStringList());
+
+    mode.exit();
+    ASSERT_TRUE(test::waitFor([&] { return log.contains(QStringLiteral("lock vault")); }));
+    log.clear();
+    mode.recoverAfterCrash();
+    EXPECT_EQ(log, QStringList{"lock vault now"}) << "the ended session let go of its locks";
 }
 
 TEST_F(SecureModeTest, AKeyringThatFailsKeepsThePrivateWorldInMemoryAndSaysSo)

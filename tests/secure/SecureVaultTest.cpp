@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
@@ -406,6 +407,46 @@ TEST_F(SecureVaultTest, FilesInTheMountPointFolderStayThereAndTheVaultStillOpens
     ASSERT_NO_FATAL_FAILURE(unlock(vault));
     EXPECT_EQ(vault.mountedPath(), mount);
     EXPECT_EQ(vault.unlockNotice(), std::nullopt);
+}
+
+// The notice about files in the way belongs to the unlock that found them: a later unlock that
+// finds the vault mounted already, or fails before it mounts, tells nothing of them.
+TEST_F(SecureVaultTest, AnUnlockThatMountsNothingBringsNoEarlierNotice)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "/dev/fuse is missing";
+    SecureVault vault(defaults, SecureVaultTools{});
+    vault.chooseHostDisk(host);
+    dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/left behind.txt"), "plain");
+    struct Case {
+        const char* name;
+        bool lockFirst;
+        std::function<void()> before;
+        std::function<void()> after;
+    };
+    const std::vector<Case> cases{
+        {"the vault is mounted already", false, [] {}, [] {}},
+        {"the keyring fails", true, [&] { keychain.setFailing(true); }, [&] { keychain.setFailing(false); }},
+        {"the disk is unplugged", true, [&] { vault.chooseHostDisk(dir.file(QStringLiteral("Gone"))); },
+         [&] { vault.chooseHostDisk(host); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(unlock(vault));
+        ASSERT_EQ(vault.mountedPath(), vaultMount() + " 1") << vault.status().value_or(QString()).toStdString();
+        ASSERT_TRUE(vault.unlockNotice());
+        if (c.lockFirst) {
+            ASSERT_NO_FATAL_FAILURE(lock(vault));
+        }
+        c.before();
+        ASSERT_NO_FATAL_FAILURE(unlock(vault));
+        c.after();
+        EXPECT_EQ(vault.unlockNotice(), std::nullopt);
+        EXPECT_EQ(vault.mountedPath().has_value(), !c.lockFirst);
+        if (vault.mountedPath()) {
+            ASSERT_NO_FATAL_FAILURE(lock(vault));
+        }
+    }
 }
 
 // The hidden copies of moves that a crash cut short lie in the vault's work folder and are
