@@ -99,14 +99,19 @@ protected:
         return reply.isValid() ? reply.value().variant() : QVariant();
     }
 
-    QString playingTitle() const
+    QString loadedTitle() const
     {
-        if (playerProperty("PlaybackStatus").toString() != "Playing")
-            return {};
         const QVariant metadata = playerProperty("Metadata");
         QVariantMap map;
         metadata.value<QDBusArgument>() >> map;
         return map.value("xesam:title").toString();
+    }
+
+    QString playingTitle() const
+    {
+        if (playerProperty("PlaybackStatus").toString() != "Playing")
+            return {};
+        return loadedTitle();
     }
 
     test::TempDir m_dir;
@@ -185,6 +190,11 @@ TEST_F(OpenedFilesEndToEndTest, QuitsAtOnceWithANonRegularFileOpened)
         startFirst({path});
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000))
             << m_first.readAllStandardError().toStdString();
+        // The music player names the track it was handed once it has tried to open it, and
+        // answers while it does.
+        if (path.endsWith(".m4a")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return loadedTitle() == "list"; }, 30000)) << "no answer over MPRIS";
+        }
 
         ::kill(static_cast<pid_t>(m_first.processId()), SIGTERM);
         ASSERT_TRUE(m_first.waitForFinished(kQuitLimitMs)) << "still running after TERM";
