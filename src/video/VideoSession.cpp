@@ -267,6 +267,9 @@ void VideoSession::handlePlayerFailure(const QString& message)
 {
     m_problem = QStringLiteral("Couldn't play this video: ") + message;
     m_isPlaying = false;
+    // The failure card takes the picture's place, and nothing is left to play or pause. The
+    // player emits its failure last, so it can go at once.
+    tearDownPlayer();
     emit changed();
 }
 

@@ -99,14 +99,19 @@ protected:
         return reply.isValid() ? reply.value().variant() : QVariant();
     }
 
-    QString playingTitle() const
+    QString loadedTitle() const
     {
-        if (playerProperty("PlaybackStatus").toString() != "Playing")
-            return {};
         const QVariant metadata = playerProperty("Metadata");
         QVariantMap map;
         metadata.value<QDBusArgument>() >> map;
         return map.value("xesam:title").toString();
+    }
+
+    QString playingTitle() const
+    {
+        if (playerProperty("PlaybackStatus").toString() != "Playing")
+            return {};
+        return loadedTitle();
     }
 
     test::TempDir m_dir;
@@ -162,16 +167,21 @@ TEST_F(OpenedFilesEndToEndTest, PlaysAVideoAndKeepsItsPositionAtQuit)
     EXPECT_EQ(m_first.exitCode(), 0);
 }
 
-// Special files under media names: the readers of tags, pictures and facts would wait on the
-// FIFO or read the device for ever. None of them is read, and TERM still ends the program at
-// once. A hang check: the bound is far beyond an ordinary quit on a busy machine.
+// Special files under media names, and a list that names a FIFO: the readers of tags,
+// pictures and facts, the video player and the m4a reader would wait on the FIFO or read the
+// device for ever. None of them is read, and TERM still ends the program at once. A hang
+// check: the bound is far beyond an ordinary quit on a busy machine.
 TEST_F(OpenedFilesEndToEndTest, QuitsAtOnceWithANonRegularFileOpened)
 {
     constexpr int kQuitLimitMs = 8000;
     acceptTheLegalDocuments();
-    const QStringList nonRegularFiles = {m_dir.file("music/fifo.mkv"), m_dir.file("music/urandom.flac")};
-    ASSERT_EQ(::mkfifo(QFile::encodeName(nonRegularFiles[0]).constData(), 0600), 0);
-    ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(nonRegularFiles[1]).constData()), 0);
+    const QString namedFifo = m_dir.file("music/segment.ts");
+    const QStringList nonRegularFiles = {m_dir.file("music/fifo.mkv"), m_dir.file("music/fifo.mp4"),
+                                         m_dir.file("music/urandom.flac"),
+                                         m_dir.write("music/list.m4a", test::hlsListNaming(namedFifo))};
+    for (const QString& fifo : {nonRegularFiles[0], nonRegularFiles[1], namedFifo})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(nonRegularFiles[2]).constData()), 0);
     for (const QString& path : nonRegularFiles) {
         SCOPED_TRACE(path.toStdString());
         // Written on the turn of the event loop that hands the file over.
@@ -180,6 +190,11 @@ TEST_F(OpenedFilesEndToEndTest, QuitsAtOnceWithANonRegularFileOpened)
         startFirst({path});
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000))
             << m_first.readAllStandardError().toStdString();
+        // The music player names the track it was handed once it has tried to open it, and
+        // answers while it does.
+        if (path.endsWith(".m4a")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return loadedTitle() == "list"; }, 30000)) << "no answer over MPRIS";
+        }
 
         ::kill(static_cast<pid_t>(m_first.processId()), SIGTERM);
         ASSERT_TRUE(m_first.waitForFinished(kQuitLimitMs)) << "still running after TERM";

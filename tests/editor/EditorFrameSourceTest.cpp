@@ -9,34 +9,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 using namespace varnel;
 
-TEST(EditorFrameSourceTest, AGrabThatHangsHoldsNoneOfTheGlobalPool)
+TEST(EditorFrameSourceTest, AGrabHoldsNoneOfTheGlobalPool)
 {
-    // Opening a FIFO for reading blocks until a writer comes: a file that hangs the grabber.
+    // The grabber refuses a FIFO or a device at once, so a real clip keeps a grab under way for
+    // a while; the global pool is looked at all along.
     test::TempDir dir;
-    const QByteArray fifo = dir.file("clip.mp4").toLocal8Bit();
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QString clip = dir.file("clip.mp4");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25:duration=2", "-c:v", "mpeg4", clip}));
 
     auto source = EditorFrameSource::grabber();
+    std::optional<double> length;
     bool answered = false;
-    source->open(QString::fromLocal8Bit(fifo), [&answered](std::optional<double>) { answered = true; });
-
-    // A writer can open without waiting once the grabber sits in its open.
-    int writer = -1;
+    source->open(clip, [&](std::optional<double> seconds) {
+        length = seconds;
+        answered = true;
+    });
     ASSERT_TRUE(test::waitFor([&] {
-        writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        return writer >= 0;
+        EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        return answered;
     }));
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
-
-    // The grab is left behind, as closing the editor leaves it; it ends with the process.
-    source.reset();
-    ::close(writer);
-    EXPECT_FALSE(answered);
+    EXPECT_TRUE(length.has_value());
 }

@@ -101,11 +101,16 @@ TEST_F(VideoSessionLoad, AnAudioFileIsAProblemWithoutAPlayer)
     EXPECT_TRUE(lastVideoID(defaults).isEmpty());
 }
 
-TEST_F(VideoSessionLoad, AFailingFileShowsThePlayersText)
+// The failure card (a problem without a player) takes the picture's place, and Play has
+// nothing to start.
+TEST_F(VideoSessionLoad, AFailingFileShowsThePlayersTextAndNeverPlays)
 {
     session->load(track(QStringLiteral("Broken.mp4")), std::nullopt);
     player()->fail(QStringLiteral("Could not demultiplex stream."));
     EXPECT_EQ(session->problem(), QStringLiteral("Couldn't play this video: Could not demultiplex stream."));
+    EXPECT_FALSE(session->isPlaying());
+    EXPECT_EQ(session->player(), nullptr);
+    session->togglePlayPause();
     EXPECT_FALSE(session->isPlaying());
 }
 

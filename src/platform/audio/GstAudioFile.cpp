@@ -1,5 +1,8 @@
 #include "platform/audio/GstAudioFile.h"
 
+#include "platform/RegularFile.h"
+#include "platform/media/LocalMediaInput.h"
+
 #include <QFileInfo>
 
 #include <gst/app/gstappsink.h>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace varnel::audio {
 
@@ -75,6 +79,33 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer converter)
     gst_object_unref(sinkPad);
 }
 
+QString errorText(GstMessage* message)
+{
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    const QString text = error ? QString::fromUtf8(error->message) : QString();
+    if (error)
+        g_error_free(error);
+    return text;
+}
+
+// Nothing once the pipeline has prerolled; else why not: the error's text, or an empty text
+// when kOpenTimeout passed without an answer. An error ends the wait at once, where a state
+// query would wait out the whole time.
+std::optional<QString> prerollFailure(GstElement* pipeline)
+{
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, kOpenTimeout, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    if (!message)
+        return QString();
+    std::optional<QString> failure;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+        failure = errorText(message);
+    gst_message_unref(message);
+    return failure;
+}
+
 QString busErrorText(GstElement* pipeline)
 {
     GstBus* bus = gst_element_get_bus(pipeline);
@@ -82,11 +113,7 @@ QString busErrorText(GstElement* pipeline)
     gst_object_unref(bus);
     if (!message)
         return {};
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    const QString text = error ? QString::fromUtf8(error->message) : QString();
-    if (error)
-        g_error_free(error);
+    const QString text = errorText(message);
     gst_message_unref(message);
     return text;
 }
@@ -94,6 +121,9 @@ QString busErrorText(GstElement* pipeline)
 } // namespace
 
 struct GstAudioFile::Pipeline {
+    explicit Pipeline(const QString& path) : file(path) {}
+
+    RegularFile file; // read by filesrc through its descriptor
     GstElement* pipeline = nullptr;
     GstAppSink* sink = nullptr;
     GstSample* sample = nullptr;     // the buffer being read
@@ -133,7 +163,13 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
         return nullptr;
     };
 
-    auto state = std::make_unique<Pipeline>();
+    // Read through the descriptor it was checked on, never by name: a FIFO or a device in its
+    // place is refused without waiting.
+    auto state = std::make_unique<Pipeline>(path);
+    if (!state->file.isOpen()) {
+        setError(error, QStringLiteral("The file “%1” couldn’t be opened because it isn’t a readable file.").arg(name));
+        return nullptr;
+    }
     state->pipeline = gst_pipeline_new("audio-file");
     GstElement* source = gst_element_factory_make("filesrc", nullptr);
     GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
@@ -141,8 +177,9 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     if (!state->pipeline || !source || !decoder || !converter || !sink)
         return failure(QStringLiteral("GStreamer elements are missing"));
+    media::local_input::confine(decoder);
     gst_bin_add_many(GST_BIN(state->pipeline), source, decoder, converter, sink, nullptr);
-    g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
+    g_object_set(source, "location", QFile::encodeName(state->file.procPath()).constData(), nullptr);
     GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING, "interleaved", nullptr);
     g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 8u, "drop", FALSE, nullptr);
     gst_caps_unref(caps);
@@ -151,9 +188,10 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
     g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), converter);
     state->sink = GST_APP_SINK(sink);
 
-    gst_element_set_state(state->pipeline, GST_STATE_PAUSED);
-    if (gst_element_get_state(state->pipeline, nullptr, nullptr, kOpenTimeout) != GST_STATE_CHANGE_SUCCESS)
+    if (gst_element_set_state(state->pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return failure(busErrorText(state->pipeline));
+    if (const std::optional<QString> why = prerollFailure(state->pipeline))
+        return failure(*why);
 
     GstSample* preroll = gst_app_sink_try_pull_preroll(state->sink, kPullTimeout);
     if (!preroll)

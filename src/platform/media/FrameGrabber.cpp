@@ -1,7 +1,9 @@
 #include "platform/media/FrameGrabber.h"
 
+#include "platform/RegularFile.h"
+#include "platform/media/LocalMediaInput.h"
+
 #include <QElapsedTimer>
-#include <QUrl>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -82,6 +84,9 @@ QImage imageOf(GstSample* sample)
 } // namespace
 
 struct FrameGrabber::Pipeline {
+    explicit Pipeline(const QString& path) : file(path) {}
+
+    RegularFile file; // read by the playbin through its descriptor
     GstElement* playbin = nullptr;
     GstElement* sink = nullptr; // owned by the playbin's video-sink bin
 
@@ -101,7 +106,12 @@ bool FrameGrabber::open(const QString& path, QString* error)
 {
     ensureInitialised();
     m_pipeline.reset();
-    auto pipeline = std::make_unique<Pipeline>();
+    auto pipeline = std::make_unique<Pipeline>(path);
+    if (!pipeline->file.isOpen()) {
+        if (error)
+            *error = local_input::refusal(path);
+        return false;
+    }
     pipeline->playbin = gst_element_factory_make("playbin", nullptr);
     if (!pipeline->playbin) {
         if (error)
@@ -109,6 +119,7 @@ bool FrameGrabber::open(const QString& path, QString* error)
         return false;
     }
     gst_object_ref_sink(pipeline->playbin);
+    local_input::confine(pipeline->playbin);
 
     GError* parseError = nullptr;
     GstElement* videoBin = gst_parse_bin_from_description(
@@ -125,8 +136,7 @@ bool FrameGrabber::open(const QString& path, QString* error)
     gst_object_unref(pipeline->sink); // the bin keeps it alive
     GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
 
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    g_object_set(pipeline->playbin, "uri", uri.constData(), "video-sink", videoBin, "audio-sink", audioSink, "flags",
+    g_object_set(pipeline->playbin, "uri", local_input::uri(pipeline->file).constData(), "video-sink", videoBin, "audio-sink", audioSink, "flags",
                  kPlayFlagVideo, nullptr);
 
     if (gst_element_set_state(pipeline->playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
@@ -240,15 +250,15 @@ bool canDecodeVideo(const QString& path)
 
 std::optional<bool> videoDecodes(const QString& path)
 {
-    ensureInitialised();
-    GError* error = nullptr;
-    GstDiscoverer* discoverer = gst_discoverer_new(kTimeout, &error);
-    if (!discoverer) {
-        g_clear_error(&error);
+    const RegularFile file(path);
+    if (!file.isOpen())
         return std::nullopt;
-    }
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
+    ensureInitialised();
+    GstDiscoverer* discoverer = local_input::confinedDiscoverer(kTimeout);
+    if (!discoverer)
+        return std::nullopt;
+    GError* error = nullptr;
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, local_input::uri(file).constData(), &error);
     g_clear_error(&error);
     std::optional<bool> answer;
     if (info) {

@@ -1,6 +1,6 @@
 #include "platform/media/GstPlayer.h"
 
-#include <QUrl>
+#include "platform/media/LocalMediaInput.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -280,6 +280,7 @@ GstPlayer::GstPlayer(Options options, QObject* parent)
         return;
     }
     gst_object_ref_sink(pipeline->playbin);
+    local_input::confine(pipeline->playbin);
 
     pipeline->balance = gst_bin_get_by_name(GST_BIN(videoFilter), "balance");
     gst_object_unref(pipeline->balance); // the bin keeps it alive
@@ -324,6 +325,7 @@ void GstPlayer::setSource(const QString& path)
 {
     if (m_pipeline->playbin)
         gst_element_set_state(m_pipeline->playbin, GST_STATE_NULL); // joins the old load's threads
+    m_file.reset();
     m_bridge->load = ++m_load;
     m_source = path;
     m_frames.clear();
@@ -339,11 +341,18 @@ void GstPlayer::setSource(const QString& path)
     if (path.isEmpty() || !m_pipeline->playbin)
         return;
     m_bridge->lastSize = {};
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    g_object_set(m_pipeline->playbin, "uri", uri.constData(), "volume", m_volume, nullptr);
+    const quint64 load = m_load;
+    m_file.emplace(path);
+    if (!m_file->isOpen()) {
+        // Reported once the caller has had the chance to listen, like any other failure.
+        QMetaObject::invokeMethod(
+            this, [this, load, reason = local_input::refusal(path)] { handleError(load, reason); },
+            Qt::QueuedConnection);
+        return;
+    }
+    g_object_set(m_pipeline->playbin, "uri", local_input::uri(*m_file).constData(), "volume", m_volume, nullptr);
     setPictureBalance(m_balance);
     gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
-    const quint64 load = m_load;
     QTimer::singleShot(kOpenLimitMs, this, [this, load] {
         if (load == m_load && !m_prerolled && !m_failed)
             handleError(load, QStringLiteral("The file couldn't be opened."));
@@ -352,7 +361,7 @@ void GstPlayer::setSource(const QString& path)
 
 void GstPlayer::play()
 {
-    if (m_source.isEmpty() || !m_pipeline->playbin)
+    if (m_source.isEmpty() || !m_pipeline->playbin || m_failed)
         return;
     if (m_atEnd)
         applySeek(0);
@@ -454,6 +463,14 @@ void GstPlayer::handleAsyncDone(quint64 load)
     if (load != m_load)
         return;
     if (!m_prerolled) {
+        // A file whose streams playbin can't use (subtitles only, say) opens to nothing.
+        gint videoStreams = 0;
+        gint audioStreams = 0;
+        g_object_get(m_pipeline->playbin, "n-video", &videoStreams, "n-audio", &audioStreams, nullptr);
+        if (videoStreams == 0 && audioStreams == 0) {
+            handleError(load, QStringLiteral("The file has no sound or picture that can be played."));
+            return;
+        }
         m_prerolled = true;
         handleDurationChanged(load);
         if (m_pendingSeek)

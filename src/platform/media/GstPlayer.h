@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/RegularFile.h"
 #include "platform/media/EqualizerFeed.h"
 #include "platform/media/Player.h"
 
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace varnel::media {
 
@@ -17,6 +19,9 @@ namespace varnel::media {
 // Bus messages and sink callbacks arrive on GStreamer's threads and become queued calls on
 // the main thread in one place, tagged with the load they belong to; calls of an earlier
 // load are dropped.
+// The file is read as itself only (media::local_input): opened without blocking and checked
+// to be a regular file before playbin sees it, never followed as a list. A file that can't be
+// opened, can't be decoded or has neither sound nor picture fails; a failed load stays paused.
 class GstPlayer final : public Player {
     Q_OBJECT
 public:
@@ -67,6 +72,7 @@ private:
     std::shared_ptr<Bridge> m_bridge;
     QTimer m_ticker;
     QString m_source;
+    std::optional<RegularFile> m_file; // the loaded file, read by playbin through its descriptor
     quint64 m_load = 0;
     bool m_playing = false;
     bool m_atEnd = false;

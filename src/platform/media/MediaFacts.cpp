@@ -2,10 +2,10 @@
 
 #include "platform/RegularFile.h"
 #include "platform/UnjoinedPool.h"
+#include "platform/media/LocalMediaInput.h"
 
 #include <QPromise>
 #include <QThreadPool>
-#include <QUrl>
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
@@ -58,18 +58,16 @@ QThreadPool& workers()
 MediaFacts MediaFacts::discover(const QString& path)
 {
     // Only a regular file, read through the descriptor it was checked on: the discoverer
-    // would wait on a FIFO for ever and read a device without end.
+    // would wait on a FIFO for ever and read a device without end. A list is not followed.
     const RegularFile file(path);
     if (!file.isOpen())
         return {};
     ensureInitialised();
-    GError* error = nullptr;
-    GstDiscoverer* discoverer = gst_discoverer_new(GstClockTime(kTimeoutMs) * GST_MSECOND, &error);
-    g_clear_error(&error);
+    GstDiscoverer* discoverer = local_input::confinedDiscoverer(GstClockTime(kTimeoutMs) * GST_MSECOND);
     if (!discoverer)
         return {};
-    const QByteArray uri = QUrl::fromLocalFile(file.procPath()).toEncoded();
-    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
+    GError* error = nullptr;
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, local_input::uri(file).constData(), &error);
     g_clear_error(&error);
     MediaFacts facts;
     // A timeout, a missing plug-in or an unreadable file: nothing of it is trusted.

@@ -72,7 +72,8 @@ signals:
     void endOfItem();
     void durationChanged(double seconds);
     void naturalSizeChanged(QSize size);
-    // The item can't be played: the decoder's own text.
+    // The item can't be played: the decoder's own text. The player stays paused (play() does
+    // nothing) until the next setSource(). The player emits it last, so a receiver may delete it.
     void failed(const QString& message);
 };
 

@@ -15,6 +15,7 @@ void TestPlayer::setSource(const QString& path)
     m_time = 0;
     m_untilTick = kTickSeconds;
     m_atEnd = false;
+    m_failed = false;
     m_duration.reset();
     m_naturalSize.reset();
     pause();
@@ -22,7 +23,7 @@ void TestPlayer::setSource(const QString& path)
 
 void TestPlayer::play()
 {
-    if (m_source.isEmpty())
+    if (m_source.isEmpty() || m_failed)
         return;
     if (m_atEnd)
         seek(0);
@@ -89,6 +90,7 @@ void TestPlayer::setNaturalSize(QSize size)
 void TestPlayer::fail(const QString& message)
 {
     pause();
+    m_failed = true;
     emit failed(message);
 }
 

@@ -46,6 +46,7 @@ private:
     double m_time = 0;
     double m_untilTick = 0.25;
     bool m_atEnd = false;
+    bool m_failed = false;
     std::optional<double> m_duration;
     double m_volume = 1;
     PictureBalance m_balance;
