@@ -1,6 +1,9 @@
 // The conversion queue against the same ffmpeg and ffprobe runs as bare commands:
 // - convert_trim_lossless: ConvertModel::trim (10–50 s of a 60 s 1080p clip) from the call to
 //   `done`, against the builder's argument list run as one command;
+// - convert_trim_lossless_after_probe: the same trim of a copy of the clip no run has seen
+//   yet, right after the caller's tag read of it (TagReader), against that ffprobe run and the
+//   bare command: the input guard's check of the file costs no second probe;
 // - convert_join_copy: ConvertModel::join of eight 10 s 720p clips to `done`, against the same
 //   tool runs in a row (per part a stream probe and a tag read, the concat copy, the length
 //   probe of the output); a further line sets the join against the bare concat alone.
@@ -100,6 +103,29 @@ int main(int argc, char** argv)
     });
     const double trimOurs = bench::bestSeconds([&] { throughQueue([&](ConvertModel& m) { m.trim(long1080, true, 10, 50); }, 1); });
     bench::report(QStringLiteral("convert_trim_lossless"), trimOurs, trimAnchor, QStringLiteral("s"));
+
+    // Each of our runs reads a copy of its own, so no verdict on the file is kept from before.
+    QStringList unseen;
+    for (int i = 1; i <= 3 && made; ++i) {
+        unseen.append(folder.filePath(QStringLiteral("unseen %1.mp4").arg(i)));
+        made = QFile::copy(long1080, unseen.last());
+    }
+    if (!made) {
+        std::fprintf(stderr, "couldn't copy the clip\n");
+        return 1;
+    }
+    const double probedTrimAnchor = bench::bestSeconds([&] {
+        run(ffprobe, TagReader::arguments(long1080));
+        run(ffmpeg, SplitPlan::spanArguments(long1080, 10, 50, SplitPlan::Mode::Lossless, trimmed));
+        QFile::remove(trimmed);
+    });
+    const double probedTrimOurs = bench::bestSeconds([&] {
+        const QString source = unseen.takeFirst();
+        TagReader::readBlocking(source);
+        throughQueue([&](ConvertModel& m) { m.trim(source, true, 10, 50); }, 1);
+    });
+    bench::report(QStringLiteral("convert_trim_lossless_after_probe"), probedTrimOurs, probedTrimAnchor,
+                  QStringLiteral("s"));
 
     const QString list = folder.filePath(QStringLiteral("bare list.txt"));
     AtomicFile::write(list, JoinPlan::concatListText(parts).toUtf8());

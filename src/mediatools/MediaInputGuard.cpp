@@ -1,11 +1,14 @@
 #include "mediatools/MediaInputGuard.h"
 
+#include "mediatools/InputVerdicts.h"
 #include "mediatools/ToolInstaller.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -71,44 +74,59 @@ QString MediaInputGuard::noProbeText()
     return QStringLiteral("ffprobe is needed to check this file before it is read: install it (status bar → Tools).");
 }
 
-const QStringList& MediaInputGuard::refusedFormats()
+const QStringList& MediaInputGuard::localFormats()
 {
-    // Playlists and manifests (hls, its old name applehttp, dash, imf), lists of files
-    // (concat, which also reads ffconcat), session descriptions and network inputs (sdp,
-    // rtsp, rtp, sap), an image sequence read by the pattern in its name (image2), subtitles
-    // read from a second file named after the first (vobsub), and inputs that run a script or
-    // a filter graph (avisynth, vapoursynth, lavfi).
-    static const QStringList formats{"hls",  "applehttp", "dash",   "imf",    "concat",   "sdp",         "rtsp",
-                                     "rtp",  "sap",       "image2", "vobsub", "avisynth", "vapoursynth", "lavfi"};
+    // By the names ffmpeg gives its demuxers; a demuxer with several names ("mov,mp4,m4a,…",
+    // "matroska,webm") is allowed by any of them. Left out on purpose: hls, dash, imf, concat,
+    // sdp, rtsp, rtp, sap, image2 (a pattern in the name), vobsub (a second file), avisynth,
+    // vapoursynth, lavfi and the other inputs that read what the file names.
+    static const QStringList formats{
+        "mov",  "matroska", "webm", "avi",  "asf", "flv",  "mpeg", "mpegts", "mpegvideo", "m4v",
+        "h264", "hevc",     "ivf",  "dv",   "nut", "rm",   "ogg",  "mp3",    "aac",       "ac3",
+        "eac3", "dts",      "truehd", "flac", "wav", "w64", "aiff", "caf",   "ape",       "wv",
+        "mpc",  "mpc8",     "tta",  "shn",  "tak", "dsf",  "iff",  "amr",    "au",        "loas"};
     return formats;
+}
+
+QStringList MediaInputGuard::localInputOptions()
+{
+    return {"-format_whitelist", localFormats().join(u','), "-protocol_whitelist", "file"};
 }
 
 QStringList MediaInputGuard::probeArguments(const QString& source)
 {
-    return {"-v", "error", "-protocol_whitelist", "file", "-show_entries", "format=format_name",
-            "-of", "default=noprint_wrappers=1:nokey=1", source};
+    return QStringList{"-v", "error"} + localInputOptions()
+        + QStringList{"-show_entries", "format=format_name", "-of", "default=noprint_wrappers=1:nokey=1", source};
 }
 
 std::optional<QString> MediaInputGuard::inputFormat(const QByteArray& probeOutput)
 {
     // ffprobe names a demuxer by all its names at once ("matroska,webm"); "-f" takes any one.
     const QStringList names = QString::fromUtf8(probeOutput).trimmed().split(u',', Qt::SkipEmptyParts);
-    if (names.isEmpty())
+    const bool local = std::any_of(names.begin(), names.end(),
+                                   [](const QString& name) { return localFormats().contains(name.trimmed()); });
+    if (!local)
         return std::nullopt;
-    for (const QString& name : names) {
-        if (refusedFormats().contains(name.trimmed()))
-            return std::nullopt;
-    }
     return names.first().trimmed();
 }
 
 std::optional<QString> MediaInputGuard::formatBlocking(const QString& ffprobe, const QString& source,
                                                        const OpenedFilePtr& opened)
 {
+    // Checked without blocking first: ffprobe would wait for a FIFO's writer. An opened file's
+    // "/dev/fd/<n>" reaches the same file here.
+    const std::optional<InputVerdicts::Identity> file = InputVerdicts::identify(source);
+    if (!file)
+        return std::nullopt;
+    if (std::optional<QString> known = InputVerdicts::format(*file))
+        return known;
     const std::optional<QByteArray> output =
         ToolProcess::captureBlocking(ffprobe, probeArguments(source), ToolProcess::ExitRule::requireSuccess, {},
                                      opened ? opened->descriptor() : -1);
-    return output ? inputFormat(*output) : std::nullopt;
+    std::optional<QString> format = output ? inputFormat(*output) : std::nullopt;
+    if (format)
+        InputVerdicts::remember(source, *file, *format);
+    return format;
 }
 
 std::optional<QStringList> MediaInputGuard::pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
@@ -148,17 +166,15 @@ QStringList MediaInputGuard::pinned(const QStringList& arguments, const QString&
     return result;
 }
 
-std::optional<QStringList> MediaInputGuard::pinnedProbeBlocking(const QString& ffprobe, const QStringList& arguments)
+std::optional<QStringList> MediaInputGuard::localProbe(const QStringList& arguments)
 {
-    if (arguments.isEmpty())
-        return arguments;
-    const std::optional<QString> format = formatBlocking(ffprobe, arguments.last());
-    if (!format)
+    if (arguments.isEmpty() || !RegularFile(arguments.last()).isOpen())
         return std::nullopt;
-    QStringList pinned = arguments;
-    pinned.insert(pinned.size() - 1, kFormatOption);
-    pinned.insert(pinned.size() - 1, *format);
-    return pinned;
+    QStringList guarded = arguments;
+    const QStringList options = localInputOptions();
+    for (const QString& option : options)
+        guarded.insert(guarded.size() - 1, option);
+    return guarded;
 }
 
 void MediaInputGuard::runFFmpeg(const QString& ffmpeg, const QStringList& arguments, double sourceDurationSeconds,
@@ -199,10 +215,10 @@ QFuture<std::optional<QByteArray>> MediaInputGuard::capture(const QString& ffpro
                                                             const ToolJobBounds& bounds)
 {
     return QtConcurrent::run(&ToolProcess::pool(priority), [ffprobe, arguments, rule, bounds]() -> std::optional<QByteArray> {
-        const std::optional<QStringList> pinned = pinnedProbeBlocking(ffprobe, arguments);
-        if (!pinned)
+        const std::optional<QStringList> guarded = localProbe(arguments);
+        if (!guarded)
             return std::nullopt;
-        return ToolProcess::captureBlocking(ffprobe, *pinned, rule, bounds);
+        return ToolProcess::captureBlocking(ffprobe, *guarded, rule, bounds);
     });
 }
 

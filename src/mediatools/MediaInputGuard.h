@@ -19,11 +19,15 @@ namespace varnel {
 // The one guard in front of every ffmpeg and ffprobe run on a local file. Some demuxers read
 // further files or addresses by what the file (or its name) says: a playlist, a list of
 // files, a session description, an image-sequence pattern. Handed a crafted "film.mkv" that
-// is such a list, a tool would read and convert whatever it names. So ffprobe first names
-// the file's container; a file whose container is one of those, that ffprobe can't read, or
-// that can't be checked (no ffprobe) is refused with refusedText() and never read; and the
-// tool reads the rest with exactly the demuxer the probe named ("-f" before its input), so
-// it can't guess again.
+// is such a list, a tool would read and convert whatever it names. So every local input is
+// first opened without blocking and must be a regular file on that descriptor (a FIFO or a
+// device is refused at once), and every ffprobe read of one, the guard's own included, may
+// use only the local media demuxers (localFormats: "-format_whitelist", and the plain file
+// protocol), so not even a probe opens what a list names. Before an ffmpeg run ffprobe names
+// the file's container; a file it can't read that way, or that can't be checked (no ffprobe),
+// is refused with refusedText() and never read; and the tool reads the rest with exactly the
+// demuxer the probe named ("-f" before its input), so it can't guess again. The demuxer found
+// is kept for the unchanged file (InputVerdicts): the next run on it probes no more.
 //
 // Threads: the *Blocking forms on worker threads only. runFFmpeg from the main thread (as
 // FFmpegRunner::run); run and capture from any thread, as ToolProcess's.
@@ -34,15 +38,20 @@ public:
     static QString noProbeText();
 
     // The ffprobe arguments that print the container of `source`, and the demuxer to read it
-    // with from what they printed: the first of its names, or none for a refused demuxer (see
-    // refusedFormats) or an empty answer.
+    // with from what they printed: the first of its names, or none for an empty answer or a
+    // demuxer that is not a local one (see localFormats).
     static QStringList probeArguments(const QString& source);
     static std::optional<QString> inputFormat(const QByteArray& probeOutput);
-    // Demuxers that open other files or addresses named by the input.
-    static const QStringList& refusedFormats();
+    // The demuxers of local media files, which read nothing but the file itself: containers
+    // and elementary streams, none of the playlists, manifests, lists of files, image
+    // sequences, session descriptions or scripted inputs.
+    static const QStringList& localFormats();
+    // The input options that keep an ffprobe read to those demuxers and to plain files.
+    static QStringList localInputOptions();
 
-    // The demuxer to read `source` with, or none when it is refused. `opened`, when set, is
-    // what `source` ("/dev/fd/<n>") names.
+    // The demuxer to read `source` with, or none when it is refused: the verdict kept for the
+    // unchanged file, else what a probe names (and is then kept). `opened`, when set, is what
+    // `source` ("/dev/fd/<n>") names.
     static std::optional<QString> formatBlocking(const QString& ffprobe, const QString& source,
                                                  const OpenedFilePtr& opened = {});
 
@@ -54,8 +63,9 @@ public:
                                                      const OpenedFilePtr& opened = {}, QString* failureText = nullptr);
     // `arguments` with "-f" and `format` put before their first "-i".
     static QStringList pinned(const QStringList& arguments, const QString& format);
-    // An ffprobe argument list (its input last) with the input pinned; none when refused.
-    static std::optional<QStringList> pinnedProbeBlocking(const QString& ffprobe, const QStringList& arguments);
+    // An ffprobe argument list (its input last) with localInputOptions() put before its input;
+    // none when the input can't be opened or isn't a regular file. Never blocks.
+    static std::optional<QStringList> localProbe(const QStringList& arguments);
 
     // FFmpegRunner::run behind the guard: the inputs are checked first (with `ffprobe`, found
     // by ToolInstaller::locate when none is given) and a refused one ends the run Failed with
@@ -70,7 +80,8 @@ public:
     // pinnedBlocking, a missing ffprobe with noProbeText()).
     static QFuture<ToolProcess::RunResult> run(const QString& ffmpeg, const QStringList& arguments,
                                                const ToolJobBounds& bounds = {});
-    // ToolProcess::capture of an ffprobe list behind the guard (a refusal gives nothing).
+    // ToolProcess::capture of an ffprobe list behind the guard (localProbe; a refusal gives
+    // nothing): the read is its own guard, no probe runs before it.
     static QFuture<std::optional<QByteArray>> capture(const QString& ffprobe, const QStringList& arguments,
                                                       ToolPriority priority,
                                                       ToolProcess::ExitRule rule = ToolProcess::ExitRule::requireSuccess,

@@ -1,9 +1,9 @@
 #include "mediatools/TagReader.h"
 
+#include "mediatools/InputVerdicts.h"
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
-#include "platform/RegularFile.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -37,6 +37,18 @@ ToolProcess::Bounds readBounds()
 {
     const qint64 testMs = testTimeLimitMs.load();
     return {testMs > 0 ? std::chrono::milliseconds(testMs) : ToolJobBounds::kProbeTimeLimit, {}};
+}
+
+// The read is also the input guard's probe: the demuxer it found is kept for the unchanged file
+// (`probed`, its identity when the read started), so a run that follows probes no more.
+void rememberFormat(const QString& path, const std::optional<InputVerdicts::Identity>& probed, const QByteArray& json)
+{
+    const QJsonValue name = QJsonDocument::fromJson(json).object().value(QLatin1String("format")).toObject().value(
+        QLatin1String("format_name"));
+    const std::optional<QString> format =
+        probed && name.isString() ? MediaInputGuard::inputFormat(name.toString().toUtf8()) : std::nullopt;
+    if (format)
+        InputVerdicts::remember(path, *probed, *format);
 }
 
 } // namespace
@@ -101,11 +113,14 @@ std::optional<TrackMetadata> TagReader::parse(const QByteArray& json)
 
 std::optional<TrackMetadata> TagReader::readBlocking(const QString& path, const QString& ffprobe)
 {
-    if (!RegularFile(path).isOpen())
+    const std::optional<QStringList> guarded = MediaInputGuard::localProbe(arguments(path));
+    if (!guarded)
         return std::nullopt;
-    const auto output = ToolProcess::captureBlocking(ffprobe, arguments(path), ToolProcess::ExitRule::requireSuccess, readBounds());
+    const std::optional<InputVerdicts::Identity> probed = InputVerdicts::identify(path);
+    const auto output = ToolProcess::captureBlocking(ffprobe, *guarded, ToolProcess::ExitRule::requireSuccess, readBounds());
     if (!output)
         return std::nullopt;
+    rememberFormat(path, probed, *output);
     return parse(*output);
 }
 
@@ -120,13 +135,16 @@ std::optional<TrackMetadata> TagReader::readBlocking(const QString& path)
 QFuture<std::optional<TrackMetadata>> TagReader::read(const QString& path)
 {
     const auto ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
-    if (!ffprobe || !RegularFile(path).isOpen())
+    const std::optional<QStringList> guarded = MediaInputGuard::localProbe(arguments(path));
+    if (!ffprobe || !guarded)
         return QtFuture::makeReadyFuture(std::optional<TrackMetadata>());
-    return ToolProcess::capture(*ffprobe, arguments(path), ToolPriority::utility, ToolProcess::ExitRule::requireSuccess,
+    const std::optional<InputVerdicts::Identity> probed = InputVerdicts::identify(path);
+    return ToolProcess::capture(*ffprobe, *guarded, ToolPriority::utility, ToolProcess::ExitRule::requireSuccess,
                                 readBounds())
-        .then([](const std::optional<QByteArray>& output) -> std::optional<TrackMetadata> {
+        .then([path, probed](const std::optional<QByteArray>& output) -> std::optional<TrackMetadata> {
             if (!output)
                 return std::nullopt;
+            rememberFormat(path, probed, *output);
             return parse(*output);
         });
 }

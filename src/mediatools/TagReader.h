@@ -16,9 +16,10 @@ namespace varnel {
 // the ffprobe that is already there (ToolInstaller::locate); never installs or probes it.
 // Nothing when ffprobe is missing, fails or answers something unreadable, or when the path
 // isn't a regular file (a FIFO, a device; checked on an opened descriptor, RegularFile), so
-// the caller can fall back to TrackMetadata::read. A read that takes longer than its time limit (30 s) is
-// stopped and gives nothing: a file can't hold up a library scan (an ffconcat list naming a
-// FIFO would keep ffprobe waiting for ever).
+// the caller can fall back to TrackMetadata::read. ffprobe reads with the input guard's local
+// demuxers only (MediaInputGuard::localProbe), so it never opens what a list names, and the
+// demuxer it found is kept for the guard (InputVerdicts). A read that takes longer than its
+// time limit (30 s) is stopped and gives nothing: a file can't hold up a library scan.
 class TagReader {
 public:
     // Any thread; ffprobe runs on the utility pool and the calling thread is never blocked.

@@ -6,11 +6,13 @@
 #include "mediatools/MediaInputGuard.h"
 #include "platform/UserDefaults.h"
 #include "shell/LegalAcceptanceModel.h"
+#include "support/HostileInputs.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -69,8 +71,10 @@ TEST(PrepareSwitchTest, ReportsTheFoldersJobsAndKeepsRunning)
 }
 
 
-// Videos that are really lists naming a video outside their folder (an HLS playlist, an
-// ffconcat list): each fails with the guard's plain text and no copy of anything is made.
+// Videos that aren't what their names say: special files, and lists naming a video outside
+// their folder, addresses on a local listener or a FIFO (an HLS playlist, an HLS master list,
+// a DASH manifest, an ffconcat list). Each list fails with the guard's plain text, no copy of
+// anything is made, nothing a list names is opened and no connection is made.
 TEST(PrepareSwitchTest, ListsNamedLikeVideosAreRefusedAndNothingIsConverted)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
@@ -79,28 +83,41 @@ TEST(PrepareSwitchTest, ListsNamedLikeVideosAreRefusedAndNothingIsConverted)
     test::TempDir dir;
     const QString secret = dir.file(QStringLiteral("private/secret.ts"));
     QDir().mkpath(dir.file(QStringLiteral("private")));
+    QDir().mkpath(dir.file(QStringLiteral("films")));
     ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=1", "-c:v", "libx264", secret}));
-    dir.write(QStringLiteral("films/holiday.mkv"),
-              "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
-    dir.write(QStringLiteral("films/party.mkv"), "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n");
+    test::FifoOpenWatch segment(dir.file(QStringLiteral("private/segment.ts")));
+    ASSERT_TRUE(segment.isValid());
+    test::LoopbackListener listener;
+    QStringList lists;
+    for (const QString& extension : {QStringLiteral("mkv"), QStringLiteral("avi")}) {
+        const QStringList written = test::writeHostileInputs(dir.file(QStringLiteral("films")), extension, secret,
+                                                             listener.url(QStringLiteral("/films")), segment.path());
+        ASSERT_FALSE(written.isEmpty());
+        lists += written.mid(3);
+    }
     QProcess program;
     QByteArray out;
-    const bool finished = runPrepare(dir, program, out, 120000);
+    // A hang check only.
+    const bool finished = runPrepare(dir, program, out, 240000);
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     program.waitForFinished(10000);
     ASSERT_TRUE(finished) << out.toStdString();
     const QString report = QString::fromUtf8(out);
-    for (const QString& name : {QStringLiteral("holiday.mkv"), QStringLiteral("party.mkv")}) {
+    for (const QString& list : lists) {
+        const QString name = QFileInfo(list).fileName();
         EXPECT_TRUE(report.contains(QStringLiteral("VARNEL-PREPARE done ") + name + QStringLiteral(": failed(")))
-            << report.toStdString();
+            << name.toStdString() << "\n" << report.toStdString();
     }
-    EXPECT_EQ(report.count(MediaInputGuard::refusedText()), 2) << report.toStdString();
+    EXPECT_EQ(report.count(MediaInputGuard::refusedText()), lists.size()) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral(": done\n"))) << report.toStdString();
     // No copy, finished or part-written, anywhere the program writes.
     QDirIterator files(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString file = files.next();
         EXPECT_FALSE(file.endsWith(QStringLiteral(".mp4")) || file.endsWith(QStringLiteral(".srt"))) << file.toStdString();
     }
+    EXPECT_FALSE(segment.wasOpened());
+    EXPECT_EQ(listener.connections(), 0);
 }
 
 } // namespace

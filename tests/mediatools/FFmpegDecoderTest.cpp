@@ -7,11 +7,13 @@
 #include "mediatools/ToolChildren.h"
 #include "mediatools/ToolSetupModel.h"
 #include "platform/PrivateWorkFolder.h"
+#include "support/HostileInputs.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QCoreApplication>
@@ -173,22 +175,50 @@ TEST_F(FFmpegDecoderTest, AFailedDecodeSaysWhatFFmpegSaid)
     EXPECT_FALSE(FFmpegDecoder::cachedCopy(dir.file(QStringLiteral("gone.ogg"))));
 }
 
-// A "song.ogg" that is really a playlist naming a recording outside its folder: refused with
-// the guard's plain text before ffmpeg runs, and nothing is decoded.
-TEST_F(FFmpegDecoderTest, AListNamedLikeATrackIsRefused)
+// Files that aren't what their media names say: special files, and lists naming a recording
+// outside their folder, addresses on a local listener or a FIFO. Each is refused with the
+// guard's plain text before ffmpeg runs (a special file at once, without waiting for a
+// writer), nothing is decoded, nothing a list names is opened and no connection is made.
+TEST_F(FFmpegDecoderTest, FilesThatArentMediaAreRefused)
 {
     dir.write(QStringLiteral("outside/.keep"), {});
     const QString secret = test::makeTaggedOgg(dir.file(QStringLiteral("outside")));
     ASSERT_FALSE(secret.isEmpty());
-    const QString song = dir.write(QStringLiteral("music/song.ogg"), "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
-                                                                          + QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n");
-    const Decoded decoded = decode(song);
-    ASSERT_TRUE(decoded.error);
-    EXPECT_EQ(decoded.error->kind, DecodeError::Kind::decodeFailed);
-    EXPECT_EQ(decoded.error->description(), QStringLiteral("Couldn't decode: ") + MediaInputGuard::refusedText());
+    test::FifoOpenWatch segment(dir.file(QStringLiteral("outside/segment.ogg")));
+    ASSERT_TRUE(segment.isValid());
+    test::LoopbackListener listener;
+    QStringList inputs;
+    const QStringList kinds[] = {{"mp4", "mov"}, {"mkv", "avi"}, {"m4a", "aac"}, {"mp3", "flac"}};
+    for (const QStringList& kind : kinds) {
+        for (const QString& extension : kind) {
+            const QString folder = dir.file(QStringLiteral("music/") + extension);
+            QDir().mkpath(folder);
+            const QStringList written =
+                test::writeHostileInputs(folder, extension, secret, listener.url(QStringLiteral("/media")), segment.path());
+            ASSERT_FALSE(written.isEmpty()) << extension.toStdString();
+            inputs += written;
+        }
+    }
+    QHash<QString, Decoded> decoded;
+    for (const QString& input : inputs) {
+        FFmpegDecoder::decode(input, environment(),
+                              [&decoded, input](const auto& path, const auto& error) { decoded.insert(input, {path, error}); });
+    }
+    // A hang check only: every refusal needs at most a probe.
+    ASSERT_TRUE(test::waitFor([&] { return decoded.size() == inputs.size(); }, 120000));
+    for (const QString& input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        const Decoded& result = decoded.value(input);
+        EXPECT_FALSE(result.path);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind, DecodeError::Kind::decodeFailed);
+        EXPECT_EQ(result.error->description(), QStringLiteral("Couldn't decode: ") + MediaInputGuard::refusedText());
+        EXPECT_FALSE(FFmpegDecoder::cachedCopy(input));
+    }
     EXPECT_EQ(ffmpegRuns(), 0);
-    EXPECT_FALSE(FFmpegDecoder::cachedCopy(song));
     EXPECT_TRUE(QDir(FFmpegDecoder::cacheDirectory()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(segment.wasOpened());
+    EXPECT_EQ(listener.connections(), 0);
 }
 
 TEST_F(FFmpegDecoderTest, WithoutFFmpegTheProvisioningErrorComesThrough)

@@ -9,7 +9,9 @@
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -75,8 +77,8 @@ TEST_F(MediaInputGuardTest, EveryInputWithoutAFormatOfItsOwnIsPinned)
                   ffprobe, {"-y", "-nostdin", "-ss", "1", "-i", clip, "-f", "lavfi", "-i", "anullsrc", "-i", clip, out}),
               QStringList({"-y", "-nostdin", "-ss", "1", "-f", "matroska", "-i", clip, "-f", "lavfi", "-i", "anullsrc",
                            "-f", "matroska", "-i", clip, out}));
-    EXPECT_EQ(MediaInputGuard::pinnedProbeBlocking(ffprobe, {"-v", "quiet", clip}),
-              QStringList({"-v", "quiet", "-f", "matroska", clip}));
+    EXPECT_EQ(MediaInputGuard::localProbe({"-v", "quiet", clip}),
+              QStringList({"-v", "quiet"}) + MediaInputGuard::localInputOptions() + QStringList{clip});
 }
 
 TEST_F(MediaInputGuardTest, ListsAndUnreadableFilesAreRefused)
@@ -86,7 +88,10 @@ TEST_F(MediaInputGuardTest, ListsAndUnreadableFilesAreRefused)
         EXPECT_EQ(MediaInputGuard::pinnedBlocking(ffprobe, {"-y", "-nostdin", "-i", clip, "-i", source, "out.mkv"}),
                   std::nullopt)
             << source.toStdString();
-        EXPECT_EQ(MediaInputGuard::pinnedProbeBlocking(ffprobe, {"-v", "quiet", source}), std::nullopt)
+        EXPECT_EQ(MediaInputGuard::capture(ffprobe, {"-v", "quiet", "-show_entries", "format=format_name", source},
+                                           ToolPriority::userInitiated)
+                      .result(),
+                  std::nullopt)
             << source.toStdString();
     }
 }
@@ -98,9 +103,54 @@ TEST_F(MediaInputGuardTest, AnOpenedFileIsReadThroughItsDescriptor)
     ASSERT_GE(descriptor, 0);
     const auto opened = std::make_shared<OpenedFile>(descriptor);
     EXPECT_EQ(opened->path(), "/dev/fd/" + QString::number(descriptor));
-    EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, opened->path(), opened), QString("matroska"));
     // Without it the child has no such descriptor.
     EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, opened->path()), std::nullopt);
+    EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, opened->path(), opened), QString("matroska"));
+}
+
+// The demuxer found for a file is kept while the file stays as it was: a run that follows a
+// probe of it, the guard's own or the library's tag read, probes no more; a file whose
+// modification time or size changed is probed again.
+TEST_F(MediaInputGuardTest, AnUnchangedFileIsProbedOnce)
+{
+    const QString probes = dir.file("probes");
+    const QString counting = test::writeScript(dir.path(), "ffprobe",
+                                               QStringLiteral("echo probe >> '%1'\nexec '%2' \"$@\"\n").arg(probes, ffprobe));
+    const auto probeCount = [&] { return test::readFile(probes).count('\n'); };
+    const QString film = dir.file("media/film.mkv");
+    ASSERT_TRUE(QFile::copy(clip, film));
+    const QStringList run{"-y", "-nostdin", "-i", film, "-c", "copy", dir.file("out.mkv")};
+    const QStringList pinned{"-y", "-nostdin", "-f", "matroska", "-i", film, "-c", "copy", dir.file("out.mkv")};
+
+    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, run), pinned);
+    EXPECT_EQ(probeCount(), 1);
+    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, run), pinned);
+    EXPECT_EQ(MediaInputGuard::formatBlocking(counting, film), QString("matroska"));
+    EXPECT_EQ(probeCount(), 1);
+
+    // A new modification time, then a new size.
+    const QDateTime modified = QFileInfo(film).lastModified();
+    QFile file(film);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified.addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, run), pinned);
+    EXPECT_EQ(probeCount(), 2);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(16, '\0'));
+    ASSERT_TRUE(file.setFileTime(modified.addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, run), pinned);
+    EXPECT_EQ(probeCount(), 3);
+
+    // The library's tag read names the container as well: the run after it probes nothing.
+    const QString song = dir.file("media/song.mkv");
+    ASSERT_TRUE(QFile::copy(clip, song));
+    ASSERT_TRUE(TagReader::readBlocking(song, counting).has_value());
+    EXPECT_EQ(probeCount(), 4);
+    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, {"-i", song, "out.mkv"}),
+              QStringList({"-f", "matroska", "-i", song, "out.mkv"}));
+    EXPECT_EQ(probeCount(), 4);
 }
 
 // The runs and probes behind the guard: nothing of the named video is read into an output.

@@ -1,6 +1,7 @@
 #include "mediatools/TagReader.h"
 
 #include "ToolProcessTestScripts.h"
+#include "mediatools/MediaInputGuard.h"
 #include "support/TestTools.h"
 
 #include <QFile>
@@ -60,16 +61,22 @@ TEST(TagReaderParse, CaseTwinsGiveOneOfTheValues)
     EXPECT_TRUE(*metadata->title == QLatin1String("a") || *metadata->title == QLatin1String("b"));
 }
 
+// The six arguments, with the input guard's local input options before the path.
 TEST(TagReaderRun, FakeFfprobeGetsTheSixArguments)
 {
     test::TempDir dir;
     dir.write(QStringLiteral("answer.json"), R"({"format":{"duration":"3.5","tags":{"title":"Fake"}}})");
     const QString song = dir.write(QStringLiteral("media/a b.ogg"), "tags");
+    const QStringList local = MediaInputGuard::localInputOptions();
+    ASSERT_EQ(local.size(), 4);
     const QString fake = test::writeScript(
         dir, QStringLiteral("ffprobe"),
-        "[ \"$#\" = 6 ] && [ \"$1\" = -v ] && [ \"$2\" = quiet ] && [ \"$3\" = -print_format ] && [ \"$4\" = json ] "
-        "&& [ \"$5\" = -show_format ] && [ \"$6\" = \"$(dirname \"$0\")/media/a b.ogg\" ] || exit 1\n"
-        "cat \"$(dirname \"$0\")/answer.json\"");
+        QStringLiteral("[ \"$#\" = 10 ] && [ \"$1\" = -v ] && [ \"$2\" = quiet ] && [ \"$3\" = -print_format ] "
+                       "&& [ \"$4\" = json ] && [ \"$5\" = -show_format ] && [ \"$6\" = '%1' ] && [ \"$7\" = '%2' ] "
+                       "&& [ \"$8\" = '%3' ] && [ \"$9\" = '%4' ] && [ \"${10}\" = \"$(dirname \"$0\")/media/a b.ogg\" ] "
+                       "|| exit 1\ncat \"$(dirname \"$0\")/answer.json\"")
+            .arg(local.at(0), local.at(1), local.at(2), local.at(3))
+            .toUtf8());
     const QString failing = test::writeScript(dir, QStringLiteral("failing"), "echo '{\"format\":{}}'; exit 1");
     const QString garbage = test::writeScript(dir, QStringLiteral("garbage"), "echo 'not json'");
 
