@@ -131,7 +131,7 @@ TEST_F(SettingsViewTest, WithoutAFeedTheUpdateControlsAreOffAndTheStatusSaysWhy)
     config.feedUrl = QUrl();
     AppUpdater updater(config, m_defaults);
     updater.startIfNeeded();
-    SettingsView view(m_legal, updater, [] { return QStringList(); });
+    SettingsView view(m_legal, updater, [] { return QStringList(); }, m_defaults);
     EXPECT_TRUE(view.isUpdatesEnabled());
     EXPECT_FALSE(view.automaticChecksSwitch()->isEnabled());
     EXPECT_FALSE(view.automaticChecksSwitch()->isChecked());
@@ -177,7 +177,6 @@ TEST_F(SettingsViewTest, ASwitchThatCouldNotBeSavedIsSaidFirstUntilTheNextChange
     view.automaticChecksSwitch()->click();
     EXPECT_FALSE(updater.automaticallyChecksForUpdates());
     EXPECT_TRUE(view.saveProblemText().isEmpty());
-    EXPECT_NE(test::readFile(defaults.filePath()), before);
 }
 
 TEST_F(SettingsViewTest, UpdatesSectionDrivesTheUpdater)

@@ -233,7 +233,7 @@ TEST_F(StatusBarViewTest, ASettingsFileThatCouldNotBeWrittenIsSaidUntilTheNextCh
         {"the queue and the last track",
          [this, &tone](int n) { shell.player->play({tone, makeTrack(QStringLiteral("/music/%1.mp3").arg(n), "Next")}, 0); }},
         {"the play history",
-         [this](int n) { shell.history.record(QStringLiteral("/music/%1.mp3").arg(n), PlayHistoryEntry::Kind::music); }},
+         [this](int n) { shell.history.record(QStringLiteral("/music/%1.mp3").arg(n), PlayHistoryEntry::Kind::Music); }},
     };
     int n = 4;
     for (const Writer& writer : writers) {

@@ -294,13 +294,13 @@ TEST_F(VideoWindowViews, AConversionAndAProblemAreShownWholeOnTheWindowsScreen)
         session->load(track(title + QStringLiteral(".mkv")), std::nullopt);
         prepares.back().request.progress(0.426);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(shownWhole(labelShowing(*window, VideoPlayerWindow::preparingLine(VideoPrepareStage::Remux, title, 0.426))));
+        EXPECT_TRUE(test::shownWhole(test::labelShowing(*window, VideoPlayerWindow::preparingLine(VideoPrepareStage::Remux, title, 0.426))));
 
         prepares.back().done(std::nullopt, VideoPreparer::PrepareError{VideoPreparer::PrepareError::Kind::failed, reason});
         QCoreApplication::processEvents();
         ASSERT_TRUE(session->problem().has_value());
         EXPECT_TRUE(session->problem()->endsWith(reason));
-        EXPECT_TRUE(shownWhole(labelShowing(*window, *session->problem())));
+        EXPECT_TRUE(test::shownWhole(test::labelShowing(*window, *session->problem())));
     }
 }
 
