@@ -9,8 +9,10 @@
 #include "sharedui/OlvexEmptyState.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 #include "sharedui/OlvexTokens.h"
+#include "sharedui/OlvexWrappedText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -173,6 +175,11 @@ RadioPage::RadioPage(RadioPlayer& radio, PlayerModel& player, Hooks hooks, QWidg
     addRow->addWidget(m_add);
     addRow->addWidget(import);
     headerLayout->addLayout(addRow);
+    m_saveProblem = new olvex::OlvexWrappedText(header);
+    m_saveProblem->setFont(olvex::withTabularDigits(olvex::olvexFont(10.5)));
+    olvex::setTextColor(m_saveProblem, olvex::OlvexTheme::danger(this));
+    m_saveProblem->hide();
+    headerLayout->addWidget(m_saveProblem);
     m_noteLine = new QLabel(header);
     m_noteLine->setWordWrap(true);
     m_noteLine->setFont(olvex::withTabularDigits(olvex::olvexFont(10.5)));
@@ -250,7 +257,16 @@ void RadioPage::refresh()
     placePlayingBars();
     m_list->viewport()->update();
     m_body->setCurrentIndex(stations.isEmpty() ? 0 : 1);
+    const QString problem = m_radio.saveProblem().value_or(QString());
+    if (m_saveProblem->text() != problem)
+        m_saveProblem->setText(problem);
+    m_saveProblem->setHidden(problem.isEmpty());
     refreshNote();
+}
+
+QString RadioPage::saveProblemText() const
+{
+    return m_saveProblem->isHidden() ? QString() : m_saveProblem->text();
 }
 
 void RadioPage::placePlayingBars()

@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace olvex {
 class OlvexButton;
+class OlvexWrappedText;
 }
 
 namespace varnel {
@@ -29,8 +30,10 @@ class RadioPlayer;
 // The Radio segment of the Now Playing workspace: adds a station from a typed stream address,
 // imports .m3u/.m3u8/.pls lists, lists the stations with the current one marked, and starts,
 // pauses and resumes a station with a click; a row's menu stars, copies and removes it. Shows
-// a banner while Secure Mode is on and a tip while the equaliser is off. The stations and
-// their state are the radio's; the page keeps only its fields and the note line.
+// a banner while Secure Mode is on and a tip while the equaliser is off. A station list the
+// radio couldn't save is said under the add row, with the radio's reason, until a later change
+// saves it. The stations and their state are the radio's; the page keeps only its fields and
+// the note line.
 // Main thread only.
 class RadioPage : public QWidget {
     Q_OBJECT
@@ -61,6 +64,8 @@ public:
     QLineEdit* urlField() const { return m_url; }
     olvex::OlvexButton* addButton() const { return m_add; }
     QLabel* noteLine() const { return m_noteLine; }
+    // The radio's failed save while it shows, else empty.
+    QString saveProblemText() const;
     QLabel* banner() const { return m_banner; }
     bool showsEmptyState() const;
     const std::vector<RadioRowLook>& rowLooks() const { return m_looks; }
@@ -88,6 +93,7 @@ private:
     QLineEdit* m_name;
     QLineEdit* m_url;
     olvex::OlvexButton* m_add;
+    olvex::OlvexWrappedText* m_saveProblem;
     QLabel* m_noteLine;
     QStackedWidget* m_body;
     QListWidget* m_list;

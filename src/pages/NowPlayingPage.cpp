@@ -12,6 +12,7 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
+#include "sharedui/OlvexWrappedText.h"
 #include "transport/VarnelTransport.h"
 
 #include <QHBoxLayout>
@@ -30,6 +31,27 @@ namespace {
 QIcon tintedIcon(const QString& symbol, double side, const QColor& tint)
 {
     return QIcon(QPixmap::fromImage(olvex::OlvexIcons::render(symbol, QSizeF(side, side), tint, 2)));
+}
+
+// A problem in the danger colour, whole over as many centred lines as it needs.
+olvex::OlvexWrappedText* makeProblemLine(int maximumWidth, QWidget* parent)
+{
+    auto* line = new olvex::OlvexWrappedText(parent);
+    line->setFont(olvex::textStyleFont(olvex::OlvexTextStyle::caption));
+    olvex::setTextColor(line, olvex::OlvexTheme::danger(parent));
+    line->setAlignment(Qt::AlignHCenter);
+    line->setMaximumWidth(maximumWidth);
+    line->hide();
+    return line;
+}
+
+// Shows `line` with `text`, or hides it when there is none.
+void showProblem(olvex::OlvexWrappedText* line, const QString& text)
+{
+    if (line->text() != text)
+        line->setText(text);
+    if (line->isHidden() != text.isEmpty())
+        line->setHidden(text.isEmpty());
 }
 
 QLabel* oneLineLabel(const QFont& font, const QColor& color, QWidget* parent)
@@ -62,6 +84,7 @@ NowPlayingPage::NowPlayingPage(Models models, QWidget* parent)
         m_markersTrackID.clear();
         refresh();
     });
+    connect(m_models.bookmarks, &BookmarksModel::statusMessageChanged, this, &NowPlayingPage::refresh);
     refresh();
 }
 
@@ -109,11 +132,7 @@ QWidget* NowPlayingPage::buildMusicLayout()
     titles->addWidget(m_artist, 0, Qt::AlignHCenter);
     column->addLayout(titles);
 
-    m_problem = olvex::plainLabel(QString(), olvex::textStyleFont(olvex::OlvexTextStyle::caption), olvex::OlvexTheme::danger(this), main);
-    m_problem->setAlignment(Qt::AlignHCenter);
-    m_problem->setWordWrap(true);
-    m_problem->setMaximumWidth(420);
-    m_problem->hide();
+    m_problem = makeProblemLine(420, main);
     column->addWidget(m_problem, 0, Qt::AlignHCenter);
 
     m_transport = new VarnelTransport(VarnelTransportSize::Page, *m_models.hub, *m_models.player, main);
@@ -155,6 +174,8 @@ QWidget* NowPlayingPage::buildMusicLayout()
     options->addWidget(m_bookmark);
     options->addStretch(1);
     column->addLayout(options);
+    m_bookmarksProblem = makeProblemLine(kTransportMaxWidth, main);
+    column->addWidget(m_bookmarksProblem, 0, Qt::AlignHCenter);
     column->addStretch(1);
     row->addWidget(main, 1);
 
@@ -195,10 +216,8 @@ void NowPlayingPage::refreshMusic()
     m_artwork->setTrack(*track);
     m_title->setText(track->title);
     m_artist->setText(QStringLiteral("%1 — %2").arg(track->artist, track->album));
-    const std::optional<QString>& problem = player.problem();
-    m_problem->setText(problem.value_or(QString()));
-    if (m_problem->isVisibleTo(this) != problem.has_value())
-        m_problem->setVisible(problem.has_value());
+    showProblem(m_problem, player.problem().value_or(QString()));
+    showProblem(m_bookmarksProblem, m_models.bookmarks->statusMessage());
     // Markers change with the track or the bookmarks, not with the position.
     if (m_markersTrackID != track->id) {
         m_markersTrackID = track->id;
@@ -226,6 +245,10 @@ void NowPlayingPage::refreshCrossfade()
 QString NowPlayingPage::titleText() const { return m_title->text(); }
 QString NowPlayingPage::artistText() const { return m_artist->text(); }
 QString NowPlayingPage::problemText() const { return m_problem->isVisibleTo(this) ? m_problem->text() : QString(); }
+QString NowPlayingPage::bookmarksProblemText() const
+{
+    return m_bookmarksProblem->isVisibleTo(this) ? m_bookmarksProblem->text() : QString();
+}
 
 void NowPlayingPage::paintEvent(QPaintEvent*)
 {

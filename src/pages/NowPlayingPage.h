@@ -12,6 +12,10 @@ class QLabel;
 class QStackedLayout;
 class QToolButton;
 
+namespace olvex {
+class OlvexWrappedText;
+}
+
 namespace varnel {
 
 class ArtworkCache;
@@ -30,10 +34,12 @@ class VarnelTransport;
 
 // The Now Playing workspace's page. It picks one of three layouts at every refresh: the video
 // layout while the video is the hub's source; the recently played list while the music player
-// has no current track; otherwise the music layout — artwork, title and artist, the page-size
-// transport with the track's bookmarks as markers, the crossfade menu and the bookmark button,
-// beside the Up Next pane. While the radio plays, the page shows the music player's track
-// (or the recently played list) and the transport drives the radio.
+// has no current track; otherwise the music layout — artwork, title and artist, the player's
+// problem, the page-size transport with the track's bookmarks as markers, the crossfade menu
+// and the bookmark button with the bookmarks' failed save under it, beside the Up Next pane.
+// Both problems are shown whole, wrapped over the lines they need. While the radio plays, the
+// page shows the music player's track (or the recently played list) and the transport drives
+// the radio.
 //
 // Keeps no state of its own: it follows the hub (which re-publishes every source's change)
 // and the bookmarks. A position tick only moves the transport. Main thread only; the models
@@ -89,6 +95,9 @@ public:
     QString artistText() const;
     // The problem text while one shows, else empty.
     QString problemText() const;
+    olvex::OlvexWrappedText* problemLine() const { return m_problem; }
+    // The bookmarks' status message (a failed save) while it shows, else empty.
+    QString bookmarksProblemText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,7 +116,8 @@ private:
     ArtworkView* m_artwork = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_artist = nullptr;
-    QLabel* m_problem = nullptr;
+    olvex::OlvexWrappedText* m_problem = nullptr;
+    olvex::OlvexWrappedText* m_bookmarksProblem = nullptr;
     VarnelTransport* m_transport = nullptr;
     QToolButton* m_crossfade = nullptr;
     QToolButton* m_bookmark = nullptr;

@@ -7,8 +7,8 @@
 #include "sharedui/OlvexPaint.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
+#include "sharedui/OlvexWrappedText.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -20,11 +20,12 @@ namespace {
 constexpr double kRadius = 12;
 constexpr int kProgressUnits = 1000;
 
-QLabel* secondaryText(QWidget* parent)
+olvex::OlvexWrappedText* secondaryText(QWidget* parent)
 {
-    QLabel* label = olvex::plainLabel(QString(), olvex::olvexFont(13), olvex::OlvexTheme::textSecondary(parent), parent);
+    auto* label = new olvex::OlvexWrappedText(parent);
+    label->setFont(olvex::olvexFont(13));
+    olvex::setTextColor(label, olvex::OlvexTheme::textSecondary(parent));
     label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
     label->setMaximumWidth(420);
     return label;
 }
@@ -251,12 +252,9 @@ VideoAwayCard::VideoAwayCard(NowPlayingVideoSource& video, QWidget* parent)
     m_thumbnail->setToolTip(QStringLiteral("Back to Now Playing"));
     m_thumbnail->setAccessibleName(QStringLiteral("Bring back to Now Playing"));
     column->addWidget(m_thumbnail, 0, Qt::AlignHCenter);
-    QLabel* away = secondaryText(this);
+    olvex::OlvexWrappedText* away = secondaryText(this);
     away->setText(QStringLiteral("Playing in a separate window"));
-    // The column's whole width: an aligned item gets a wrapping label's guessed width and one
-    // line's height, which cuts the text.
-    away->setMaximumWidth(QWIDGETSIZE_MAX);
-    column->addWidget(away);
+    column->addWidget(away, 0, Qt::AlignHCenter);
     auto* bringBack = new olvex::OlvexButton(QStringLiteral("Bring back"), olvex::OlvexButtonStyle::secondary, this);
     bringBack->setToolTip(QStringLiteral("Bring the picture back into Now Playing"));
     connect(bringBack, &QAbstractButton::clicked, this, popIn);

@@ -5,8 +5,11 @@
 
 #include <QWidget>
 
-class QLabel;
 class QProgressBar;
+
+namespace olvex {
+class OlvexWrappedText;
+}
 
 namespace varnel {
 
@@ -57,7 +60,8 @@ private:
 };
 
 // The preparing card: a bar (determinate from 0, indeterminate below 0) and the stage words
-// with the title, such as Converting video “Holiday”….
+// with the title, such as Converting video “Holiday”…, wrapped over the lines they need; what
+// the card has no room for is cut with "…" and shows whole in the tooltip.
 class VideoPreparingCard : public AspectCard {
     Q_OBJECT
 public:
@@ -71,10 +75,11 @@ public:
 
 private:
     QProgressBar* m_bar;
-    QLabel* m_text;
+    olvex::OlvexWrappedText* m_text;
 };
 
-// The failure card: the warning glyph and, when set, the problem text.
+// The failure card: the warning glyph and, when set, the problem text, wrapped and cut as the
+// preparing card's.
 class VideoFailureCard : public AspectCard {
     Q_OBJECT
 public:
@@ -83,7 +88,7 @@ public:
     QString text() const;
 
 private:
-    QLabel* m_text;
+    olvex::OlvexWrappedText* m_text;
 };
 
 // The away card while the picture plays in the separate window or full screen: the live

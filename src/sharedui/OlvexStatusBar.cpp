@@ -7,7 +7,9 @@
 #include "sharedui/OlvexTheme.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -124,6 +126,19 @@ QRectF OlvexStatusChip::textBox() const
 QString OlvexStatusChip::shownText() const
 {
     return QFontMetricsF(font()).elidedText(text(), m_elideMode, textBox().width());
+}
+
+bool OlvexStatusChip::event(QEvent* event)
+{
+    // The help stands; without it, the whole text while it is cut short.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (shownText() != text())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text()), this);
+        else
+            event->ignore();
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void OlvexStatusChip::paintEvent(QPaintEvent*)

@@ -32,6 +32,7 @@ private:
 
 // A symbol and a short plain text in `tint` on a faint fill of the same tint (0.12). With
 // an action the chip is a borderless button that runs it; without one it ignores clicks.
+// A text cut short for the chip's width shows whole in the tooltip, unless the chip has help.
 class OlvexStatusChip : public QAbstractButton {
 public:
     OlvexStatusChip(const QString& text, const std::optional<QString>& systemImage, const QColor& tint,
@@ -54,6 +55,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 

@@ -1,17 +1,21 @@
 #include "shell/SettingsView.h"
 
 #include "mediatools/ConvertedCopyStore.h"
+#include "platform/UserDefaults.h"
 #include "shell/AppUpdater.h"
 #include "secure/SecureVault.h"
 #include "shell/LegalAcceptanceModel.h"
 #include "shell/PhoneSettingsSection.h"
+#include "shell/SettingsSaveProblem.h"
 #include "shell/ShellLinks.h"
 #include "shell/VaultSettingsSection.h"
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexCard.h"
 #include "sharedui/OlvexFonts.h"
 #include "sharedui/OlvexFormat.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
+#include "sharedui/OlvexWrappedText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -83,11 +87,12 @@ QString convertedSizeText(qint64 byteCount)
 }
 
 SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std::function<QStringList()> watchedFolders,
-                           QWidget* parent)
+                           UserDefaults& defaults, QWidget* parent)
     : OlvexBackdrop(parent)
     , m_legal(legal)
     , m_updater(updater)
     , m_watchedFolders(std::move(watchedFolders))
+    , m_defaults(defaults)
 {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     auto* layout = new QVBoxLayout(this);
@@ -107,6 +112,12 @@ SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std
 
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+
+    m_saveProblem = new OlvexWrappedText(m_content);
+    m_saveProblem->setFont(textStyleFont(OlvexTextStyle::caption));
+    setTextColor(m_saveProblem, OlvexTheme::danger(this));
+    m_saveProblem->setContentsMargins(8, 4, 8, 8);
+    m_contentLayout->addWidget(m_saveProblem);
 
     m_notice = new OlvexCard(QString(), m_content);
     m_notice->contentLayout()->addWidget(note(QString::fromUtf8(kAcceptNotice), m_notice));
@@ -153,10 +164,13 @@ SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std
     connect(&m_legal, &LegalAcceptanceModel::hasAcceptedCurrentChanged, this, &SettingsView::applyAcceptance);
     m_statusTimer.setInterval(kStatusRefreshMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &SettingsView::refreshUpdates);
+    // Each write announces its key; the store's reason is read after it.
+    connect(&m_defaults, &UserDefaults::valueChanged, this, &SettingsView::refreshSaveProblem);
 
     setFixedWidth(kWidth);
     refreshUpdates();
     refreshConvertedSize();
+    refreshSaveProblem();
     applyAcceptance();
 }
 
@@ -184,6 +198,21 @@ bool SettingsView::isNoticeShown() const
 bool SettingsView::isUpdatesEnabled() const
 {
     return m_updates->isEnabled();
+}
+
+QString SettingsView::saveProblemText() const
+{
+    return m_saveProblem->isHidden() ? QString() : m_saveProblem->text();
+}
+
+void SettingsView::refreshSaveProblem()
+{
+    const std::optional<QString> problem = settingsSaveProblem(m_defaults);
+    if (problem.value_or(QString()) == m_saveProblem->text() && m_saveProblem->isHidden() != problem.has_value())
+        return;
+    m_saveProblem->setText(problem.value_or(QString()));
+    m_saveProblem->setHidden(!problem.has_value());
+    fitHeight();
 }
 
 void SettingsView::refreshConvertedSize()
@@ -239,6 +268,7 @@ void SettingsView::showEvent(QShowEvent* event)
     OlvexBackdrop::showEvent(event);
     fitHeight(); // the screen it shows on, and its frame, are known now
     refreshUpdates();
+    refreshSaveProblem();
     refreshConvertedSize(); // copies come and go while the window is hidden
     m_statusTimer.start();
 }

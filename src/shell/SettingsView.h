@@ -15,19 +15,23 @@ class QVBoxLayout;
 
 namespace olvex {
 class OlvexCard;
+class OlvexWrappedText;
 }
 
 namespace varnel {
 
 class AppUpdater;
 class LegalAcceptanceModel;
+class UserDefaults;
 
 // "0 bytes" for nothing, else the byte count in decimal file-size units ("1.2 MB").
 QString convertedSizeText(qint64 byteCount);
 
 // The settings window's content: a form 420 wide on the kit's backdrop, its sections in a
 // scroll area; the window is as tall as the sections, at most as tall as the screen's
-// available height, and Esc or Ctrl+W closes it. While the current legal documents are not accepted a notice stands first and the
+// available height, and Esc or Ctrl+W closes it. While the settings file could not be written
+// its reason stands first, in the danger colour, until a later write succeeds. While the
+// current legal documents are not accepted a notice stands first and the
 // "Updates" section is disabled; accepting removes the notice and enables it at once. Then the
 // sections whose subsystems are part of the build, in their order: "Secure Vault"
 // (VaultSettingsSection), "Subtitles" (a note),
@@ -51,9 +55,10 @@ public:
         "Subtitle search is built in — nothing to set up. For a larger daily download quota, sign in with your own "
         "free OpenSubtitles account from the Find Subtitles window (the video's Subtitles menu › Search OpenSubtitles…).";
 
-    // `watchedFolders` gives the library's watched folders when asked.
+    // `watchedFolders` gives the library's watched folders when asked; `defaults` is the
+    // settings file the sections write.
     SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std::function<QStringList()> watchedFolders,
-                 QWidget* parent = nullptr);
+                 UserDefaults& defaults, QWidget* parent = nullptr);
 
     // The section titles in the order shown, the notice row (untitled) left out.
     QStringList sectionTitles() const;
@@ -62,6 +67,8 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     bool isNoticeShown() const;
     bool isUpdatesEnabled() const;
+    // The failed save's text while it shows, else empty.
+    QString saveProblemText() const;
 
     QLabel* convertedSizeLabel() const { return m_convertedSize; }
     QAbstractButton* deleteConvertedButton() const { return m_deleteConverted; }
@@ -81,15 +88,18 @@ private:
     olvex::OlvexCard* addSection(const QString& title);
     void applyAcceptance();
     void refreshUpdates();
+    void refreshSaveProblem();
     void fitHeight();
 
     LegalAcceptanceModel& m_legal;
     AppUpdater& m_updater;
     std::function<QStringList()> m_watchedFolders;
+    UserDefaults& m_defaults;
     QScrollArea* m_scroll;
     QWidget* m_content;          // what the scroll area shows
     QVBoxLayout* m_contentLayout; // the notice and the sections, in order
     QList<olvex::OlvexCard*> m_sections;
+    olvex::OlvexWrappedText* m_saveProblem;
     olvex::OlvexCard* m_notice;
     olvex::OlvexCard* m_updates = nullptr;
     QLabel* m_convertedSize = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/ShellWindows.h"
 
 #include "library/LibraryModel.h"
+#include "platform/UserDefaults.h"
 #include "shell/AboutView.h"
 #include "shell/AppUpdater.h"
 #include "shell/HelpView.h"
@@ -28,7 +29,7 @@ void registerShellWindows(WindowRegistry& registry, ShellWindowHooks hooks)
     registry.registerWindow(QString::fromLatin1(WindowRegistry::kLegal), [hooks] { return new LegalView(hooks); });
     registry.registerWindow(QString::fromLatin1(SettingsView::kWindowID), [] {
         return new SettingsView(LegalAcceptanceModel::shared(), AppUpdater::shared(),
-                                [] { return LibraryModel::shared().watchedFolders(); });
+                                [] { return LibraryModel::shared().watchedFolders(); }, UserDefaults::shared());
     });
 }
 

@@ -3,9 +3,11 @@
 #include "server/MediaServer.h"
 
 #include "library/LibraryModel.h"
+#include "platform/UserDefaults.h"
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
 #include "shell/GoldShimmer.h"
+#include "shell/SettingsSaveProblem.h"
 #include "shell/ShellLinks.h"
 #include "shell/StatusBarText.h"
 #include "shell/ToolSetupSource.h"
@@ -101,7 +103,7 @@ private:
 
 StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSetupSource& tools, StatusBarActions actions,
                              SecureModeLink& secure, NowPlayingHub& hub, VideoSessionLink& video, MediaServer& server,
-                             PrepareQueueLink& prepare, QWidget* parent)
+                             PrepareQueueLink& prepare, UserDefaults& defaults, QWidget* parent)
     : QWidget(parent)
     , m_library(library)
     , m_player(player)
@@ -112,6 +114,7 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     , m_video(video)
     , m_server(server)
     , m_prepare(prepare)
+    , m_defaults(defaults)
     , m_refreshTimer(new QTimer(this))
 {
     auto* layout = new QHBoxLayout(this);
@@ -156,10 +159,16 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     m_nowPlaying = chip(OlvexSymbol("music.note"), accent, {});
     // The title's start and the times at its end both matter: a long one loses its middle.
     m_nowPlaying->setElideMode(Qt::ElideMiddle);
-    m_problem = chip(OlvexSymbol("exclamationmark.triangle"), QColor(255, 149, 0), run(m_actions.openLibrary));
+    const QColor orange(255, 149, 0);
+    m_playbackProblem = chip(OlvexSymbol("exclamationmark.triangle"), orange, run(m_actions.openNowPlaying));
+    m_playbackProblem->setMaximumWidth(kProblemChipMaxWidth);
+    m_problem = chip(OlvexSymbol("exclamationmark.triangle"), orange, run(m_actions.openLibrary));
+    m_saveProblem = chip(OlvexSymbol("exclamationmark.triangle"), orange, {});
+    m_saveProblem->setMaximumWidth(kProblemChipMaxWidth);
     QHBoxLayout* leading = bar->leadingLayout();
     leading->addWidget(m_brand);
-    const QList<QWidget*> leadingWidgets{m_preparing, m_resume, m_idle, m_thumbnail, m_strip, m_nowPlaying, m_problem};
+    const QList<QWidget*> leadingWidgets{m_preparing, m_resume,          m_idle,    m_thumbnail,  m_strip,
+                                         m_nowPlaying, m_playbackProblem, m_problem, m_saveProblem};
     for (QWidget* widget : leadingWidgets)
         leading->addWidget(widget);
 
@@ -196,6 +205,8 @@ StatusBarView::StatusBarView(LibraryModel& library, PlayerModel& player, ToolSet
     connect(&m_video, &VideoSessionLink::changed, this, &StatusBarView::scheduleRefresh);
     connect(&m_server, &MediaServer::changed, this, &StatusBarView::scheduleRefresh);
     connect(&m_prepare, &PrepareQueueLink::changed, this, &StatusBarView::scheduleRefresh);
+    // Every write announces its key, and the store's reason is read at the refresh after it.
+    connect(&m_defaults, &UserDefaults::valueChanged, this, &StatusBarView::scheduleRefresh);
     refresh();
 }
 
@@ -208,12 +219,18 @@ void StatusBarView::refresh()
 {
     m_refreshTimer->stop();
     refreshPlayback();
-    const std::optional<QString> problem = m_library.statusMessage();
-    m_problem->setVisible(problem.has_value());
-    if (problem)
-        m_problem->setChipText(*problem);
+    showProblem(m_playbackProblem, m_player.problem());
+    showProblem(m_problem, m_library.statusMessage());
+    showProblem(m_saveProblem, settingsSaveProblem(m_defaults));
     refreshTrailing();
     refreshSecureBadge();
+}
+
+void StatusBarView::showProblem(olvex::OlvexStatusChip* chip, const std::optional<QString>& problem)
+{
+    chip->setVisible(problem.has_value());
+    if (problem && chip->text() != *problem)
+        chip->setChipText(*problem);
 }
 
 void StatusBarView::refreshPlayback()

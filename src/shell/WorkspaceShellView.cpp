@@ -1,6 +1,7 @@
 #include "shell/WorkspaceShellView.h"
 
 #include "library/LibraryModel.h"
+#include "platform/UserDefaults.h"
 #include "playback/NowPlayingHub.h"
 #include "playback/PlayerModel.h"
 #include "shell/ActivityRailView.h"
@@ -28,6 +29,7 @@ WorkspaceShellView::Models sharedModels()
     models.library = &LibraryModel::shared();
     models.player = &PlayerModel::shared();
     models.hub = &NowPlayingHub::shared();
+    models.defaults = &UserDefaults::shared();
     models.links = ShellLinks::shared();
     // Looked up when used: the application may set it after the shell is built.
     models.links.openSettings = [] {
@@ -105,7 +107,8 @@ void WorkspaceShellView::build()
     actions.openTools = [this] { presentToolsSheet(); };
     actions.openSettings = m_models.links.openSettings;
     m_statusBar = new StatusBarView(*m_models.library, *m_models.player, *m_models.links.tools, actions, *m_models.links.secure,
-                                    *m_models.hub, *m_models.links.video, *m_models.links.server, *m_models.links.prepare, this);
+                                    *m_models.hub, *m_models.links.video, *m_models.links.server, *m_models.links.prepare,
+                                    *m_models.defaults, this);
     column->addWidget(m_statusBar);
     row->addLayout(column, 1);
 }

@@ -26,6 +26,7 @@ class LibraryModel;
 class NowPlayingHub;
 class PlayerModel;
 class StatusBarView;
+class UserDefaults;
 class WorkspaceRouter;
 
 // The main window's content once the legal documents are accepted: the activity rail, the
@@ -48,6 +49,8 @@ public:
         LibraryModel* library = nullptr;
         PlayerModel* player = nullptr;
         NowPlayingHub* hub = nullptr;
+        // The settings file the player and the pages write (the status bar says when a save failed).
+        UserDefaults* defaults = nullptr;
         ShellLinks links;
         WorkspacePages* pages = nullptr;
         QStringList launchArguments;

@@ -4,8 +4,10 @@
 #include "video/HoverRevealedControls.h"
 #include "video/VideoControlsSession.h"
 #include "sharedui/OlvexIcons.h"
+#include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 #include "sharedui/OlvexWindowFit.h"
+#include "sharedui/OlvexWrappedText.h"
 #include "video/VideoKeyMonitor.h"
 #include "video/VideoSession.h"
 #include "video/VideoSubtitleLine.h"
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnel {
@@ -30,7 +33,9 @@ namespace {
 
 constexpr QSize kMinimumContent(640, 360);
 
-QWidget* statePage(const QString& symbol, int symbolSize, const QColor& tint, QLabel* text, int spacing, QWidget* extra = nullptr)
+// A state screen: the symbol, what `extra` shows, and `text` whole over the lines it needs.
+QWidget* statePage(const QString& symbol, int symbolSize, const QColor& tint, olvex::OlvexWrappedText* text, int spacing,
+                   QWidget* extra = nullptr)
 {
     auto* page = new olvex::OlvexBackdrop;
     auto* column = new QVBoxLayout(page);
@@ -45,14 +50,17 @@ QWidget* statePage(const QString& symbol, int symbolSize, const QColor& tint, QL
     if (extra)
         column->addWidget(extra, 0, Qt::AlignHCenter);
     text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    text->setTextFormat(Qt::PlainText);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, olvex::OlvexTheme::textSecondary(page));
-    text->setPalette(palette);
+    olvex::setTextColor(text, olvex::OlvexTheme::textSecondary(page));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch();
     return page;
+}
+
+olvex::OlvexWrappedText* wrappedText(const QString& text = {})
+{
+    auto* label = new olvex::OlvexWrappedText;
+    label->setText(text);
+    return label;
 }
 
 } // namespace
@@ -102,7 +110,13 @@ public:
     void setOpacity(double opacity) override { m_window.setWindowOpacity(opacity); }
     void setForcedAspect(std::optional<double> ratio) override { forcedAspect = ratio; }
     QSize contentSize() const override { return m_window.size(); }
-    void resizeContent(const QSize& size) override { olvex::fitWindowToScreen(m_window, size.expandedTo(kMinimumContent)); }
+    void resizeContent(const QSize& size) override
+    {
+        QSize content = size.expandedTo(kMinimumContent);
+        if (forcedAspect)
+            content = forcedShape(size.width(), *forcedAspect, m_window.roomOnScreen(), m_window.minimumSize());
+        olvex::fitWindowToScreen(m_window, content);
+    }
 
     void announce(bool fullScreen) { emit fullScreenChanged(fullScreen); }
     void announceClosed() { emit closed(); }
@@ -138,7 +152,7 @@ VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, std::function<QWidge
     m_pages->setContentsMargins(0, 0, 0, 0);
 
     m_inlinePage = statePage(olvex::OlvexSymbol("rectangle.inset.filled"), 32, olvex::OlvexTheme::accent(this),
-                             new QLabel(QStringLiteral("Video is in Now Playing")), 10);
+                             wrappedText(QStringLiteral("Video is in Now Playing")), 10);
 
     m_picturePage = new QWidget;
     auto* stack = new QGridLayout(m_picturePage);
@@ -153,22 +167,21 @@ VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, std::function<QWidge
     auto* preparingBox = new QWidget;
     auto* preparingColumn = new QVBoxLayout(preparingBox);
     preparingColumn->setSpacing(14);
-    m_preparingText = new QLabel;
+    m_preparingText = wrappedText();
     preparingColumn->addWidget(m_progress, 0, Qt::AlignHCenter);
-    auto* caption = new QLabel(
-        QStringLiteral("First play converts the container through ffmpeg; afterwards it's cached and instant."));
+    olvex::OlvexWrappedText* caption =
+        wrappedText(QStringLiteral("First play converts the container through ffmpeg; afterwards it's cached and instant."));
     caption->setMaximumWidth(380);
     m_preparingPage = statePage({}, 0, {}, m_preparingText, 14, preparingBox);
-    caption->setWordWrap(true);
     caption->setAlignment(Qt::AlignCenter);
     static_cast<QVBoxLayout*>(m_preparingPage->layout())->insertWidget(3, caption, 0, Qt::AlignHCenter);
 
-    m_problemText = new QLabel;
+    m_problemText = wrappedText();
     m_problemText->setMaximumWidth(420);
     m_problemPage = statePage(olvex::OlvexSymbol("exclamationmark.triangle"), 36, olvex::OlvexTheme::warning(this),
                               m_problemText, 12);
     m_emptyPage = statePage(olvex::OlvexSymbol("film"), 40, olvex::OlvexTheme::accent(this),
-                            new QLabel(QStringLiteral("Pick a video in Library → Folders")), 12);
+                            wrappedText(QStringLiteral("Pick a video in Library → Folders")), 12);
 
     if (makeControls) {
         m_overlay = new HoverRevealedControls(m_picturePage, makeControls());
@@ -260,18 +273,36 @@ void VideoPlayerWindow::changeEvent(QEvent* event)
     }
 }
 
+QSize VideoPlayerWindow::forcedShape(int width, double ratio, QSize room, QSize minimum)
+{
+    int across = width;
+    if (!room.isEmpty()) {
+        // Rounded down, so the height that follows fits too.
+        across = std::min({across, room.width(), int(std::floor(room.height() * ratio))});
+    }
+    across = std::max({across, minimum.width(), int(std::ceil(minimum.height() * ratio))});
+    return {across, int(std::lround(across / ratio))};
+}
+
+QSize VideoPlayerWindow::roomOnScreen() const
+{
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return {};
+    return shown->availableGeometry().size().shrunkBy(olvex::frameMargins(*this));
+}
+
 void VideoPlayerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Hold the forced picture shape while the user resizes: height follows width.
-    if (m_holdingAspect || !m_handle->forcedAspect || isFullScreen() || isMaximized())
+    // Hold the forced picture shape however the window was resized (a frame drag, the window
+    // manager): height follows width, within the screen. The shape is a fixed point, so the
+    // resize it causes changes nothing more.
+    if (!m_handle->forcedAspect || isFullScreen() || isMaximized())
         return;
-    const int height = int(std::lround(width() / *m_handle->forcedAspect));
-    if (height != this->height()) {
-        m_holdingAspect = true;
-        resize(width(), height);
-        m_holdingAspect = false;
-    }
+    const QSize shape = forcedShape(width(), *m_handle->forcedAspect, roomOnScreen(), minimumSize());
+    if (shape != size())
+        olvex::fitWindowToScreen(*this, shape);
 }
 
 bool VideoPlayerWindow::pictureContains(const QPoint& point) const

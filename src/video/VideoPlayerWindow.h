@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
 class QProgressBar;
 class QStackedLayout;
+
+namespace olvex {
+class OlvexWrappedText;
+}
 
 namespace varnel {
 
@@ -45,6 +48,12 @@ public:
     // "Converting video “Film” — 42%", or "… “Film”…" while no progress is known.
     static QString preparingLine(VideoPrepareStage stage, const QString& title, double progress);
 
+    // The content size at `ratio` (width over height) for a window `width` wide: the height
+    // follows the width, and where that is more than `room` (the usable area less the frame;
+    // unbounded when empty) holds, the width follows the room instead. Never below `minimum`,
+    // which wins on a screen too small for it. Pure.
+    static QSize forcedShape(int width, double ratio, QSize room, QSize minimum);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -58,6 +67,8 @@ protected:
 private:
     class Handle;
     void refresh();
+    // The usable area of the window's screen less its frame; empty without a screen.
+    QSize roomOnScreen() const;
     bool pictureContains(const QPoint& point) const;
     bool controlsContain(const QPoint& point) const;
 
@@ -74,10 +85,9 @@ private:
     VideoSurface* m_surface = nullptr;
     VideoSubtitleLine* m_cue = nullptr; // over the picture, above the controls while they show
     QProgressBar* m_progress = nullptr;
-    QLabel* m_preparingText = nullptr;
-    QLabel* m_problemText = nullptr;
+    olvex::OlvexWrappedText* m_preparingText = nullptr;
+    olvex::OlvexWrappedText* m_problemText = nullptr;
     bool m_wasFullScreen = false;
-    bool m_holdingAspect = false;
 };
 
 } // namespace varnel

@@ -5,6 +5,8 @@
 #include "pages/PlayingBars.h"
 #include "platform/media/TestStreamPlayer.h"
 #include "sharedui/OlvexButton.h"
+#include "support/SmallDisk.h"
+#include "support/TestTools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,6 +123,33 @@ TEST_F(RadioPageTest, AddsTypedStationsOnce)
     EXPECT_EQ(radio->stations().size(), 2);
     EXPECT_TRUE(page->nameField()->text().isEmpty());
     EXPECT_NE(page->noteLine()->text(), QStringLiteral("No new stations in that file.")); // the note is cleared
+}
+
+TEST_F(RadioPageTest, AStationListThatCouldNotBeSavedIsSaidUntilTheNextChangeSavesIt)
+{
+    test::SmallDisk disk(radio->radioFolder());
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk can't be mounted here";
+    type({}, QStringLiteral("http://jazz.example/stream.mp3"));
+    page->addStation();
+    const QByteArray before = test::readFile(radio->stationsFile());
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(page->saveProblemText().isEmpty());
+
+    ASSERT_TRUE(disk.fill());
+    type(QStringLiteral("Disk Full FM"), QStringLiteral("http://full.example/live.mp3"));
+    page->addStation();
+    EXPECT_EQ(names(), QStringList({"jazz.example", "Disk Full FM"}));
+    EXPECT_EQ(test::readFile(radio->stationsFile()), before);
+    const QString problem = page->saveProblemText();
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("Couldn't save stations: "))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("No space left on device"))) << problem.toStdString();
+
+    // The next change writes the whole list, the new station included.
+    disk.release();
+    chooseFromMenu(0, QStringLiteral("Star"));
+    EXPECT_TRUE(page->saveProblemText().isEmpty());
+    EXPECT_TRUE(test::readFile(radio->stationsFile()).contains("Disk Full FM"));
 }
 
 TEST_F(RadioPageTest, ImportsListsAndSaysHowManyStationsCameIn)

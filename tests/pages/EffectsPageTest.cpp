@@ -232,7 +232,7 @@ TEST_F(EffectsPageTest, AHundredStepDragSavesAFewTimesAndTheLastValueIsOnDiskAft
     page.reset();
     shell.hub.reset();
     shell.player.reset();
-    const auto stored = EffectsSettings::fromJson(UserDefaults(shell.dir.file("defaults.json")).data(defaults_keys::kEffectsSettings));
+    const auto stored = EffectsSettings::fromJson(UserDefaults(shell.defaults.filePath()).data(defaults_keys::kEffectsSettings));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->eqGains[7], last);
 }

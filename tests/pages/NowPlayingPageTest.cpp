@@ -10,6 +10,9 @@
 #include "pages/UpNextModel.h"
 #include "pages/VideoUpNextPane.h"
 #include "sharedui/OlvexTheme.h"
+#include "sharedui/OlvexWrappedText.h"
+#include "support/ShownWhole.h"
+#include "support/SmallDisk.h"
 #include "support/TestTools.h"
 #include "transport/VarnelSeekBar.h"
 #include "transport/VarnelTransport.h"
@@ -247,6 +250,62 @@ TEST_F(NowPlayingPageTest, TheBookmarkButtonAddsTheMomentAndItsMarker)
     EXPECT_TRUE(page->transport()->seekBar()->showsMarkers());
 }
 
+TEST_F(NowPlayingPageTest, ThePlayersProblemIsShownWholeWhateverTheWindowsSize)
+{
+    Track track = song(0);
+    track.title = QStringLiteral("05 Lullaby (Reprise)");
+    for (const QSize size : {QSize(1920, 1080), QSize(1100, 760)}) {
+        SCOPED_TRACE(size.width());
+        auto page = makePage(&playlists);
+        page->resize(size);
+        shell.output->failNextStart(QStringLiteral("no sound server (Connection refused)"));
+        shell.player->play({track}, 0);
+        settleHub();
+        const QString problem = shell.player->problem().value_or(QString());
+        ASSERT_TRUE(problem.contains(QStringLiteral("Start the sound server")));
+        EXPECT_EQ(page->problemText(), problem);
+        EXPECT_TRUE(shownWhole(labelShowing(*page, problem)));
+        shell.player->clearQueue();
+        settleHub();
+    }
+}
+
+TEST_F(NowPlayingPageTest, ABookmarkThatCouldNotBeSavedIsSaidUnderTheButtonAndTheNextOneSavesIt)
+{
+    SmallDisk disk(shell.dir.file(QStringLiteral("data")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk can't be mounted here";
+    auto page = makePage(&playlists);
+    shell.player->play({song(0)}, 0);
+    settleHub();
+    const QString file = shell.dir.file(QStringLiteral("data/bookmarks.json"));
+    QTest::mouseClick(page->bookmarkButton(), Qt::LeftButton);
+    settleHub();
+    const QByteArray saved = readFile(file);
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(page->bookmarksProblemText().isEmpty());
+
+    ASSERT_TRUE(disk.fill());
+    QTest::mouseClick(page->bookmarkButton(), Qt::LeftButton);
+    settleHub();
+    // The marker is there, the file as it was, and the page says why.
+    EXPECT_EQ(page->transport()->seekBar()->markers().size(), 2u);
+    EXPECT_EQ(readFile(file), saved);
+    const QString problem = page->bookmarksProblemText();
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("Couldn't save bookmarks: "))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("No space left on device"))) << problem.toStdString();
+    EXPECT_TRUE(shownWhole(labelShowing(*page, problem)));
+
+    disk.release();
+    QTest::mouseClick(page->bookmarkButton(), Qt::LeftButton);
+    settleHub();
+    EXPECT_TRUE(page->bookmarksProblemText().isEmpty());
+    QString error;
+    const std::optional<BookmarkLedger> ledger = BookmarkStore::decode(readFile(file), &error);
+    ASSERT_TRUE(ledger) << error.toStdString();
+    EXPECT_EQ(ledger->markers(song(0).id).size(), 3u);
+}
+
 // --- Up Next ---------------------------------------------------------------------------
 
 QString leadOf(QAbstractItemModel& model, int row)
@@ -445,6 +504,34 @@ TEST_F(NowPlayingPageTest, VideoLayoutShowsStageWordsChipsAndTheFolderQueue)
     video.presentationValue = PlaybackPresentation::fullScreen(PlaybackPresentation::Return::PoppedOut);
     video.announce();
     EXPECT_EQ(layout->awayCard()->chip()->text(), QStringLiteral("Full screen"));
+}
+
+TEST_F(NowPlayingPageTest, TheVideoCardsShowTheirTextsWholeOrCutWithTheWholeInTheTooltip)
+{
+    auto page = makePage(&playlists);
+    shell.hub->claim(Source::Video);
+    NowPlayingVideoLayout* layout = page->videoLayout();
+    video.preparing = true;
+    video.titleValue = QStringLiteral("Bars Test");
+    video.announce();
+    ASSERT_EQ(layout->card(), Card::Preparing);
+    const QString preparing = QStringLiteral("Repacking “Bars Test”…");
+    EXPECT_TRUE(shownWhole(labelShowing(*layout->preparingCard(), preparing)));
+
+    video.preparing = false;
+    video.problemValue = QStringLiteral("Couldn't prepare this video: This file can't be read as media: it is a playlist "
+                                        "that opens other files, which this player doesn't follow.");
+    video.announce();
+    ASSERT_EQ(layout->card(), Card::Failure);
+    EXPECT_TRUE(shownWhole(labelShowing(*layout->failureCard(), *video.problemValue)));
+
+    // A card too small for the text: it ends in "…" and the tooltip holds it whole.
+    layout->failureCard()->resize(AspectCard::kMinimumWidth, AspectCard::kMinimumWidth * 9 / 16);
+    auto* text = qobject_cast<olvex::OlvexWrappedText*>(labelShowing(*layout->failureCard(), *video.problemValue));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->isElided());
+    EXPECT_TRUE(text->shownLines().last().endsWith(u'…'));
+    EXPECT_EQ(hoverToolTip(*text), *video.problemValue);
 }
 
 TEST_F(NowPlayingPageTest, VideoFolderQueueReadsItsPositionAndLoadsAClickedRow)

@@ -85,6 +85,7 @@ TEST_F(ShellScreenshotTest, ShellWithALibraryAndAPlayingSong)
     models.library = &shell.library;
     models.player = shell.player.get();
     models.hub = shell.hub.get();
+    models.defaults = &shell.defaults;
     models.links = shell.links();
     models.pages = &shell.pages;
     QMainWindow window;

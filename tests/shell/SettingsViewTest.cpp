@@ -6,7 +6,9 @@
 #include "shell/LegalAcceptanceModel.h"
 #include "shell/SettingsView.h"
 #include "shell/ShellDefaultsKeys.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -20,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace varnel {
 namespace {
@@ -48,7 +52,7 @@ protected:
 
     std::unique_ptr<SettingsView> makeView()
     {
-        return std::make_unique<SettingsView>(m_legal, *m_updater, [this] { return QStringList{watched()}; });
+        return std::make_unique<SettingsView>(m_legal, *m_updater, [this] { return QStringList{watched()}; }, m_defaults);
     }
     void accept()
     {
@@ -127,13 +131,52 @@ TEST_F(SettingsViewTest, WithoutAFeedTheUpdateControlsAreOffAndTheStatusSaysWhy)
     config.feedUrl = QUrl();
     AppUpdater updater(config, m_defaults);
     updater.startIfNeeded();
-    SettingsView view(m_legal, updater, [] { return QStringList(); });
+    SettingsView view(m_legal, updater, [] { return QStringList(); }, m_defaults);
     EXPECT_TRUE(view.isUpdatesEnabled());
     EXPECT_FALSE(view.automaticChecksSwitch()->isEnabled());
     EXPECT_FALSE(view.automaticChecksSwitch()->isChecked());
     EXPECT_FALSE(view.checkForUpdatesButton()->isEnabled());
     EXPECT_TRUE(view.updateStatusLabel()->isEnabled());
     EXPECT_EQ(view.updateStatusLabel()->text(), QString::fromLatin1(AppUpdater::kOffStatus));
+}
+
+TEST_F(SettingsViewTest, ASwitchThatCouldNotBeSavedIsSaidFirstUntilTheNextChangeSavesIt)
+{
+    // The window's settings on a small disk of their own.
+    test::SmallDisk disk(m_dir.file(QStringLiteral("settings")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk can't be mounted here";
+    UserDefaults defaults(m_dir.file(QStringLiteral("settings/defaults.json")));
+    defaults.setBool(QString::fromLatin1(defaults_keys::kUpdateAutomaticChecks), false);
+    AppUpdater::Config config;
+    config.feedUrl = m_server.url();
+    config.currentVersion = QStringLiteral("7");
+    AppUpdater updater(config, defaults);
+    accept();
+    SettingsView view(m_legal, updater, [this] { return QStringList{watched()}; }, defaults);
+    view.show();
+    EXPECT_TRUE(view.saveProblemText().isEmpty());
+    const QByteArray before = test::readFile(defaults.filePath());
+    ASSERT_FALSE(before.isEmpty());
+
+    ASSERT_TRUE(disk.fill());
+    view.automaticChecksSwitch()->click();
+    EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+    const QString problem = view.saveProblemText();
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("Couldn't save settings: "))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("No space left on device"))) << problem.toStdString();
+    EXPECT_EQ(test::readFile(defaults.filePath()), before);
+    // Whole, over the lines it needs (once the layout it asked for has run).
+    QCoreApplication::processEvents();
+    const QList<QLabel*> labels = view.findChildren<QLabel*>();
+    const auto shown = std::find_if(labels.cbegin(), labels.cend(), [&](QLabel* label) { return label->text() == problem; });
+    ASSERT_NE(shown, labels.cend());
+    EXPECT_GE((*shown)->height(), (*shown)->heightForWidth((*shown)->width()));
+
+    disk.release();
+    view.automaticChecksSwitch()->click();
+    EXPECT_FALSE(updater.automaticallyChecksForUpdates());
+    EXPECT_TRUE(view.saveProblemText().isEmpty());
 }
 
 TEST_F(SettingsViewTest, UpdatesSectionDrivesTheUpdater)

@@ -190,12 +190,13 @@ inline bool makeMedia(const QStringList& lavfiArguments, const QString& path)
     return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// Everything the shell's views read, on temporary files.
+// Everything the shell's views read, on temporary files. The settings and the bookmarks lie in
+// folders of their own ("config", "data"), so a test can put a small disk over either.
 struct ShellHarness {
     TempDir dir;
-    UserDefaults defaults{dir.file("defaults.json")};
+    UserDefaults defaults{dir.file("config/defaults.json")};
     LibraryModel library{dir.file("library.sqlite"), defaults};
-    BookmarksModel bookmarks{dir.file("bookmarks.json")};
+    BookmarksModel bookmarks{dir.file("data/bookmarks.json")};
     HistoryModel history{defaults};
     NowPlayingCentre centre;
     NoDecoder decoder;

@@ -60,7 +60,7 @@ TEST_F(ShellWindowScreens, SettingsBeforeAcceptance)
     AppUpdater::Config config;
     config.feedUrl = QUrl(QStringLiteral("https://updates.example.invalid/appcast.xml"));
     AppUpdater updater(config, m_defaults);
-    SettingsView view(legal, updater, [] { return QStringList(); });
+    SettingsView view(legal, updater, [] { return QStringList(); }, m_defaults);
     render(view, QStringLiteral("shell-settings"));
 }
 

@@ -5,12 +5,18 @@
 #include "transport/VarnelTransport.h"
 #include "sharedui/OlvexStatusBar.h"
 #include "sharedui/OlvexTheme.h"
+#include "support/ShownWhole.h"
+#include "support/SmallDisk.h"
+#include "support/TestTools.h"
 
 #include <QAbstractButton>
 #include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace varnel;
 using namespace varnel::test;
@@ -41,7 +47,8 @@ protected:
         actions.openTools = [this] { opened << "tools"; };
         actions.openSettings = [this] { opened << "settings"; };
         auto bar = std::make_unique<StatusBarView>(library ? *library : shell.library, *shell.player, shell.tools, actions,
-                                                   shell.secure, *shell.hub, shell.videoLink, shell.server, shell.prepare);
+                                                   shell.secure, *shell.hub, shell.videoLink, shell.server, shell.prepare,
+                                                   shell.defaults);
         bar->resize(1400, 26);
         bar->show();
         return bar;
@@ -176,6 +183,79 @@ TEST_F(StatusBarViewTest, LibraryProblemShowsAnOrangeChipThatOpensLibrary)
     auto bar = makeBar(&broken);
     click(*bar, *broken.statusMessage());
     EXPECT_EQ(opened, QStringList{"library"});
+}
+
+TEST_F(StatusBarViewTest, TheMusicPlayersProblemShowsWholeInItsTooltipAndOpensNowPlaying)
+{
+    ASSERT_TRUE(media().made);
+    auto bar = makeBar();
+    shell.output->failNextStart(QStringLiteral("no sound server (Connection refused)"));
+    shell.player->play({makeTrack(media().tone, QStringLiteral("05 Lullaby (Reprise)"), QStringLiteral("Oscillator"))}, 0);
+    settle();
+    const QString problem = shell.player->problem().value_or(QString());
+    ASSERT_TRUE(problem.contains(QStringLiteral("no sound output")));
+    olvex::OlvexStatusChip* chip = bar->chipWithText(problem);
+    ASSERT_NE(chip, nullptr) << bar->visibleChipTexts().join('|').toStdString();
+    EXPECT_LE(chip->width(), StatusBarView::kProblemChipMaxWidth);
+    EXPECT_TRUE(chip->shownText().endsWith(u'…')) << chip->shownText().toStdString();
+    EXPECT_EQ(test::hoverToolTip(*chip), problem);
+    click(*bar, problem);
+    EXPECT_EQ(opened, QStringList{"now-playing"});
+
+    // The output opens again: Play plays and the chip goes.
+    shell.player->togglePlayPause();
+    settle();
+    ASSERT_FALSE(shell.player->problem().has_value());
+    EXPECT_EQ(bar->chipWithText(problem), nullptr);
+}
+
+TEST_F(StatusBarViewTest, ASettingsFileThatCouldNotBeWrittenIsSaidUntilTheNextChangeWritesIt)
+{
+    ASSERT_TRUE(media().made);
+    test::SmallDisk disk(shell.dir.file(QStringLiteral("config")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk can't be mounted here";
+    auto bar = makeBar();
+    shell.player->setCrossfadeSeconds(3);
+    settle();
+    const QString file = shell.defaults.filePath();
+    ASSERT_FALSE(test::readFile(file).isEmpty());
+
+    // Everything the settings file holds, whatever page changed it: each change n fails on
+    // the full disk, and change n + 1 writes it once there is room.
+    const Track tone = makeTrack(media().tone, QStringLiteral("Tone"));
+    struct Writer {
+        const char* name;
+        std::function<void(int)> change;
+    };
+    const Writer writers[] = {
+        {"a setting", [this](int n) { shell.player->setCrossfadeSeconds(n); }},
+        {"the queue and the last track",
+         [this, &tone](int n) { shell.player->play({tone, makeTrack(QStringLiteral("/music/%1.mp3").arg(n), "Next")}, 0); }},
+        {"the play history",
+         [this](int n) { shell.history.record(QStringLiteral("/music/%1.mp3").arg(n), PlayHistoryEntry::Kind::Music); }},
+    };
+    int n = 4;
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QByteArray before = test::readFile(file);
+        ASSERT_TRUE(disk.fill());
+        writer.change(n++);
+        settle();
+        EXPECT_EQ(test::readFile(file), before);
+        const QStringList texts = bar->visibleChipTexts();
+        const auto said = std::find_if(texts.cbegin(), texts.cend(), [](const QString& text) {
+            return text.startsWith(QStringLiteral("Couldn't save settings: ")) && text.contains(QStringLiteral("No space left on device"));
+        });
+        ASSERT_NE(said, texts.cend()) << texts.join('|').toStdString();
+        EXPECT_EQ(test::hoverToolTip(*bar->chipWithText(*said)).isEmpty(), bar->chipWithText(*said)->shownText() == *said);
+
+        disk.release();
+        writer.change(n++);
+        settle();
+        EXPECT_NE(test::readFile(file), before);
+        EXPECT_EQ(bar->chipWithText(*said), nullptr) << bar->visibleChipTexts().join('|').toStdString();
+    }
 }
 
 TEST_F(StatusBarViewTest, SecureBadgeEntersAndLeavesWithItsTooltipAndShimmer)

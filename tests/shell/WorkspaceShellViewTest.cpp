@@ -72,6 +72,7 @@ protected:
         models.library = &shell.library;
         models.player = shell.player.get();
         models.hub = shell.hub.get();
+        models.defaults = &shell.defaults;
         models.links = shell.links();
         models.links.openSettings = [this] { ++settingsOpened; };
         models.pages = &shell.pages;

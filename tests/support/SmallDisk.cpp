@@ -1,5 +1,6 @@
 #include "support/SmallDisk.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -18,9 +19,22 @@ const char* const kFillingName = ".filling";
 } // namespace
 
 SmallDisk::SmallDisk(qint64 bytes)
+    : m_path(m_dir.path())
+{
+    mount(bytes);
+}
+
+SmallDisk::SmallDisk(const QString& folder, qint64 bytes)
+    : m_path(folder)
+{
+    QDir().mkpath(folder);
+    mount(bytes);
+}
+
+void SmallDisk::mount(qint64 bytes)
 {
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0)
+    if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0)
         m_mounted = true;
     else
         m_skipReason = QStringLiteral("can't mount a tmpfs (%1): the full-disk tests need root").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -29,13 +43,13 @@ SmallDisk::SmallDisk(qint64 bytes)
 SmallDisk::~SmallDisk()
 {
     if (m_mounted)
-        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
 }
 
 qint64 SmallDisk::freeBytes() const
 {
     struct statvfs status {};
-    if (::statvfs(QFile::encodeName(m_dir.path()).constData(), &status) != 0)
+    if (::statvfs(QFile::encodeName(m_path).constData(), &status) != 0)
         return 0;
     return qint64(status.f_bavail) * qint64(status.f_frsize);
 }

@@ -6,14 +6,23 @@
 #include "video/VideoSurface.h"
 #include "video/VideoThumbnail.h"
 
+#include "sharedui/OlvexWindowFit.h"
+#include "support/ShownWhole.h"
 #include "support/TestTools.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 namespace varnel {
 namespace {
@@ -269,6 +278,129 @@ TEST_F(VideoWindowViews, LeavingFullScreenPutsTheWindowBackWithinTheScreen)
     EXPECT_TRUE(available.contains(window->frameGeometry()));
     handle.resizeContent(available.size() * 2);
     EXPECT_TRUE(available.contains(window->frameGeometry()));
+}
+
+TEST_F(VideoWindowViews, AConversionAndAProblemAreShownWholeOnTheWindowsScreen)
+{
+    session->popOut();
+    const QString title = QStringLiteral("The Long Evening Walk Along The Harbour Wall (Director's Cut)");
+    const QString reason = QStringLiteral("This file can't be read as media: it is a playlist that opens other files, "
+                                          "which this player doesn't follow.");
+    for (const QSize size : {QSize(640, 360), QSize(960, 540)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        session->load(track(title + QStringLiteral(".mkv")), std::nullopt);
+        prepares.back().request.progress(0.426);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::shownWhole(test::labelShowing(*window, VideoPlayerWindow::preparingLine(VideoPrepareStage::Remux, title, 0.426))));
+
+        prepares.back().done(std::nullopt, VideoPreparer::PrepareError{VideoPreparer::PrepareError::Kind::failed, reason});
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(session->problem().has_value());
+        EXPECT_TRUE(session->problem()->endsWith(reason));
+        EXPECT_TRUE(test::shownWhole(test::labelShowing(*window, *session->problem())));
+    }
+}
+
+// Runs `test` of this program again in a child process whose offscreen screen is 1366 × 768
+// (the most common laptop's), with VARNEL_LAPTOP_SCREEN_CHILD set; its result is the child's.
+void runOnLaptopScreen(const test::TempDir& dir, const QString& test)
+{
+    const QString config = dir.file(QStringLiteral("laptop-screen.json"));
+    const QJsonObject screen{{"name", "laptop"}, {"x", 0},           {"y", 0}, {"width", 1366}, {"height", 768},
+                             {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}};
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson());
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("VARNEL_LAPTOP_SCREEN_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+// With a forced picture shape the window, frame included, stays within the screen's usable
+// area: a resize from outside (a frame drag) too tall to keep the shape narrows it instead,
+// a full-screen round trip brings back the same frame, and a size the session asks for is
+// brought to the shape within the screen.
+TEST_F(VideoWindowViews, AForcedShapeKeepsTheWindowWithinALaptopScreen)
+{
+    if (!qEnvironmentVariableIsSet("VARNEL_LAPTOP_SCREEN_CHILD")) {
+        runOnLaptopScreen(dir, QStringLiteral("VideoWindowViews.AForcedShapeKeepsTheWindowWithinALaptopScreen"));
+        return;
+    }
+    const QRect available = window->screen()->availableGeometry();
+    ASSERT_EQ(available.size(), QSize(1366, 768));
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    session->popOut();
+    window->move(60, 100);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    session->setAspectMode(VideoAspectMode::Classic);
+    const QSize room = available.size().shrunkBy(olvex::frameMargins(*window));
+    const auto shapeIs = [&](double ratio) { return std::abs(window->width() - window->height() * ratio) <= ratio; };
+
+    // Dragged to 1200 × 600: 1200 × 900 would stand past the bottom, so the height fills the
+    // room and the width follows it.
+    const QSize dragged = VideoPlayerWindow::forcedShape(1200, 4.0 / 3.0, room, window->minimumSize());
+    ASSERT_EQ(dragged.height(), room.height());
+    window->resize(1200, 600);
+    EXPECT_TRUE(test::waitFor([&] { return window->size() == dragged && available.contains(window->frameGeometry()); }, 10'000))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " " << window->width() << " x "
+        << window->height();
+    EXPECT_TRUE(shapeIs(4.0 / 3.0));
+
+    const QRect before = window->frameGeometry();
+    session->toggleFullScreen();
+    ASSERT_TRUE(test::waitFor([&] { return window->isFullScreen() && window->geometry() == window->screen()->geometry(); }));
+    runScheduled(1500);
+    session->toggleFullScreen();
+    EXPECT_TRUE(test::waitFor([&] { return !window->isFullScreen() && window->frameGeometry() == before; }, 10'000))
+        << window->width() << " x " << window->height();
+    EXPECT_TRUE(shapeIs(4.0 / 3.0));
+
+    session->setAspectMode(VideoAspectMode::Wide);
+    const QSize asked = VideoPlayerWindow::forcedShape(3000, 16.0 / 9.0, room, window->minimumSize());
+    window->handle().resizeContent(QSize(3000, 1000));
+    EXPECT_TRUE(test::waitFor([&] { return window->size() == asked && available.contains(window->frameGeometry()); }, 10'000))
+        << window->width() << " x " << window->height();
+    EXPECT_TRUE(shapeIs(16.0 / 9.0));
+}
+
+TEST(VideoWindowForcedShape, TheHeightFollowsTheWidthUnlessTheRoomIsTooShort)
+{
+    struct Case {
+        const char* name;
+        int width;
+        double ratio;
+        QSize room;
+        QSize shape;
+    };
+    const QSize minimum(640, 360);
+    const Case cases[] = {
+        {"room enough", 800, 4.0 / 3.0, {1366, 768}, {800, 600}},
+        {"too tall: the width follows the height", 1200, 4.0 / 3.0, {1366, 768}, {1024, 768}},
+        {"too wide for the screen", 3000, 16.0 / 9.0, {1366, 768}, {1365, 768}},
+        {"a frame takes room too", 3000, 16.0 / 9.0, {1362, 740}, {1315, 740}},
+        {"below the minimum", 300, 4.0 / 3.0, {1366, 768}, {640, 480}},
+        {"screen smaller than the minimum", 900, 16.0 / 9.0, {600, 300}, {640, 360}},
+        {"no screen", 2000, 16.0 / 9.0, {}, {2000, 1125}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize shape = VideoPlayerWindow::forcedShape(c.width, c.ratio, c.room, minimum);
+        EXPECT_EQ(shape, c.shape);
+        // A fixed point: the window the shape gives keeps it.
+        EXPECT_EQ(VideoPlayerWindow::forcedShape(shape.width(), c.ratio, c.room, minimum), shape);
+    }
 }
 
 // The cue line over a picture with controls: 52 px above the bottom while the controls are
