@@ -6,34 +6,18 @@
 #include "library/VideoThumbnailEviction.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
-#include "platform/UnjoinedPool.h"
 #include "platform/media/FrameGrabber.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <atomic>
-#include <mutex>
 
 namespace varnel {
-
-struct VideoThumbnailStore::Link {
-    std::mutex mutex;
-    VideoThumbnailStore* store = nullptr;
-
-    // Any thread: runs `call` on the main thread with the store, unless the store is gone by
-    // then. Under the lock the destructor takes, so the store can't go between check and post.
-    template <typename Call>
-    void post(Call call)
-    {
-        std::lock_guard lock(mutex);
-        if (VideoThumbnailStore* target = store)
-            QMetaObject::invokeMethod(target, [target, call = std::move(call)] { call(target); }, Qt::QueuedConnection);
-    }
-};
 
 struct VideoThumbnailStore::RenderJob {
     QString key;
@@ -80,24 +64,18 @@ QImage VideoThumbnailStore::grabFrame(const QString& path)
 
 VideoThumbnailStore::VideoThumbnailStore(QString directory, QObject* parent, Renderer renderer)
     : QObject(parent), m_directory(std::move(directory)), m_renderer(renderer ? std::move(renderer) : grabFrame),
-      m_link(std::make_shared<Link>()),
-      m_pool(unjoined_pool::make(QStringLiteral("thumbnail-utility"), 6)), // three renders plus disk lookups
-      m_gate(std::make_shared<RenderGate>())
+      m_pool(new QThreadPool(this))
 {
-    m_link->store = this;
+    m_pool->setObjectName(QStringLiteral("thumbnail-utility"));
     m_pool->setThreadPriority(QThread::LowPriority);
+    m_pool->setMaxThreadCount(6); // three renders plus disk lookups
 }
 
 VideoThumbnailStore::~VideoThumbnailStore()
 {
-    // Never waits for a render: a file may take long to decode, and quitting must not.
-    {
-        std::lock_guard lock(m_link->mutex);
-        m_link->store = nullptr;
-    }
     for (const auto& job : std::as_const(m_renderJobs))
         job->cancelled = true;
-    unjoined_pool::abandon(m_pool);
+    m_pool->waitForDone();
 }
 
 quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
@@ -115,7 +93,8 @@ quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
     m_requests.insert(id, Request{path, std::move(done), {}});
 
     const QString directory = m_directory;
-    m_pool->start([link = m_link, id, path, directory] {
+    QPointer<VideoThumbnailStore> self(this);
+    m_pool->start([self, id, path, directory] {
         std::optional<QString> key;
         QByteArray bytes;
         const QFileInfo info(path);
@@ -126,7 +105,12 @@ quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
             if (file.open(QIODevice::ReadOnly))
                 bytes = file.readAll();
         }
-        link->post([id, key, bytes](VideoThumbnailStore* store) { store->lookedUp(id, key, bytes); });
+        QMetaObject::invokeMethod(
+            self.data(), [self, id, key, bytes] {
+                if (self)
+                    self->lookedUp(id, key, bytes);
+            },
+            Qt::QueuedConnection);
     });
     return id;
 }
@@ -166,25 +150,19 @@ void VideoThumbnailStore::waitForRender(quint64 requestId, const QString& key)
         ++m_rendersStarted;
 
         const QString directory = m_directory;
-        // The gate holds renders waiting for a slot; a render holds the gate only weakly, so
-        // the two don't keep each other once the store is gone.
-        const std::weak_ptr<RenderGate> weakGate = m_gate;
+        QPointer<VideoThumbnailStore> self(this);
+        RenderGate* gate = &m_gate;
         QThreadPool* pool = m_pool;
         const Renderer renderer = m_renderer;
-        const auto render = [link = m_link, job, directory, weakGate, renderer] {
-            // Passes the slot on; the gate lives while this render runs or the store does.
-            const auto release = [&weakGate] {
-                const std::shared_ptr<RenderGate> gate = weakGate.lock();
-                return gate && gate->release();
-            };
+        const auto render = [self, job, directory, gate, renderer] {
             QByteArray jpeg;
             bool trim = false;
             if (job->cancelled) {
-                trim = release();
+                trim = gate->release();
             } else {
                 const QImage image = renderer(job->path);
                 // The slot is given back before encoding and writing.
-                trim = release();
+                trim = gate->release();
                 if (!image.isNull()) {
                     QBuffer buffer(&jpeg);
                     buffer.open(QIODevice::WriteOnly);
@@ -198,9 +176,14 @@ void VideoThumbnailStore::waitForRender(quint64 requestId, const QString& key)
             }
             if (trim)
                 thumbnail_eviction::prune(directory, thumbnail_eviction::kFileLimit, thumbnail_eviction::kByteLimit);
-            link->post([job, jpeg](VideoThumbnailStore* store) { store->rendered(job, jpeg); });
+            QMetaObject::invokeMethod(
+                self.data(), [self, job, jpeg] {
+                    if (self)
+                        self->rendered(job, jpeg);
+                },
+                Qt::QueuedConnection);
         };
-        m_gate->acquire([pool, render] { pool->start(render); });
+        gate->acquire([pool, render] { pool->start(render); });
     }
     job->waiters.append(requestId);
     ++m_renderWaiters[key];

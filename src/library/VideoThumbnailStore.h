@@ -29,8 +29,7 @@ double thumbnailCaptureSeconds(std::optional<double> durationSeconds);
 // and nothing is read, rendered or answered while Secure Mode is on.
 //
 // Threads: main thread only. File reads, renders and trims run on the store's utility pool and
-// hand results back with queued calls. Nothing waits for that pool (unjoined_pool): a render
-// still under way when the store goes (at quit) is abandoned, and its answer dropped.
+// hand results back with queued calls.
 class VideoThumbnailStore : public QObject {
     Q_OBJECT
 public:
@@ -82,15 +81,10 @@ private:
     void answer(quint64 requestId, const QImage& image);
     void remember(const QString& path, const QImage& image);
 
-    // What the pool's work reaches of the store; cut when the store goes.
-    struct Link;
-
     const QString m_directory;
     const Renderer m_renderer;
-    const std::shared_ptr<Link> m_link;
-    QThreadPool* m_pool; // owned until the destructor abandons it
-    // Shared with renders under way, which hand their slot on after the store is gone.
-    const std::shared_ptr<RenderGate> m_gate;
+    QThreadPool* m_pool; // owned
+    RenderGate m_gate;
     quint64 m_nextRequest = 1;
     int m_rendersStarted = 0;
     QHash<quint64, Request> m_requests;

@@ -13,10 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace varnel {
 namespace {
@@ -176,63 +174,15 @@ struct HeldRenderer {
         }
         wake.notify_all();
     }
-    // A renderer that keeps `held` alive for as long as a render runs: the store doesn't wait
-    // for its renders when it goes.
-    static VideoThumbnailStore::Renderer sharing(const std::shared_ptr<HeldRenderer>& held)
-    {
-        return [held](const QString& path) { return held->renderer()(path); };
-    }
 };
 
 class VideoThumbnailSharing : public VideoThumbnailStoreTest {
 protected:
     void TearDown() override { m_held.release(); }
 
-    std::shared_ptr<HeldRenderer> m_heldRenderer = std::make_shared<HeldRenderer>();
-    HeldRenderer& m_held = *m_heldRenderer;
-    VideoThumbnailStore m_heldStore{m_dir.file(QStringLiteral("held-thumbs")), nullptr, HeldRenderer::sharing(m_heldRenderer)};
+    HeldRenderer m_held;
+    VideoThumbnailStore m_heldStore{m_dir.file(QStringLiteral("held-thumbs")), nullptr, m_held.renderer()};
 };
-
-// Quitting never waits for a render: the store goes while one is held (a read that blocks),
-// and the render, once it ends, answers no one.
-TEST_F(VideoThumbnailSharing, GoesWithoutWaitingForARenderUnderWay)
-{
-    auto store = std::make_unique<VideoThumbnailStore>(m_dir.file(QStringLiteral("quitting")), nullptr,
-                                                       HeldRenderer::sharing(m_heldRenderer));
-    const QString path = video(QStringLiteral("a.mp4"));
-    bool answered = false;
-    store->thumbnail(path, [&](const QImage&) { answered = true; });
-    spinUntil([&] { return m_held.callCount() == 1; });
-
-    // Frees the render should the store wait for it, so a store that waits fails the test
-    // instead of hanging it.
-    std::mutex mutex;
-    std::condition_variable gone;
-    bool storeGone = false;
-    bool freedByGuard = false;
-    std::thread guard([&] {
-        std::unique_lock lock(mutex);
-        if (!gone.wait_for(lock, std::chrono::seconds(20), [&] { return storeGone; })) {
-            freedByGuard = true;
-            m_held.release();
-        }
-    });
-    store.reset();
-    {
-        std::lock_guard lock(mutex);
-        storeGone = true;
-    }
-    gone.notify_all();
-    guard.join();
-    EXPECT_FALSE(freedByGuard) << "the store waited for its render";
-
-    m_held.release();
-    const QString written = m_dir.file(QStringLiteral("quitting/")) + thumbnailKey(path, QFileInfo(path).size(),
-        QFileInfo(path).lastModified().toSecsSinceEpoch()) + QStringLiteral(".jpg");
-    spinUntil([&] { return QFileInfo::exists(written); }); // the render ended and stored its picture
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(answered);
-}
 
 TEST_F(VideoThumbnailSharing, CallersOfOneVideoShareOneRender)
 {
