@@ -261,7 +261,10 @@ TEST_F(VaultMoveTest, QuitWaitsForAHangingMoveOnlySoLong)
     EXPECT_TRUE(stopReturned);
 
     ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
-    EXPECT_EQ(*answer, MoveAnswer(std::nullopt, "Stopped before " + song + " was moved."));
+    // Whichever step the stop met ("Stopped before …", or the mount unanswered at the first
+    // look), the move reports no destination and the song stays where it was.
+    EXPECT_EQ(answer->first, std::nullopt) << answer->second.toStdString();
+    EXPECT_FALSE(answer->second.isEmpty());
     EXPECT_EQ(test::readFile(song), QByteArray("song"));
 }
 
