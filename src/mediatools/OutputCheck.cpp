@@ -33,9 +33,20 @@ constexpr char kTransportSyncByte = 0x47;
 
 const ToolJobBounds kReadBounds{ToolJobBounds::kWholeFileTimeLimit, {}};
 
+// Whether the file system that holds `path` has (next to) no space left for this process.
+bool fileSystemFull(const QString& path)
+{
+    struct statvfs status {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &status) != 0)
+        return false;
+    // The superuser may also fill the blocks kept back for it.
+    const auto freeBlocks = ::geteuid() == 0 ? status.f_bfree : status.f_bavail;
+    return qint64(freeBlocks) * qint64(status.f_frsize) < kFullDiskMarginBytes;
+}
+
 OutputCheck::Problem problemAt(const QString& output, OutputCheck::Problem::Kind kind, const QString& text)
 {
-    if (OutputCheck::fileSystemFull(output))
+    if (fileSystemFull(output))
         return {kind, true, OutputCheck::fullDiskText()};
     return {kind, false, text};
 }
@@ -255,16 +266,6 @@ bool OutputCheck::cafIsWhole(const QString& path)
         offset = body + qint64(chunkSize);
     }
     return false;
-}
-
-bool OutputCheck::fileSystemFull(const QString& path)
-{
-    struct statvfs status {};
-    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &status) != 0)
-        return false;
-    // The superuser may also fill the blocks kept back for it.
-    const auto freeBlocks = ::geteuid() == 0 ? status.f_bfree : status.f_bavail;
-    return qint64(freeBlocks) * qint64(status.f_frsize) < kFullDiskMarginBytes;
 }
 
 } // namespace varnel

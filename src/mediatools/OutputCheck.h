@@ -21,7 +21,7 @@ namespace varnel {
 // the reason the user can act on.
 //
 // Threads: the *Blocking forms and hlsProblem on worker threads only (they run ffprobe or
-// read whole folders); check() from any thread; cafIsWhole() and fileSystemFull() anywhere.
+// read whole folders); check() from any thread; cafIsWhole() anywhere.
 class OutputCheck {
 public:
     // What a run was to write.
@@ -77,8 +77,6 @@ public:
     // Whether the CAF file at `path` has a data chunk with its size set that ends within the
     // file. Reads only the chunk heads.
     static bool cafIsWhole(const QString& path);
-    // Whether the file system that holds `path` has (next to) no space left for this process.
-    static bool fileSystemFull(const QString& path);
 };
 
 } // namespace varnel
