@@ -1,14 +1,20 @@
 // What the GStreamer readers of local files are handed that isn't media: special files under
-// media names (a FIFO, links to /dev/zero and /dev/urandom) and lists that name other media (an
+// media names (a FIFO, links to /dev/zero and /dev/urandom), lists that name other media (an
 // HLS media list, an HLS master list, a DASH manifest, an ffconcat list, an HLS list naming a
-// FIFO). Every reader refuses each of them at once, no picture or sound of the video the lists
-// name comes through, and no reader connects to the address they name. Also a damaged file and
-// one with nothing playable, which end the player in its failed state.
+// FIFO), and movies whose media are elsewhere (reference movies naming a path, a file:// URL,
+// an http address, one with its movie box compressed, and a movie whose samples are in another
+// file). Every reader refuses each of them at once, no picture or sound of the video the lists
+// name comes through, no reader opens the file the movies name or connects to the address
+// they name. Also a damaged file and one with nothing playable, which end the player in its
+// failed state.
 #include "platform/audio/GstAudioFile.h"
 #include "platform/media/FrameGrabber.h"
 #include "platform/media/GstPlayer.h"
+#include "platform/media/LocalMediaInput.h"
 #include "platform/media/MediaFacts.h"
 
+#include "MovieFixtures.h"
+#include "support/HostileInputs.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -117,6 +123,15 @@ private:
     std::thread m_thread;
 };
 
+// The inputs each reader gets: 3 special files, 5 lists, 5 movies whose media are elsewhere.
+constexpr int kInputCount = 13;
+
+bool isMovieElsewhere(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.startsWith(QLatin1String("reference")) || name.startsWith(QLatin1String("linked"));
+}
+
 bool isRed(const QImage& image)
 {
     const QRgb pixel = image.pixel(image.width() / 2, image.height() / 2);
@@ -139,9 +154,17 @@ protected:
         ASSERT_TRUE(check.open(outsideVideo()));
         ASSERT_TRUE(isRed(check.frameAt(0.5)));
         ASSERT_EQ(::mkfifo(QFile::encodeName(namedFifo()).constData(), 0600), 0);
+        s_referenced = new test::FifoOpenWatch(s_dir->file(QStringLiteral("referenced.mp4")));
+        ASSERT_TRUE(s_referenced->isValid());
+        const QString linkedSource = s_dir->file(QStringLiteral("linked-source.mp4"));
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "color=c=red:size=64x48:rate=10:duration=1", "-f", "lavfi", "-i",
+                                     "sine=duration=1", "-c:v", "mpeg4", "-c:a", "aac", "-shortest", linkedSource}));
+        s_linkedMovie = new QByteArray(test::movies::linkedMovie(test::readFile(linkedSource), referenced()));
     }
     static void TearDownTestSuite()
     {
+        delete std::exchange(s_linkedMovie, nullptr);
+        delete std::exchange(s_referenced, nullptr);
         delete std::exchange(s_listener, nullptr);
         delete std::exchange(s_dir, nullptr);
     }
@@ -149,6 +172,9 @@ protected:
     static QString outsideVideo() { return s_dir->file(QStringLiteral("outside.ts")); }
     static QString namedFifo() { return s_dir->file(QStringLiteral("segment.ts")); }
     static QByteArray address() { return "http://127.0.0.1:" + QByteArray::number(s_listener->port()); }
+    // The file the movies name: a FIFO that notes any reader.
+    static QByteArray referenced() { return QFile::encodeName(s_referenced->path()); }
+    static bool referencedWasOpened() { return s_referenced->wasOpened(); }
 
     // The inputs named "<kind>.<extension>", in a folder of their own for each reader.
     static QStringList inputs(const QString& reader, const QString& extension)
@@ -178,6 +204,11 @@ protected:
             {"dash", dashManifest},
             {"ffconcat", test::ffconcatListNaming(outsideVideo())},
             {"hls-fifo", test::hlsListNaming(namedFifo())},
+            {"reference", test::movies::referenceMovie(referenced())},
+            {"reference-url", test::movies::referenceMovie("file://" + referenced(), "qt  ")},
+            {"reference-http", test::movies::referenceMovie(address() + "/red.mp4")},
+            {"reference-compressed", test::movies::compressedReferenceMovie(referenced())},
+            {"linked", *s_linkedMovie},
         };
         for (const auto& [kind, text] : lists)
             paths << s_dir->write(folder + u'/' + QLatin1String(kind) + u'.' + extension, text);
@@ -189,10 +220,14 @@ protected:
 
     static test::TempDir* s_dir;
     static SilentListener* s_listener;
+    static test::FifoOpenWatch* s_referenced;
+    static QByteArray* s_linkedMovie;
 };
 
 test::TempDir* LocalFilesAsThemselves::s_dir = nullptr;
 SilentListener* LocalFilesAsThemselves::s_listener = nullptr;
+test::FifoOpenWatch* LocalFilesAsThemselves::s_referenced = nullptr;
+QByteArray* LocalFilesAsThemselves::s_linkedMovie = nullptr;
 
 // The video player: each input fails (the failure comes as a signal, also for a file refused
 // before playbin sees it), shows no picture, and stays paused when asked to play.
@@ -200,7 +235,7 @@ TEST_F(LocalFilesAsThemselves, ThePlayerFailsAndStaysPaused)
 {
     for (const QString& extension : {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv"), QStringLiteral("avi")}) {
         const QStringList paths = inputs(QStringLiteral("player"), extension);
-        ASSERT_EQ(paths.size(), 8);
+        ASSERT_EQ(paths.size(), kInputCount);
         FifoRescue rescue(fifos(paths));
         for (const QString& path : paths) {
             SCOPED_TRACE(path.toStdString());
@@ -210,6 +245,9 @@ TEST_F(LocalFilesAsThemselves, ThePlayerFailsAndStaysPaused)
             player.play();
             ASSERT_TRUE(test::waitFor([&] { return !failed.isEmpty(); }));
             EXPECT_FALSE(failed.first().at(0).toString().isEmpty());
+            if (isMovieElsewhere(path)) {
+                EXPECT_EQ(failed.first().at(0).toString().toStdString(), local_input::kReferenceRefused);
+            }
             player.play();
             EXPECT_EQ(player.rate(), 0);
             EXPECT_TRUE(player.frames().latest().isNull());
@@ -218,6 +256,7 @@ TEST_F(LocalFilesAsThemselves, ThePlayerFailsAndStaysPaused)
         EXPECT_FALSE(rescue.rescued()) << "a load waited on a FIFO";
     }
     EXPECT_FALSE(s_listener->sawConnection());
+    EXPECT_FALSE(referencedWasOpened());
 }
 
 // Thumbnails and the decode check: no frame, no answer, no facts.
@@ -226,7 +265,7 @@ TEST_F(LocalFilesAsThemselves, FramesDecodeChecksAndFactsGiveNothing)
     for (const QString& extension : {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv"), QStringLiteral("avi"),
                                      QStringLiteral("m4a"), QStringLiteral("aac")}) {
         const QStringList paths = inputs(QStringLiteral("frames"), extension);
-        ASSERT_EQ(paths.size(), 8);
+        ASSERT_EQ(paths.size(), kInputCount);
         FifoRescue rescue(fifos(paths));
         const bool video = extension != QLatin1String("m4a") && extension != QLatin1String("aac");
         for (const QString& path : paths) {
@@ -253,6 +292,9 @@ TEST_F(LocalFilesAsThemselves, FramesDecodeChecksAndFactsGiveNothing)
             if (video) {
                 EXPECT_FALSE(answers->opened);
                 EXPECT_FALSE(answers->error.isEmpty());
+                if (isMovieElsewhere(path)) {
+                    EXPECT_EQ(answers->error.toStdString(), local_input::kReferenceRefused);
+                }
                 EXPECT_TRUE(answers->frame.isNull());
                 EXPECT_FALSE(answers->decodes);
                 EXPECT_EQ(answers->videoDecodes, std::nullopt);
@@ -262,6 +304,7 @@ TEST_F(LocalFilesAsThemselves, FramesDecodeChecksAndFactsGiveNothing)
         EXPECT_FALSE(rescue.rescued()) << "a read waited on a FIFO";
     }
     EXPECT_FALSE(s_listener->sawConnection());
+    EXPECT_FALSE(referencedWasOpened());
 }
 
 // The GStreamer tier of the audio engine: refused with a message naming the file.
@@ -269,7 +312,7 @@ TEST_F(LocalFilesAsThemselves, TheAudioReaderRefusesWithAMessage)
 {
     for (const QString& extension : {QStringLiteral("m4a"), QStringLiteral("aac")}) {
         const QStringList paths = inputs(QStringLiteral("audio"), extension);
-        ASSERT_EQ(paths.size(), 8);
+        ASSERT_EQ(paths.size(), kInputCount);
         FifoRescue rescue(fifos(paths));
         for (const QString& path : paths) {
             SCOPED_TRACE(path.toStdString());
@@ -280,10 +323,14 @@ TEST_F(LocalFilesAsThemselves, TheAudioReaderRefusesWithAMessage)
             }, kHangLimitMs));
             EXPECT_FALSE(*opened);
             EXPECT_TRUE(error->message.contains(QFileInfo(path).fileName())) << error->message.toStdString();
+            if (isMovieElsewhere(path)) {
+                EXPECT_TRUE(error->message.contains(QString::fromUtf8(local_input::kReferenceRefused))) << error->message.toStdString();
+            }
         }
         EXPECT_FALSE(rescue.rescued()) << "an open waited on a FIFO";
     }
     EXPECT_FALSE(s_listener->sawConnection());
+    EXPECT_FALSE(referencedWasOpened());
 }
 
 // Random bytes, and a file whose only stream is one the player doesn't play (subtitles): both

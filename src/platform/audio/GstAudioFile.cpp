@@ -1,6 +1,5 @@
 #include "platform/audio/GstAudioFile.h"
 
-#include "platform/RegularFile.h"
 #include "platform/media/LocalMediaInput.h"
 
 #include <QFileInfo>
@@ -123,7 +122,7 @@ QString busErrorText(GstElement* pipeline)
 struct GstAudioFile::Pipeline {
     explicit Pipeline(const QString& path) : file(path) {}
 
-    RegularFile file; // read by filesrc through its descriptor
+    media::local_input::CheckedFile file; // read by filesrc through its descriptor
     GstElement* pipeline = nullptr;
     GstAppSink* sink = nullptr;
     GstSample* sample = nullptr;     // the buffer being read
@@ -164,10 +163,10 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
     };
 
     // Read through the descriptor it was checked on, never by name: a FIFO or a device in its
-    // place is refused without waiting.
+    // place is refused without waiting, and so is a movie whose sound is in other files.
     auto state = std::make_unique<Pipeline>(path);
-    if (!state->file.isOpen()) {
-        setError(error, QStringLiteral("The file “%1” couldn’t be opened because it isn’t a readable file.").arg(name));
+    if (!state->file.isReadable()) {
+        setError(error, QStringLiteral("The file “%1” couldn’t be opened. %2").arg(name, state->file.refusal()));
         return nullptr;
     }
     state->pipeline = gst_pipeline_new("audio-file");
@@ -179,7 +178,7 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
         return failure(QStringLiteral("GStreamer elements are missing"));
     media::local_input::confine(decoder);
     gst_bin_add_many(GST_BIN(state->pipeline), source, decoder, converter, sink, nullptr);
-    g_object_set(source, "location", QFile::encodeName(state->file.procPath()).constData(), nullptr);
+    g_object_set(source, "location", QFile::encodeName(state->file.location()).constData(), nullptr);
     GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING, "interleaved", nullptr);
     g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 8u, "drop", FALSE, nullptr);
     gst_caps_unref(caps);

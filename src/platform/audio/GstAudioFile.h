@@ -8,8 +8,9 @@ namespace varnel::audio {
 
 // AudioFile on GStreamer (m4a, m4b, aac): filesrc → decodebin → audioconvert → appsink, with
 // interleaved 32-bit float out. The file is read as itself only (media::local_input): filesrc
-// reads its checked descriptor, and a list of other media is refused, not followed. The appsink holds a few buffers only, so the decoder runs just
-// ahead of the reader. Seeks are accurate seeks trimmed to the exact frame by buffer time.
+// reads its checked descriptor, and a list of other media or a movie whose sound is elsewhere is
+// refused, not followed. The appsink holds a few buffers only, so the decoder runs just ahead
+// of the reader. Seeks are accurate seeks trimmed to the exact frame by buffer time.
 class GstAudioFile : public AudioFile {
 public:
     static std::unique_ptr<AudioFile> open(const QString& path, AudioError* error);

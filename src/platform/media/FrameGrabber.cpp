@@ -1,6 +1,5 @@
 #include "platform/media/FrameGrabber.h"
 
-#include "platform/RegularFile.h"
 #include "platform/media/LocalMediaInput.h"
 
 #include <QElapsedTimer>
@@ -86,7 +85,7 @@ QImage imageOf(GstSample* sample)
 struct FrameGrabber::Pipeline {
     explicit Pipeline(const QString& path) : file(path) {}
 
-    RegularFile file; // read by the playbin through its descriptor
+    local_input::CheckedFile file; // read by the playbin through its descriptor
     GstElement* playbin = nullptr;
     GstElement* sink = nullptr; // owned by the playbin's video-sink bin
 
@@ -107,9 +106,9 @@ bool FrameGrabber::open(const QString& path, QString* error)
     ensureInitialised();
     m_pipeline.reset();
     auto pipeline = std::make_unique<Pipeline>(path);
-    if (!pipeline->file.isOpen()) {
+    if (!pipeline->file.isReadable()) {
         if (error)
-            *error = local_input::refusal(path);
+            *error = pipeline->file.refusal();
         return false;
     }
     pipeline->playbin = gst_element_factory_make("playbin", nullptr);
@@ -136,7 +135,7 @@ bool FrameGrabber::open(const QString& path, QString* error)
     gst_object_unref(pipeline->sink); // the bin keeps it alive
     GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
 
-    g_object_set(pipeline->playbin, "uri", local_input::uri(pipeline->file).constData(), "video-sink", videoBin, "audio-sink", audioSink, "flags",
+    g_object_set(pipeline->playbin, "uri", pipeline->file.uri().constData(), "video-sink", videoBin, "audio-sink", audioSink, "flags",
                  kPlayFlagVideo, nullptr);
 
     if (gst_element_set_state(pipeline->playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
@@ -250,15 +249,15 @@ bool canDecodeVideo(const QString& path)
 
 std::optional<bool> videoDecodes(const QString& path)
 {
-    const RegularFile file(path);
-    if (!file.isOpen())
+    const local_input::CheckedFile file(path);
+    if (!file.isReadable())
         return std::nullopt;
     ensureInitialised();
     GstDiscoverer* discoverer = local_input::confinedDiscoverer(kTimeout);
     if (!discoverer)
         return std::nullopt;
     GError* error = nullptr;
-    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, local_input::uri(file).constData(), &error);
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, file.uri().constData(), &error);
     g_clear_error(&error);
     std::optional<bool> answer;
     if (info) {

@@ -19,8 +19,8 @@ std::optional<bool> videoDecodes(const QString& path);
 
 // Grabs still frames of a video file: open it once, then ask for frames at positions.
 // Frames come upright (the stream's orientation tag is applied), with square pixels. The file
-// is read as itself only (media::local_input), like everything here: a FIFO, a device or a
-// list of other media is refused.
+// is read as itself only (media::local_input), like everything here: a FIFO, a device, a
+// list of other media or a movie whose media are elsewhere is refused.
 //
 // Threads: one grabber is used by one thread at a time; any thread may own one. Each call
 // blocks while GStreamer decodes (bounded by kTimeoutMs), so keep it off the main thread.

@@ -1,7 +1,5 @@
 #include "platform/media/GstPlayer.h"
 
-#include "platform/media/LocalMediaInput.h"
-
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -343,14 +341,14 @@ void GstPlayer::setSource(const QString& path)
     m_bridge->lastSize = {};
     const quint64 load = m_load;
     m_file.emplace(path);
-    if (!m_file->isOpen()) {
+    if (!m_file->isReadable()) {
         // Reported once the caller has had the chance to listen, like any other failure.
         QMetaObject::invokeMethod(
-            this, [this, load, reason = local_input::refusal(path)] { handleError(load, reason); },
+            this, [this, load, reason = m_file->refusal()] { handleError(load, reason); },
             Qt::QueuedConnection);
         return;
     }
-    g_object_set(m_pipeline->playbin, "uri", local_input::uri(*m_file).constData(), "volume", m_volume, nullptr);
+    g_object_set(m_pipeline->playbin, "uri", m_file->uri().constData(), "volume", m_volume, nullptr);
     setPictureBalance(m_balance);
     gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
     QTimer::singleShot(kOpenLimitMs, this, [this, load] {

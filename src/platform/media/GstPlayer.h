@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/RegularFile.h"
 #include "platform/media/EqualizerFeed.h"
+#include "platform/media/LocalMediaInput.h"
 #include "platform/media/Player.h"
 
 #include <QTimer>
@@ -20,8 +20,9 @@ namespace varnel::media {
 // the main thread in one place, tagged with the load they belong to; calls of an earlier
 // load are dropped.
 // The file is read as itself only (media::local_input): opened without blocking and checked
-// to be a regular file before playbin sees it, never followed as a list. A file that can't be
-// opened, can't be decoded or has neither sound nor picture fails; a failed load stays paused.
+// to be a regular file that keeps its media in itself before playbin sees it, never followed
+// as a list or a redirect. A file that can't be opened, can't be decoded or has neither sound
+// nor picture fails; a failed load stays paused.
 class GstPlayer final : public Player {
     Q_OBJECT
 public:
@@ -72,7 +73,7 @@ private:
     std::shared_ptr<Bridge> m_bridge;
     QTimer m_ticker;
     QString m_source;
-    std::optional<RegularFile> m_file; // the loaded file, read by playbin through its descriptor
+    std::optional<local_input::CheckedFile> m_file; // the loaded file, read by playbin through its descriptor
     quint64 m_load = 0;
     bool m_playing = false;
     bool m_atEnd = false;

@@ -1,6 +1,5 @@
 #include "platform/media/MediaFacts.h"
 
-#include "platform/RegularFile.h"
 #include "platform/UnjoinedPool.h"
 #include "platform/media/LocalMediaInput.h"
 
@@ -58,16 +57,17 @@ QThreadPool& workers()
 MediaFacts MediaFacts::discover(const QString& path)
 {
     // Only a regular file, read through the descriptor it was checked on: the discoverer
-    // would wait on a FIFO for ever and read a device without end. A list is not followed.
-    const RegularFile file(path);
-    if (!file.isOpen())
+    // would wait on a FIFO for ever and read a device without end. A list is not followed,
+    // and a movie whose media are elsewhere is not read.
+    const local_input::CheckedFile file(path);
+    if (!file.isReadable())
         return {};
     ensureInitialised();
     GstDiscoverer* discoverer = local_input::confinedDiscoverer(GstClockTime(kTimeoutMs) * GST_MSECOND);
     if (!discoverer)
         return {};
     GError* error = nullptr;
-    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, local_input::uri(file).constData(), &error);
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, file.uri().constData(), &error);
     g_clear_error(&error);
     MediaFacts facts;
     // A timeout, a missing plug-in or an unreadable file: nothing of it is trusted.

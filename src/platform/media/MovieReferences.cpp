@@ -1,0 +1,152 @@
+#include "platform/media/MovieReferences.h"
+
+#include <QtEndian>
+
+#include <optional>
+
+namespace varnel::media::movie_references {
+namespace {
+
+constexpr quint32 fourcc(const char (&name)[5])
+{
+    return quint32(quint8(name[0])) << 24 | quint32(quint8(name[1])) << 16 | quint32(quint8(name[2])) << 8
+        | quint32(quint8(name[3]));
+}
+
+// Demuxers skip what stands before the movie box; a file of countless tiny boxes is walked no
+// further than this (nothing real has more than a few thousand).
+constexpr int kMaxTopLevelBoxes = 1 << 16;
+constexpr quint32 kSelfContained = 0x1; // a data reference entry's flag: the media is in this file
+
+struct Box {
+    quint32 type = 0;
+    qint64 payload = 0; // where its contents begin
+    qint64 end = 0;
+};
+
+class Boxes {
+public:
+    Boxes(const ReadAt& read, qint64 size) : m_read(read), m_size(size) {}
+
+    std::optional<quint32> u32(qint64 offset) const
+    {
+        uchar bytes[4];
+        if (offset < 0 || m_read(offset, reinterpret_cast<char*>(bytes), 4) != 4)
+            return std::nullopt;
+        return qFromBigEndian<quint32>(bytes);
+    }
+    std::optional<quint64> u64(qint64 offset) const
+    {
+        uchar bytes[8];
+        if (offset < 0 || m_read(offset, reinterpret_cast<char*>(bytes), 8) != 8)
+            return std::nullopt;
+        return qFromBigEndian<quint64>(bytes);
+    }
+
+    // The top-level box at `offset`: a size of 0 runs to the end of the file, 1 is followed by
+    // a 64-bit size; a box cut short by the end of the file ends there.
+    std::optional<Box> topLevelAt(qint64 offset) const
+    {
+        const std::optional<quint32> size = u32(offset);
+        const std::optional<quint32> type = u32(offset + 4);
+        if (!size || !type)
+            return std::nullopt;
+        qint64 header = 8;
+        quint64 length = *size;
+        if (length == 0) {
+            length = quint64(m_size - offset);
+        } else if (length == 1) {
+            const std::optional<quint64> large = u64(offset + 8);
+            if (!large)
+                return std::nullopt;
+            header = 16;
+            length = *large;
+        }
+        if (length < quint64(header))
+            return std::nullopt;
+        const qint64 end = length > quint64(m_size - offset) ? m_size : offset + qint64(length);
+        return Box{*type, offset + header, end};
+    }
+
+    // Calls `visit` with each child box in [begin, end) until it answers true, and answers
+    // whether one did. Inside a box, as demuxers read them, a child is 32-bit sized and whole:
+    // one shorter than its header or longer than what is left ends the walk.
+    template<typename Visit>
+    bool anyChild(qint64 begin, qint64 end, Visit visit) const
+    {
+        for (qint64 at = begin; end - at >= 8;) {
+            const std::optional<quint32> size = u32(at);
+            const std::optional<quint32> type = u32(at + 4);
+            if (!size || !type || *size < 8 || qint64(*size) > end - at)
+                return false;
+            if (visit(Box{*type, at + 8, at + qint64(*size)}))
+                return true;
+            at += qint64(*size);
+        }
+        return false;
+    }
+
+    // The child of `parent` of type `type`, if any: the first, as demuxers take it.
+    std::optional<Box> child(const Box& parent, quint32 type) const
+    {
+        std::optional<Box> found;
+        anyChild(parent.payload, parent.end, [&](const Box& box) {
+            if (box.type == type)
+                found = box;
+            return found.has_value();
+        });
+        return found;
+    }
+
+private:
+    const ReadAt& m_read;
+    qint64 m_size;
+};
+
+// A full box: version and flags, an entry count, then the entries, each a full box itself.
+// Every entry present must say that the media is in this file.
+bool dataReferencePointsOutside(const Boxes& boxes, const Box& dref)
+{
+    return boxes.anyChild(dref.payload + 8, dref.end, [&](const Box& entry) {
+        const bool known = entry.type == fourcc("url ") || entry.type == fourcc("urn ") || entry.type == fourcc("alis");
+        const std::optional<quint32> flags = entry.end - entry.payload >= 4 ? boxes.u32(entry.payload) : std::nullopt;
+        return !known || !flags || (*flags & kSelfContained) == 0;
+    });
+}
+
+bool trackPointsOutside(const Boxes& boxes, const Box& track)
+{
+    std::optional<Box> box = track;
+    for (const quint32 type : {fourcc("mdia"), fourcc("minf"), fourcc("dinf"), fourcc("dref")}) {
+        box = boxes.child(*box, type);
+        if (!box)
+            return false;
+    }
+    return dataReferencePointsOutside(boxes, *box);
+}
+
+bool movieBoxPointsOutside(const Boxes& boxes, const Box& movie)
+{
+    return boxes.anyChild(movie.payload, movie.end, [&](const Box& box) {
+        return box.type == fourcc("rmra") || (box.type == fourcc("trak") && trackPointsOutside(boxes, box));
+    });
+}
+
+} // namespace
+
+bool pointsOutside(const ReadAt& read, qint64 size)
+{
+    const Boxes boxes(read, size);
+    qint64 offset = 0;
+    for (int walked = 0; walked < kMaxTopLevelBoxes && size - offset >= 8; ++walked) {
+        const std::optional<Box> box = boxes.topLevelAt(offset);
+        if (!box)
+            return false;
+        if (box->type == fourcc("moov") && movieBoxPointsOutside(boxes, *box))
+            return true;
+        offset = box->end;
+    }
+    return false;
+}
+
+} // namespace varnel::media::movie_references

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+// Whether a QuickTime or ISO base media file (mov, mp4, m4a, 3gp …) takes its media from
+// outside itself. Such a file can be a reference movie (an "rmra" in its movie box, naming
+// other movies by path or address, which a player is asked to load in its place), or a movie
+// whose tracks keep their samples in other files (a data reference, "dref", that isn't the
+// file itself). Either way, reading it as media means reading something else.
+namespace varnel::media::movie_references {
+
+// Reads up to `length` bytes at `offset` into `into`; the count read (short at the end), or -1.
+using ReadAt = std::function<qint64(qint64 offset, char* into, qint64 length)>;
+
+// True when the file of `size` bytes that `read` reads is such a movie: a top-level movie box
+// ("moov") holds an "rmra", or one of its tracks' data references is anything but a
+// "url ", "urn " or "alis" entry flagged self-contained. Boxes are walked as demuxers walk
+// them; a file that isn't box-shaped, or whose boxes stop making sense, answers for what was
+// walked. Reads the box headers and the data references only, never the samples.
+bool pointsOutside(const ReadAt& read, qint64 size);
+
+} // namespace varnel::media::movie_references
