@@ -25,3 +25,5 @@ varnel_fuzz_target(station_lists FuzzStationLists.cpp
 varnel_fuzz_target(playlists FuzzPlaylists.cpp
   src/collections/PlaylistStore.cpp src/collections/Playlist.cpp src/platform/ReferenceDate.cpp
   src/platform/AtomicFile.cpp src/platform/AppPaths.cpp)
+varnel_fuzz_target(movie_references FuzzMovieReferences.cpp
+  src/platform/media/MovieReferences.cpp)

@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <optional>
+#include <utility>
 
 namespace varnel::media::movie_references {
 namespace {
@@ -42,30 +43,38 @@ public:
             return std::nullopt;
         return qFromBigEndian<quint64>(bytes);
     }
+    // A box header: its 32-bit size and its type, in one read.
+    std::optional<std::pair<quint32, quint32>> header(qint64 offset) const
+    {
+        const std::optional<quint64> both = u64(offset);
+        if (!both)
+            return std::nullopt;
+        return std::pair{quint32(*both >> 32), quint32(*both)};
+    }
 
     // The top-level box at `offset`: a size of 0 runs to the end of the file, 1 is followed by
     // a 64-bit size; a box cut short by the end of the file ends there.
     std::optional<Box> topLevelAt(qint64 offset) const
     {
-        const std::optional<quint32> size = u32(offset);
-        const std::optional<quint32> type = u32(offset + 4);
-        if (!size || !type)
+        const std::optional<std::pair<quint32, quint32>> sizeAndType = header(offset);
+        if (!sizeAndType)
             return std::nullopt;
-        qint64 header = 8;
-        quint64 length = *size;
+        const auto [size, type] = *sizeAndType;
+        qint64 headerLength = 8;
+        quint64 length = size;
         if (length == 0) {
             length = quint64(m_size - offset);
         } else if (length == 1) {
             const std::optional<quint64> large = u64(offset + 8);
             if (!large)
                 return std::nullopt;
-            header = 16;
+            headerLength = 16;
             length = *large;
         }
-        if (length < quint64(header))
+        if (length < quint64(headerLength))
             return std::nullopt;
         const qint64 end = length > quint64(m_size - offset) ? m_size : offset + qint64(length);
-        return Box{*type, offset + header, end};
+        return Box{type, offset + headerLength, end};
     }
 
     // Calls `visit` with each child box in [begin, end) until it answers true, and answers
@@ -75,13 +84,13 @@ public:
     bool anyChild(qint64 begin, qint64 end, Visit visit) const
     {
         for (qint64 at = begin; end - at >= 8;) {
-            const std::optional<quint32> size = u32(at);
-            const std::optional<quint32> type = u32(at + 4);
-            if (!size || !type || *size < 8 || qint64(*size) > end - at)
+            const std::optional<std::pair<quint32, quint32>> sizeAndType = header(at);
+            if (!sizeAndType || sizeAndType->first < 8 || qint64(sizeAndType->first) > end - at)
                 return false;
-            if (visit(Box{*type, at + 8, at + qint64(*size)}))
+            const auto [size, type] = *sizeAndType;
+            if (visit(Box{type, at + 8, at + qint64(size)}))
                 return true;
-            at += qint64(*size);
+            at += qint64(size);
         }
         return false;
     }
