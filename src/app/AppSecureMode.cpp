@@ -38,9 +38,7 @@ void wireSecureMode(VideoSession& video)
     wiring.videoPath = [&video]() -> std::optional<QString> {
         return video.currentTrack() ? std::optional(video.currentTrack()->id) : std::nullopt;
     };
-    wiring.forgetMusicUnder = [](const QString& folder) {
-        PlayerModel::shared().forgetTracks([&folder](const QString& id) { return isPathInside(id, folder); });
-    };
+    wiring.forgetMusic = [](const SecureModeWiring::PathMatch& matches) { PlayerModel::shared().forgetTracks(matches); };
     wiring.reloadStations = [](bool secure) {
         if (RadioPlayer* radio = RadioPlayer::shared())
             radio->reloadStations(secure);

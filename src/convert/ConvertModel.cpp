@@ -6,6 +6,7 @@
 #include "mediatools/FFmpegRunner.h"
 #include "mediatools/MediaInputGuard.h"
 #include "platform/AtomicFile.h"
+#include "platform/PathIdentity.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -148,6 +149,8 @@ QString ConvertModel::uniqueOutputURL(const QString& candidate) const
 
 bool ConvertModel::isConcatList(const QString& path) const
 {
+    if (m_privateJoinLists.contains(path))
+        return true;
     if (!path.endsWith(QLatin1String(".txt")) || !m_services.joinFolder)
         return false;
     const QString folder = m_services.joinFolder(nullptr);
@@ -234,7 +237,7 @@ void ConvertModel::notePartial(const QString& output)
         QStringList roots = m_services.secureRoots ? m_services.secureRoots() : QStringList();
         if (const auto vault = m_services.vaultPath ? m_services.vaultPath() : std::nullopt)
             roots.append(*vault);
-        isPrivate = PathScope::isInside(partial, roots);
+        isPrivate = isPathInsideAny(partial, roots);
     }
     m_services.notePartial(partial, isPrivate);
 }
@@ -319,7 +322,7 @@ void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<voi
     const QList<Job> snapshot = m_jobs;
     for (const Job& job : snapshot) {
         const bool touches = std::any_of(job.paths.begin(), job.paths.end(),
-                                         [&roots](const QString& path) { return PathScope::isInside(path, roots); });
+                                         [&roots](const QString& path) { return isPathInsideAny(path, roots); });
         if (!touches)
             continue;
         if (job.state.is(Job::State::Kind::Running)) {

@@ -83,6 +83,11 @@ public:
         std::function<std::optional<QString>()> vaultPath;
         // The folder that holds the concat lists; empty (with the reason) when unusable.
         std::function<QString(QString* error)> joinFolder;
+        // The folder for the concat list of a join whose parts Secure Mode keeps private: in the
+        // vault's work folder when a part lies in the vault, else in the private work folder when
+        // one lies in a private folder, so the list never names them in the clear. None when no
+        // part is private (joinFolder serves); empty (with the reason) when unusable. May be empty.
+        std::function<std::optional<QString>(const QStringList& parts, QString* error)> privateJoinFolder;
         // Lists a temporary output before ffmpeg writes it, so a start after a crash deletes
         // it: a private one (inside Secure Mode's roots) among the session's files, any other
         // in PartialOutputs' journal. `forgetPartial` once it was renamed or deleted. Either
@@ -95,8 +100,8 @@ public:
         std::function<void(const QString& path, const OutputCheck::Expected& expected, CheckDone)> checkOutput;
 
         // ToolProvisioning, TagReader, TrackMetadata, StreamProbe, SecureModeState,
-        // "Olvex Varnel Join" in AppPaths::privateTemp(), PartialOutputs::shared() and
-        // OutputCheck.
+        // "Olvex Varnel Join" in AppPaths::privateTemp() (in VaultWorkFolder or
+        // PrivateWorkFolder for private parts), PartialOutputs::shared() and OutputCheck.
         static Services real();
     };
 
@@ -172,8 +177,9 @@ public:
     // two or more audio streams) or queues the join with every stream.
     void join(const QStringList& parts, bool isVideo);
     void enqueueJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept);
-    // A new list file path in the join folder; creates nothing. Empty when the folder is unusable.
-    QString joinListURL(QString* error = nullptr) const;
+    // A new list file path in the join folder for `parts` (a private one for private parts);
+    // creates nothing but a private work folder. Empty when the folder is unusable.
+    QString joinListURL(const QStringList& parts, QString* error = nullptr) const;
     void confirmLanguageChoice();
     static QString languageName(const QString& code, int position);
 
@@ -216,6 +222,7 @@ private:
     using RunPtr = std::shared_ptr<Run>;
 
     Job* findJob(const QUuid& id);
+    // A list in the join folder, or one this model wrote in a private join folder.
     bool isConcatList(const QString& path) const;
     void setIsRunning(bool running);
     void reserveOutput(const QString& path) { m_reservedOutputs.insert(path); }
@@ -246,6 +253,8 @@ private:
 
     Services m_services;
     QList<Job> m_jobs;
+    // The concat lists written in a private join folder (vault or private work folder).
+    QSet<QString> m_privateJoinLists;
     bool m_isRunning = false;
     std::optional<LanguageChoice> m_pendingLanguageChoice;
     int m_probingOperations = 0;

@@ -49,9 +49,11 @@ QString ConvertModel::languageName(const QString& code, int position)
     return names.value(code, code.toUpper());
 }
 
-QString ConvertModel::joinListURL(QString* error) const
+QString ConvertModel::joinListURL(const QStringList& parts, QString* error) const
 {
-    const QString folder = m_services.joinFolder ? m_services.joinFolder(error) : QString();
+    // A list naming private files stays with them; one that can't be placed there fails the join.
+    const std::optional<QString> privateFolder = m_services.privateJoinFolder ? m_services.privateJoinFolder(parts, error) : std::nullopt;
+    const QString folder = privateFolder ? *privateFolder : m_services.joinFolder ? m_services.joinFolder(error) : QString();
     if (folder.isEmpty())
         return {};
     return folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
@@ -116,7 +118,7 @@ void ConvertModel::enqueueJoin(const QStringList& parts, bool isVideo, const std
     QString listPath;
     if (allFitConcatList(parts)) {
         QString error;
-        listPath = joinListURL(&error);
+        listPath = joinListURL(parts, &error);
         bool written = !listPath.isEmpty();
         if (written) {
             const QString folder = QFileInfo(listPath).path();
@@ -126,6 +128,8 @@ void ConvertModel::enqueueJoin(const QStringList& parts, bool isVideo, const std
                       QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner);
             if (!written && error.isEmpty())
                 error = QStringLiteral("Couldn't prepare the folder for the list of parts.");
+            if (written && m_services.privateJoinFolder && !isConcatList(listPath))
+                m_privateJoinLists.insert(listPath);
         }
         if (!written) {
             Job failed;

@@ -4,18 +4,23 @@
 #include "convert/PartialOutputs.h"
 #include "library/SecureModeState.h"
 #include "library/TrackMetadata.h"
+#include "library/VaultWorkFolder.h"
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/TagReader.h"
 #include "mediatools/ToolProcess.h"
 #include "mediatools/ToolProvisioning.h"
 #include "platform/AppPaths.h"
+#include "platform/PathIdentity.h"
+#include "platform/PrivateWorkFolder.h"
 #include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace varnel {
 
@@ -70,6 +75,22 @@ ConvertModel::Services ConvertModel::Services::real()
         if (temp.isEmpty())
             return {};
         return temp + QLatin1Char('/') + QString::fromLatin1(kJoinFolderName);
+    };
+    services.privateJoinFolder = [](const QStringList& parts, QString* error) -> std::optional<QString> {
+        const SecureModeState& secure = SecureModeState::shared();
+        if (!secure.isActive())
+            return std::nullopt;
+        for (const QString& part : parts) {
+            if (const std::optional<QString> vault = VaultWorkFolder::vaultHolding(part))
+                return VaultWorkFolder::make(*vault, QString::fromLatin1(kJoinFolderName), error);
+        }
+        const QStringList roots = secure.roots();
+        if (std::none_of(parts.begin(), parts.end(), [&roots](const QString& part) { return isPathInsideAny(part, roots); }))
+            return std::nullopt;
+        const QString work = PrivateWorkFolder::path(error);
+        if (work.isEmpty())
+            return QString();
+        return QString(work + QLatin1Char('/') + QString::fromLatin1(kJoinFolderName));
     };
     services.checkOutput = [](const QString& path, const OutputCheck::Expected& expected, CheckDone done) {
         OutputCheck::check(path, expected, std::move(done));

@@ -7,13 +7,10 @@
 
 namespace varnel {
 
-// Where a job's files lie relative to Secure Mode's folders. Plain path texts compared as
-// texts; nothing touches the file system. Pure; any thread.
+// Where a job's output goes relative to Secure Mode's folders. Whether a path lies inside a
+// root is isPathInside's answer (platform/PathIdentity.h), which reads the file system. Any
+// thread.
 namespace PathScope {
-
-// True when `path` equals a root or lies below one ("/Vault/a" is inside "/Vault", "/VaultX/a"
-// is not).
-bool isInside(const QString& path, const QStringList& roots);
 
 // The output path a job may write: unchanged unless the job reads a file inside a root while
 // the output lies outside every root; then the output's file name moves into `folder`, or with

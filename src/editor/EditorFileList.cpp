@@ -1,6 +1,5 @@
 #include "editor/EditorFileList.h"
 
-#include "convert/PathScope.h"
 #include "editor/EditorFileRow.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorSecurePicker.h"
@@ -13,6 +12,7 @@
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
+#include "platform/PathIdentity.h"
 
 #include <QCheckBox>
 #include <QDropEvent>
@@ -267,7 +267,7 @@ void EditorFileList::rebuildRows()
         facts.join = m_model.mode() == EditorMode::Join;
         facts.current = current == path;
         facts.muted = m_model.mutedClips().contains(path);
-        facts.secure = PathScope::isInside(path, roots);
+        facts.secure = isPathInsideAny(path, roots);
         const auto info = m_model.info().constFind(path);
         facts.detail = detailText(info == m_model.info().constEnd() ? std::nullopt : std::optional(*info));
     }

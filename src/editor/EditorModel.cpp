@@ -1,9 +1,9 @@
 #include "editor/EditorModel.h"
 
-#include "convert/PathScope.h"
 #include "library/AudioDecodeTier.h"
 #include "library/MediaFiles.h"
 #include "library/SecureModeState.h"
+#include "platform/PathIdentity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,7 +147,7 @@ void EditorModel::finishListing(const std::shared_ptr<Listing>& listing, QString
     // A listing that clear() forgot adds nothing.
     if (m_listings.erase(listing) == 0)
         return;
-    files.removeIf([&](const QString& file) { return PathScope::isInside(file, listing->closedRoots); });
+    files.removeIf([&](const QString& file) { return isPathInsideAny(file, listing->closedRoots); });
     emit changed();
     addFiles(files);
 }
@@ -247,7 +247,7 @@ void EditorModel::dropFilesUnder(const QStringList& roots)
         listing->closedRoots << roots;
     const QStringList listed = m_files;
     for (const QString& file : listed) {
-        if (!PathScope::isInside(file, roots))
+        if (!isPathInsideAny(file, roots))
             continue;
         remove(file);
         m_info.remove(file);

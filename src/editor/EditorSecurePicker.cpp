@@ -1,6 +1,5 @@
 #include "editor/EditorSecurePicker.h"
 
-#include "convert/PathScope.h"
 #include "editor/EditorSecurePickerRow.h"
 #include "library/AudioDecodeTier.h"
 #include "library/SecureModeState.h"
@@ -9,6 +8,7 @@
 #include "sharedui/OlvexFilePicker.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
+#include "platform/PathIdentity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,7 +122,7 @@ QList<Track> EditorSecurePicker::listedTracks(const QList<Track>& tracks, const 
 
 QString EditorSecurePicker::locationText(const QString& path, const std::optional<QString>& vault)
 {
-    if (vault && PathScope::isInside(path, {*vault}))
+    if (vault && isPathInside(path, *vault))
         return QStringLiteral("Secure Vault");
     return QStringLiteral("Special Folder · ") + QFileInfo(QFileInfo(path).path()).fileName();
 }

@@ -2,7 +2,6 @@
 
 #include "editor/EditorClipThumb.h"
 #include "editor/EditorWorkers.h"
-#include "convert/PathScope.h"
 #include "library/AudioDecodeTier.h"
 #include "library/SecureModeState.h"
 #include "library/VaultWorkFolder.h"
@@ -13,6 +12,7 @@
 #include "mediatools/ToolSetupModel.h"
 #include "platform/AppPaths.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/PathIdentity.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +48,7 @@ EditorThumbnails::Services EditorThumbnails::Services::system()
         if (const auto vault = VaultWorkFolder::vaultHolding(path))
             return VaultWorkFolder::make(*vault, {}, nullptr);
         const SecureModeState& secure = SecureModeState::shared();
-        if (secure.isActive() && PathScope::isInside(path, secure.roots()))
+        if (secure.isActive() && isPathInsideAny(path, secure.roots()))
             return PrivateWorkFolder::path();
         return AppPaths::privateTemp();
     };

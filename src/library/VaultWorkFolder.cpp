@@ -1,10 +1,10 @@
 #include "library/VaultWorkFolder.h"
 
 #include "library/SecureModeState.h"
+#include "platform/PathIdentity.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -12,16 +12,6 @@
 #include <sys/stat.h>
 
 namespace varnel {
-namespace {
-
-bool isInside(const QString& path, const QString& folder)
-{
-    if (path.isEmpty() || folder.isEmpty())
-        return false;
-    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
-}
-
-} // namespace
 
 namespace VaultWorkFolder {
 
@@ -36,10 +26,8 @@ std::optional<QString> vaultHolding(const QString& source)
     const std::optional<QString>& vault = secure.vaultPath();
     if (!secure.isActive() || !vault)
         return std::nullopt;
-    if (isInside(QDir::cleanPath(QFileInfo(source).absoluteFilePath()), QDir::cleanPath(*vault)))
-        return vault;
-    // A link elsewhere that leads into the vault.
-    if (isInside(QFileInfo(source).canonicalFilePath(), QFileInfo(*vault).canonicalFilePath()))
+    // However it is spelled, and through a link elsewhere that leads into the vault.
+    if (isPathInside(source, *vault))
         return vault;
     return std::nullopt;
 }
@@ -47,7 +35,7 @@ std::optional<QString> vaultHolding(const QString& source)
 QString make(const QString& mountPath, const QString& relative, QString* error)
 {
     const std::optional<QString>& mounted = SecureModeState::shared().vaultPath();
-    if (!mounted || QDir::cleanPath(*mounted) != QDir::cleanPath(mountPath)) {
+    if (!mounted || resolvedPath(*mounted) != resolvedPath(mountPath)) {
         if (error)
             *error = QStringLiteral("The Secure Vault isn't unlocked.");
         return {};

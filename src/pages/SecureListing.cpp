@@ -2,7 +2,7 @@
 
 #include "library/AudioDecodeTier.h"
 #include "library/PathOrder.h"
-#include "secure/SecureMode.h"
+#include "platform/PathIdentity.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,24 +31,12 @@ QString lastComponent(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-// The roots as the file system resolves them; a root that doesn't exist resolves to nothing.
-QStringList resolvedRoots(const QList<FolderNode>& roots)
-{
-    QStringList resolved;
-    for (const FolderNode& root : roots) {
-        const QString canonical = QFileInfo(root.id).canonicalFilePath();
-        if (!canonical.isEmpty())
-            resolved.append(canonical);
-    }
-    return resolved;
-}
-
-// Where `item` leads lies under a resolved root. A dangling link leads nowhere.
-bool leadsInside(const QFileInfo& item, const QStringList& resolved)
+// Where `item` leads lies under a root. A dangling link leads nowhere.
+bool leadsInside(const QFileInfo& item, const QList<FolderNode>& roots)
 {
     const QString target = item.canonicalFilePath();
     return !target.isEmpty()
-           && std::any_of(resolved.cbegin(), resolved.cend(), [&](const QString& root) { return isPathInside(target, root); });
+           && std::any_of(roots.cbegin(), roots.cend(), [&](const FolderNode& root) { return isPathInside(target, root.id); });
 }
 
 } // namespace
@@ -70,10 +58,9 @@ SecureListing SecureListing::of(const QList<FolderNode>& roots, const std::optio
             byID.insert(track.id, &track);
 
     // The folder itself resolves inside the roots, so only its links can lead out.
-    const QStringList resolved = resolvedRoots(roots);
     const QFileInfoList items = QDir(*path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo& item : items) {
-        if (item.isSymLink() && !leadsInside(item, resolved))
+        if (item.isSymLink() && !leadsInside(item, roots))
             continue;
         const QString itemPath = QDir::cleanPath(item.absoluteFilePath());
         if (item.isDir()) {
@@ -107,7 +94,7 @@ bool SecureListing::isWithinRoots(const QList<FolderNode>& roots, const QString&
     const QFileInfo info(clean);
     if (!info.exists() && !info.isSymLink())
         return true;
-    return leadsInside(info, resolvedRoots(roots));
+    return leadsInside(info, roots);
 }
 
 QList<Track> SecureListing::audioTracks() const

@@ -29,10 +29,10 @@ struct SecureListing {
     // one named after the file; other files, and links that lead out of the roots, are left out.
     static SecureListing of(const QList<FolderNode>& roots, const std::optional<QString>& path, const QList<Track>& privateTracks);
 
-    // Whether the browser may show or open `path`: it lies under one of `roots` as written, and
-    // where it leads with every link followed lies under one of the roots as they resolve. A
-    // path that doesn't exist only needs the first (its listing is empty). Reads the file
-    // system.
+    // Whether the browser may show or open `path`: it lies inside one of `roots`
+    // (isPathInside, however either is spelled), and where it leads with every link followed
+    // lies inside one of them too. A path that doesn't exist only needs the first (its listing
+    // is empty). Reads the file system.
     static bool isWithinRoots(const QList<FolderNode>& roots, const QString& path);
 
     // The listing's music (native and ffmpeg tiers) or its videos, in listing order: the queue

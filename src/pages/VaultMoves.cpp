@@ -1,44 +1,25 @@
 #include "pages/VaultMoves.h"
 
+#include "platform/PathIdentity.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace varnel {
 namespace vault_moves {
-namespace {
-
-// The path with symbolic links resolved; the cleaned absolute path when it doesn't exist.
-QString canonical(const QString& path)
-{
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
-}
-
-bool isWithin(const QString& path, const QString& folder)
-{
-    return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
-}
-
-} // namespace
-
 Verdict canMoveIntoVault(const QString& path, const QString& mountPath, const std::optional<QString>& bundlePath)
 {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return Verdict::Refused;
-    const QString item = canonical(path);
-    const QString mount = canonical(mountPath);
-    if (item == mount)
+    if (resolvedPath(path) == resolvedPath(mountPath))
         return Verdict::Refused;
-    if (isWithin(item, mount))
+    if (isPathInside(path, mountPath))
         return Verdict::AlreadyInVault;
-    if (isWithin(mount, item))
+    if (isPathInside(mountPath, path))
         return Verdict::Refused;
-    if (bundlePath) {
-        const QString bundle = canonical(*bundlePath);
-        if (isWithin(item, bundle) || isWithin(bundle, item))
-            return Verdict::Refused;
-    }
+    if (bundlePath && (isPathInside(path, *bundlePath) || isPathInside(*bundlePath, path)))
+        return Verdict::Refused;
     return Verdict::Move;
 }
 

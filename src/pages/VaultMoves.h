@@ -36,8 +36,8 @@ enum class Verdict {
     Refused,        // the mount, the bundle, inside the bundle, a folder holding either, or gone
 };
 
-// The one check of every way into the vault (drop, row action, importer), on canonical paths
-// (symbolic links resolved) with "/" boundaries: "Secure Vault 2" is not inside "Secure Vault".
+// The one check of every way into the vault (drop, row action, importer), by isPathInside
+// (spellings and symbolic links resolved) with "/" boundaries: "Secure Vault 2" is not inside "Secure Vault".
 // A cross-disk move copies then deletes, so moving the bundle or a folder holding it (or the
 // mount) into the mount would destroy the vault.
 Verdict canMoveIntoVault(const QString& path, const QString& mountPath, const std::optional<QString>& bundlePath);

@@ -1,9 +1,11 @@
 #include "secure/MountTable.h"
 
-#include "secure/SecureMode.h"
+#include "platform/PathIdentity.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 #include <sys/sysmacros.h>
 
@@ -43,6 +45,14 @@ QList<QList<QByteArray>> mountLines(const QString& mountinfoPath)
     return lines;
 }
 
+// Whether the listed point `point` is where `path` mounts. The kernel lists mount points with
+// their links resolved; `path` is matched as written (cleaned) and with the folders holding it
+// resolved, never by entering it: a mount whose file system hangs is never asked.
+bool isListedAs(const QString& point, const QString& clean, const QString& entry)
+{
+    return point == clean || point == entry;
+}
+
 } // namespace
 
 QStringList MountTable::mountPoints(const QString& mountinfoPath)
@@ -55,13 +65,14 @@ QStringList MountTable::mountPoints(const QString& mountinfoPath)
 
 std::optional<dev_t> MountTable::deviceOf(const QString& path, const QString& mountinfoPath)
 {
-    const QString clean = QDir::cleanPath(path);
+    const QString clean = cleanAbsolutePath(path);
+    const QString entry = resolvedEntryPath(clean);
     std::optional<dev_t> device;
     for (const QList<QByteArray>& fields : mountLines(mountinfoPath)) {
         const QList<QByteArray> numbers = fields[2].split(':');
         bool majorOk = false;
         bool minorOk = false;
-        if (decodeField(fields[4]) == clean && numbers.size() == 2) {
+        if (isListedAs(decodeField(fields[4]), clean, entry) && numbers.size() == 2) {
             const unsigned major = numbers[0].toUInt(&majorOk);
             const unsigned minor = numbers[1].toUInt(&minorOk);
             if (majorOk && minorOk)
@@ -73,15 +84,19 @@ std::optional<dev_t> MountTable::deviceOf(const QString& path, const QString& mo
 
 bool MountTable::isMountPoint(const QString& path, const QString& mountinfoPath)
 {
-    return mountPoints(mountinfoPath).contains(QDir::cleanPath(path));
+    const QString clean = cleanAbsolutePath(path);
+    const QString entry = resolvedEntryPath(clean);
+    const QStringList points = mountPoints(mountinfoPath);
+    return std::any_of(points.cbegin(), points.cend(), [&](const QString& point) { return isListedAs(point, clean, entry); });
 }
 
 QString MountTable::mountPointHolding(const QString& path, const QString& mountinfoPath)
 {
-    const QString clean = QDir::cleanPath(path);
+    // The mount points are resolved already: only the path is, once.
+    const QString resolved = resolvedPath(path);
     QString best;
     for (const QString& point : mountPoints(mountinfoPath)) {
-        if (isPathInside(clean, point) && point.size() > best.size())
+        if (isResolvedPathInside(resolved, point) && point.size() > best.size())
             best = point;
     }
     return best;

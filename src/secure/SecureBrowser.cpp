@@ -2,7 +2,7 @@
 
 #include "library/AudioDecodeTier.h"
 #include "platform/NumberText.h"
-#include "secure/SecureMode.h"
+#include "platform/PathIdentity.h"
 #include "sharedui/OlvexFormat.h"
 
 #include <QFileInfo>
@@ -55,11 +55,12 @@ QList<SecureCrumb> secureCrumbs(const QList<FolderNode>& roots, const std::optio
     if (!currentPath)
         return crumbs;
     for (const FolderNode& root : roots) {
-        if (!isPathInside(*currentPath, root.id))
+        const std::optional<QString> below = pathInside(*currentPath, root.id);
+        if (!below)
             continue;
         crumbs.append({root.name, root.id});
         QString accumulated = root.id;
-        for (const QString& piece : currentPath->mid(root.id.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        for (const QString& piece : below->split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             accumulated += QLatin1Char('/') + piece;
             crumbs.append({piece, accumulated});
         }

@@ -6,6 +6,7 @@
 #include "library/VaultWorkFolder.h"
 #include "mediatools/TagReader.h"
 #include "platform/AppPaths.h"
+#include "platform/PathIdentity.h"
 #include "platform/ProcessLock.h"
 #include "playback/PrivatePlayHistory.h"
 #include "secure/PrivateFolder.h"
@@ -23,17 +24,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 
 namespace varnel {
-
-bool isPathInside(const QString& path, const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
-    if (folder.endsWith(QLatin1Char('/')))
-        return path.startsWith(folder);
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
-}
 
 namespace {
 
@@ -206,9 +199,13 @@ void SecureMode::exit()
     state.announceWillClose(closingRoots);
     saveProfile();
     stopVaultPlayback();
-    // Nothing of the vault is kept in the clear: what the player would save next names none of it.
-    if (m_vaultPath && m_wiring.forgetMusicUnder)
-        m_wiring.forgetMusicUnder(*m_vaultPath);
+    // Nothing of the vault is kept in the clear: what the player would save next names none of
+    // it, however its path is spelled (a doubled slash, a private folder linked to the vault).
+    if (m_vaultPath && m_wiring.forgetMusic) {
+        // One resolution of the vault (and of each album folder) for the whole queue.
+        const auto vault = std::make_shared<FolderIdentity>(*m_vaultPath);
+        m_wiring.forgetMusic([vault](const QString& id) { return vault->holds(id); });
+    }
     state.setActive(false);
     PrivatePlayHistory::shared().replace({});
     m_folders.clear();
@@ -417,7 +414,9 @@ void SecureMode::removeFolder(const QString& path)
     if (!isActive())
         return;
     m_folders.removeAll(path);
-    m_tracks.removeIf([&](const Track& track) { return isPathInside(track.id, path) && track.id != path; });
+    // The folder's own tracks, as the walk listed them below its path; a rescan finds the rest.
+    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    m_tracks.removeIf([&](const Track& track) { return track.id.startsWith(prefix) && track.id != path; });
     emit changed();
     saveProfile();
 }

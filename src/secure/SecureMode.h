@@ -158,7 +158,4 @@ private:
     std::vector<ProcessLock> m_sessionLocks;
 };
 
-// True when `path` is `folder` or lies under it ("/A/BC" is not under "/A/B").
-bool isPathInside(const QString& path, const QString& folder);
-
 } // namespace varnel

@@ -32,9 +32,10 @@ struct SecureModeWiring {
     // The paths of what plays now, for stopping vault playback when leaving.
     std::function<std::optional<QString>()> musicPath;
     std::function<std::optional<QString>()> videoPath;
-    // The music player takes the items whose files lie under `folder` (the vault, on leaving)
-    // out of its queue and out of its saved queue and current track.
-    std::function<void(const QString& folder)> forgetMusicUnder;
+    // The music player takes the items whose path `matches` (the vault's files, on leaving) out
+    // of its queue and out of its saved queue and current track.
+    using PathMatch = std::function<bool(const QString& id)>;
+    std::function<void(const PathMatch& matches)> forgetMusic;
 
     // The radio reloads its stations: the sealed private list (true) or the ordinary one.
     std::function<void(bool secure)> reloadStations;

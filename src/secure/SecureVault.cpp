@@ -102,7 +102,9 @@ QString SecureVault::mountPoint()
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty())
         base = AppPaths::privateTemp();
-    return base + QStringLiteral("/olvex-varnel/Secure Vault");
+    // Cleaned: the vault's path is how its files are told apart, so it has one spelling ("/run/user/1000/"
+    // gives no doubled slash).
+    return QDir::cleanPath(base + QStringLiteral("/olvex-varnel/Secure Vault"));
 }
 
 void SecureVault::chooseHostDisk(const QString& path)
@@ -409,10 +411,18 @@ void SecureVault::onMoveThread(std::function<std::function<void()>(const std::st
 
 void SecureVault::afterMoves(std::function<void()> then)
 {
-    if (m_movesRunning == 0)
+    if (m_movesRunning == 0) {
         then();
-    else
-        m_afterMoves = std::move(then);
+        return;
+    }
+    m_afterMoves = std::move(then);
+    // As at quit (stopMoves): a move whose read hangs (a source on a share that went away)
+    // doesn't keep the vault mounted. It keeps its stopped token and removes its copy once the
+    // read returns; the detach below is lazy while it holds the vault.
+    QTimer::singleShot(kStopMovesWaitMs, this, [this, wait = ++m_afterMovesWait] {
+        if (wait == m_afterMovesWait && m_afterMoves)
+            std::exchange(m_afterMoves, {})();
+    });
 }
 
 void SecureVault::stopMoves()

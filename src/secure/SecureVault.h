@@ -84,8 +84,8 @@ public:
     // mount table lists the mount); every failure goes to status(). `done` follows on the main
     // thread.
     void unlock(std::function<void()> done = {});
-    // Stops the moves in, and once they have ended (without blocking) detaches: fusermount3 -u,
-    // then -u -z while the mount table still lists it. mountedPath clears only once the mount is
+    // Stops the moves in, and once they have ended (without blocking; after 5 s at most, as at
+    // quit) detaches: fusermount3 -u, then -u -z while the mount table still lists it. mountedPath clears only once the mount is
     // gone; otherwise status() holds the tool's message. Moves asked for meanwhile are refused.
     void lock(std::function<void()> done = {});
     // At quit and after a crash: stops the moves in (stopMoves), then detaches the vault, or
@@ -120,7 +120,8 @@ private:
     // Runs `work` on the move thread with the moves' stop token; what it returns then runs on the
     // main thread, followed by what waits for the moves to end.
     void onMoveThread(std::function<std::function<void()>(const std::stop_token&)> work);
-    // Runs `then` once no move is running any more: at once, or after the last one.
+    // Runs `then` once no move is running any more: at once, after the last one, or after 5 s
+    // at most, as stopMoves() waits at quit.
     void afterMoves(std::function<void()> then);
 
     UserDefaults& m_defaults;
@@ -137,6 +138,8 @@ private:
     // Moves (and the unlock's clean-up) started and not yet answered on the main thread.
     int m_movesRunning = 0;
     std::function<void()> m_afterMoves;
+    // Each wait of afterMoves takes a new number; a time-out of an earlier wait does nothing.
+    quint64 m_afterMovesWait = 0;
     // A lock has stopped the moves and waits for them or for the detach.
     bool m_locking = false;
     std::stop_source m_stopMoves;

@@ -1,5 +1,7 @@
 #include "secure/VaultMove.h"
 
+#include "library/VaultWorkFolder.h"
+#include "mediatools/ConvertedCopyStore.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>
@@ -29,9 +31,17 @@ QString stoppedBefore(const QString& source)
     return QStringLiteral("Stopped before %1 was moved.").arg(source);
 }
 
-QString errnoText()
+QString errnoText(int error = errno)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// "Couldn't copy … to …", with the system's reason when there is one ("No space left on device").
+QString copyFailed(const QString& from, const QString& to, int error)
+{
+    if (error == 0)
+        return QStringLiteral("Couldn't copy %1 to %2.").arg(from, to);
+    return QStringLiteral("Couldn't copy %1 to %2: %3.").arg(from, to, errnoText(error));
 }
 
 // A descriptor closed with its scope.
@@ -178,6 +188,7 @@ struct MoveState {
     dev_t device;
     const std::stop_token& stop;
     const VaultMove::CopyPlaced& placed;
+    QStringList moved;    // regular files now in the vault and gone from their source
     QStringList notMoved; // neither folders nor regular files
     QStringList changed;  // changed during their copy: in the vault and at the source
 
@@ -196,21 +207,24 @@ QString moveFile(const QString& from, int folder, const QString& name, const QSt
         return {};
     }
     if (!source.valid() || ::fstat(source.get(), &copied) != 0)
-        return QStringLiteral("Couldn't copy %1 to %2.").arg(from, to);
+        return copyFailed(from, to, errno);
     if (!S_ISREG(copied.st_mode)) {
         move.notMoved << from;
         return {};
     }
     const QByteArray copy = QFile::encodeName(FileMove::copyName(name));
     bool finished = false;
+    int failure = 0; // why the copy failed: a full disk's ENOSPC above all
     {
         const Descriptor target(
             ::openat(move.work, copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copied.st_mode & 07777));
+        errno = 0;
         finished = target.valid() && FileMove::copyData(source.get(), target.get(), move.stop);
+        failure = finished ? 0 : errno;
     }
     if (!finished) {
         ::unlinkat(move.work, copy.constData(), 0);
-        return move.stop.stop_requested() ? stoppedBefore(from) : QStringLiteral("Couldn't copy %1 to %2.").arg(from, to);
+        return move.stop.stop_requested() ? stoppedBefore(from) : copyFailed(from, to, failure);
     }
     if (!placeNoReplace(move.work, copy, folder, QFile::encodeName(name))) {
         const QString error = errno == EEXIST ? QStringLiteral("%1 already exists.").arg(to)
@@ -227,7 +241,36 @@ QString moveFile(const QString& from, int folder, const QString& name, const QSt
     }
     if (!QFile::remove(from))
         return QStringLiteral("Copied to %1 but couldn't remove %2.").arg(to, from);
+    move.moved << from;
     return {};
+}
+
+// What a move leaves at the source, in the words of its answer; empty when nothing stayed.
+QString leftAtSourceText(const MoveState& move)
+{
+    QStringList left;
+    if (!move.notMoved.isEmpty())
+        left << QStringLiteral("Only folders and regular files are moved; left where they were: %1.").arg(move.notMoved.join(QStringLiteral(", ")));
+    if (!move.changed.isEmpty())
+        left << QStringLiteral("Changed during the move, so copied and also left where they were: %1.")
+                    .arg(move.changed.join(QStringLiteral(", ")));
+    return left.join(QLatin1Char(' '));
+}
+
+// The answer of a move cut short (a full disk, a stop): why, then what had moved by then and
+// what stayed, as a finished move tells what stayed.
+QString cutShortText(const QString& error, const QString& source, bool isFolder, const QString& destination, const MoveState& move)
+{
+    QStringList parts{error};
+    if (!move.moved.isEmpty()) {
+        parts << QStringLiteral("Moved into %1 before that: %2.").arg(destination, move.moved.join(QStringLiteral(", ")));
+    }
+    if (isFolder)
+        parts << QStringLiteral("Everything else is still in %1.").arg(source);
+    const QString left = leftAtSourceText(move);
+    if (!left.isEmpty())
+        parts << left;
+    return parts.join(QLatin1Char(' '));
 }
 
 // Moves `from` to `name` in `folder` (shown as `to`), a folder file by file; anything but
@@ -248,7 +291,7 @@ QString moveTree(const QString& from, int folder, const QString& name, const QSt
     }
     const QByteArray nativeName = QFile::encodeName(name);
     if (::mkdirat(folder, nativeName.constData(), 0777) != 0)
-        return QStringLiteral("Couldn't create %1.").arg(to);
+        return QStringLiteral("Couldn't create %1: %2.").arg(to, errnoText());
     const Descriptor made = openFolderOn(folder, nativeName, move.device);
     if (!made.valid())
         return QStringLiteral("Couldn't create %1.").arg(to);
@@ -268,11 +311,17 @@ QString moveTree(const QString& from, int folder, const QString& name, const QSt
 
 } // namespace
 
-QString VaultMove::freeName(int folder, const QString& fileName)
+QStringList VaultMove::reservedNames()
 {
-    const auto isFree = [folder](const QString& name) {
+    return {QString::fromLatin1(VaultWorkFolder::kName), QString::fromLatin1(kWorkFolderName),
+            QString::fromLatin1(ConvertedCopyStore::kVolumeFolderName), QString::fromLatin1(ConvertedCopyStore::kOriginalsFolderName)};
+}
+
+QString VaultMove::freeName(int folder, const QString& fileName, const QStringList& reserved)
+{
+    const auto isFree = [folder, &reserved](const QString& name) {
         struct stat info {};
-        return ::fstatat(folder, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0;
+        return !reserved.contains(name) && ::fstatat(folder, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0;
     };
     if (isFree(fileName))
         return fileName;
@@ -300,24 +349,21 @@ VaultMoveResult VaultMove::moveIn(const QString& source, const QString& mountPat
         return {std::nullopt, stoppedBefore(source)};
     if (*vaultBytes + *movedBytes > ceilingBytes)
         return {std::nullopt, QStringLiteral("No space left on device")};
-    // Made before the name is chosen, so that a moved item never takes the work folder's name.
     const Descriptor work = openWorkFolder(root.get(), device);
     if (!work.valid())
         return {std::nullopt, QStringLiteral("Couldn't create %1.").arg(mountPath + QLatin1Char('/') + QLatin1StringView(kWorkFolderName))};
-    const QString name = freeName(root.get(), QFileInfo(source).fileName());
+    // The program's own folders at the root (whatever holds them now) are never a moved item's.
+    const QString name = freeName(root.get(), QFileInfo(source).fileName(), reservedNames());
     const QString destination = mountPath + QLatin1Char('/') + name;
-    MoveState move{work.get(), device, stop, placed, {}, {}};
+    struct stat sourceInfo {};
+    const bool isFolder = ::lstat(QFile::encodeName(source).constData(), &sourceInfo) == 0 && S_ISDIR(sourceInfo.st_mode);
+    MoveState move{work.get(), device, stop, placed, {}, {}, {}};
     const QString error = moveTree(source, root.get(), name, destination, move);
     if (!error.isEmpty())
-        return {std::nullopt, error};
-    QStringList left;
-    if (!move.notMoved.isEmpty())
-        left << QStringLiteral("Only folders and regular files are moved; left where they were: %1.").arg(move.notMoved.join(QStringLiteral(", ")));
-    if (!move.changed.isEmpty())
-        left << QStringLiteral("Changed during the move, so copied and also left where they were: %1.")
-                    .arg(move.changed.join(QStringLiteral(", ")));
+        return {std::nullopt, cutShortText(error, source, isFolder, destination, move)};
+    const QString left = leftAtSourceText(move);
     if (!left.isEmpty())
-        return {std::nullopt, left.join(QLatin1Char(' '))};
+        return {std::nullopt, left};
     return {destination, {}};
 }
 

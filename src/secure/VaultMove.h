@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -39,17 +40,24 @@ public:
     using CopyPlaced = std::function<void(const QString& source)>;
 
     // Moves `source` (a file or a folder) to the top of the vault mounted at `mountPath` whose
-    // mount has `device`, under the first free name, unless the vault's files and the source
-    // together would pass `ceilingBytes` ("No space left on device"). What stayed at the source
-    // is named in the error, with no destination.
+    // mount has `device`, under the first free name (reservedNames() never), unless the vault's
+    // files and the source together would pass `ceilingBytes` ("No space left on device"). What
+    // stayed at the source is named in the error, with no destination; a move cut short (a full
+    // disk, a stop) says why (the system's reason), which files had moved and that the rest
+    // stayed.
     static VaultMoveResult moveIn(const QString& source, const QString& mountPath, dev_t device, qint64 ceilingBytes,
                                   const std::stop_token& stop, const CopyPlaced& placed = {});
     // Empties the work folder of the copies that moves cut short by a crash left there.
     static void removeCutShortCopies(const QString& mountPath, dev_t device, const std::stop_token& stop);
 
+    // The names the program itself uses at the vault's root (the work folders of the session's
+    // copies and of the moves, the converted copies' and the replaced originals' folders): a
+    // moved item never takes one, whether or not it is there yet, since what the program puts
+    // there it also empties.
+    static QStringList reservedNames();
     // The first name free in the open folder `folder` for `fileName` (clip.mp4, clip 2.mp4,
-    // clip 3.mp4; a.tar.gz → a.tar 2.gz; notes → notes 2).
-    static QString freeName(int folder, const QString& fileName);
+    // clip 3.mp4; a.tar.gz → a.tar 2.gz; notes → notes 2), none of `reserved` taken.
+    static QString freeName(int folder, const QString& fileName, const QStringList& reserved = {});
 };
 
 } // namespace varnel

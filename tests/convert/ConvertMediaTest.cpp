@@ -1,10 +1,15 @@
 #include "convert/ConvertModel.h"
+#include "library/SecureModeState.h"
+#include "library/VaultWorkFolder.h"
 #include "mediatools/MediaInputGuard.h"
+#include "platform/AppPaths.h"
+#include "platform/PrivateWorkFolder.h"
 
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -259,4 +264,65 @@ TEST_F(ConvertMediaTest, ListsNamedLikeMediaConvertNothing)
             << job.label.toStdString() << ": " << job.state.text.toStdString();
     }
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"clip.mp4", "holiday.mkv", "party.mp3"}));
+}
+
+// The files under `folder`, at any depth, whose bytes hold `text`.
+static QStringList filesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            found << file.fileName();
+    }
+    return found;
+}
+
+// A join's list names its parts: for files of the vault it is written inside the vault's work
+// folder, for files of a private folder inside this run's private work folder, never in the
+// plain join folder; and it goes with its job.
+TEST_F(ConvertMediaTest, AJoinOfPrivateFilesKeepsItsListWithThem)
+{
+    const QString vault = work.file("Secure Vault");
+    const QString privateFolder = work.file("Private");
+    QDir().mkpath(vault + "/My Private Diary");
+    QDir().mkpath(privateFolder);
+    SecureModeState& secure = SecureModeState::shared();
+    secure.setActive(true);
+    secure.setPlaces({privateFolder}, vault);
+    struct Case {
+        const char* name;
+        QString partsFolder;
+        QString listFolder;
+    };
+    const Case cases[] = {
+        {"two vault files", vault + "/My Private Diary", VaultWorkFolder::pathIn(vault) + "/Olvex Varnel Join"},
+        {"two files of a private folder", privateFolder, PrivateWorkFolder::path() + "/Olvex Varnel Join"},
+        {"two ordinary files", work.file("Ordinary"), work.file("Olvex Varnel Join")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(c.partsFolder);
+        const QStringList parts{copy("tone.mp3", QDir(work.path()).relativeFilePath(c.partsFolder + "/secret one.mp3")),
+                                copy("tone.mp3", QDir(work.path()).relativeFilePath(c.partsFolder + "/secret two.mp3"))};
+        const qsizetype before = model->jobs().size();
+        model->join(parts, false);
+        ASSERT_TRUE(test::waitFor([&] { return model->jobs().size() > before; }));
+        const ConvertJob joined = model->jobs().last();
+        const auto list = std::find_if(joined.arguments.begin(), joined.arguments.end(),
+                                       [](const QString& argument) { return argument.endsWith(".txt"); });
+        ASSERT_NE(list, joined.arguments.end()) << "a copy join reads a list";
+        EXPECT_EQ(QFileInfo(*list).path(), c.listFolder);
+        ASSERT_TRUE(settle());
+        expectAllDone();
+        EXPECT_FALSE(QFileInfo::exists(*list)) << "the list went with its job";
+        // Nothing in the clear names the parts: not the plain join folder, not the private
+        // temporary folder's own files (the private work folder is this run's, swept when it ends).
+        EXPECT_EQ(filesHolding(work.file("Olvex Varnel Join"), "secret"), QStringList());
+        EXPECT_EQ(filesHolding(AppPaths::privateTemp(), "secret"), QStringList());
+    }
+    secure.takeSessionArtifacts();
+    secure.setPlaces({}, std::nullopt);
+    secure.setActive(false);
 }

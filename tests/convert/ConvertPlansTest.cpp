@@ -8,16 +8,6 @@
 
 using namespace varnel;
 
-TEST(PathScopeTest, InsideMeansTheRootOrBelowIt)
-{
-    const QStringList roots{"/Vault", "/Private/"};
-    EXPECT_TRUE(PathScope::isInside("/Vault/a.mp4", roots));
-    EXPECT_TRUE(PathScope::isInside("/Vault", roots));
-    EXPECT_FALSE(PathScope::isInside("/VaultX/a.mp4", roots));
-    EXPECT_TRUE(PathScope::isInside("/Private/x/y.mp3", roots));
-    EXPECT_FALSE(PathScope::isInside("/a.mp4", {}));
-}
-
 TEST(PathScopeTest, PlaceOutputKeepsPrivateResultsInside)
 {
     const QStringList roots{"/Vault"};

@@ -51,11 +51,9 @@ protected:
             const std::optional<Track> track = player().currentTrack();
             return track ? std::optional(track->id) : std::nullopt;
         };
-        wiring.forgetMusicUnder = [this](const QString& folder) {
-            player().forgetTracks([&folder](const QString& id) { return isPathInside(id, folder); });
-        };
+        wiring.forgetMusic = [this](const SecureModeWiring::PathMatch& matches) { player().forgetTracks(matches); };
         wiring.unlockVault = [this](std::function<void(std::optional<QString>, std::optional<QString>)> unlocked) {
-            unlocked(vault, std::nullopt);
+            unlocked(mountedAt, std::nullopt);
         };
         mode.setWiring(std::move(wiring));
     }
@@ -99,6 +97,8 @@ protected:
     Track privateSong = test::makeTrack(dir.file(QStringLiteral("Private/folder song.wav")), QStringLiteral("Private"));
     Track vaultSong = test::makeTrack(vault + QStringLiteral("/private song.wav"), QStringLiteral("Vault"));
     Track otherVaultSong = test::makeTrack(vault + QStringLiteral("/Trip/second private song.wav"), QStringLiteral("Vault 2"));
+    // Where the unlock says the vault is mounted.
+    QString mountedAt = vault;
     test::PlayerHarness harness{dir.file(QStringLiteral("config/Olvex Varnel")), {librarySong}};
     SecureMode& mode = SecureMode::shared();
     InMemoryKeychain keychain;
@@ -155,6 +155,64 @@ TEST_F(LeavingWithVaultMusicTest, NoPathOfTheVaultIsSavedByThePlayerAfterLeaving
         EXPECT_EQ(filesHolding(QFile::encodeName(vault)), QStringList());
         EXPECT_EQ(filesHolding("private song"), QStringList());
         EXPECT_EQ(harness.defaults.stringList(queueKey), expected);
+    }
+}
+
+// The vault's songs spelled otherwise than its mount path: the mount reached through a doubled
+// slash (XDG_RUNTIME_DIR ending in "/") while the rescan lists its songs with one, and songs
+// queued from a private folder that is a link to the vault. Leaving stops them and takes them
+// out of the queue, and neither the leave nor the quit saves them.
+TEST_F(LeavingWithVaultMusicTest, AVaultSongSpelledAnotherWayGoesAllTheSame)
+{
+    const QString link = dir.file(QStringLiteral("Private link to the vault"));
+    ASSERT_TRUE(QFile::link(vault, link));
+    struct Case {
+        const char* name;
+        QString mount;
+        QString songsFolder;       // the vault as the queued songs spell it
+        QStringList privateFolders;
+    };
+    const Case cases[] = {
+        {"mounted through a doubled slash", dir.file(QStringLiteral("runtime")) + QStringLiteral("//olvex-varnel/Secure Vault"), vault, {}},
+        {"queued from a private folder linked to the vault", vault, link, {link}},
+        {"both", dir.file(QStringLiteral("runtime")) + QStringLiteral("//olvex-varnel/Secure Vault"), link, {link}},
+    };
+    const QString queueKey = QString::fromLatin1(keys::kLastQueueIDs);
+    const QString trackKey = QString::fromLatin1(keys::kLastTrackID);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Track first = test::makeTrack(c.songsFolder + QStringLiteral("/private song.wav"), QStringLiteral("Vault"));
+        const Track second = test::makeTrack(c.songsFolder + QStringLiteral("/Trip/second private song.wav"), QStringLiteral("Vault 2"));
+        mountedAt = c.mount;
+        harness.start();
+        mode.enter();
+        ASSERT_TRUE(mode.isActive());
+        ASSERT_EQ(mode.vaultPath(), c.mount);
+        if (!c.privateFolders.isEmpty())
+            mode.addFolders(c.privateFolders);
+        player().play({first, librarySong, second}, 0);
+        harness.render(0.5);
+        ASSERT_EQ(player().state(), PlaybackState::Playing);
+        // A save while the mode is on names nothing of it either.
+        player().tick();
+
+        mode.exit();
+        QCoreApplication::processEvents();
+        QStringList left;
+        for (const Track& track : player().queue().items)
+            left << track.id;
+        EXPECT_EQ(left, QStringList{librarySong.id});
+        EXPECT_NE(player().state(), PlaybackState::Playing) << "the vault's song still plays after leaving";
+
+        player().tick();
+        player().rememberResumePosition();
+        harness.destroyPlayer();
+        EXPECT_EQ(filesHolding("private song"), QStringList());
+        EXPECT_EQ(filesHolding("Private link"), QStringList());
+        EXPECT_FALSE(harness.defaults.stringList(queueKey).join(u'|').contains(QStringLiteral("private song")));
+        EXPECT_FALSE(harness.defaults.string(trackKey).contains(QStringLiteral("private song")));
+        QThreadPool::globalInstance()->waitForDone(); // the private folder's rescan
+        QCoreApplication::processEvents();
     }
 }
 

@@ -48,7 +48,9 @@ protected:
         wiring.claimHubNone = [this] { log << QStringLiteral("hub none, active %1").arg(mode.isActive()); };
         wiring.musicPath = [this] { return musicPath; };
         wiring.videoPath = [this] { return videoPath; };
-        wiring.forgetMusicUnder = [this](const QString& folder) { log << QStringLiteral("forget music under ") + folder; };
+        wiring.forgetMusic = [this](const SecureModeWiring::PathMatch& matches) {
+            log << QStringLiteral("forget music, the playing one %1").arg(matches(musicPath.value_or(QString())));
+        };
         wiring.reloadStations = [this](bool secure) { log << QStringLiteral("stations secure %1").arg(secure); };
         wiring.stopConversions = [this](const QStringList& roots, std::function<void()> done) {
             log << QStringLiteral("stop conversions ") + roots.join(QLatin1Char(','));
@@ -223,7 +225,7 @@ TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
 
     const QString roots = QStringLiteral("/p/one,/p/two,") + vault;
     EXPECT_EQ(log, QStringList({"will close " + roots, "sealed before: 1", "stop music, active 1",
-                                "forget music under " + vault, "active 0",
+                                "forget music, the playing one 1", "active 0",
                                 "stations secure 0", "clear thumbnails", "close private document",
                                 "stop conversions " + roots, "lock vault"}));
     const auto profile = SecureProfile::decode(*loadSealed(QStringLiteral("profile")));
@@ -420,10 +422,6 @@ TEST_F(SecureModeTest, FoldersAreAddedOnceAndRemovedAtAPathBoundary)
     EXPECT_EQ(mode.folders(), QStringList{"/A/BC"});
     EXPECT_EQ(ids(mode.tracks()), QStringList{"/A/BC/x.mp3"});
     EXPECT_EQ(SecureProfile::decode(*loadSealed(QStringLiteral("profile")))->folderPaths, QStringList{"/A/BC"});
-
-    EXPECT_TRUE(isPathInside(QStringLiteral("/A/B"), QStringLiteral("/A/B")));
-    EXPECT_TRUE(isPathInside(QStringLiteral("/A/B/c"), QStringLiteral("/A/B/")));
-    EXPECT_FALSE(isPathInside(QStringLiteral("/A/BC"), QStringLiteral("/A/B")));
 }
 
 TEST_F(SecureModeTest, OnlyTheNewestRescanPublishesAndNoneAfterALeave)

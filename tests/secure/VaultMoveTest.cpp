@@ -1,9 +1,11 @@
 #include "secure/SecureVault.h"
 
+#include "library/VaultWorkFolder.h"
 #include "platform/InMemoryKeychain.h"
 #include "platform/UserDefaults.h"
 #include "secure/MountTable.h"
 #include "secure/VaultMove.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -266,6 +268,95 @@ TEST_F(VaultMoveTest, QuitWaitsForAHangingMoveOnlySoLong)
     EXPECT_EQ(answer->first, std::nullopt) << answer->second.toStdString();
     EXPECT_FALSE(answer->second.isEmpty());
     EXPECT_EQ(test::readFile(song), QByteArray("song"));
+}
+
+// Leaving Secure Mode stops the moves and waits for them only so long, as quit does: a move
+// that hangs on its file system (the vault's own gocryptfs, stopped) doesn't keep the vault
+// mounted. The detach goes ahead, lazily; the move ends once its file system answers again,
+// with no destination and its source kept.
+TEST_F(VaultMoveTest, LeavingWaitsForAHangingMoveOnlySoLong)
+{
+    const pid_t gocryptfs = servingProcess(mount);
+    ASSERT_GT(gocryptfs, 0);
+    const QString song = dir.write(QStringLiteral("song.mp3"), "song");
+    std::optional<MoveAnswer> answer;
+    ASSERT_EQ(::kill(gocryptfs, SIGSTOP), 0);
+    vault.moveIn(song, [&](std::optional<QString> moved, QString error) { answer.emplace(moved, error); });
+    bool locked = false;
+    vault.lock([&] { locked = true; });
+    const bool lockedInTime = test::waitFor([&] { return locked; }, 60000);
+    const bool detached = !MountTable::isMountPoint(mount);
+    ASSERT_EQ(::kill(gocryptfs, SIGCONT), 0);
+    EXPECT_TRUE(lockedInTime) << "the leave waited for the hanging move";
+    EXPECT_TRUE(detached);
+    EXPECT_EQ(vault.mountedPath(), std::nullopt);
+
+    ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
+    EXPECT_EQ(answer->first, std::nullopt) << answer->second.toStdString();
+    EXPECT_EQ(test::readFile(song), QByteArray("song"));
+}
+
+// A user's item named as one of the program's own folders at the vault's root gets a free name,
+// as any clash does, so emptying that folder (at a leave, an unlock) never takes the user's files.
+TEST_F(VaultMoveTest, AnItemNamedAsTheProgramsOwnFolderGetsAFreeName)
+{
+    const QStringList reserved = VaultMove::reservedNames();
+    EXPECT_EQ(reserved, QStringList({".Olvex Varnel Session Copies", ".Olvex Varnel Moves", ".Olvex Varnel Converted",
+                                     ".Olvex Varnel Originals"}));
+    for (const QString& name : reserved) {
+        SCOPED_TRACE(name.toStdString());
+        dir.write(QStringLiteral("User/") + name + QStringLiteral("/notes.txt"), "my notes");
+        const std::optional<MoveAnswer> moved = moveIn(dir.file(QStringLiteral("User/") + name));
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->first, mount + "/" + name + " 2") << moved->second.toStdString();
+    }
+    // What leaving and the next unlock empty.
+    dir.write(QStringLiteral("runtime/olvex-varnel/Secure Vault/") + QLatin1StringView(VaultWorkFolder::kName) + QStringLiteral("/copy.caf"), "copy");
+    VaultWorkFolder::empty(mount);
+    ASSERT_NO_FATAL_FAILURE(lock());
+    ASSERT_NO_FATAL_FAILURE(unlock());
+    const std::optional<MoveAnswer> later = moveIn(dir.write(QStringLiteral("later.txt"), "later")); // after the unlock's sweep
+    ASSERT_TRUE(later && later->first);
+    for (const QString& name : reserved)
+        EXPECT_EQ(test::readFile(mount + "/" + name + " 2/notes.txt"), QByteArray("my notes")) << name.toStdString();
+}
+
+// A move cut short by a full disk says why, which files had moved and that the rest stayed, as
+// a finished move tells what stayed. The vault is a small disk of its own here.
+TEST(VaultMoveOnAFullDisk, SaysTheReasonWhatMovedAndWhatStayed)
+{
+    test::TempDir dir;
+    test::SmallDisk disk(4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(disk.path()).constData(), &info), 0);
+    const QString source = dir.file(QStringLiteral("mv1"));
+    dir.write(QStringLiteral("mv1/a.txt"), "a");
+    dir.write(QStringLiteral("mv1/b.txt"), "b");
+    dir.write(QStringLiteral("mv1/z.txt"), "z");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(source + "/fifo").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(source + "/sub"));
+    {
+        QFile big(source + "/sub/sparse.bin");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(qint64(64) << 20)); // sparse here, more than the disk holds once written
+    }
+
+    const VaultMoveResult result = VaultMove::moveIn(source, disk.path(), info.st_dev, qint64(1) << 30, {});
+    const QString vaultFolder = disk.file(QStringLiteral("mv1"));
+    EXPECT_EQ(result.destination, std::nullopt);
+    EXPECT_EQ(result.error, "Couldn't copy " + source + "/sub/sparse.bin to " + vaultFolder + "/sub/sparse.bin: No space left on device. "
+                            "Moved into " + vaultFolder + " before that: " + source + "/a.txt, " + source + "/b.txt. "
+                            "Everything else is still in " + source + ". "
+                            "Only folders and regular files are moved; left where they were: " + source + "/fifo.");
+    EXPECT_EQ(test::readFile(vaultFolder + "/a.txt"), QByteArray("a"));
+    EXPECT_EQ(test::readFile(vaultFolder + "/b.txt"), QByteArray("b"));
+    for (const char* stayed : {"fifo", "sub/sparse.bin", "z.txt"})
+        EXPECT_TRUE(isThere(source + "/" + stayed)) << stayed;
+    EXPECT_FALSE(isThere(source + "/a.txt"));
+    EXPECT_EQ(QDir(disk.file(QLatin1String(VaultMove::kWorkFolderName))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 } // namespace
