@@ -2,6 +2,7 @@
 
 #include "pages/ArtworkView.h"
 #include "pages/NowPlayingVideoLayout.h"
+#include "pages/OneLineLabel.h"
 #include "pages/RecentlyPlayedList.h"
 #include "playback/BookmarksModel.h"
 #include "playback/NowPlayingHub.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,12 +56,15 @@ void showProblem(olvex::OlvexWrappedText* line, const QString& text)
         line->setHidden(text.isEmpty());
 }
 
-QLabel* oneLineLabel(const QFont& font, const QColor& color, QWidget* parent)
+// A line that ends in "…" where it is too long, the whole text in its tooltip.
+OneLineLabel* oneLineLabel(const QFont& font, const QColor& color, QWidget* parent)
 {
-    QLabel* label = olvex::plainLabel(QString(), font, color, parent);
+    auto* label = new OneLineLabel(parent);
+    label->setFont(font);
+    olvex::setTextColor(label, color);
     label->setAlignment(Qt::AlignHCenter);
     label->setMaximumWidth(NowPlayingPage::kTransportMaxWidth);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return label;
 }
 
@@ -116,7 +121,15 @@ QWidget* NowPlayingPage::buildMusicLayout()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto* main = new QWidget(page);
+    // Where the page is too short for the column (a small window, problem texts under the
+    // title) the column scrolls: nothing in it is squeezed over its neighbours.
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false); // the backdrop shows through
+    auto* main = new QWidget(scroll);
+    main->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(30, 10, 30, 10);
     column->setSpacing(18);
@@ -177,7 +190,9 @@ QWidget* NowPlayingPage::buildMusicLayout()
     m_bookmarksProblem = makeProblemLine(kTransportMaxWidth, main);
     column->addWidget(m_bookmarksProblem, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    row->addWidget(main, 1);
+    scroll->setWidget(main);
+    m_column = scroll;
+    row->addWidget(scroll, 1);
 
     row->addWidget(olvex::olvexDivider(Qt::Vertical, 0.35, page));
     m_upNext = new UpNextPane(*m_models.player, m_models.playlists, *m_models.secure, m_models.upNextHooks, page);
@@ -214,8 +229,8 @@ void NowPlayingPage::refreshMusic()
     if (!track)
         return;
     m_artwork->setTrack(*track);
-    m_title->setText(track->title);
-    m_artist->setText(QStringLiteral("%1 — %2").arg(track->artist, track->album));
+    m_title->setLine(track->title);
+    m_artist->setLine(QStringLiteral("%1 — %2").arg(track->artist, track->album));
     showProblem(m_problem, player.problem().value_or(QString()));
     showProblem(m_bookmarksProblem, m_models.bookmarks->statusMessage());
     // Markers change with the track or the bookmarks, not with the position.

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QLabel;
+class QScrollArea;
 class QStackedLayout;
 class QToolButton;
 
@@ -26,6 +26,7 @@ class LibraryModel;
 class NowPlayingHub;
 class NowPlayingVideoLayout;
 class NowPlayingVideoSource;
+class OneLineLabel;
 class PlayerModel;
 class QueuePlaylistCreator;
 class SecureMode;
@@ -37,7 +38,9 @@ class VarnelTransport;
 // has no current track; otherwise the music layout — artwork, title and artist, the player's
 // problem, the page-size transport with the track's bookmarks as markers, the crossfade menu
 // and the bookmark button with the bookmarks' failed save under it, beside the Up Next pane.
-// Both problems are shown whole, wrapped over the lines they need. While the radio plays, the
+// Both problems are shown whole, wrapped over the lines they need; where the page is too short
+// for the column it scrolls, and a title or artist line too long for its line ends in "…" with
+// the whole text in its tooltip. While the radio plays, the
 // page shows the music player's track (or the recently played list) and the transport drives
 // the radio.
 //
@@ -91,6 +94,10 @@ public:
     NowPlayingVideoLayout* videoLayout() const { return m_video; }
     QToolButton* crossfadeMenu() const { return m_crossfade; }
     QToolButton* bookmarkButton() const { return m_bookmark; }
+    OneLineLabel* titleLine() const { return m_title; }
+    OneLineLabel* artistLine() const { return m_artist; }
+    // The music layout's column, which scrolls where the page is too short for it.
+    QScrollArea* musicColumn() const { return m_column; }
     QString titleText() const;
     QString artistText() const;
     // The problem text while one shows, else empty.
@@ -114,8 +121,9 @@ private:
     QWidget* m_music = nullptr;
     QWidget* m_recentPage = nullptr;
     ArtworkView* m_artwork = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_artist = nullptr;
+    QScrollArea* m_column = nullptr;
+    OneLineLabel* m_title = nullptr;
+    OneLineLabel* m_artist = nullptr;
     olvex::OlvexWrappedText* m_problem = nullptr;
     olvex::OlvexWrappedText* m_bookmarksProblem = nullptr;
     VarnelTransport* m_transport = nullptr;

@@ -15,6 +15,7 @@
 #include "sharedui/OlvexFormat.h"
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
+#include "sharedui/OlvexWindowFit.h"
 #include "sharedui/OlvexWrappedText.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -97,6 +99,13 @@ SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // A failed save stands above the sections, in view whichever of them the user changed.
+    m_saveProblem = new OlvexWrappedText(this);
+    m_saveProblem->setFont(textStyleFont(OlvexTextStyle::caption));
+    setTextColor(m_saveProblem, OlvexTheme::danger(this));
+    m_saveProblem->setContentsMargins(16, 8, 16, 8);
+    layout->addWidget(m_saveProblem);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -112,12 +121,6 @@ SettingsView::SettingsView(LegalAcceptanceModel& legal, AppUpdater& updater, std
 
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
-
-    m_saveProblem = new OlvexWrappedText(m_content);
-    m_saveProblem->setFont(textStyleFont(OlvexTextStyle::caption));
-    setTextColor(m_saveProblem, OlvexTheme::danger(this));
-    m_saveProblem->setContentsMargins(8, 4, 8, 8);
-    m_contentLayout->addWidget(m_saveProblem);
 
     m_notice = new OlvexCard(QString(), m_content);
     m_notice->contentLayout()->addWidget(note(QString::fromUtf8(kAcceptNotice), m_notice));
@@ -252,21 +255,45 @@ int SettingsView::contentHeight() const
     return m_contentLayout->totalHeightForWidth(kWidth);
 }
 
+int SettingsView::windowHeightWanted() const
+{
+    const int problem = m_saveProblem->isHidden() ? 0 : m_saveProblem->heightForWidth(kWidth);
+    return problem + contentHeight();
+}
+
 void SettingsView::fitHeight()
 {
-    int height = contentHeight();
-    if (const QScreen* shown = screen()) {
+    int height = windowHeightWanted();
+    const QScreen* shown = screen();
+    if (shown) {
         // The window's frame (its title bar) stands on the screen too; it is known once shown.
         const int frame = std::max(0, frameGeometry().height() - geometry().height());
         height = std::min(height, shown->availableGeometry().height() - frame);
     }
     setFixedHeight(height);
+    // Within the usable area, frame counted, wherever the window manager put it (the window
+    // manager places it first).
+    if (m_onScreen && isVisible())
+        fitWindowToScreen(*this);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    // On screen: the frame the window manager put around the window is known now.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && !m_onScreen) {
+        m_onScreen = true;
+        fitHeight();
+    }
+    return OlvexBackdrop::eventFilter(watched, event);
 }
 
 void SettingsView::showEvent(QShowEvent* event)
 {
     OlvexBackdrop::showEvent(event);
-    fitHeight(); // the screen it shows on, and its frame, are known now
+    m_onScreen = false;
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
+    fitHeight(); // the screen it shows on is known now
     refreshUpdates();
     refreshSaveProblem();
     refreshConvertedSize(); // copies come and go while the window is hidden

@@ -29,8 +29,9 @@ QString convertedSizeText(qint64 byteCount);
 
 // The settings window's content: a form 420 wide on the kit's backdrop, its sections in a
 // scroll area; the window is as tall as the sections, at most as tall as the screen's
-// available height, and Esc or Ctrl+W closes it. While the settings file could not be written
-// its reason stands first, in the danger colour, until a later write succeeds. While the
+// available height, and stands within that area, its frame counted; Esc or Ctrl+W closes it.
+// While the settings file could not be written its reason stands above the scrolling sections,
+// in the danger colour, until a later write succeeds. While the
 // current legal documents are not accepted a notice stands first and the
 // "Updates" section is disabled; accepting removes the notice and enables it at once. Then the
 // sections whose subsystems are part of the build, in their order: "Secure Vault"
@@ -64,6 +65,10 @@ public:
     QStringList sectionTitles() const;
     // The height the sections take, shown whole or not.
     int contentHeight() const;
+    // The height that shows the failed save and the sections whole.
+    int windowHeightWanted() const;
+    // The failed save's line, fixed above the scrolling sections.
+    olvex::OlvexWrappedText* saveProblemLine() const { return m_saveProblem; }
     QScrollArea* scrollArea() const { return m_scroll; }
     bool isNoticeShown() const;
     bool isUpdatesEnabled() const;
@@ -81,6 +86,7 @@ public:
     void deleteConvertedCopies();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -108,6 +114,7 @@ private:
     QLabel* m_updateStatus = nullptr;
     QAbstractButton* m_checkForUpdates = nullptr;
     QTimer m_statusTimer; // keeps "Last checked …" current while the window shows
+    bool m_onScreen = false; // exposed since last shown: placed, its frame known
 };
 
 } // namespace varnel

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -39,6 +40,19 @@ WorkspaceShellView::Models sharedModels()
     models.pages = &WorkspacePages::shared();
     models.launchArguments = QCoreApplication::arguments();
     return models;
+}
+
+// A page in a frame that scrolls where the window is too small for it, so the page gives way
+// and the status bar under it keeps its height: the smallest window holds every page whole.
+QScrollArea* scrollingFrame(QWidget* page, QWidget* parent)
+{
+    auto* frame = new QScrollArea(parent);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setFocusPolicy(Qt::NoFocus);
+    frame->setWidgetResizable(true);
+    frame->viewport()->setAutoFillBackground(false); // the page paints its own backdrop
+    frame->setWidget(page);
+    return frame;
 }
 
 } // namespace
@@ -140,17 +154,18 @@ void WorkspaceShellView::showCurrent()
         return;
     // A page built once stays alive (hidden in the stack) so its scroll position, selection
     // and unsaved choices survive a switch to another page and back.
-    QPointer<QWidget>& page = m_builtPages[segment->id];
-    if (!page) {
+    QPointer<QScrollArea>& frame = m_builtPages[segment->id];
+    if (!frame || !frame->widget()) {
+        delete frame; // its page was deleted from outside: built afresh
         WorkspacePageContext context;
         context.library = m_models.library;
         context.links = &m_models.links;
         context.drillDown = [this](const QString& name) { drillDown(name); };
-        page = m_models.pages->build(segment->id, segment->title, workspace.systemImage, context);
-        m_pageStack->addWidget(page);
+        frame = scrollingFrame(m_models.pages->build(segment->id, segment->title, workspace.systemImage, context), m_pageHost);
+        m_pageStack->addWidget(frame);
     }
-    m_page = page;
-    m_pageStack->setCurrentWidget(m_page);
+    m_page = frame->widget();
+    m_pageStack->setCurrentWidget(frame);
     m_shownSegmentID = segment->id;
     m_shownWorkspaceID = workspace.id;
 }

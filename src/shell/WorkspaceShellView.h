@@ -13,6 +13,7 @@
 #include <memory>
 
 class QFrame;
+class QScrollArea;
 class QStackedLayout;
 
 namespace olvex {
@@ -38,7 +39,9 @@ class WorkspaceRouter;
 // in the future or a day old).
 //
 // A page is built when its segment first comes on screen and kept, hidden, while other
-// segments show, so it comes back as it was left; pages follow their models themselves. Main thread only; the models must outlive the view.
+// segments show, so it comes back as it was left; pages follow their models themselves. Where
+// the window is too small for a page, the page scrolls and the status bar keeps its height.
+// Main thread only; the models must outlive the view.
 class WorkspaceShellView : public QWidget {
     Q_OBJECT
 public:
@@ -101,8 +104,8 @@ private:
     olvex::OlvexSegmentBar* m_segmentBar = nullptr;
     QWidget* m_pageHost = nullptr;
     QStackedLayout* m_pageStack = nullptr;
-    // The pages built so far, by segment id; each is a child of m_pageHost.
-    QHash<QString, QPointer<QWidget>> m_builtPages;
+    // The pages built so far, by segment id, each in its scrolling frame in m_pageHost.
+    QHash<QString, QPointer<QScrollArea>> m_builtPages;
     QWidget* m_page = nullptr;
     QString m_shownSegmentID;
     QString m_shownWorkspaceID;

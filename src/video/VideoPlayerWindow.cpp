@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace varnel {
 namespace {
@@ -84,18 +85,10 @@ public:
     }
     QRect frame() const override
     {
-        noteFrameMargins();
+        m_window.frameMarginsSeen();
         return m_window.frameGeometry();
     }
-    void setFrame(const QRect& frame) override
-    {
-        noteFrameMargins();
-        QRect placed = frame;
-        if (const std::optional<QRect> screen = availableGeometry())
-            placed = olvex::fittedFrame(frame, *screen, m_window.minimumSize().grownBy(m_frameMargins));
-        // The content's place: a move would take the frame as the window has it just now.
-        m_window.setGeometry(placed.marginsRemoved(m_frameMargins));
-    }
+    void setFrame(const QRect& frame) override { m_window.placeFrame(frame); }
     std::optional<QRect> availableGeometry() const override
     {
         QScreen* screen = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
@@ -110,13 +103,7 @@ public:
     void setOpacity(double opacity) override { m_window.setWindowOpacity(opacity); }
     void setForcedAspect(std::optional<double> ratio) override { forcedAspect = ratio; }
     QSize contentSize() const override { return m_window.size(); }
-    void resizeContent(const QSize& size) override
-    {
-        QSize content = size.expandedTo(kMinimumContent);
-        if (forcedAspect)
-            content = forcedShape(size.width(), *forcedAspect, m_window.roomOnScreen(), m_window.minimumSize());
-        olvex::fitWindowToScreen(m_window, content);
-    }
+    void resizeContent(const QSize& size) override { m_window.resizeContent(size); }
 
     void announce(bool fullScreen) { emit fullScreenChanged(fullScreen); }
     void announceClosed() { emit closed(); }
@@ -124,17 +111,7 @@ public:
     std::optional<double> forcedAspect;
 
 private:
-    // The frame around the window as last seen. Just out of full screen the window manager may
-    // not have put it back yet, and the one seen before stands in for it.
-    void noteFrameMargins() const
-    {
-        const QMargins margins = olvex::frameMargins(m_window);
-        if (!m_window.isFullScreen() && !margins.isNull())
-            m_frameMargins = margins;
-    }
-
     VideoPlayerWindow& m_window;
-    mutable QMargins m_frameMargins;
 };
 
 VideoPlayerWindow::VideoPlayerWindow(VideoSession& session, std::function<QWidget*()> makeControls, QWidget* parent)
@@ -266,6 +243,13 @@ void VideoPlayerWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
+    // Back from maximised or full screen, by the window manager or at our request: the window
+    // returns to where it stood (a window manager may leave that to the window) before the
+    // session hears of it and brings the size to a forced shape.
+    constexpr Qt::WindowStates held = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if ((before & held) && !(windowState() & held) && m_normalGeometry.isValid())
+        placeFrame(m_normalGeometry.marginsAdded(frameMarginsSeen()));
     const bool fullScreen = isFullScreen();
     if (fullScreen != m_wasFullScreen) {
         m_wasFullScreen = fullScreen;
@@ -289,20 +273,91 @@ QSize VideoPlayerWindow::roomOnScreen() const
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!shown)
         return {};
-    return shown->availableGeometry().size().shrunkBy(olvex::frameMargins(*this));
+    return shown->availableGeometry().size().shrunkBy(frameMarginsSeen());
+}
+
+QMargins VideoPlayerWindow::frameMarginsSeen() const
+{
+    const QMargins margins = olvex::frameMargins(*this);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !margins.isNull())
+        m_frameMargins = margins;
+    return m_frameMargins;
+}
+
+bool VideoPlayerWindow::isHeldByWindowManager() const
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return true;
+    const QScreen* shown = screen();
+    return shown
+        && (size() == shown->geometry().size() || size().grownBy(frameMarginsSeen()) == shown->availableGeometry().size());
+}
+
+void VideoPlayerWindow::placeFrame(const QRect& frame)
+{
+    const QMargins margins = frameMarginsSeen();
+    QRect placed = frame;
+    if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen())
+        placed = olvex::fittedFrame(frame, shown->availableGeometry(), minimumSize().grownBy(margins));
+    // The content's place: a move would take the frame as the window has it just now.
+    setGeometry(placed.marginsRemoved(margins));
+}
+
+void VideoPlayerWindow::resizeContent(QSize content)
+{
+    content = content.expandedTo(kMinimumContent);
+    if (m_handle->forcedAspect)
+        content = forcedShape(content.width(), *m_handle->forcedAspect, roomOnScreen(), minimumSize());
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+        // Never undoes the window manager's state: the size waits for the window's return.
+        if (m_normalGeometry.isValid())
+            m_normalGeometry.setSize(content);
+        return;
+    }
+    if (!isVisible() && !testAttribute(Qt::WA_Moved)) {
+        olvex::fitWindowToScreen(*this, content); // the window manager places a new window
+        return;
+    }
+    const QMargins margins = frameMarginsSeen();
+    placeFrame(QRect(geometry().topLeft() - QPoint(margins.left(), margins.top()), content.grownBy(margins)));
 }
 
 void VideoPlayerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    scheduleSettle();
+}
+
+void VideoPlayerWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    scheduleSettle();
+}
+
+void VideoPlayerWindow::scheduleSettle()
+{
+    if (std::exchange(m_settlePending, true))
+        return;
+    QMetaObject::invokeMethod(this, &VideoPlayerWindow::settleGeometry, Qt::QueuedConnection);
+}
+
+void VideoPlayerWindow::settleGeometry()
+{
+    m_settlePending = false;
+    // A maximise or full screen of the window manager is never undone, whichever it announces
+    // first, its state or its size.
+    if (!isVisible() || isHeldByWindowManager())
+        return;
     // Hold the forced picture shape however the window was resized (a frame drag, the window
     // manager): height follows width, within the screen. The shape is a fixed point, so the
     // resize it causes changes nothing more.
-    if (!m_handle->forcedAspect || isFullScreen() || isMaximized())
-        return;
-    const QSize shape = forcedShape(width(), *m_handle->forcedAspect, roomOnScreen(), minimumSize());
-    if (shape != size())
-        olvex::fitWindowToScreen(*this, shape);
+    if (m_handle->forcedAspect) {
+        if (const QSize shape = forcedShape(width(), *m_handle->forcedAspect, roomOnScreen(), minimumSize()); shape != size()) {
+            resizeContent(shape);
+            return; // settles again once the new size is delivered
+        }
+    }
+    m_normalGeometry = geometry();
 }
 
 bool VideoPlayerWindow::pictureContains(const QPoint& point) const

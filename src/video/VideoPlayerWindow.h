@@ -58,6 +58,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -69,6 +70,23 @@ private:
     void refresh();
     // The usable area of the window's screen less its frame; empty without a screen.
     QSize roomOnScreen() const;
+    // The frame the window manager puts around the window, as last seen in the normal state:
+    // a full-screen window has none, and just after leaving full screen the window manager may
+    // not have put it back yet, so the one seen before stands in for it.
+    QMargins frameMarginsSeen() const;
+    // Whether the window manager holds the window's size: maximised, full screen or minimised,
+    // or a size that fills the screen or its usable area (its state may be announced later).
+    bool isHeldByWindowManager() const;
+    // Puts the window's frame at `frame`, within the usable area of its screen.
+    void placeFrame(const QRect& frame);
+    // Sizes the content to `content`, brought to the forced shape and kept within the usable
+    // area. While the window manager holds the window the size is kept for its return.
+    void resizeContent(QSize content);
+    // Once a resize or move has been delivered (the window manager may announce a new state
+    // just after its resize): in the normal state, brings the size to the forced shape and
+    // remembers the geometry to return to.
+    void scheduleSettle();
+    void settleGeometry();
     bool pictureContains(const QPoint& point) const;
     bool controlsContain(const QPoint& point) const;
 
@@ -88,6 +106,9 @@ private:
     olvex::OlvexWrappedText* m_preparingText = nullptr;
     olvex::OlvexWrappedText* m_problemText = nullptr;
     bool m_wasFullScreen = false;
+    mutable QMargins m_frameMargins; // as last seen in the normal state
+    QRect m_normalGeometry;          // the content's place in the normal state, to return to
+    bool m_settlePending = false;
 };
 
 } // namespace varnel

@@ -4,6 +4,7 @@
 #include "pages/NowPlayingPage.h"
 #include "pages/NowPlayingVideoLayout.h"
 #include "pages/NowPlayingVideoSource.h"
+#include "pages/OneLineLabel.h"
 #include "pages/QueuePlaylistCreator.h"
 #include "pages/QueueRowDelegate.h"
 #include "pages/RecentlyPlayedList.h"
@@ -18,6 +19,9 @@
 #include "transport/VarnelTransport.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QScrollArea>
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
@@ -304,6 +308,90 @@ TEST_F(NowPlayingPageTest, ABookmarkThatCouldNotBeSavedIsSaidUnderTheButtonAndTh
     const std::optional<BookmarkLedger> ledger = BookmarkStore::decode(readFile(file), &error);
     ASSERT_TRUE(ledger) << error.toStdString();
     EXPECT_EQ(ledger->markers(song(0).id).size(), 3u);
+}
+
+// The page's column, top to bottom, as far as it shows: nothing in it lies over the widget
+// above it, and the artwork tile keeps its exact size.
+::testing::AssertionResult stackedWithoutOverlap(NowPlayingPage& page)
+{
+    QWidget* column = page.musicColumn()->widget();
+    const QList<QWidget*> order{page.artwork(), page.titleLine(), page.artistLine(), page.problemLine(), page.transport(),
+                                page.crossfadeMenu()};
+    QList<QWidget*> shown;
+    for (QWidget* widget : order) {
+        if (widget->isVisibleTo(&page))
+            shown.append(widget);
+    }
+    if (const auto lines = column->findChildren<olvex::OlvexWrappedText*>(Qt::FindDirectChildrenOnly); !lines.isEmpty()) {
+        for (olvex::OlvexWrappedText* line : lines) {
+            if (line != page.problemLine() && line->isVisibleTo(&page))
+                shown.append(line); // the bookmarks' failed save, under the buttons
+        }
+    }
+    if (page.artwork()->size() != QSize(ArtworkView::kSide + 2 * ArtworkView::kShadowMargin, ArtworkView::kSide + 2 * ArtworkView::kShadowMargin)
+        || page.artwork()->tileRect().size() != QSize(ArtworkView::kSide, ArtworkView::kSide))
+        return ::testing::AssertionFailure() << "the artwork is " << page.artwork()->width() << " x " << page.artwork()->height();
+    int bottom = 0;
+    for (QWidget* widget : shown) {
+        const QRect placed(widget->mapTo(column, QPoint(0, 0)), widget->size());
+        if (placed.top() < bottom)
+            return ::testing::AssertionFailure() << widget->metaObject()->className() << " at y " << placed.top()
+                                                 << " lies over what ends at " << bottom;
+        if (placed.height() < widget->minimumSizeHint().height())
+            return ::testing::AssertionFailure() << widget->metaObject()->className() << " squeezed to " << placed.height();
+        bottom = placed.bottom() + 1;
+    }
+    if (bottom > column->height())
+        return ::testing::AssertionFailure() << "the column ends at " << column->height() << ", its content at " << bottom;
+    return ::testing::AssertionSuccess();
+}
+
+// At every window size down to the smallest (whose page is about 915 × 558), with the sound
+// server's problem and a failed bookmark save under the title, nothing is drawn over the
+// artwork or over anything else: the column scrolls where it must. A title too long for its
+// line ends in "…" and shows whole in its tooltip.
+TEST_F(NowPlayingPageTest, NothingLiesOverTheArtworkAtTheSmallestWindowWithTwoProblemsShowing)
+{
+    // The bookmarks' folder is a file: every save of a bookmark fails.
+    const QString data = shell.dir.file(QStringLiteral("data"));
+    QDir(data).removeRecursively();
+    QFile blocker(data);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QString longTitle = QStringLiteral("An Exceptionally Long Title That Should Not Fit Any Line Of This Page, However Wide");
+    Track track = song(0);
+    track.title = longTitle;
+    auto page = makePage(&playlists);
+    shell.output->failNextStart(QStringLiteral("no sound server (Connection refused)"));
+    shell.player->play({track}, 0);
+    settleHub();
+    QTest::mouseClick(page->bookmarkButton(), Qt::LeftButton);
+    settleHub();
+    ASSERT_FALSE(page->problemText().isEmpty());
+    ASSERT_TRUE(page->bookmarksProblemText().startsWith(QStringLiteral("Couldn't save bookmarks: ")))
+        << page->bookmarksProblemText().toStdString();
+
+    for (const QSize size : {QSize(1920, 1080), QSize(1135, 622), QSize(915, 558), QSize(700, 420)}) {
+        SCOPED_TRACE(size.width());
+        page->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(stackedWithoutOverlap(*page));
+        EXPECT_TRUE(shownWhole(labelShowing(*page, page->problemText())));
+        EXPECT_TRUE(shownWhole(labelShowing(*page, page->bookmarksProblemText())));
+        EXPECT_EQ(page->titleText(), longTitle);
+        EXPECT_TRUE(page->titleLine()->isElided());
+        EXPECT_TRUE(page->titleLine()->shownText().startsWith(QStringLiteral("An Exceptionally")))
+            << page->titleLine()->shownText().toStdString();
+        EXPECT_TRUE(page->titleLine()->shownText().endsWith(QStringLiteral("…")));
+        EXPECT_EQ(hoverToolTip(*page->titleLine()), longTitle);
+    }
+
+    // A title that fits shows whole, without a tooltip.
+    shell.player->play({song(1)}, 0);
+    settleHub();
+    EXPECT_EQ(page->titleLine()->shownText(), QStringLiteral("Copper Sky"));
+    EXPECT_TRUE(hoverToolTip(*page->titleLine()).isEmpty());
 }
 
 // --- Up Next ---------------------------------------------------------------------------

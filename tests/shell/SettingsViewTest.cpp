@@ -140,7 +140,27 @@ TEST_F(SettingsViewTest, WithoutAFeedTheUpdateControlsAreOffAndTheStatusSaysWhy)
     EXPECT_EQ(view.updateStatusLabel()->text(), QString::fromLatin1(AppUpdater::kOffStatus));
 }
 
-TEST_F(SettingsViewTest, ASwitchThatCouldNotBeSavedIsSaidFirstUntilTheNextChangeSavesIt)
+// Wherever the window manager puts the window, it ends within the screen's usable area, its
+// frame counted, and as tall as that area allows.
+TEST_F(SettingsViewTest, TheWindowStandsWithinTheUsableAreaWhereverItWasPut)
+{
+    accept();
+    for (const QPoint put : {QPoint(40, 60), QPoint(300, 400), QPoint(-50, -30)}) {
+        SCOPED_TRACE(put.y());
+        const auto view = makeView();
+        view->move(put);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        const QRect available = view->screen()->availableGeometry();
+        ASSERT_GT(view->contentHeight(), available.height());
+        EXPECT_TRUE(test::waitFor([&] { return available.contains(view->frameGeometry()); }, 10'000))
+            << view->frameGeometry().x() << "," << view->frameGeometry().y() << " " << view->frameGeometry().width()
+            << " x " << view->frameGeometry().height();
+        EXPECT_EQ(view->frameGeometry().height(), available.height());
+    }
+}
+
+TEST_F(SettingsViewTest, ASwitchThatCouldNotBeSavedIsSaidAboveTheSectionsUntilTheNextChangeSavesIt)
 {
     // The window's settings on a small disk of their own.
     test::SmallDisk disk(m_dir.file(QStringLiteral("settings")));
@@ -172,6 +192,16 @@ TEST_F(SettingsViewTest, ASwitchThatCouldNotBeSavedIsSaidFirstUntilTheNextChange
     const auto shown = std::find_if(labels.cbegin(), labels.cend(), [&](QLabel* label) { return label->text() == problem; });
     ASSERT_NE(shown, labels.cend());
     EXPECT_GE((*shown)->height(), (*shown)->heightForWidth((*shown)->width()));
+    // In view beside the switch at the sections' end, the sections scrolled there: it stands
+    // above them, not among them.
+    view.scrollArea()->ensureWidgetVisible(view.automaticChecksSwitch());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.scrollArea()->isAncestorOf(*shown));
+    const QRect problemPlace((*shown)->mapTo(&view, QPoint(0, 0)), (*shown)->size());
+    EXPECT_TRUE(view.rect().contains(problemPlace)) << problemPlace.y() << " of " << view.height();
+    const QRect switchPlace(view.automaticChecksSwitch()->mapTo(&view, QPoint(0, 0)), view.automaticChecksSwitch()->size());
+    EXPECT_TRUE(view.rect().contains(switchPlace)) << switchPlace.y() << " of " << view.height();
+    EXPECT_FALSE(problemPlace.intersects(switchPlace));
 
     disk.release();
     view.automaticChecksSwitch()->click();

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 
@@ -374,6 +375,97 @@ TEST_F(VideoWindowViews, AForcedShapeKeepsTheWindowWithinALaptopScreen)
         << window->width() << " x " << window->height();
     EXPECT_TRUE(shapeIs(16.0 / 9.0));
 }
+
+// What a window manager does when the user maximises the window or makes it full screen from
+// its title bar, and when the user leaves that state: it announces the state and sets the size,
+// in one order or the other.
+enum class WindowManagerOrder { StateFirst, SizeFirst };
+
+struct WindowManagerCase {
+    const char* name;
+    Qt::WindowState state;
+    WindowManagerOrder order;
+};
+
+class WindowManagerStates : public VideoWindowViews, public ::testing::WithParamInterface<WindowManagerCase> {
+protected:
+    // The window manager announces `state` (the platform has already taken it).
+    void announceState(Qt::WindowStates state)
+    {
+        const Qt::WindowStates before = window->windowState();
+        window->overrideWindowState(state);
+        QWindowStateChangeEvent change(before);
+        QCoreApplication::sendEvent(window.get(), &change);
+    }
+    // The window manager sets the content's size and place, and the window hears of it. (The
+    // offscreen platform keeps a frame on the screen, so a full-screen place moves by it.)
+    void setPlace(const QRect& place)
+    {
+        window->windowHandle()->setGeometry(place);
+        ASSERT_TRUE(test::waitFor([&] { return window->size() == place.size(); }));
+        QCoreApplication::processEvents();
+    }
+    void apply(WindowManagerOrder order, Qt::WindowStates state, const QRect& place)
+    {
+        if (order == WindowManagerOrder::StateFirst)
+            announceState(state);
+        setPlace(place);
+        if (order == WindowManagerOrder::SizeFirst)
+            announceState(state);
+        // Whatever the window does once the events are delivered.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+// With a forced 4:3 shape, a maximise or full screen of the window manager stays as the window
+// manager made it, and leaving it brings back the place the window had, even when the window
+// manager leaves that to the window.
+TEST_P(WindowManagerStates, AreNeverUndoneByAForcedShapeAndLeavingThemRestoresThePlace)
+{
+    const WindowManagerCase c = GetParam();
+    session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    session->popOut();
+    window->move(60, 50);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    session->setAspectMode(VideoAspectMode::Classic);
+    window->handle().resizeContent(QSize(640, 480));
+    ASSERT_TRUE(test::waitFor([&] { return window->size() == QSize(640, 480); }));
+    QCoreApplication::processEvents();
+    const QRect before = window->geometry();
+    const QRect available = window->screen()->availableGeometry();
+    const QRect held = c.state == Qt::WindowFullScreen ? window->screen()->geometry()
+                                                       : available.marginsRemoved(olvex::frameMargins(*window));
+
+    apply(c.order, c.state, held);
+    EXPECT_EQ(window->windowState(), Qt::WindowStates(c.state));
+    EXPECT_EQ(window->size(), held.size()) << window->width() << " x " << window->height();
+
+    // Leaving: the window manager announces the normal state and leaves the size to the window,
+    // or first puts the window back itself.
+    if (c.order == WindowManagerOrder::StateFirst) {
+        announceState(Qt::WindowNoState);
+    } else {
+        setPlace(before);
+        announceState(Qt::WindowNoState);
+    }
+    EXPECT_TRUE(test::waitFor([&] { return window->geometry() == before; }, 10'000))
+        << window->x() << "," << window->y() << " " << window->width() << " x " << window->height();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->windowState(), Qt::WindowNoState);
+    EXPECT_EQ(window->geometry(), before);
+    EXPECT_TRUE(available.contains(window->frameGeometry()));
+    EXPECT_EQ(session->presentation(), PlaybackPresentation::poppedOut());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowManagerStates,
+    ::testing::Values(WindowManagerCase{"MaximisedStateFirst", Qt::WindowMaximized, WindowManagerOrder::StateFirst},
+                      WindowManagerCase{"MaximisedSizeFirst", Qt::WindowMaximized, WindowManagerOrder::SizeFirst},
+                      WindowManagerCase{"FullScreenStateFirst", Qt::WindowFullScreen, WindowManagerOrder::StateFirst},
+                      WindowManagerCase{"FullScreenSizeFirst", Qt::WindowFullScreen, WindowManagerOrder::SizeFirst}),
+    [](const ::testing::TestParamInfo<WindowManagerCase>& info) { return std::string(info.param.name); });
 
 TEST(VideoWindowForcedShape, TheHeightFollowsTheWidthUnlessTheRoomIsTooShort)
 {
