@@ -53,6 +53,7 @@ public:
             return;
         ::kill(pid_t(m_process.processId()), SIGCONT);
         QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", m_point});
+        m_process.terminate(); // a lazy detach leaves gocryptfs serving what is still open
         m_process.waitForFinished(30000);
     }
     bool mounted() const { return m_mounted; }
