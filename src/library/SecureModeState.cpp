@@ -18,11 +18,8 @@ void SecureModeState::setActive(bool active)
 
 void SecureModeState::setPlaces(QStringList privateFolders, std::optional<QString> vaultPath)
 {
-    if (m_privateFolders == privateFolders && m_vaultPath == vaultPath)
-        return;
     m_privateFolders = std::move(privateFolders);
     m_vaultPath = std::move(vaultPath);
-    emit placesChanged();
 }
 
 QStringList SecureModeState::roots() const

@@ -48,8 +48,6 @@ public:
 
 signals:
     void isActiveChanged(bool active);
-    // After setPlaces changed the private folders or the vault's folder.
-    void placesChanged();
     // `varnelSecureModeWillClose`: observers drop what lies under `roots`.
     void willClose(const QStringList& roots);
     // After insertSessionArtifact added a file (Secure Mode keeps the list sealed on disk, so a

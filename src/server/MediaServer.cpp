@@ -1,6 +1,5 @@
 #include "server/MediaServer.h"
 
-#include "library/SecureModeState.h"
 #include "platform/AppPaths.h"
 #include "platform/KeychainStore.h"
 #include "platform/PowerAssertion.h"
@@ -15,6 +14,7 @@
 #include "server/ServerKeychain.h"
 #include "server/ServerListener.h"
 #include "server/WebAppPage.h"
+#include "secure/SecureMode.h"
 #include "secure/SecureVault.h"
 
 #include <QDir>
@@ -90,8 +90,9 @@ MediaServer& MediaServer::shared()
         // A stream whose source turns private ends at once: on Secure Mode's entry, a private
         // folder added, the vault mounted.
         const auto recheck = [made] { made->recheckStreams(); };
-        QObject::connect(&SecureModeState::shared(), &SecureModeState::isActiveChanged, made, recheck);
-        QObject::connect(&SecureModeState::shared(), &SecureModeState::placesChanged, made, recheck);
+        // SecureMode hands its places to the excluded roots' seam before this runs.
+        QObject::connect(&SecureMode::shared(), &SecureMode::isActiveChanged, made, recheck);
+        QObject::connect(&SecureMode::shared(), &SecureMode::changed, made, recheck);
         QObject::connect(&SecureVault::shared(), &SecureVault::changed, made, recheck);
         return made;
     }();

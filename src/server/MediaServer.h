@@ -40,8 +40,10 @@ struct HTTPRequest;
 // outside the private address ranges are closed unanswered; every route but "/pair",
 // "/icon.png" and "/manifest.webmanifest" needs the cookie of a paired device.
 //
-// Main thread only: listeners, connections and routing all run on its event loop. changed()
-// follows every change of the published state (isRunning … lastError).
+// Main thread only: listeners, connections and routing all run on its event loop; what a
+// request does on the file system runs on FileWork's workers and is answered back here (or
+// "Not available" after the bound). changed() follows every change of the published state
+// (isRunning … lastError).
 class MediaServer : public QObject {
     Q_OBJECT
 public:

@@ -203,5 +203,27 @@ TEST_F(MountedFolders, AStalledMountHoldsUpOnlyTheRequestsIntoIt)
     EXPECT_EQ(get(port(), "/file?path=" + encoded(media + "/near.mp3"), cookie).body, "near");
 }
 
+// Mounts over a folder named as the vault's cipher folder (or its older name), whoever mounted
+// them; the kernel's escapes decoded, optional fields skipped; no other mount.
+TEST(VaultMounts, TheMountTableNamesEveryMountOverAVaultFolder)
+{
+    TempDir temp;
+    const QString mountinfo = temp.write(
+        "mountinfo",
+        "25 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "36 25 0:32 / /run/user/1000/olvex-varnel/Secure\\040Vault\\0401 rw,nosuid,nodev - fuse.gocryptfs "
+        "/media/disk/.varnel.vault.sparsebundle rw,user_id=1000\n"
+        "37 25 0:33 / /tmp/other\\040run/v rw shared:5 master:1 - fuse.gocryptfs "
+        "/home/a/My\\040Disk/.varnel.vault.sparsebundle rw\n"
+        "38 25 0:34 / /mnt/legacy rw - fuse.gocryptfs /home/a/Secure\\040Vault.sparsebundle rw\n"
+        "39 25 0:35 / /mnt/plain rw - fuse.gocryptfs /home/a/cipher rw\n"
+        "40 25 0:36 / /mnt/near rw - fuse.gocryptfs /home/a/.varnel.vault.sparsebundle.old rw\n"
+        "41 25 0:37 / /mnt/.varnel.vault.sparsebundle rw - tmpfs tmpfs rw\n");
+    EXPECT_EQ(MountTable::mountPointsOver({QString::fromLatin1(SecureVault::kBundleName),
+                                           QString::fromLatin1(SecureVault::kLegacyBundleName)},
+                                          mountinfo),
+              QStringList({"/run/user/1000/olvex-varnel/Secure Vault 1", "/tmp/other run/v", "/mnt/legacy"}));
+}
+
 } // namespace
 } // namespace varnel::test
