@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<HTTPRequest::ByteRange> range = request->byteRange(fileSize);
         if (range && !(range->start >= 0 && range->start <= range->end && range->end <= fileSize - 1))
             std::abort();
+        // What "/file" answers: a partial answer is always a range inside the file.
+        const HTTPRequest::RangeAnswer answer = request->rangeAnswer(fileSize);
+        if (answer.kind == HTTPRequest::RangeAnswer::Kind::partial && !(range && *range == answer.range))
+            std::abort();
     }
     const std::map<QString, QString> cookies = request->cookies();
     for (const auto& [name, value] : cookies)

@@ -63,6 +63,22 @@ QStringList MountTable::mountPoints(const QString& mountinfoPath)
     return points;
 }
 
+QStringList MountTable::mountPointsOver(const QStringList& sourceNames, const QString& mountinfoPath)
+{
+    QStringList points;
+    for (const QList<QByteArray>& fields : mountLines(mountinfoPath)) {
+        // Optional fields end with a lone "-"; the type and the source follow it.
+        const qsizetype separator = fields.indexOf(QByteArray("-"), 6);
+        if (separator < 0 || separator + 2 >= fields.size())
+            continue;
+        const QString source = decodeField(fields[separator + 2]);
+        const QString name = source.mid(source.lastIndexOf(u'/') + 1);
+        if (sourceNames.contains(name))
+            points.append(decodeField(fields[4]));
+    }
+    return points;
+}
+
 std::optional<dev_t> MountTable::deviceOf(const QString& path, const QString& mountinfoPath)
 {
     const QString clean = cleanAbsolutePath(path);

@@ -23,6 +23,10 @@ public:
     // The device of the mount at `path` (field 3, "major:minor"; the files on it have it as
     // st_dev), the one listed last when several are stacked there; none when nothing is.
     static std::optional<dev_t> deviceOf(const QString& path, const QString& mountinfoPath = QString::fromLatin1(kSystemFile));
+    // The mount points of the mounts whose source (the field after " - " and the type: what
+    // gocryptfs names its cipher folder by) is a folder named one of `sourceNames`.
+    static QStringList mountPointsOver(const QStringList& sourceNames,
+                                       const QString& mountinfoPath = QString::fromLatin1(kSystemFile));
     // One escaped field decoded.
     static QString decodeField(const QByteArray& field);
 };

@@ -38,6 +38,15 @@ QString trimBlanks(QStringView text)
     return text.mid(begin, end - begin).toString();
 }
 
+std::optional<double> parseNumber(const QString& text)
+{
+    if (text.isEmpty() || text != text.trimmed())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
 std::optional<qint64> parseInteger(QStringView text)
 {
     qsizetype at = 0;
@@ -303,6 +312,23 @@ std::optional<HTTPRequest::ByteRange> HTTPRequest::byteRange(qint64 fileSize) co
     if (!suffix || *suffix <= 0)
         return std::nullopt;
     return ByteRange{std::max(fileSize - *suffix, qint64(0)), fileSize - 1};
+}
+
+HTTPRequest::RangeAnswer HTTPRequest::rangeAnswer(qint64 fileSize) const
+{
+    const auto found = headers.find(QStringLiteral("range"));
+    if (found == headers.end() || !found->second.startsWith(QLatin1String("bytes=")) || found->second.contains(u','))
+        return {};
+    if (const std::optional<ByteRange> range = byteRange(fileSize))
+        return {RangeAnswer::Kind::partial, *range};
+    // A first position that reads as a number at or past the end can't be satisfied.
+    const QStringView spec = QStringView(found->second).mid(6);
+    const qsizetype dash = spec.indexOf(u'-');
+    const QStringView first = dash < 0 ? spec : spec.first(dash);
+    const std::optional<qint64> start = first.isEmpty() ? std::nullopt : http_text::parseInteger(first);
+    if (start && *start >= 0 && *start >= fileSize)
+        return {RangeAnswer::Kind::unsatisfiable, {}};
+    return {};
 }
 
 } // namespace varnel

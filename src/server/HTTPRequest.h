@@ -31,6 +31,16 @@ struct HTTPRequest {
     };
     std::optional<ByteRange> byteRange(qint64 fileSize) const;
 
+    // How "/file" answers the "range" header for a file of `fileSize` bytes: the whole file
+    // (no header, one it can't use, or a list of ranges: never a 206 for only the first), the
+    // one range of byteRange, or nothing when the range starts at or past the end (416).
+    struct RangeAnswer {
+        enum class Kind { whole, partial, unsatisfiable };
+        Kind kind = Kind::whole;
+        ByteRange range; // for partial
+    };
+    RangeAnswer rangeAnswer(qint64 fileSize) const;
+
     // The header's value, or an empty string when it is absent.
     QString header(const QString& lowerCaseName) const;
 };
@@ -44,6 +54,8 @@ QStringList splitInTwo(QStringView text, QChar separator);
 QString trimBlanks(QStringView text);
 // A decimal integer with an optional sign and nothing else, inside the signed 64-bit range.
 std::optional<qint64> parseInteger(QStringView text);
+// A number in the C syntax as a whole ("12", "12.5", "1e3"); none for anything else.
+std::optional<double> parseNumber(const QString& text);
 // Percent-decodes `text`; none when an escape is broken or the bytes are not UTF-8.
 std::optional<QString> percentDecode(QStringView text);
 

@@ -11,6 +11,7 @@ QString HTTPResponse::reasonPhrase(int status)
     case 401: return QStringLiteral("Unauthorized");
     case 403: return QStringLiteral("Forbidden");
     case 404: return QStringLiteral("Not Found");
+    case 405: return QStringLiteral("Method Not Allowed");
     case 416: return QStringLiteral("Range Not Satisfiable");
     case 500: return QStringLiteral("Internal Server Error");
     case 503: return QStringLiteral("Service Unavailable");

@@ -82,7 +82,7 @@ void HttpConnection::sendAndClose(const QByteArray& head, const QByteArray& body
         return;
     m_state = State::sending;
     m_head = head;
-    m_body = body;
+    m_body = m_headOnly ? QByteArray() : body;
     m_timer.start(m_timeouts.sendIdleMs);
     pump();
 }
@@ -91,6 +91,11 @@ void HttpConnection::sendFileAndClose(const QByteArray& head, int fileDescriptor
 {
     if (m_state != State::answering && m_state != State::reading) {
         ::close(fileDescriptor);
+        return;
+    }
+    if (m_headOnly) {
+        ::close(fileDescriptor);
+        sendAndClose(head);
         return;
     }
     m_file = fileDescriptor;

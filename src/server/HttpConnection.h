@@ -45,6 +45,8 @@ public:
 
     // Closes at once, unanswered (closed() follows before this returns).
     void abort();
+    // The request was a HEAD: every answer sends its head alone, whatever body it names.
+    void setHeadOnly() { m_headOnly = true; }
 
     // Sends `head` then `body`, then closes. Only the first answer counts.
     void sendAndClose(const QByteArray& head, const QByteArray& body = {});
@@ -76,6 +78,7 @@ private:
     QSocketNotifier* m_readNotifier;
     QSocketNotifier* m_writeNotifier = nullptr; // made when a send first has to wait
     bool m_peerEnded = false;                   // the peer's end of sending was read
+    bool m_headOnly = false;
     QTimer m_timer;
     QByteArray m_request;
 

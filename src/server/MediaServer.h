@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProcessLock.h"
+#include "server/FileWork.h"
 #include "server/HLSSession.h"
 #include "server/HttpConnection.h"
 #include "server/MediaServerSources.h"
@@ -39,8 +40,10 @@ struct HTTPRequest;
 // outside the private address ranges are closed unanswered; every route but "/pair",
 // "/icon.png" and "/manifest.webmanifest" needs the cookie of a paired device.
 //
-// Main thread only: listeners, connections and routing all run on its event loop. changed()
-// follows every change of the published state (isRunning … lastError).
+// Main thread only: listeners, connections and routing all run on its event loop; what a
+// request does on the file system runs on FileWork's workers and is answered back here (or
+// "Not available" after the bound). changed() follows every change of the published state
+// (isRunning … lastError).
 class MediaServer : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +82,8 @@ public:
         // the folder whole (what servers that ended left in it).
         QString streamFolder;
         int streamIdleMs = HLSSession::kIdleMs; // a stream without requests this long stops
+        // How long a request's file-system work may take before it is answered "Not available".
+        int fileWorkBoundMs = FileWork::kBoundMs;
 
         // Where keepsMacAwake is stored; none keeps it in memory (true).
         UserDefaults* defaults = nullptr;
@@ -138,6 +143,10 @@ public:
     int openConnections() const { return int(m_connections.size()); }
     // The live HLS sessions (at most one).
     QList<HLSSession*> sessions() const { return m_sessions.values(); }
+    // Checks every stream's source against the roots as they stand and ends (files removed)
+    // each one that may no longer be served: called when the excluded roots grow (Secure Mode
+    // entered, a private folder added, the vault mounted).
+    void recheckStreams();
 
 signals:
     void changed();
@@ -152,33 +161,21 @@ private:
 
     void handlePair(const HTTPRequest& request, HttpConnection* connection);
     bool isAuthorized(const HTTPRequest& request) const;
-    void serveFile(const HTTPRequest& request, HttpConnection* connection);
     QJsonObject rootsJSON() const;
-    // The listing's text, written straight out: the route phones call most.
-    QByteArray listJSON(const QString& path) const;
-    QJsonObject resumeJSON(const HTTPRequest& request) const;
-    QJsonObject continueJSON() const;
     QJsonObject radioJSON() const;
-    void savePosition(const HTTPRequest& request);
-    // What a phone learns of one file, for the listing and the carry-on list.
-    struct FileFacts {
-        QString name;
-        QString path;
-        bool isVideo = false;
-        bool converts = false;
-        QString title;
-        QString contentType;
-        double duration = 0; // 0 when the library doesn't hold the file
-    };
-    // What the library holds of the file at `path`, if anything.
-    std::optional<MediaServerSources::TrackInfo> trackInfo(const QString& path) const;
-    // `plan` is the play decision of the file's own extension; `track` what trackInfo gave.
-    FileFacts fileFacts(const QString& path, const QString& name, bool isVideo, const PlaybackPlan& plan,
-                        const std::optional<MediaServerSources::TrackInfo>& track) const;
-    QJsonObject fileEntry(const FileFacts& facts) const;
+    // The routes that touch the file system: their work runs on m_fileWork, their answer on
+    // the main thread, or "Not available" (in each route's form) after the bound.
+    void serveFile(const HTTPRequest& request, HttpConnection* connection);
+    void listFolder(const QString& path, HttpConnection* connection);
+    void answerResume(const HTTPRequest& request, HttpConnection* connection);
+    void answerContinue(HttpConnection* connection);
+    void savePosition(const HTTPRequest& request, HttpConnection* connection);
     void startStream(const HTTPRequest& request, HttpConnection* connection);
     void serveStreamFile(const QString& path, HttpConnection* connection);
+    // What the library holds of the file at `path`, if anything.
+    std::optional<MediaServerSources::TrackInfo> trackInfo(const QString& path) const;
     void stopSessions();
+    void endSession(const QString& id);
     // Takes the stream folder's lock, first emptying the folder when no other server holds it.
     void takeStreamFolder();
 
@@ -201,10 +198,19 @@ private:
     qint64 now() const;
     QStringList servedRoots() const;
     QStringList excludedRoots() const;
-    served_paths::RealRoots realRoots() const; // resolved anew at each call
-    std::optional<QString> resolve(const QString& path) const;
+    // Makes, on a worker, the roots as they stand when this is called: the lists are read here
+    // on the main thread, the vault's mounts and every realpath there.
+    std::function<served_paths::RealRoots()> rootsForWork() const;
+    // The served root `path` is named in (longest first), the key of its file work; empty
+    // when it is named in none.
+    static QString workKey(const QString& path, const QStringList& servedRoots);
+    // Runs `work` on m_fileWork under `key`; `timedOut` answers `connection` when it takes too
+    // long. Answers for a connection that is gone by then are dropped.
+    void onFileWork(const QString& key, HttpConnection* connection, std::function<FileWork::Answer()> work,
+                    std::function<void(HttpConnection*)> timedOut);
     // Opens `file` (read only, close-on-exec) and checks what was opened, not its name: a
     // regular file inside `roots`, or `copy` itself when one is given. The descriptor, or -1.
+    // Worker.
     static int openServable(const served_paths::RealRoots& roots, const QString& file,
                             const std::optional<QString>& copy = std::nullopt);
 
@@ -221,6 +227,9 @@ private:
     QHash<QString, int> m_connectionsPerPeer;
     quint64 m_acceptCount = 0;
     QHash<QString, HLSSession*> m_sessions; // by id; owned
+    // The roots every session's source was named in, by session id: its stream files' key.
+    QHash<QString, QString> m_sessionKeys;
+    RootProbes m_probes;
     ProcessLock m_streamLock; // shared while running: the stream folder is in use
     QTimer m_lockoutTimer; // ends the lock-out's message
     QString m_lockoutMessage;
@@ -236,6 +245,7 @@ private:
     bool m_blockedByFirewall = false;
     bool m_isCheckingReach = false;
     QNetworkAccessManager* m_network = nullptr; // the reachability probes; made on first use
+    FileWork* m_fileWork; // a child: its answers stop when the server goes
 };
 
 } // namespace varnel

@@ -7,7 +7,10 @@
 #include "mediatools/ToolInstaller.h"
 #include "playback/BookmarksModel.h"
 #include "playback/HistoryModel.h"
+#include "secure/MountTable.h"
 #include "secure/SecureVault.h"
+
+#include <QFileInfo>
 
 namespace varnel {
 
@@ -16,9 +19,11 @@ MediaServerSources MediaServerSources::librarySources()
     MediaServerSources sources;
     sources.servedRoots = [] { return LibraryModel::shared().watchedFolders(); };
     sources.excludedRoots = [] {
-        // Secure Mode's folders and mounted vault, the vault's mount points and its disk image.
+        // Secure Mode's folders and mounted vault, the folder of every mount point the vault
+        // may use ("Secure Vault", "Secure Vault 1", …, whichever process mounts it) and its
+        // disk image.
         QStringList roots = SecureModeState::shared().roots();
-        roots.append(SecureVault::mountPoint());
+        roots.append(QFileInfo(SecureVault::mountPoint()).path());
         const SecureVault& vault = SecureVault::shared();
         if (vault.mountedPath())
             roots.append(*vault.mountedPath());
@@ -27,6 +32,10 @@ MediaServerSources MediaServerSources::librarySources()
                 roots.append(*bundle);
         }
         return roots;
+    };
+    sources.vaultMounts = [] {
+        return MountTable::mountPointsOver({QString::fromLatin1(SecureVault::kBundleName),
+                                            QString::fromLatin1(SecureVault::kLegacyBundleName)});
     };
     sources.secureModeActive = [] { return SecureModeState::shared().isActive(); };
     sources.track = [](const QString& path) -> std::optional<TrackInfo> {

@@ -10,7 +10,8 @@ namespace varnel {
 
 // What the media server reads of the rest of the player, asked anew at every request so a
 // change counts at once. Each is a function so tests serve a folder of their own; the
-// application's are librarySources(). Main thread.
+// application's are librarySources(). Main thread, but for those marked "any thread": the
+// request's file work calls them on its workers.
 struct MediaServerSources {
     struct TrackInfo {
         QString title;
@@ -30,12 +31,16 @@ struct MediaServerSources {
 
     // The watched folders, in the library's order.
     std::function<QStringList()> servedRoots;
-    // Folders never served: the vault's mount point and disk image, Secure Mode's folders.
+    // Folders never served: the folder of the vault's mount points, the vault's disk image,
+    // Secure Mode's folders and mounted vault.
     std::function<QStringList()> excludedRoots;
+    // Any thread: the mount points the mount table shows over a vault of this program, whatever
+    // process mounted them and wherever (another runtime folder, another session). Never served.
+    std::function<QStringList()> vaultMounts;
     std::function<bool()> secureModeActive;
     // The library's title and duration for a file path, if the library holds it.
     std::function<std::optional<TrackInfo>(const QString&)> track;
-    // The converted MP4 copy of a file, if one exists.
+    // Any thread: the converted MP4 copy of a file, if one exists.
     std::function<std::optional<QString>(const QString&)> convertedCopy;
     // The ordinary play history, newest first (never Secure Mode's private one).
     std::function<QList<HistoryItem>()> history;

@@ -80,38 +80,52 @@ bool isAtOrBelow(const QString& path, const QString& root)
     return !root.isEmpty() && (path == root || liesBelow(path, root));
 }
 
-bool holdsControlCharacter(const QString& text)
+} // namespace
+
+bool holdsControlCharacter(QStringView text)
 {
+    // C0, DEL and C1 (U+0080–U+009F): none belongs in a name a phone is shown or may ask for.
     for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
             return true;
     return false;
 }
 
-QStringList realServedRoots(const QStringList& roots)
+namespace {
+
+std::optional<QString> resolveRoot(const RootResolver& resolver, const QString& root)
+{
+    return resolver ? resolver(root) : std::optional(realPath(root));
+}
+
+QStringList realServedRoots(const QStringList& roots, const RootResolver& resolver)
 {
     QStringList real;
     for (const QString& root : roots) {
         if (root.isEmpty() || holdsControlCharacter(root))
             continue;
-        if (const QString resolved = realPath(root); !resolved.isEmpty())
-            real << standardForm(resolved);
+        // A root that doesn't answer is served by no request until it does.
+        if (const std::optional<QString> resolved = resolveRoot(resolver, root); resolved && !resolved->isEmpty())
+            real << standardForm(*resolved);
     }
     return real;
 }
 
-QStringList realExcludedRoots(const QStringList& roots)
+// False when an excluded root didn't answer: where it leads is unknown, so nothing is served.
+bool realExcludedRoots(const QStringList& roots, const RootResolver& resolver, QStringList& real)
 {
-    QStringList real;
     for (const QString& root : roots) {
         if (root.isEmpty() || holdsControlCharacter(root))
             continue;
-        if (const QString resolved = realPath(root); !resolved.isEmpty())
-            real << excludable(resolved);
+        const std::optional<QString> resolved = resolveRoot(resolver, root);
+        if (!resolved)
+            return false;
+        if (!resolved->isEmpty())
+            real << excludable(*resolved);
         // An excluded folder that is not there now (an unmounted vault) stays excluded by name.
         real << excludable(root);
     }
-    return real;
+    return true;
 }
 
 bool isExcluded(const QString& path, const QStringList& excluded)
@@ -179,10 +193,10 @@ QString realPath(const QString& path)
     return decodedExactly(QByteArray(fallback));
 }
 
-RealRoots::RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots)
-    : m_served(realServedRoots(servedRoots))
-    , m_excluded(realExcludedRoots(excludedRoots))
+RealRoots::RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots, const RootResolver& resolver)
 {
+    if (realExcludedRoots(excludedRoots, resolver, m_excluded))
+        m_served = realServedRoots(servedRoots, resolver);
 }
 
 std::optional<QString> RealRoots::resolve(const QString& requested) const

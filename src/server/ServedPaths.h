@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace varnel {
@@ -22,13 +23,22 @@ QString standardForm(const QString& path);
 // with a precomposed letter, as it is to the file system. Every non-empty path lies below "/".
 bool isUnder(const QString& path, const QString& root);
 
+// Whether `text` holds a control character: C0, DEL or C1 (U+0080–U+009F). No route serves,
+// lists or reads a name that holds one.
+bool holdsControlCharacter(QStringView text);
+
+// Where a root really leads (realPath below), or none when its disk didn't answer in time.
+using RootResolver = std::function<std::optional<QString>(const QString& root)>;
+
 // The served and excluded roots of one moment, each taken through realpath once, so a request
 // that checks many paths (a listing checks each subfolder and the parent) resolves every root
 // a single time. Made anew for each request: a link anywhere along a root may change between
 // requests, and only realpath would notice.
 class RealRoots {
 public:
-    RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots);
+    // Each root goes through `resolver` (realPath when none is given). A served root that
+    // doesn't answer is left out; an excluded one that doesn't answer leaves nothing served.
+    RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots, const RootResolver& resolver = {});
 
     // A requested path in standard form and where it really leads.
     struct Resolved {

@@ -47,9 +47,20 @@ TEST_F(FileServing, SendsTheWholeFileOrOneRange)
         qint64 end;
     };
     const Case cases[] = {{"bytes=0-99", 206, 0, 99},      {"bytes=-500", 206, 500, 999},
-                          {"bytes=990-", 206, 990, 999},   {"bytes=1000-", 200, 0, 999},
-                          {"bytes=oops", 200, 0, 999},     {"bytes=5-4", 200, 0, 999}};
+                          {"bytes=990-", 206, 990, 999},   {"bytes=oops", 200, 0, 999},
+                          {"bytes=5-4", 200, 0, 999},      {"bytes=0-99,200-299", 200, 0, 999},
+                          {"bytes=1000-,0-5", 200, 0, 999}, {"bytes=1000-", 416, 0, -1},
+                          {"bytes=1000-1005", 416, 0, -1}, {"bytes=5000-", 416, 0, -1}};
     for (const Case& c : cases) {
+        if (c.status == 416) {
+            // Nothing of the file lies there: no body, and where the file ends.
+            const ServerAnswer answer = file(media + "/clip.mp4", c.range);
+            EXPECT_EQ(answer.status, 416) << c.range.constData();
+            EXPECT_EQ(answer.header("Content-Range"), "bytes */1000") << c.range.constData();
+            EXPECT_EQ(answer.header("Content-Length"), "0") << c.range.constData();
+            EXPECT_TRUE(answer.body.isEmpty()) << c.range.constData();
+            continue;
+        }
         const ServerAnswer answer = file(media + "/clip.mp4", c.range);
         EXPECT_EQ(answer.status, c.status) << c.range.constData();
         EXPECT_EQ(answer.body, bytes.mid(c.start, c.end - c.start + 1)) << c.range.constData();

@@ -184,7 +184,7 @@ TEST(HTTPResponseReason, NamesTheStatusesTheServerUses)
                                                  {401, "Unauthorized"}, {403, "Forbidden"},
                                                  {404, "Not Found"},    {416, "Range Not Satisfiable"},
                                                  {500, "Internal Server Error"}, {503, "Service Unavailable"},
-                                                 {405, "OK"},           {0, "OK"}};
+                                                 {405, "Method Not Allowed"}, {418, "OK"}, {0, "OK"}};
     for (const auto& [status, phrase] : cases)
         EXPECT_EQ(HTTPResponse::reasonPhrase(status), QString::fromUtf8(phrase)) << status;
 }

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -54,13 +55,44 @@ TEST_F(MediaServerRoutes, PairedCookieOpensTheRoutesAndPathsMatchExactly)
         EXPECT_EQ(answer.status, 404) << target;
         EXPECT_EQ(answer.body, "Not found") << target;
     }
-    // Any method word is served like GET, body included.
-    for (const QByteArray method : {"POST", "HEAD", "delete"}) {
-        const ServerAnswer answer =
-            exchange(port(), {method + " /api/roots HTTP/1.1\r\nCookie: " + cookie.toUtf8() + "\r\n\r\n"});
-        EXPECT_EQ(answer.status, 200) << method.constData();
-        EXPECT_EQ(answer.body, roots.body) << method.constData();
+    // HEAD gets GET's head alone; a route that would change something is no route for HEAD,
+    // and other methods get 405.
+    struct Case {
+        QByteArray method;
+        QByteArray target;
+        int status;
+        QString allow;
+    };
+    temp.write("media/clip.mp4", QByteArray(5000, 'x'));
+    temp.write("media/film.mkv", "mkv");
+    const QByteArray clip = "/file?path=" + QUrl::toPercentEncoding(media + "/clip.mp4");
+    const QByteArray film = "/hls?path=" + QUrl::toPercentEncoding(media + "/film.mkv");
+    const Case cases[] = {
+        {"HEAD", "/api/roots", 200, {}},
+        {"head", clip, 200, {}},
+        {"HEAD", "/nothing", 404, {}},
+        {"HEAD", film, 405, "GET"},
+        {"HEAD", "/api/position?path=x&t=40", 405, "GET"},
+        {"HEAD", "/pair?code=000000", 405, "GET"},
+        {"POST", "/api/roots", 405, "GET, HEAD"},
+        {"DELETE", clip, 405, "GET, HEAD"},
+        {"delete", "/api/position?path=x&t=40", 405, "GET"},
+        {"PUT", film, 405, "GET"},
+        {"OPTIONS", "/", 405, "GET, HEAD"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray request = c.method + " " + c.target + " HTTP/1.1\r\nCookie: " + cookie.toUtf8() + "\r\n\r\n";
+        const ServerAnswer answer = exchange(port(), {request});
+        EXPECT_EQ(answer.status, c.status) << c.method.constData() << " " << c.target.constData();
+        EXPECT_EQ(answer.header("Allow"), c.allow) << c.method.constData() << " " << c.target.constData();
+        if (c.status == 405)
+            continue;
+        const ServerAnswer asGet = get(port(), QString::fromUtf8(c.target), cookie);
+        EXPECT_TRUE(answer.body.isEmpty()) << c.target.constData();
+        EXPECT_EQ(answer.header("Content-Length").toLongLong(), asGet.body.size()) << c.target.constData();
+        EXPECT_EQ(answer.header("Content-Type"), asGet.header("Content-Type")) << c.target.constData();
     }
+    EXPECT_TRUE(server->sessions().isEmpty()); // HEAD started no conversion
 }
 
 TEST_F(MediaServerRoutes, UnreadableRequestsGetBadRequest)

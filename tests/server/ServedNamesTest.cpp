@@ -72,7 +72,7 @@ TEST_F(ServedNames, TheListingShowsOnlyWhatTheRoutesServe)
     temp.write("media/plain.mp4", "plain");
     temp.write("media/Folder/inner.mp3", "inner");
     temp.write("outside/secret.mp4", "secret");
-    for (const char* name : {"line\nfeed.mp4", "carriage\rreturn.mp3", "both\r\n.m4a", "tab\tname.mp4"}) {
+    for (const char* name : {"line\nfeed.mp4", "carriage\rreturn.mp3", "both\r\n.m4a", "tab\tname.mp4", "next\u0085line.mp4"}) {
         QFile written(media + u'/' + QString::fromUtf8(name));
         ASSERT_TRUE(written.open(QIODevice::WriteOnly)) << name;
         written.write("x");
@@ -104,7 +104,7 @@ TEST_F(ServedNames, TheListingShowsOnlyWhatTheRoutesServe)
         EXPECT_EQ(names(listing(path)["files"]), QStringList{"inner.mp3"}) << path.toStdString();
     }
     // What was left out is refused by name too.
-    for (const char* name : {"line\nfeed.mp4", "carriage\rreturn.mp3", "pipe.mp4", "escape.mp4"})
+    for (const char* name : {"line\nfeed.mp4", "carriage\rreturn.mp3", "next\u0085line.mp4", "pipe.mp4", "escape.mp4"})
         EXPECT_EQ(file(media + u'/' + QString::fromUtf8(name)).status, 404) << name;
     EXPECT_EQ(listing(media + "/Line\nBreak")["error"].toString(), "Not available");
 }

@@ -108,9 +108,51 @@ TEST_F(Streaming, StartsAConversionAndServesItsPlaylist)
     EXPECT_EQ(get(port(), "/hls/" + id + "/seg0000.ts", cookie).status, 503);  // not written yet
     EXPECT_EQ(get(port(), "/hls/" + id + "/..", cookie).status, 503);
     EXPECT_EQ(get(port(), "/hls/" + id + "/a..b", cookie).status, 503);
+    // A control byte would cut the name short when it is opened: never the playlist.
+    for (const char* name : {"index.m3u8%00", "index.m3u8%00.ts", "index.m3u8%01", "index.m3u8%C2%85"}) {
+        const ServerAnswer refused = get(port(), "/hls/" + id + "/" + name, cookie);
+        EXPECT_EQ(refused.status, 503) << name;
+        EXPECT_NE(refused.body, "#EXTM3U\n") << name;
+    }
     EXPECT_EQ(get(port(), "/hls/" + id, cookie).body, "Session gone");
     EXPECT_EQ(get(port(), "/hls/" + id + "/index.m3u8/x", cookie).status, 404);
     EXPECT_EQ(get(port(), "/hls/nosuchsession/index.m3u8", cookie).status, 404);
+}
+
+// A stream of a folder that turns private stops answering at once: every request for its files
+// checks its source, and a recheck (Secure Mode entered, a folder added, the vault mounted)
+// ends it with its files.
+TEST_F(Streaming, AStreamOfAFolderThatTurnsPrivateStops)
+{
+    temp.write("media/Private/clip.mkv", "mkv");
+    QStringList excluded{vault};
+    server->stop();
+    options.sources.excludedRoots = [&excluded] { return excluded; };
+    start();
+    cookie = pair();
+
+    for (const bool byRecheck : {false, true}) {
+        excluded = QStringList{vault};
+        const ServerAnswer answer = hls(media + "/Private/clip.mkv");
+        ASSERT_EQ(answer.status, 302);
+        const QString location = answer.header("Location");
+        const QString id = location.section(u'/', 2, 2);
+        ASSERT_TRUE(waitFor([&] { return get(port(), location, cookie).status == 200; }));
+        const QString folder = streams + u'/' + id;
+        ASSERT_TRUE(QFileInfo::exists(folder));
+
+        excluded << media + "/Private";
+        if (byRecheck) {
+            server->recheckStreams();
+            ASSERT_TRUE(waitFor([&] { return server->sessions().isEmpty(); }));
+        }
+        const ServerAnswer playlist = get(port(), location, cookie);
+        EXPECT_EQ(playlist.status, 404) << byRecheck;
+        EXPECT_EQ(playlist.body, "Session gone") << byRecheck;
+        EXPECT_TRUE(server->sessions().isEmpty()) << byRecheck;
+        EXPECT_FALSE(QFileInfo::exists(folder)) << byRecheck;
+        EXPECT_EQ(hls(media + "/Private/clip.mkv").status, 404) << byRecheck;
+    }
 }
 
 TEST_F(Streaming, StartTimesAndAudioArguments)

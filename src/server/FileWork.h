@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace varnel {
+
+// Where the media server's file-system work runs: resolving, checking, opening and listing
+// what a phone names never happens on the main thread, so a disk that stops answering (a
+// network share gone, a FUSE process stopped) holds up only the requests into it, never the
+// other requests, the window or quitting.
+//
+// Each piece of work names a key: the watched folder its path lies in. At most kPerKey pieces
+// of one key run at once and the rest wait their turn, and the pool has kPerKey threads for
+// each key with work running: a folder on a stalled disk can hold at most kPerKey threads
+// (plus one per root stuck in RootProbes below), however often a phone asks into it, and every
+// other folder still gets threads of its own. What goes through a link into another disk
+// counts under the folder it was named in: a stall behind a link holds that folder's turns.
+// A piece stuck in the kernel can't be stopped; its thread is left to it (unjoined_pool), so
+// quitting never waits for it.
+//
+// Work that hasn't answered within the bound, counted from when it was asked for (waiting its
+// turn included), is answered by its `timedOut` instead; a late answer is dropped, and what it
+// holds must let go of itself (descriptors in owning wrappers).
+//
+// Main thread, but for the work itself.
+class FileWork : public QObject {
+public:
+    static constexpr int kPerKey = 2;
+    static constexpr int kBoundMs = 5000;
+    // What a piece of work gives back: run on the main thread when it came in time.
+    using Answer = std::function<void()>;
+
+    explicit FileWork(int boundMs = kBoundMs, QObject* parent = nullptr);
+    ~FileWork() override;
+
+    void run(const QString& key, std::function<Answer()> work, std::function<void()> timedOut);
+    // Work asked for and not answered yet (in time or late).
+    int pending() const { return int(m_jobs.size()); }
+
+private:
+    struct Job {
+        QString key;
+        std::function<Answer()> work;
+        std::function<void()> timedOut;
+        bool running = false;
+        bool expired = false;
+    };
+    struct Mailbox;
+
+    void dispatch(const QString& key);
+    void expire(quint64 id);
+    void finished(quint64 id, Answer answer);
+
+    int m_boundMs;
+    QThreadPool* m_pool;
+    std::shared_ptr<Mailbox> m_mailbox;
+    QHash<quint64, Job> m_jobs;
+    QHash<QString, std::deque<quint64>> m_waiting;
+    QHash<QString, int> m_running;
+    quint64 m_nextId = 0;
+};
+
+// The real paths of the served and excluded roots as every request resolves them anew, with
+// one resolution of a root at a time: a request that finds a root being resolved by another
+// takes that answer, and when it has taken kStallMs the root counts as not answering (none),
+// without a wait. So a root on a stalled disk costs the one thread stuck in it, and every later
+// request goes on at once, without that root, until the disk answers again. Any thread.
+class RootProbes {
+public:
+    static constexpr int kStallMs = 1000;
+
+    explicit RootProbes(int stallMs = kStallMs);
+    // served_paths::realPath of `root` (empty when it isn't there), or none when it didn't answer.
+    std::optional<QString> resolve(const QString& root) const;
+
+private:
+    struct InFlight;
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::chrono::milliseconds m_stall;
+};
+
+} // namespace varnel
