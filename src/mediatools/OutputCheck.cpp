@@ -93,6 +93,37 @@ QString OutputCheck::fullDiskText()
     return QString::fromLocal8Bit(std::strerror(ENOSPC));
 }
 
+std::optional<OutputCheck::Problem> OutputCheck::copyProblemBlocking(const QString& ffprobe, const QString& output,
+                                                                     const Expected& expected)
+{
+    using Kind = Problem::Kind;
+    const std::optional<Measured> source = countBlocking(ffprobe, expected.sources.first());
+    const std::optional<Measured> copy = countBlocking(ffprobe, output);
+    if (!copy)
+        return problemAt(output, Kind::Unreadable, QStringLiteral("The written file can't be read back."));
+    if (!source) {
+        // The source can't be read back either: the copy is held to what any output is.
+        Expected any = expected;
+        any.sources.clear();
+        any.margin = Margin::reencode;
+        return problemBlocking(ffprobe, output, any);
+    }
+    if ((source->audio || expected.audio) && !copy->audio)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file has no sound."));
+    if ((source->video || expected.video) && !copy->video)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file has no picture."));
+    if (!copy->audio && !copy->video)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file holds no sound or picture."));
+    if (copy->soundPackets < source->soundPackets - kCopyPacketTolerance
+        || copy->picturePackets < source->picturePackets - kCopyPacketTolerance) {
+        return problemAt(output, Kind::TooShort,
+                         QStringLiteral("The written file is incomplete: it holds %1 of its source's %2 packets.")
+                             .arg(copy->soundPackets + copy->picturePackets)
+                             .arg(source->soundPackets + source->picturePackets));
+    }
+    return std::nullopt;
+}
+
 QString OutputCheck::runFailureText(const QString& output, const QString& text)
 {
     if (reportsFullDisk(text.toUtf8()) || fileSystemFull(output))
@@ -109,6 +140,9 @@ std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& 
         return problemAt(output, Kind::Unreadable, QStringLiteral("ffmpeg wrote nothing."));
     if (isCaf(output) && !cafIsWhole(output))
         return problemAt(output, Kind::TooShort, QStringLiteral("The written file is incomplete."));
+    // A stream copy is held to its source's packet counts, which needs no line per packet.
+    if (expected.margin == Margin::copy && expected.leastSeconds <= 0 && expected.sources.size() == 1)
+        return copyProblemBlocking(ffprobe, output, expected);
     const std::optional<Measured> measured = measureBlocking(ffprobe, output);
     if (!measured)
         return problemAt(output, Kind::Unreadable, QStringLiteral("The written file can't be read back."));

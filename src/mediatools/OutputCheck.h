@@ -75,9 +75,16 @@ public:
         bool audio = false;
         bool video = false;
         double seconds = 0; // from the first start to the last end of its sound and picture
+        qint64 soundPackets = 0;
+        qint64 picturePackets = 0;
+        bool timed = true; // false: only counted (countBlocking), the spans unknown
         // From the first start to the last end of the kinds asked for.
         double secondsOf(bool withSound, bool withPicture) const;
     };
+
+    // How many packets a stream copy may lack per kind of stream: a container's rounding at
+    // its edges, never a cut, which loses at least a write's worth.
+    static constexpr qint64 kCopyPacketTolerance = 2;
 
     // How far a stream copy may fall short of its source: timestamps' rounding, never a frame.
     static constexpr double kCopyToleranceSeconds = 0.05;
@@ -102,8 +109,16 @@ public:
     // the guard's verdict), or the header alone of a whole PCM CAF file. Kept per file
     // identity (InputVerdicts::Identity): an unchanged file is read once.
     static std::optional<Measured> measureBlocking(const QString& ffprobe, const QString& file);
+    // The streams and packet counts of `file` without their times: what a stream copy's
+    // output is held to against its source's counts. Cheaper than measureBlocking (ffprobe
+    // prints no line per packet); kept per identity as measureBlocking's are.
+    static std::optional<Measured> countBlocking(const QString& ffprobe, const QString& file);
     // The problem with `output`, or none when it is whole.
     static std::optional<Problem> problemBlocking(const QString& ffprobe, const QString& output, const Expected& expected);
+    // problemBlocking for a stream copy of one source: the same kinds of streams, and as many
+    // packets of each kind (within kCopyPacketTolerance).
+    static std::optional<Problem> copyProblemBlocking(const QString& ffprobe, const QString& output,
+                                                      const Expected& expected);
     // The problem with an HLS output: the playlist at `playlist` and the segments it lists.
     static std::optional<Problem> hlsProblem(const QString& playlist);
 

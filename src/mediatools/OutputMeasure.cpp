@@ -77,6 +77,7 @@ MeasuredFiles& measuredFiles()
 struct StreamTicks {
     qint64 first = std::numeric_limits<qint64>::max();
     qint64 last = std::numeric_limits<qint64>::min();
+    qint64 packets = 0;
     bool any = false;
 };
 
@@ -142,13 +143,14 @@ void widen(OutputCheck::Span* span, double start, double end)
 }
 
 // The measure from ffprobe's compact output (no keys): "packet|stream|pts|dts|duration…",
-// then "stream|index|type|time base|attached picture", then "format|names".
+// then "stream|index|type|time base|attached picture" ("…|time base|packets|attached
+// picture" when only counted), then "format|names".
 struct Parsed {
     Measured measured;
     QByteArray formatNames;
 };
 
-Parsed parseCompact(const QByteArray& output)
+Parsed parseCompact(const QByteArray& output, bool timed)
 {
     QHash<int, StreamTicks> ticks;
     Parsed parsed;
@@ -176,16 +178,24 @@ Parsed parseCompact(const QByteArray& output)
                 stream_.last = std::max(stream_.last, start + std::max<qint64>(0, length));
                 stream_.any = true;
             }
+            if (hasStream)
+                ++ticks[int(stream)].packets;
         } else if (fieldIs(fields, 0, "stream") && fields.count >= 4) {
             const int index = field(fields, 1).toInt();
             const QByteArray type = field(fields, 2);
             const bool audio = type == "audio";
-            const bool video = type == "video" && field(fields, 4) != "1";
+            // Counted streams carry their count before the attached picture's flag.
+            const bool video = type == "video" && field(fields, timed ? 4 : 5) != "1";
             const double unit = timeBaseSeconds(field(fields, 3));
             const StreamTicks stream = ticks.value(index);
             if ((audio || video) && stream.any && unit > 0)
                 widen(audio ? &parsed.measured.sound : &parsed.measured.picture, double(stream.first) * unit,
                       double(stream.last) * unit);
+            const qint64 counted = timed ? stream.packets : field(fields, 4).toLongLong();
+            if (audio)
+                parsed.measured.soundPackets += counted;
+            if (video)
+                parsed.measured.picturePackets += counted;
             parsed.measured.audio = parsed.measured.audio || audio;
             parsed.measured.video = parsed.measured.video || video;
         } else if (fieldIs(fields, 0, "format") && fields.count >= 2) {
@@ -248,30 +258,50 @@ std::optional<Measured> pcmCafMeasure(const QString& path)
     return std::nullopt;
 }
 
-std::optional<Measured> readMeasure(const QString& ffprobe, const QString& file, const Identity& identity)
+std::optional<Measured> readMeasure(const QString& ffprobe, const QString& file, const Identity& identity, bool timed)
 {
     if (std::optional<Measured> caf = pcmCafMeasure(file))
         return caf;
     // One pass over the file, kept to the local demuxers as the input guard's probe is: each
-    // packet's stream and times in ticks, then the streams, then the container's names.
-    const std::optional<QStringList> arguments = MediaInputGuard::localProbe(
-        {"-v", "error", "-show_entries",
-         "format=format_name:stream=index,codec_type,time_base:stream_disposition=attached_pic:packet=stream_index,pts,"
-         "dts,duration",
-         "-of", "compact=nk=1", file});
+    // packet's stream and times in ticks (or only their count), then the streams, then the
+    // container's names.
+    const QStringList entries = timed
+        ? QStringList{"-show_entries", "format=format_name:stream=index,codec_type,time_base:stream_disposition="
+                                       "attached_pic:packet=stream_index,pts,dts,duration"}
+        : QStringList{"-count_packets", "-show_entries",
+                      "format=format_name:stream=index,codec_type,time_base,nb_read_packets:stream_disposition="
+                      "attached_pic"};
+    const std::optional<QStringList> arguments =
+        MediaInputGuard::localProbe(QStringList{"-v", "error"} + entries + QStringList{"-of", "compact=nk=1", file});
     if (!arguments)
         return std::nullopt;
     const std::optional<QByteArray> output =
         ToolProcess::captureBlocking(ffprobe, *arguments, ToolProcess::ExitRule::requireSuccess, kReadBounds);
     if (!output)
         return std::nullopt;
-    const Parsed parsed = parseCompact(*output);
+    const Parsed parsed = parseCompact(*output, timed);
     // The container it was read as is the guard's verdict on this file too.
     if (const std::optional<QString> format = MediaInputGuard::inputFormat(parsed.formatNames))
         InputVerdicts::remember(file, identity, *format);
     else
         return std::nullopt;
-    return parsed.measured;
+    Measured measured = parsed.measured;
+    measured.timed = timed;
+    return measured;
+}
+
+std::optional<Measured> measure(const QString& ffprobe, const QString& file, bool timed)
+{
+    const std::optional<Identity> identity = InputVerdicts::identify(file);
+    if (!identity)
+        return std::nullopt;
+    if (std::optional<Measured> known = measuredFiles().find(*identity); known && (known->timed || !timed))
+        return known;
+    std::optional<Measured> measured = readMeasure(ffprobe, file, *identity, timed);
+    // Kept only when the file is still what was read.
+    if (measured && InputVerdicts::identify(file) == identity)
+        measuredFiles().keep(*identity, *measured);
+    return measured;
 }
 
 } // namespace
@@ -288,16 +318,12 @@ double OutputCheck::Measured::secondsOf(bool withSound, bool withPicture) const
 
 std::optional<OutputCheck::Measured> OutputCheck::measureBlocking(const QString& ffprobe, const QString& file)
 {
-    const std::optional<Identity> identity = InputVerdicts::identify(file);
-    if (!identity)
-        return std::nullopt;
-    if (std::optional<Measured> known = measuredFiles().find(*identity))
-        return known;
-    std::optional<Measured> measured = readMeasure(ffprobe, file, *identity);
-    // Kept only when the file is still what was read.
-    if (measured && InputVerdicts::identify(file) == identity)
-        measuredFiles().keep(*identity, *measured);
-    return measured;
+    return measure(ffprobe, file, true);
+}
+
+std::optional<OutputCheck::Measured> OutputCheck::countBlocking(const QString& ffprobe, const QString& file)
+{
+    return measure(ffprobe, file, false);
 }
 
 } // namespace varnel
