@@ -2,8 +2,16 @@
 // - a conversion through FFmpegRunner (progress pipe parsed as it arrives, error tail kept)
 //   against the same ffmpeg command run bare;
 // - the key-frame list of a long video's packet list (200,000 packets, about two hours at
-//   25 frames a second) against awk and sort over the same text.
+//   25 frames a second) against awk and sort over the same text;
+// - tag_write: TagEditor::write of a 30-minute 32 kb/s MP3 (a new title, the file rewritten,
+//   read back whole and renamed into place), again on the file it wrote before, against the
+//   editor's ffmpeg command run bare and the rename;
+// - decode_into_cache: FFmpegDecoder::decode of a 5-minute MP3 into the decode cache (read
+//   back whole), the cached copy removed between runs, against the decoder's ffmpeg command
+//   run bare.
+#include "mediatools/FFmpegDecoder.h"
 #include "mediatools/FFmpegRunner.h"
+#include "mediatools/TagEditor.h"
 #include "mediatools/KeyframeReader.h"
 #include "support/BenchLine.h"
 
@@ -47,6 +55,73 @@ bool runThroughRunner(const QString& output, int* reports)
     return succeeded;
 }
 
+bool runTool(const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QStringLiteral("/usr/bin/ffmpeg"), arguments);
+    return process.waitForFinished(-1) && process.exitCode() == 0;
+}
+
+// The tag write against the same ffmpeg command and rename; false when one failed.
+bool benchTagWrite(const QTemporaryDir& dir)
+{
+    const QString song = dir.filePath("book.mp3");
+    const QString bare = dir.filePath("bare.mp3");
+    if (!runTool({"-y", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1800",
+                  "-c:a", "libmp3lame", "-b:a", "32k", song})
+        || !QFile::copy(song, bare))
+        return false;
+    int title = 0;
+    bool ok = true;
+    const double anchor = bench::bestSeconds([&] {
+        TagEditor::TagChanges changes;
+        changes.title = QString::number(++title);
+        const QString temporary = TagEditor::temporaryPath(bare);
+        ok &= runTool(TagEditor::arguments(bare, changes, temporary)) && QFile::remove(bare) && QFile::rename(temporary, bare);
+    });
+    const double ours = bench::bestSeconds([&] {
+        TagEditor::TagChanges changes;
+        changes.title = QString::number(++title);
+        QEventLoop loop;
+        TagEditor::write(song, changes, [&](const std::optional<TagEditor::TagError>& error) {
+            ok &= !error.has_value();
+            loop.quit();
+        });
+        loop.exec();
+    });
+    bench::report("tag_write", ours, anchor, "s");
+    return ok;
+}
+
+// The decode into the cache against the decoder's ffmpeg command; false when one failed.
+bool benchDecode(const QTemporaryDir& dir)
+{
+    const QString song = dir.filePath("song.mp3");
+    const QString bare = dir.filePath("bare.caf");
+    if (!runTool({"-y", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=300",
+                  "-c:a", "libmp3lame", "-b:a", "128k", song}))
+        return false;
+    bool ok = true;
+    const double anchor = bench::bestSeconds([&] {
+        ok &= runTool(FFmpegDecoder::decodeArguments(song, bare));
+        QFile::remove(bare);
+    });
+    const double ours = bench::bestSeconds([&] {
+        QEventLoop loop;
+        FFmpegDecoder::decode(song, [&](const std::optional<QString>& path, const std::optional<FFmpegDecoder::DecodeError>&) {
+            ok &= path.has_value();
+            if (path)
+                QFile::remove(*path);
+            loop.quit();
+        });
+        loop.exec();
+    });
+    bench::report("decode_into_cache", ours, anchor, "s");
+    return ok;
+}
+
 QString packetList(int packets)
 {
     QString text;
@@ -75,6 +150,10 @@ int main(int argc, char** argv)
         return 1;
     }
     bench::report("ffmpeg_runner_conversion_10s", runnerSeconds, bareSeconds, "s");
+    if (!benchTagWrite(dir) || !benchDecode(dir)) {
+        std::fprintf(stderr, "a tag write or a decode failed\n");
+        return 1;
+    }
 
     const QString text = packetList(200'000);
     const QString listPath = dir.filePath("packets.csv");

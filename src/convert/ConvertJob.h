@@ -36,6 +36,10 @@ struct ConvertJob {
     // Seconds of the source before a span that runs to the source's end: such an output must
     // last the source's length less this. 0 for every other job.
     double outputStart = 0;
+    // Seconds of the source before a span with an end (a trim, a split's part); 0 otherwise.
+    double spanStart = 0;
+    // The files a join's output carries, in order; empty for every other job (its source).
+    QStringList parts;
     State state = State::waiting();
     QStringList paths; // every file the job touches; filled in when appended
 

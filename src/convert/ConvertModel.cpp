@@ -17,7 +17,6 @@ namespace varnel {
 namespace {
 
 constexpr int kMaxNumberedName = 99;
-constexpr double kLeastOutputShare = 0.95;
 
 bool somethingAt(const QString& path)
 {
@@ -511,8 +510,11 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
                 self->endRun(run);
                 return;
             }
+            // A full disk is said plainly, without the hidden temporary's name.
             self->attemptEnded(run, tool, id, duration, fallback,
-                               outcome.succeeded() ? std::nullopt : std::optional<QString>(outcome.failureText));
+                               outcome.succeeded() ? std::nullopt
+                                                   : std::optional<QString>(OutputCheck::runFailureText(
+                                                         PartialOutputs::temporaryPath(output), outcome.failureText)));
         },
         run->cancellation, m_runners);
 }
@@ -554,11 +556,21 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
     }
     // ffmpeg's exit status doesn't say the file is whole: it is read back before it takes its
     // name. A join must reach 0.95 of its parts; any other job what it was to write, within
-    // the check's margin for re-encoding.
+    // the check's margin for re-encoding. The planned figures come from containers, which may
+    // guess or count a stream the output doesn't carry: an output short of them is held to
+    // what its sources' packets hold.
     const bool isJoin = job->expectedDuration > 0;
     OutputCheck::Expected expected;
-    expected.leastSeconds =
-        isJoin ? kLeastOutputShare * job->expectedDuration : OutputCheck::leastFor(duration - job->outputStart);
+    expected.leastSeconds = isJoin ? OutputCheck::least(job->expectedDuration, OutputCheck::Margin::join)
+                                   : OutputCheck::leastFor(duration - job->outputStart);
+    if (isJoin) {
+        expected.sources = job->parts;
+        expected.margin = OutputCheck::Margin::join;
+    } else if (!job->source.isEmpty()) {
+        expected.sources = {job->source};
+        expected.sourceStart = job->outputStart > 0 ? job->outputStart : job->spanStart;
+        expected.sourceSpan = job->outputStart > 0 ? 0 : job->sourceDuration;
+    }
     QPointer<ConvertModel> self(this);
     m_services.checkOutput(PartialOutputs::temporaryPath(output), expected, [self, run, tool, id, output, isJoin, fail,
                                                                               succeed](const std::optional<OutputCheck::Problem>& problem) {

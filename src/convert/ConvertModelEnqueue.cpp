@@ -41,6 +41,7 @@ void ConvertModel::trim(const QString& source, bool lossless, double start, doub
     job.label = QStringLiteral("Trim ") + spanText(start, end) + SplitPlan::labelSuffix(mode);
     job.arguments = SplitPlan::spanArguments(source, start, end, mode, job.output);
     job.sourceDuration = end - start;
+    job.spanStart = start;
     appendJob(std::move(job));
     startQueue();
 }
@@ -74,6 +75,7 @@ void ConvertModel::enqueueSpans(const QString& source, const QList<double>& boun
         job.arguments = SplitPlan::spanArguments(source, start, toTheEnd ? std::optional<double>() : end, mode, job.output);
         job.sourceDuration = toTheEnd ? 0 : end - start;
         job.outputStart = toTheEnd ? start : 0;
+        job.spanStart = toTheEnd ? 0 : start;
         appendJob(std::move(job));
     }
     startQueue();

@@ -398,6 +398,7 @@ void ConvertModel::splitClip(const QString& file, const QList<double>& points, b
                         formatDuration(part.end) + (exact ? QStringLiteral(" (exact)") : QStringLiteral(" (lossless)"));
             job.arguments = arguments;
             job.sourceDuration = part.end - part.start;
+            job.spanStart = part.start;
             self->appendJob(std::move(job));
         }
         self->startQueue();
@@ -431,6 +432,7 @@ void ConvertModel::joinClips(const QStringList& files, const VideoEditOptions& o
         job.arguments = EditPlan::joinArguments(*sources, options, output);
         job.sourceDuration = total;
         job.expectedDuration = total;
+        job.parts = files;
         self->appendJob(std::move(job));
         self->startQueue();
         probing->end();

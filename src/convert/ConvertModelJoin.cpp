@@ -191,6 +191,7 @@ void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::o
         }
         job.sourceDuration = probe->total;
         job.expectedDuration = probe->total;
+        job.parts = probe->parts;
         self->appendJob(std::move(job));
         self->startQueue();
         probing->end();

@@ -31,16 +31,32 @@ struct WalkState {
 // and the rename follows its read-back.
 constexpr time_t kStaleTagTemporarySeconds = 10 * 60;
 
+// Whether `uuid` is a UUID in its canonical form: 8-4-4-4-12 hex digits.
+bool isCanonicalUuid(const QByteArray& uuid)
+{
+    constexpr qsizetype kUuidLength = 36;
+    if (uuid.size() != kUuidLength)
+        return false;
+    for (qsizetype i = 0; i < uuid.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? uuid[i] != '-' : !std::isxdigit(static_cast<unsigned char>(uuid[i])))
+            return false;
+    }
+    return true;
+}
+
+// Only a regular file named exactly as the tag editor names its temporary: the prefix, a
+// canonical UUID, a dot and the extension of a media file.
 bool isStaleTagTemporary(int folderFd, const char* name)
 {
     static const QByteArray kPrefix = ".varnel-tag-";
     constexpr qsizetype kUuidLength = 36;
     const QByteArray text(name);
     if (!text.startsWith(kPrefix) || text.size() < kPrefix.size() + kUuidLength + 2
-        || text[kPrefix.size() + kUuidLength] != '.')
+        || text[kPrefix.size() + kUuidLength] != '.' || !isCanonicalUuid(text.mid(kPrefix.size(), kUuidLength)))
         return false;
-    const QByteArray uuid = text.mid(kPrefix.size(), kUuidLength);
-    if (!std::all_of(uuid.begin(), uuid.end(), [](char c) { return c == '-' || std::isxdigit(static_cast<unsigned char>(c)); }))
+    const QByteArray extension = text.mid(kPrefix.size() + kUuidLength + 1);
+    if (extension.contains('.') || !decode_tier::isMediaFile(QStringLiteral("file.") + QFile::decodeName(extension)))
         return false;
     struct stat info {};
     return fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)

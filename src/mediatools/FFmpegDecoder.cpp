@@ -57,8 +57,10 @@ std::optional<QString> checkDecoded(const QString& trackPath, const QString& par
     const std::optional<QString> ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
     if (!ffprobe)
         return MediaInputGuard::noProbeText();
-    const std::optional<OutputCheck::Measured> source = OutputCheck::measureBlocking(*ffprobe, trackPath);
-    const OutputCheck::Expected expected{source ? OutputCheck::leastFor(source->seconds) : 0, true, false};
+    // As long as the source's sound: its picture, however long, is not decoded.
+    OutputCheck::Expected expected;
+    expected.audio = true;
+    expected.sources = {trackPath};
     const auto problem = OutputCheck::problemBlocking(*ffprobe, partPath, expected);
     return problem ? std::optional<QString>(problem->text) : std::nullopt;
 }
@@ -191,6 +193,8 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
                 if (result.succeeded) {
                     if (const auto problem = checkDecoded(trackPath, partPath))
                         result = {false, *problem};
+                } else if (result.stopped == ToolProcess::Stop::none) {
+                    result.failureText = OutputCheck::runFailureText(partPath, result.failureText);
                 }
                 return result;
             })

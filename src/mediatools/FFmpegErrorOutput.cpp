@@ -67,6 +67,11 @@ bool isEncoderSummaryLine(const QByteArray& line, const LoggedLine& logged)
     static const QRegularExpression kFramesLeft(QStringLiteral(R"(^\d+ frames left in the queue on closing$)"));
     if (kFramesLeft.match(QString::fromLatin1(logged.text)).hasMatch())
         return true;
+    // x265's closing line, printed without a context.
+    static const QRegularExpression kX265Encoded(
+        QStringLiteral(R"(^encoded \d+ frames in [\d.]+s \([\d.]+ fps\), [\d.]+ kb/s, Avg QP:[\d.]+$)"));
+    if (logged.context.isEmpty() && kX265Encoded.match(QString::fromLatin1(logged.text)).hasMatch())
+        return true;
     if (logged.context == "aac")
         return logged.text.startsWith("Qavg:");
     if (logged.context != "libx264" && logged.context != "libx265")
@@ -131,19 +136,46 @@ QByteArray errorTextTail(const QByteArray& errorOutput, qsizetype maxBytes)
     return rest.trimmed().isEmpty() ? tail : rest;
 }
 
-bool reportsWriteError(const QByteArray& errorOutput)
+namespace {
+
+// Whether one of ffmpeg's own lines in `errorOutput` opens with one of `openings` or ends with
+// one of `endings`. ffmpeg's own error lines begin at the line's start, after their log
+// context: "Error writing trailer of <path>: <reason>", "av_interleaved_write_frame():
+// <reason>", "<path>: <reason>". The input and output listings and the tags they show are
+// indented ("    title           : …") or quote their path ("Input #0, ogg, from '…':"), so a
+// phrase in a file's name or a tag's value never counts.
+bool hasOwnLine(const QByteArray& errorOutput, const QByteArrayList& openings, const QByteArrayList& endings)
 {
-    static const QByteArrayList kWriteErrors{
-        "No space left on device", "Disk quota exceeded", "File too large", "Error writing trailer",
-        "Error writing header",    "Could not write header", "av_interleaved_write_frame()", "Error muxing a packet",
-        "Error closing file",      "Error submitting a packet to the muxer",
-    };
     bool found = false;
-    forEachLine(errorOutput, [&found](const QByteArray& line, const QByteArray&) {
-        for (const QByteArray& error : kWriteErrors)
-            found = found || line.contains(error);
+    forEachLine(errorOutput, [&](const QByteArray& line, const QByteArray&) {
+        if (found || line.isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
+            return;
+        const QByteArray text = logged(line).text;
+        if (text.startsWith("Input #") || text.startsWith("Output #"))
+            return;
+        for (const QByteArray& opening : openings)
+            found = found || text.startsWith(opening);
+        for (const QByteArray& ending : endings)
+            found = found || text.endsWith(ending);
     });
     return found;
+}
+
+} // namespace
+
+bool reportsWriteError(const QByteArray& errorOutput)
+{
+    static const QByteArrayList kWriteFailures{
+        "Error writing trailer", "Error writing header",  "Could not write header", "av_interleaved_write_frame()",
+        "Error muxing a packet", "Error closing file",    "Error submitting a packet to the muxer",
+    };
+    static const QByteArrayList kWriteReasons{": No space left on device", ": Disk quota exceeded", ": File too large"};
+    return hasOwnLine(errorOutput, kWriteFailures, kWriteReasons);
+}
+
+bool reportsFullDisk(const QByteArray& errorOutput)
+{
+    return hasOwnLine(errorOutput, {}, {"No space left on device", "Disk quota exceeded"});
 }
 
 } // namespace varnel

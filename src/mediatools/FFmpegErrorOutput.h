@@ -10,7 +10,8 @@ namespace varnel {
 // ("frame=… fps=… time=… bitrate=…", "size=… time=…", each update ended by a carriage return
 // or a line feed, and the closing "video:…kB audio:…kB … muxing overhead: …"), the encoders'
 // closing summaries ("[libx264 @ 0x…] final ratefactor: …", "[aac @ 0x…] Qavg: …",
-// "N frames left in the queue on closing", x265's "[info]" lines) and the closing "Conversion
+// "N frames left in the queue on closing", x265's "[info]" lines and its "encoded N frames in …"
+// line) and the closing "Conversion
 // failed!". Every other line stays as it is, with its line end.
 //
 // Threads: any.
@@ -21,9 +22,15 @@ QByteArray withoutBannerAndStatistics(const QByteArray& errorOutput);
 // whole line. A single line longer than `maxBytes` keeps only its end.
 QByteArray errorTextTail(const QByteArray& errorOutput, qsizetype maxBytes);
 
-// Whether ffmpeg says it failed to write its output ("Error writing trailer of …", "No space
-// left on device", "av_interleaved_write_frame(): …", "Error closing file …"). ffmpeg 5.1 may
-// print such a line and still exit with status 0, its output cut or empty.
+// Whether ffmpeg says it failed to write its output: one of its own error lines (unindented,
+// after its log context) opens with "Error writing trailer of …", "av_interleaved_write_frame():
+// …", "Error closing file …" and the like, or ends with ": No space left on device" (or a
+// quota or size limit). The listings that repeat paths and tag values never count. ffmpeg 5.1
+// may print such a line and still exit with status 0, its output cut or empty.
 bool reportsWriteError(const QByteArray& errorOutput);
+
+// Whether one of ffmpeg's own lines (as reportsWriteError reads them) ends with "No space left
+// on device" or "Disk quota exceeded": its output's disk is full.
+bool reportsFullDisk(const QByteArray& errorOutput);
 
 } // namespace varnel

@@ -1,5 +1,6 @@
 #include "mediatools/OutputCheck.h"
 
+#include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
@@ -8,16 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -30,8 +28,6 @@ constexpr qint64 kFullDiskMarginBytes = 1024 * 1024;
 // The MPEG-TS packet: a segment is a whole number of them, each opening with the sync byte.
 constexpr qint64 kTransportPacketBytes = 188;
 constexpr char kTransportSyncByte = 0x47;
-
-const ToolJobBounds kReadBounds{ToolJobBounds::kWholeFileTimeLimit, {}};
 
 // Whether the file system that holds `path` has (next to) no space left for this process.
 bool fileSystemFull(const QString& path)
@@ -62,24 +58,6 @@ bool isCaf(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(4) == "caff";
 }
 
-// One line of ffprobe's compact output: its section ("packet", "stream") and its values by key.
-struct CompactLine {
-    QByteArray section;
-    QHash<QByteArray, QByteArray> values;
-};
-
-CompactLine compactLine(const QByteArray& line)
-{
-    const QList<QByteArray> fields = line.trimmed().split('|');
-    CompactLine parsed{fields.value(0), {}};
-    for (qsizetype i = 1; i < fields.size(); ++i) {
-        const qsizetype equals = fields[i].indexOf('=');
-        if (equals > 0)
-            parsed.values.insert(fields[i].left(equals), fields[i].mid(equals + 1));
-    }
-    return parsed;
-}
-
 } // namespace
 
 double OutputCheck::leastFor(double expectedSeconds)
@@ -89,9 +67,25 @@ double OutputCheck::leastFor(double expectedSeconds)
     return std::max(0.0, expectedSeconds - std::max(0.5, expectedSeconds * 0.01));
 }
 
-OutputCheck::Expected OutputCheck::copyOf(const Measured& source)
+double OutputCheck::least(double expectedSeconds, Margin margin)
 {
-    return {std::max(0.0, source.seconds - kCopyToleranceSeconds), source.audio, source.video};
+    switch (margin) {
+    case Margin::copy:
+        return std::max(0.0, expectedSeconds - kCopyToleranceSeconds);
+    case Margin::join:
+        return std::max(0.0, expectedSeconds * kJoinShare);
+    case Margin::reencode:
+        break;
+    }
+    return leastFor(expectedSeconds);
+}
+
+OutputCheck::Expected OutputCheck::copyOf(const QString& source)
+{
+    Expected expected;
+    expected.sources = {source};
+    expected.margin = Margin::copy;
+    return expected;
 }
 
 QString OutputCheck::fullDiskText()
@@ -99,61 +93,42 @@ QString OutputCheck::fullDiskText()
     return QString::fromLocal8Bit(std::strerror(ENOSPC));
 }
 
-std::optional<OutputCheck::Measured> OutputCheck::measureBlocking(const QString& ffprobe, const QString& file)
+std::optional<OutputCheck::Problem> OutputCheck::copyProblemBlocking(const QString& ffprobe, const QString& output,
+                                                                     const Expected& expected)
 {
-    const std::optional<QString> format = MediaInputGuard::formatBlocking(ffprobe, file);
-    if (!format)
-        return std::nullopt;
-    // One pass over the file: every packet's stream, start and length, then the streams.
-    const std::optional<QByteArray> output = ToolProcess::captureBlocking(
-        ffprobe,
-        {"-v", "error", "-show_entries",
-         "stream=index,codec_type:stream_disposition=attached_pic:packet=stream_index,pts_time,duration_time", "-of",
-         "compact", "-f", *format, file},
-        ToolProcess::ExitRule::requireSuccess, kReadBounds);
-    if (!output)
-        return std::nullopt;
-    struct Packet {
-        int stream;
-        double start;
-        double end;
-    };
-    QList<Packet> packets;
-    QSet<int> timed; // the sound and picture streams, whose packets give the length
-    Measured measured;
-    for (const QByteArray& raw : output->split('\n')) {
-        const CompactLine line = compactLine(raw);
-        if (line.section == "packet") {
-            bool hasIndex = false;
-            bool hasStart = false;
-            const int index = line.values.value("stream_index").toInt(&hasIndex);
-            const double start = line.values.value("pts_time").toDouble(&hasStart);
-            bool hasLength = false;
-            const double length = line.values.value("duration_time").toDouble(&hasLength);
-            if (hasIndex && hasStart)
-                packets.append({index, start, start + (hasLength ? length : 0)});
-        } else if (line.section == "stream") {
-            const QByteArray type = line.values.value("codec_type");
-            const bool audio = type == "audio";
-            const bool video = type == "video" && line.values.value("disposition:attached_pic") != "1";
-            measured.audio = measured.audio || audio;
-            measured.video = measured.video || video;
-            if (audio || video)
-                timed.insert(line.values.value("index").toInt());
-        }
+    using Kind = Problem::Kind;
+    const std::optional<Measured> source = countBlocking(ffprobe, expected.sources.first());
+    const std::optional<Measured> copy = countBlocking(ffprobe, output);
+    if (!copy)
+        return problemAt(output, Kind::Unreadable, QStringLiteral("The written file can't be read back."));
+    if (!source) {
+        // The source can't be read back either: the copy is held to what any output is.
+        Expected any = expected;
+        any.sources.clear();
+        any.margin = Margin::reencode;
+        return problemBlocking(ffprobe, output, any);
     }
-    // From the earliest start to the latest end of them all: a copied picture stream may lose
-    // its frames before the first key frame, and the sound may end before the picture.
-    double first = std::numeric_limits<double>::infinity();
-    double last = -std::numeric_limits<double>::infinity();
-    for (const Packet& packet : std::as_const(packets)) {
-        if (!timed.contains(packet.stream))
-            continue;
-        first = std::min(first, packet.start);
-        last = std::max(last, packet.end);
+    if ((source->audio || expected.audio) && !copy->audio)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file has no sound."));
+    if ((source->video || expected.video) && !copy->video)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file has no picture."));
+    if (!copy->audio && !copy->video)
+        return problemAt(output, Kind::MissingStream, QStringLiteral("The written file holds no sound or picture."));
+    if (copy->soundPackets < source->soundPackets - kCopyPacketTolerance
+        || copy->picturePackets < source->picturePackets - kCopyPacketTolerance) {
+        return problemAt(output, Kind::TooShort,
+                         QStringLiteral("The written file is incomplete: it holds %1 of its source's %2 packets.")
+                             .arg(copy->soundPackets + copy->picturePackets)
+                             .arg(source->soundPackets + source->picturePackets));
     }
-    measured.seconds = last >= first ? last - first : 0;
-    return measured;
+    return std::nullopt;
+}
+
+QString OutputCheck::runFailureText(const QString& output, const QString& text)
+{
+    if (reportsFullDisk(text.toUtf8()) || fileSystemFull(output))
+        return fullDiskText();
+    return text;
 }
 
 std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& ffprobe, const QString& output,
@@ -165,6 +140,9 @@ std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& 
         return problemAt(output, Kind::Unreadable, QStringLiteral("ffmpeg wrote nothing."));
     if (isCaf(output) && !cafIsWhole(output))
         return problemAt(output, Kind::TooShort, QStringLiteral("The written file is incomplete."));
+    // A stream copy is held to its source's packet counts, which needs no line per packet.
+    if (expected.margin == Margin::copy && expected.leastSeconds <= 0 && expected.sources.size() == 1)
+        return copyProblemBlocking(ffprobe, output, expected);
     const std::optional<Measured> measured = measureBlocking(ffprobe, output);
     if (!measured)
         return problemAt(output, Kind::Unreadable, QStringLiteral("The written file can't be read back."));
@@ -174,10 +152,41 @@ std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& 
         return problemAt(output, Kind::MissingStream, QStringLiteral("The written file has no picture."));
     if (!measured->audio && !measured->video)
         return problemAt(output, Kind::MissingStream, QStringLiteral("The written file holds no sound or picture."));
-    if (expected.leastSeconds > 0 && measured->seconds < expected.leastSeconds) {
+    if (expected.leastSeconds > 0 && measured->seconds >= expected.leastSeconds)
+        return std::nullopt;
+    double least = expected.leastSeconds;
+    if (!expected.sources.isEmpty()) {
+        // What the sources hold of the kinds the output carries decides.
+        double held = 0;
+        bool measuredAll = true;
+        bool sound = false;
+        bool picture = false;
+        for (const QString& source : expected.sources) {
+            const std::optional<Measured> read = measureBlocking(ffprobe, source);
+            if (!read) {
+                measuredAll = false;
+                break;
+            }
+            held += read->secondsOf(measured->audio, measured->video);
+            sound = sound || read->audio;
+            picture = picture || read->video;
+        }
+        if (measuredAll) {
+            if (expected.margin == Margin::copy && ((sound && !measured->audio) || (picture && !measured->video))) {
+                return problemAt(output, Kind::MissingStream,
+                                 QStringLiteral("The written file lacks a stream of its source."));
+            }
+            held = std::max(0.0, held - expected.sourceStart);
+            if (expected.sourceSpan > 0)
+                held = std::min(held, expected.sourceSpan);
+            least = least > 0 ? std::min(least, OutputCheck::least(held, expected.margin))
+                              : OutputCheck::least(held, expected.margin);
+        }
+    }
+    if (least > 0 && measured->seconds < least) {
         return problemAt(output, Kind::TooShort,
                          QStringLiteral("The written file is incomplete: it lasts %1 s of at least %2 s.")
-                             .arg(seconds(measured->seconds), seconds(expected.leastSeconds)));
+                             .arg(seconds(measured->seconds), seconds(least)));
     }
     return std::nullopt;
 }
@@ -192,22 +201,40 @@ std::optional<OutputCheck::Problem> OutputCheck::hlsProblem(const QString& playl
     const QString folder = QFileInfo(playlist).absolutePath();
     bool ended = false;
     int segments = 0;
+    int emptySegments = 0;
+    bool emptyAllowed = false; // the segment to come is listed as lasting 0 s
     for (const QByteArray& raw : lines) {
         const QByteArray line = raw.trimmed();
         if (line == "#EXT-X-ENDLIST")
             ended = true;
+        if (line.startsWith("#EXTINF:")) {
+            bool parsed = false;
+            const double length = line.mid(8, line.indexOf(',') - 8).toDouble(&parsed);
+            emptyAllowed = parsed && length == 0;
+        }
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         ++segments;
         QFile segment(folder + u'/' + QFileInfo(QString::fromUtf8(line)).fileName());
+        const bool opened = segment.open(QIODevice::ReadOnly);
+        if (opened && segment.size() == 0 && emptyAllowed) {
+            // A start at or past the end of the sound and picture: nothing to play.
+            ++emptySegments;
+            emptyAllowed = false;
+            continue;
+        }
+        emptyAllowed = false;
         char sync = 0;
-        const bool whole = segment.open(QIODevice::ReadOnly) && segment.size() > 0
-            && segment.size() % kTransportPacketBytes == 0 && segment.getChar(&sync) && sync == kTransportSyncByte;
+        const bool whole = opened && segment.size() > 0 && segment.size() % kTransportPacketBytes == 0
+            && segment.getChar(&sync) && sync == kTransportSyncByte;
         if (!whole)
             return problemAt(playlist, Kind::TooShort, QStringLiteral("A segment of the stream is incomplete."));
     }
-    if (segments == 0 || !ended)
+    if (!ended)
         return problemAt(playlist, Kind::TooShort, QStringLiteral("The stream's playlist is incomplete."));
+    // An ended playlist with nothing in it is whole, unless a full disk is why it is empty.
+    if (emptySegments == segments && fileSystemFull(playlist))
+        return Problem{Kind::TooShort, true, fullDiskText()};
     return std::nullopt;
 }
 

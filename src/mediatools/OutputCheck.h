@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -15,7 +16,8 @@ namespace varnel {
 // file's header may still claim the whole length. So the file itself is read back: it opens,
 // holds the streams the run was to write, and its packets reach the length the run was to
 // write. A CAF file's data chunk must carry its size and lie within the file; an HLS playlist
-// must list its segments and end, and each segment must be there in full.
+// must end, and each segment it lists must be there in full (one listed as lasting 0 s may be
+// empty: a start at or past the end has nothing to play).
 //
 // A problem found while the output's file system is full reads "No space left on device",
 // the reason the user can act on.
@@ -24,12 +26,31 @@ namespace varnel {
 // read whole folders); check() from any thread; cafIsWhole() anywhere.
 class OutputCheck {
 public:
+    // How far an output may fall short of the length its sources hold.
+    enum class Margin {
+        copy,     // a stream copy: timestamps' rounding, never a frame (kCopyToleranceSeconds)
+        reencode, // leastFor: an encoder's padding, a frame or a container's rounding
+        join,     // kJoinShare of the parts: each part's own edges may move
+    };
+
     // What a run was to write.
     struct Expected {
-        double leastSeconds = 0; // its media must last at least this long; 0: not checked
+        double leastSeconds = 0; // its media lasting at least this long is whole; 0: see sources
         bool audio = false;      // it must hold an audio stream
         bool video = false;      // it must hold a picture stream other than a cover picture
         // With neither: at least one audio or picture stream.
+        //
+        // The files whose sound and picture the output carries, in order. When the output
+        // falls short of leastSeconds (or leastSeconds is 0), they decide: the output is whole
+        // when it lasts what they hold of the kinds it carries (its sound alone for an
+        // audio-only output), less sourceStart, at most sourceSpan, within `margin`. A
+        // container's own figure may be a guess or cover a stream the output doesn't carry
+        // (a subtitle, a chapter track, a longer picture); their packets are what counts.
+        QStringList sources;
+        double sourceStart = 0; // seconds of the first source before the output's start
+        double sourceSpan = 0;  // the output's planned length; 0: to the sources' end
+        Margin margin = Margin::reencode;
+        // A stream copy must also hold every kind of stream its sources hold.
     };
 
     struct Problem {
@@ -39,29 +60,65 @@ public:
         QString text; // shown to the user; fullDiskText() when diskFull
     };
 
+    // The first start and the last end of one kind of stream's packets, in seconds.
+    struct Span {
+        double start = 0;
+        double end = 0;
+        bool present = false;
+        double seconds() const { return present ? end - start : 0; }
+    };
+
     // What a media file holds, read from its packets.
     struct Measured {
-        double seconds = 0; // from the first start to the last end of its sound and picture packets
+        Span sound;
+        Span picture; // a picture stream other than a cover picture
         bool audio = false;
-        bool video = false; // a picture stream other than a cover picture
+        bool video = false;
+        double seconds = 0; // from the first start to the last end of its sound and picture
+        qint64 soundPackets = 0;
+        qint64 picturePackets = 0;
+        bool timed = true; // false: only counted (countBlocking), the spans unknown
+        // From the first start to the last end of the kinds asked for.
+        double secondsOf(bool withSound, bool withPicture) const;
     };
+
+    // How many packets a stream copy may lack per kind of stream: a container's rounding at
+    // its edges, never a cut, which loses at least a write's worth.
+    static constexpr qint64 kCopyPacketTolerance = 2;
 
     // How far a stream copy may fall short of its source: timestamps' rounding, never a frame.
     static constexpr double kCopyToleranceSeconds = 0.05;
+    // The least share of its parts' length a join must reach.
+    static constexpr double kJoinShare = 0.95;
     // The least length of a re-encoded output of `expectedSeconds`: an encoder's padding, a
     // frame more or less or a container's rounding may move it by up to 0.5 s or 1 %.
     static double leastFor(double expectedSeconds);
-    // The expectation of a stream copy of `source`: its streams, its length less
-    // kCopyToleranceSeconds.
-    static Expected copyOf(const Measured& source);
+    // The least length of an output of `expectedSeconds` within `margin`.
+    static double least(double expectedSeconds, Margin margin);
+    // The expectation of a stream copy of `source`: its streams and its length.
+    static Expected copyOf(const QString& source);
 
     static QString fullDiskText();
+    // The reason a failed run of a tool that was writing `output` gives the user: when the
+    // output's disk is full (the tool says so, or the file system has no room left),
+    // fullDiskText() alone, which names no hidden temporary; else the tool's `text`.
+    static QString runFailureText(const QString& output, const QString& text);
 
-    // The streams and the length of `file` (through the input guard's demuxer); none when it
-    // can't be read.
+    // The streams and the length of `file`, none when it can't be read. One ffprobe read of
+    // its packets, kept to the input guard's local demuxers (the demuxer it names is kept as
+    // the guard's verdict), or the header alone of a whole PCM CAF file. Kept per file
+    // identity (InputVerdicts::Identity): an unchanged file is read once.
     static std::optional<Measured> measureBlocking(const QString& ffprobe, const QString& file);
+    // The streams and packet counts of `file` without their times: what a stream copy's
+    // output is held to against its source's counts. Cheaper than measureBlocking (ffprobe
+    // prints no line per packet); kept per identity as measureBlocking's are.
+    static std::optional<Measured> countBlocking(const QString& ffprobe, const QString& file);
     // The problem with `output`, or none when it is whole.
     static std::optional<Problem> problemBlocking(const QString& ffprobe, const QString& output, const Expected& expected);
+    // problemBlocking for a stream copy of one source: the same kinds of streams, and as many
+    // packets of each kind (within kCopyPacketTolerance).
+    static std::optional<Problem> copyProblemBlocking(const QString& ffprobe, const QString& output,
+                                                      const Expected& expected);
     // The problem with an HLS output: the playlist at `playlist` and the segments it lists.
     static std::optional<Problem> hlsProblem(const QString& playlist);
 

@@ -51,10 +51,9 @@ std::optional<TagEditor::TagError> replaceWithRewritten(const QString& path, con
         return TagEditor::TagError{TagEditor::TagError::Kind::Failed, detail};
     };
     if (!result.succeeded)
-        return failed(result.failureText);
-    const std::optional<OutputCheck::Measured> source = OutputCheck::measureBlocking(ffprobe, path);
-    const OutputCheck::Expected expected = source ? OutputCheck::copyOf(*source) : OutputCheck::Expected{};
-    if (const auto problem = OutputCheck::problemBlocking(ffprobe, temporary, expected))
+        return failed(result.stopped == ToolProcess::Stop::none ? OutputCheck::runFailureText(temporary, result.failureText)
+                                                                 : result.failureText);
+    if (const auto problem = OutputCheck::problemBlocking(ffprobe, temporary, OutputCheck::copyOf(path)))
         return failed(problem->text);
     QFile::setPermissions(temporary, QFile(path).permissions());
     if (!syncFile(temporary, O_RDONLY))

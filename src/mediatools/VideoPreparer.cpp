@@ -279,7 +279,8 @@ private:
         runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_part.path),
                   [this, runStage](const FFmpegRunner::Outcome& outcome) {
                       if (!outcome.succeeded()) {
-                          failCopy(outcome.failureText);
+                          failCopy(outcome.cancelled() ? outcome.failureText
+                                                       : OutputCheck::runFailureText(m_part.path, outcome.failureText));
                           return;
                       }
                       const QString noPicture =
@@ -304,10 +305,14 @@ private:
     }
 
     // The copy a run wrote is taken only once it is read back whole: a picture, and as long
-    // as the source when its length is known.
+    // as the library's length for the video or, short of that, as long as the source's own
+    // sound and picture (a subtitle or the container's guess may run past them).
     void checkCopy(std::function<void(const std::optional<OutputCheck::Problem>&)> then)
     {
-        const OutputCheck::Expected expected{OutputCheck::leastFor(m_request.durationSeconds), false, true};
+        OutputCheck::Expected expected;
+        expected.leastSeconds = OutputCheck::leastFor(m_request.durationSeconds);
+        expected.video = true;
+        expected.sources = {m_request.trackPath};
         OutputCheck::check(m_part.path, expected, [this, then = std::move(then)](const std::optional<OutputCheck::Problem>& problem) {
             if (!droppedWhenAbandoned())
                 then(problem);

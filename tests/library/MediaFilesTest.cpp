@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -73,12 +74,24 @@ TEST_F(MediaFilesWalk, DeletesATagRewritesLeftoverTemporary)
     const QString writing = aged(QStringLiteral("m/.varnel-tag-5A4E8B2D-1C3F-4E6A-8B9D-0E1F2A3B4C5D.mp3"), 5);
     const QString notOurs = aged(QStringLiteral("m/.varnel-tag-notes.flac"), kHour);
     const QString hidden = aged(QStringLiteral("m/.hidden.flac"), kHour);
+    // Only the editor's exact form: a canonical UUID and a media file's extension.
+    const QStringList lookAlikes{
+        aged(QStringLiteral("m/.varnel-tag-deadbeefdeadbeefdeadbeefdeadbeefdead.txt"), kHour),
+        aged(QStringLiteral("m/.varnel-tag-------------------------------------.x"), kHour),
+        aged(QStringLiteral("m/.varnel-tag-deadbeefdeadbeefdeadbeefdeadbeefdead.flac"), kHour),
+        aged(QStringLiteral("m/.varnel-tag-0F2C36C4-6D0C-4B4A-9E3C-2B8D2C1F4A11.txt"), kHour),
+        aged(QStringLiteral("m/.varnel-tag-0F2C36C4-6D0C-4B4A-9E3C-2B8D2C1F4A11.flac.txt"), kHour),
+    };
+    QDir(at(QStringLiteral("m"))).mkpath(QStringLiteral(".varnel-tag-1B2C36C4-6D0C-4B4A-9E3C-2B8D2C1F4A11.mp3"));
     touch(QStringLiteral("m/deep/song.flac"));
     EXPECT_EQ(collectMediaFiles({at(QStringLiteral("m"))}), QStringList{at(QStringLiteral("m/deep/song.flac"))});
     EXPECT_FALSE(QFile::exists(left));
     EXPECT_TRUE(QFile::exists(writing));
     EXPECT_TRUE(QFile::exists(notOurs));
     EXPECT_TRUE(QFile::exists(hidden));
+    for (const QString& path : lookAlikes)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(at(QStringLiteral("m/.varnel-tag-1B2C36C4-6D0C-4B4A-9E3C-2B8D2C1F4A11.mp3"))).isDir());
 }
 
 TEST_F(MediaFilesWalk, MissingFoldersContributeNothingAndAreReported)

@@ -1,3 +1,4 @@
+#include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/FFmpegRunner.h"
 
 #include "MediaFixtures.h"
@@ -316,6 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "Conversion failed!\n",
                      QStringLiteral("[out#0/mp4 @ 0x55a880f04000] Could not write header for output file #0 (incorrect "
                                     "codec parameters ?): No space left on device")},
+        // x265 closes with a line of its own, without a context.
+        OwnErrorCase{"X265ClosingLineLeftOut",
+                     "[out#0/mp4 @ 0x55a880f04000] Error writing trailer: No space left on device\n"
+                     "x265 [info]: consecutive B-frames: 3.8% 0.0% 0.0% 96.2%\n"
+                     "encoded 100 frames in 0.95s (104.89 fps), 447.64 kb/s, Avg QP:34.72\n"
+                     "Conversion failed!\n",
+                     QStringLiteral("[out#0/mp4 @ 0x55a880f04000] Error writing trailer: No space left on device")},
         // An encoder's own error is no summary.
         OwnErrorCase{"EncoderErrorsStay",
                      "[libx264 @ 0x55a880f049c0] width not divisible by 2 (161x120)\n"
@@ -380,3 +388,43 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "No space left on device"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct WriteErrorCase {
+    const char* name;
+    QByteArray output;
+    bool writeError;
+};
+
+class ReportsWriteErrorTest : public ::testing::TestWithParam<WriteErrorCase> {};
+
+// Only ffmpeg's own lines count; its listings repeat paths and tag values the user wrote.
+TEST_P(ReportsWriteErrorTest, CountsOnlyFFmpegsOwnErrorLines)
+{
+    EXPECT_EQ(reportsWriteError(GetParam().output), GetParam().writeError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReportsWriteErrorTest,
+    ::testing::Values(
+        WriteErrorCase{"TrailerNotWritten",
+                       "Error writing trailer of /m/.varnel-tag-1.mp3: No space left on device\n", true},
+        WriteErrorCase{"PacketNotWritten", "av_interleaved_write_frame(): No space left on device\n", true},
+        WriteErrorCase{"WithItsContext", "[out#0/mp4 @ 0x55a880f04000] Error writing trailer: Disk quota exceeded\n", true},
+        WriteErrorCase{"AnOpenThatFoundNoRoom", "/m/out.flac: No space left on device\n", true},
+        WriteErrorCase{"PhrasesInTheInputsName",
+                       "Input #0, ogg, from '/m/Error closing file.ogg':\n"
+                       "  Duration: 00:00:02.00, start: 0.000000, bitrate: 80 kb/s\n"
+                       "Output #0, ogg, to '/m/No space left on device.ogg':\n",
+                       false},
+        WriteErrorCase{"PhrasesInTags",
+                       "  Metadata:\n"
+                       "    title           : No space left on device\n"
+                       "    artist          : Error closing file\n"
+                       "                    : av_interleaved_write_frame(): No space left on device\n"
+                       "  Stream #0:0: Audio: vorbis, 44100 Hz, mono, fltp, 80 kb/s\n",
+                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

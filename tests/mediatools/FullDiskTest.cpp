@@ -86,6 +86,8 @@ TEST_P(FullDiskTagWriteTest, TheOriginalStaysByteForByteAndTheReasonIsSaid)
         const auto error = writeTitle(song);
         ASSERT_TRUE(error) << "a cut rewrite replaced the original";
         EXPECT_TRUE(error->description().contains(kFullDisk)) << error->description().toStdString();
+        // Said first and plainly, without the hidden temporary's name.
+        EXPECT_EQ(error->description(), QStringLiteral("Couldn't write tags: ") + kFullDisk);
         EXPECT_EQ(test::readFile(song), original);
         EXPECT_EQ(entriesOf(disk.path()), QStringList{QFileInfo(song).fileName()}) << "the rewrite's temporary stays";
     }

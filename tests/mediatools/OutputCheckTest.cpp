@@ -49,7 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
         HlsCase{"Whole", kTwoSegments, {{"seg0000.ts", segment(40)}, {"seg0001.ts", segment(12)}}, true},
         HlsCase{"EmptyPlaylist", "", {}, false},
         HlsCase{"NoEndMarker", "#EXTM3U\n#EXTINF:6.000000,\nseg0000.ts\n", {{"seg0000.ts", segment(40)}}, false},
-        HlsCase{"NoSegments", "#EXTM3U\n#EXT-X-ENDLIST\n", {}, false},
+        // An ended playlist is whole: a start at or past the end has nothing to list, and
+        // ffmpeg lists one empty segment of 0 s.
+        HlsCase{"NoSegments", "#EXTM3U\n#EXT-X-ENDLIST\n", {}, true},
+        HlsCase{"StartPastTheEnd",
+                "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:0\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                "#EXT-X-PLAYLIST-TYPE:EVENT\n#EXTINF:0.000000,\nseg0000.ts\n#EXT-X-ENDLIST\n",
+                {{"seg0000.ts", {}}}, true},
+        HlsCase{"EmptySegmentOfSomeLength",
+                "#EXTM3U\n#EXTINF:2.000000,\nseg0000.ts\n#EXT-X-ENDLIST\n", {{"seg0000.ts", {}}}, false},
         HlsCase{"MissingSegment", kTwoSegments, {{"seg0000.ts", segment(40)}}, false},
         HlsCase{"EmptySegment", kTwoSegments, {{"seg0000.ts", segment(40)}, {"seg0001.ts", {}}}, false},
         HlsCase{"SegmentCutInAPacket", kTwoSegments,
@@ -70,7 +78,7 @@ TEST(OutputCheckTest, ReadsTheOutputsStreamsAndLengthBack)
     EXPECT_FALSE(measured->video);
     EXPECT_NEAR(measured->seconds, 2.0, 0.1);
 
-    EXPECT_FALSE(OutputCheck::problemBlocking(ffprobe, tone, OutputCheck::copyOf(*measured)));
+    EXPECT_FALSE(OutputCheck::problemBlocking(ffprobe, tone, OutputCheck::copyOf(tone)));
     EXPECT_FALSE(OutputCheck::problemBlocking(ffprobe, tone, {OutputCheck::leastFor(2.0), true, false}));
     const auto noPicture = OutputCheck::problemBlocking(ffprobe, tone, {0, false, true});
     ASSERT_TRUE(noPicture);
@@ -78,6 +86,17 @@ TEST(OutputCheckTest, ReadsTheOutputsStreamsAndLengthBack)
     const auto tooShort = OutputCheck::problemBlocking(ffprobe, tone, {OutputCheck::leastFor(3.0), true, false});
     ASSERT_TRUE(tooShort);
     EXPECT_EQ(tooShort->kind, Kind::TooShort);
+
+    // Short of a planned figure (a container's guess) but as long as its source: whole.
+    OutputCheck::Expected guessed{OutputCheck::leastFor(3.0), true, false};
+    guessed.sources = {tone};
+    EXPECT_FALSE(OutputCheck::problemBlocking(ffprobe, tone, guessed));
+    const QString longer = dir.file(QStringLiteral("longer.m4a"));
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "aac", longer}));
+    guessed.sources = {longer};
+    EXPECT_TRUE(OutputCheck::problemBlocking(ffprobe, tone, guessed));
+    guessed.sourceStart = 2;
+    EXPECT_FALSE(OutputCheck::problemBlocking(ffprobe, tone, guessed));
 
     // Cut short of its index (an MP4's "moov" goes last): it doesn't open.
     const QByteArray bytes = test::readFile(tone);
