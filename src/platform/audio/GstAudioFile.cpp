@@ -121,7 +121,7 @@ QString busErrorText(GstElement* pipeline)
 } // namespace
 
 struct GstAudioFile::Pipeline {
-    explicit Pipeline(const QString& path) : file(path) {}
+    explicit Pipeline(RegularFile opened) : file(std::move(opened)) {}
 
     RegularFile file; // read by filesrc through its descriptor
     GstElement* pipeline = nullptr;
@@ -155,6 +155,11 @@ struct GstAudioFile::Pipeline {
 
 std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* error)
 {
+    return open(path, RegularFile(path), error);
+}
+
+std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, RegularFile file, AudioError* error)
+{
     ensureGstInitialised();
     const QString name = QFileInfo(path).fileName();
     auto failure = [&](const QString& detail) {
@@ -165,7 +170,7 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
 
     // Read through the descriptor it was checked on, never by name: a FIFO or a device in its
     // place is refused without waiting.
-    auto state = std::make_unique<Pipeline>(path);
+    auto state = std::make_unique<Pipeline>(std::move(file));
     if (!state->file.isOpen()) {
         setError(error, QStringLiteral("The file “%1” couldn’t be opened because it isn’t a readable file.").arg(name));
         return nullptr;
