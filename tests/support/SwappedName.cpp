@@ -40,11 +40,19 @@ SwappedName::SwappedName(QString name, const QString& realFile)
         while (!m_stopping.load()) {
             relink(toFifo ? fifo : real, spare, name);
             toFifo = !toFifo;
-            ++m_swaps;
+            if (++m_swaps == 2) {
+                std::lock_guard lock(m_mutex);
+                m_changed.notify_all();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         relink(real, spare, name);
     });
+    // The race is on before the caller's first open: the name has been a FIFO and a file again.
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_swaps.load() >= 2; });
+    }
     m_guard = std::thread([this, fifo = encoded(m_fifo)] {
         std::unique_lock lock(m_mutex);
         while (!m_stopping.load()) {

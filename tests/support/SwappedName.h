@@ -21,8 +21,8 @@ public:
     // Far beyond a check and a read of a small file; a reader that waits never gets done.
     static constexpr std::chrono::milliseconds kHangLimit{std::chrono::seconds(15)};
 
-    // Starts swapping `name` (made beside `realFile`'s contents, which it links to) and a FIFO
-    // made beside it.
+    // Starts swapping `name` (a link to a copy of `realFile`, beside it) and a FIFO made beside
+    // it; returns once the name has been each of them at least once.
     SwappedName(QString name, const QString& realFile);
     // Stops swapping and leaves `name` as the real file.
     ~SwappedName();
