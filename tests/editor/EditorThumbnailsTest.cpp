@@ -77,7 +77,7 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
 {
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
                                              QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
-                                                     "cmp -s \"$9\" '%3' && echo same-file >> '%1'\n"
+                                                     "cmp -s \"${10}\" '%3' && echo same-file >> '%1'\n"
                                                      "echo -- >> '%1'\n"
                                                      "stat -c %a \"${15}\" >> '%2'\n"
                                                      ": > \"${15}\"\n"
@@ -230,7 +230,7 @@ TEST_F(EditorThumbnailsTest, AtMostThreeRunsAtOnce)
 TEST_F(EditorThumbnailsTest, DroppedRowsLoseTheirWaitingAndRunningRequests)
 {
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
-                                             QString("printf '%s\\n' \"${10}\" >> '%1'\n"
+                                             QString("readlink -f \"${10}\" >> '%1'\n" // the file the descriptor is
                                                      ": > \"${15}\"\n"
                                                      "exec sleep 600\n")
                                                  .arg(log()));
