@@ -7,6 +7,7 @@
 #include "library/VaultWorkFolder.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/MediaInputGuard.h"
+#include "mediatools/ToolChildren.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProvisioning.h"
 #include "mediatools/ToolSetupModel.h"
@@ -29,7 +30,6 @@ struct EditorThumbnails::Run {
     bool dropped = false;
     // The ffmpeg route only.
     QString ffmpeg;
-    QString format; // the demuxer the input guard named
     QString output;
     int attempt = 0;
     bool timedOut = false;
@@ -156,42 +156,48 @@ void EditorThumbnails::startFfmpeg(const QString& path)
     }
     run->ffmpeg = *tool;
     run->output = EditorClipThumb::frameFilePath(folder);
-    // The input guard names the file's demuxer first; a file it refuses gets no frame.
-    editor_workers::run(
-        this,
-        [path]() -> std::optional<QString> {
-            const std::optional<QString> ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
-            return ffprobe ? MediaInputGuard::formatBlocking(*ffprobe, path) : std::nullopt;
-        },
-        [this, run](const std::optional<QString>& format) {
-            if (!format || run->dropped) {
-                finish(run, {});
-                return;
-            }
-            run->format = *format;
-            runAttempt(run);
-        });
+    runAttempt(run);
 }
 
 void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
 {
+    // The input guard checks the file and names its demuxer first; ffmpeg then reads the file
+    // that was checked, by its descriptor. A file the guard refuses gets no frame.
+    const QStringList arguments =
+        EditorClipThumb::extractArguments(EditorClipThumb::seekValues().at(run->attempt), run->path, run->output);
+    editor_workers::run(
+        this,
+        [arguments]() -> std::optional<MediaInputGuard::Checked> {
+            const std::optional<QString> ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
+            return ffprobe ? MediaInputGuard::pinnedBlocking(*ffprobe, arguments) : std::nullopt;
+        },
+        [this, run](const std::optional<MediaInputGuard::Checked>& checked) {
+            if (!checked || run->dropped) {
+                attemptEnded(run, false, true);
+                return;
+            }
+            startProcess(run, *checked);
+        });
+}
+
+void EditorThumbnails::startProcess(const std::shared_ptr<Run>& run, const MediaInputGuard::Checked& checked)
+{
     // The frame is the user's alone: ffmpeg writes into the file made here and keeps its mode.
     const int frame = ::open(QFile::encodeName(run->output).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (frame < 0) {
-        run->attempt = int(EditorClipThumb::seekValues().size()); // no second attempt
-        attemptEnded(run, false);
+        attemptEnded(run, false, true);
         return;
     }
     ::close(frame);
     auto* process = new QProcess(this);
     run->process = process;
     process->setProgram(run->ffmpeg);
-    process->setArguments(MediaInputGuard::pinned(
-        EditorClipThumb::extractArguments(EditorClipThumb::seekValues().at(run->attempt), run->path, run->output),
-        run->format));
+    process->setArguments(checked.arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    // The checked input is held until the child has started; it reads its own copy.
+    tool_children::prepare(*process, checked.inputs);
 
     auto* limit = new QTimer(process);
     limit->setSingleShot(true);
@@ -204,23 +210,23 @@ void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
         process->deleteLater();
         run->process = nullptr;
         // An attempt that wrote nothing leaves the made file empty.
-        attemptEnded(run, status == QProcess::NormalExit && exitCode == 0 && QFileInfo(run->output).size() > 0);
+        attemptEnded(run, status == QProcess::NormalExit && exitCode == 0 && QFileInfo(run->output).size() > 0, false);
     });
     connect(process, &QProcess::errorOccurred, this, [this, run, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return; // a crash or kill also ends in finished
         process->deleteLater();
         run->process = nullptr;
-        run->attempt = int(EditorClipThumb::seekValues().size()); // no second attempt
-        attemptEnded(run, false);
+        attemptEnded(run, false, true);
     });
     limit->start(m_services.runLimitMs);
     process->start();
 }
 
-void EditorThumbnails::attemptEnded(const std::shared_ptr<Run>& run, bool wroteFrame)
+void EditorThumbnails::attemptEnded(const std::shared_ptr<Run>& run, bool wroteFrame, bool last)
 {
-    if (!run->dropped && !wroteFrame && !run->timedOut && run->attempt + 1 < EditorClipThumb::seekValues().size()) {
+    if (!last && !run->dropped && !wroteFrame && !run->timedOut
+        && run->attempt + 1 < EditorClipThumb::seekValues().size()) {
         ++run->attempt;
         runAttempt(run); // "-y" overwrites whatever the first attempt left
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediatools/MediaInputGuard.h"
+
 #include <QHash>
 #include <QList>
 #include <QImage>
@@ -82,7 +84,9 @@ private:
     void startNative(const QString& path, const QString& source);
     void startFfmpeg(const QString& path);
     void runAttempt(const std::shared_ptr<Run>& run);
-    void attemptEnded(const std::shared_ptr<Run>& run, bool wroteFrame);
+    void startProcess(const std::shared_ptr<Run>& run, const MediaInputGuard::Checked& checked);
+    // `last`: no second attempt (the input was refused or the frame file can't be made).
+    void attemptEnded(const std::shared_ptr<Run>& run, bool wroteFrame, bool last);
     void finish(const std::shared_ptr<Run>& run, const QImage& image);
     std::shared_ptr<Run> runFor(const QString& path) const;
     std::optional<QString> ffmpeg();

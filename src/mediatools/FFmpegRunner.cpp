@@ -1,9 +1,11 @@
 #include "mediatools/FFmpegRunner.h"
 
 #include "mediatools/FFmpegErrorOutput.h"
+#include "mediatools/StallLimit.h"
 #include "mediatools/ToolChildren.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTimer>
@@ -51,8 +53,9 @@ public:
             tool_children::remove(m_listedPid);
     }
 
-    void start(const QString& tool, const QStringList& arguments, int inheritedFd)
+    void start(const QString& tool, const QStringList& arguments, const OpenedFiles& inputs)
     {
+        m_inputs = inputs;
         if (m_cancellation && m_cancellation->isCancelled()) {
             finish({FFmpegRunner::Outcome::Status::Cancelled, FFmpegRunner::cancelledText()});
             return;
@@ -62,12 +65,14 @@ public:
         m_process->setArguments(arguments);
         // Every caller's list carries "-nostdin"; the null device makes sure anyway.
         m_process->setStandardInputFile(QProcess::nullDevice());
-        tool_children::prepare(*m_process, inheritedFd);
-        connect(m_process, &QProcess::started, this, [this] {
+        tool_children::prepare(*m_process, m_inputs);
+        connect(m_process, &QProcess::started, this, [this, tool, output = arguments.value(arguments.size() - 1)] {
             m_listedPid = m_process->processId();
             tool_children::add(m_listedPid);
             if (m_cancelRequested)
                 terminate();
+            else
+                watchForStall(tool, output);
         });
         connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { readProgress(); });
         connect(m_process, &QProcess::readyReadStandardError, this, [this] { appendError(m_process->readAllStandardError()); });
@@ -88,6 +93,27 @@ public:
     }
 
 private:
+    // A run that neither reports progress nor changes its output file for the stall limit is
+    // killed and fails with a plain reason.
+    void watchForStall(const QString& tool, const QString& output)
+    {
+        const std::chrono::milliseconds limit = stall_limit::current();
+        m_output.emplace(output);
+        m_lastProgress.start();
+        auto* look = new QTimer(m_process);
+        look->setInterval(std::max(std::chrono::milliseconds(10), limit / 4));
+        connect(look, &QTimer::timeout, this, [this, look, tool, limit] {
+            if (m_output->changed())
+                m_lastProgress.start();
+            if (m_lastProgress.elapsed() < limit.count() || m_cancelRequested || m_stalledText)
+                return;
+            look->stop();
+            m_stalledText = stall_limit::stoppedText(tool);
+            tool_children::signalGroup(m_process->processId(), SIGKILL);
+        });
+        look->start();
+    }
+
     // SIGTERM to the child's group; SIGKILL when the child is still there kKillDelay later.
     void terminate()
     {
@@ -101,7 +127,10 @@ private:
 
     void readProgress()
     {
-        m_progressLine += m_process->readAllStandardOutput();
+        const QByteArray more = m_process->readAllStandardOutput();
+        if (!more.isEmpty() && m_lastProgress.isValid())
+            m_lastProgress.start();
+        m_progressLine += more;
         // Only whole lines are parsed; a line cut by a chunk boundary waits for its end.
         qsizetype end;
         while ((end = m_progressLine.indexOf('\n')) >= 0) {
@@ -138,6 +167,8 @@ private:
         m_listedPid = 0;
         if (m_cancelRequested) {
             finish({FFmpegRunner::Outcome::Status::Cancelled, FFmpegRunner::cancelledText()});
+        } else if (m_stalledText) {
+            finish({FFmpegRunner::Outcome::Status::Failed, *m_stalledText});
         } else if (m_process->exitStatus() != QProcess::NormalExit || exitCode != 0 || reportsWriteError(m_errorTail)) {
             // ffmpeg may say its output couldn't be written and still exit with status 0.
             const QString fallback = QStringLiteral("exit ") + QString::number(exitCode);
@@ -153,6 +184,7 @@ private:
             return;
         m_finished = true;
         // Deliver from the event loop, never from inside start(), so callers see one order.
+        m_inputs.clear();
         QTimer::singleShot(0, this, [this, outcome] {
             auto done = std::move(m_done);
             deleteLater();
@@ -166,6 +198,10 @@ private:
     FFmpegRunner::Completion m_done;
     CancellationPtr m_cancellation;
     QProcess* m_process = nullptr;
+    OpenedFiles m_inputs; // what the child reads, open until it has ended
+    std::optional<stall_limit::WrittenFile> m_output;
+    QElapsedTimer m_lastProgress; // since the last progress line or change to the output
+    std::optional<QString> m_stalledText; // set when the run was stopped for making no progress
     qint64 m_listedPid = 0; // listed for the kill at quit while the child runs
     QByteArray m_progressLine;
     QByteArray m_errorTail;
@@ -220,11 +256,11 @@ QString FFmpegRunner::failureText(const QByteArray& errorTail, const QString& fa
 
 void FFmpegRunner::run(const QString& tool, const QStringList& arguments, double sourceDurationSeconds,
                        Progress progress, Completion done, const CancellationPtr& cancellation, QObject* context,
-                       int inheritedFd)
+                       const OpenedFiles& inputs)
 {
     QObject* parent = context ? context : QCoreApplication::instance();
     auto* state = new RunState(sourceDurationSeconds, std::move(progress), std::move(done), cancellation, parent);
-    state->start(tool, finalArguments(arguments), inheritedFd);
+    state->start(tool, finalArguments(arguments), inputs);
 }
 
 } // namespace varnel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mediatools/Cancellation.h"
+#include "mediatools/OpenedFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,11 +51,13 @@ public:
     // SIGKILL when the child is still running kKillDelay later, and the run ends Cancelled once
     // the child has exited, whatever its status. `done` is called exactly once. `context`
     // (the application when null) bounds the run: when it is destroyed the child is killed
-    // and nothing is delivered. `inheritedFd`, when not -1, stays open in the child
-    // (tool_children::prepare); the caller keeps it open until this call returns.
+    // and nothing is delivered. `inputs` are inherited by the child (tool_children::prepare)
+    // and held until it has ended. A child that neither writes progress nor changes its output
+    // file for the stall limit (stall_limit) is killed, and the run fails with
+    // "<tool> stopped making progress and was stopped.".
     static void run(const QString& tool, const QStringList& arguments, double sourceDurationSeconds,
                     Progress progress, Completion done, const CancellationPtr& cancellation = {},
-                    QObject* context = nullptr, int inheritedFd = -1);
+                    QObject* context = nullptr, const OpenedFiles& inputs = {});
 
     // The argument list as the child receives it.
     static QStringList finalArguments(const QStringList& arguments);

@@ -2,7 +2,6 @@
 
 #include "mediatools/InputVerdicts.h"
 #include "mediatools/ToolInstaller.h"
-#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,27 +20,32 @@ namespace {
 
 const QString kFormatOption = QStringLiteral("-f");
 const QString kInputOption = QStringLiteral("-i");
+const QString kConcatFormat = QStringLiteral("concat");
+// Caller-given input formats that read no file: their input is a description, not a path.
+const QStringList kSourceFormats{QStringLiteral("lavfi")};
+// A join's list names a few files; anything longer isn't one of ours.
+constexpr qint64 kMaxListBytes = 1 << 20;
 
 std::optional<QString> locateFfprobe()
 {
     return ToolInstaller::locate(QStringLiteral("ffprobe"));
 }
 
-// An ffmpeg list pinned by the guard, or why it can't run.
+// An ffmpeg list checked by the guard, or why it can't run.
 struct Guarded {
-    std::optional<QStringList> arguments;
+    std::optional<MediaInputGuard::Checked> checked;
     QString failureText;
 };
 
-Guarded guard(const std::optional<QString>& ffprobe, const QStringList& arguments, const OpenedFilePtr& opened)
+Guarded guard(const std::optional<QString>& ffprobe, const QStringList& arguments)
 {
     if (!ffprobe)
         return {std::nullopt, MediaInputGuard::noProbeText()};
     QString failureText;
-    std::optional<QStringList> pinned = MediaInputGuard::pinnedBlocking(*ffprobe, arguments, opened, &failureText);
-    if (!pinned)
+    std::optional<MediaInputGuard::Checked> checked = MediaInputGuard::pinnedBlocking(*ffprobe, arguments, &failureText);
+    if (!checked)
         return {std::nullopt, failureText};
-    return {std::move(pinned), {}};
+    return {std::move(checked), {}};
 }
 
 // What ffmpeg itself says of a file it can't open at all ("<path>: Permission denied"), so a
@@ -59,6 +63,99 @@ std::optional<QString> openFailureText(const QString& source)
     if (error == 0)
         return std::nullopt;
     return source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+void setFailure(QString* failureText, const QString& source)
+{
+    if (failureText)
+        *failureText = openFailureText(source).value_or(MediaInputGuard::refusedText());
+}
+
+// The demuxer of an opened file: the verdict kept for it, else what ffprobe, reading the very
+// same descriptor, names (and is then kept).
+std::optional<QString> formatOf(const QString& ffprobe, const OpenedFilePtr& file)
+{
+    const std::optional<InputVerdicts::Identity> identity = InputVerdicts::identify(file->path());
+    if (!identity)
+        return std::nullopt;
+    if (std::optional<QString> known = InputVerdicts::format(*identity))
+        return known;
+    const std::optional<QByteArray> output = ToolProcess::captureBlocking(
+        ffprobe, MediaInputGuard::probeArguments(file->path()), ToolProcess::ExitRule::requireSuccess, {}, {file});
+    std::optional<QString> format = output ? MediaInputGuard::inputFormat(*output) : std::nullopt;
+    if (format)
+        InputVerdicts::remember(file->path(), *identity, *format);
+    return format;
+}
+
+// All of a small opened file, read through its descriptor; none past kMaxListBytes.
+std::optional<QByteArray> readAll(const OpenedFile& file)
+{
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t read = ::pread(file.descriptor(), buffer, sizeof buffer, bytes.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0 || bytes.size() + read > kMaxListBytes)
+            return std::nullopt;
+        if (read == 0)
+            return bytes;
+        bytes.append(buffer, read);
+    }
+}
+
+const QString kListLineStart = QStringLiteral("file '");
+const QString kEscapedQuote = QStringLiteral("'\\''");
+
+// The files a join's list names, each a "file '<path>'" line (a quote written '\''); none for
+// a list holding anything else, which this program never writes.
+std::optional<QStringList> listedFiles(const QByteArray& text)
+{
+    QStringList files;
+    const QStringList lines = QString::fromUtf8(text).split(u'\n');
+    for (const QString& line : lines) {
+        if (line.isEmpty() || line.startsWith(QLatin1String("ffconcat version ")))
+            continue;
+        if (!line.startsWith(kListLineStart) || !line.endsWith(u'\'') || line.size() <= kListLineStart.size())
+            return std::nullopt;
+        QString path = line.mid(kListLineStart.size(), line.size() - kListLineStart.size() - 1);
+        if (QString(path).remove(kEscapedQuote).contains(u'\''))
+            return std::nullopt; // a quote that ends the name early: more follows on the line
+        path.replace(kEscapedQuote, QStringLiteral("'"));
+        files.append(path);
+    }
+    if (files.isEmpty())
+        return std::nullopt;
+    return files;
+}
+
+// A join's list again, in memory: each file it names is checked as any input is and named by
+// its descriptor, and may be read only with the demuxer the probe found for it.
+OpenedFilePtr checkedList(const QString& ffprobe, const QString& listPath, OpenedFiles* inputs, QString* failureText)
+{
+    const OpenedFilePtr list = OpenedFile::openChecked(listPath);
+    const std::optional<QByteArray> text = list ? readAll(*list) : std::nullopt;
+    const std::optional<QStringList> files = text ? listedFiles(*text) : std::nullopt;
+    if (!files) {
+        setFailure(failureText, listPath);
+        return nullptr;
+    }
+    QByteArray checked = "ffconcat version 1.0\n";
+    for (const QString& path : *files) {
+        const OpenedFilePtr file = OpenedFile::openChecked(path);
+        const std::optional<QString> format = file ? formatOf(ffprobe, file) : std::nullopt;
+        if (!format) {
+            setFailure(failureText, path);
+            return nullptr;
+        }
+        checked += "file '" + QFile::encodeName(file->path()) + "'\noption format_whitelist " + format->toUtf8() + '\n';
+        inputs->append(file);
+    }
+    OpenedFilePtr inMemory = OpenedFile::inMemory(checked);
+    if (!inMemory && failureText)
+        *failureText = MediaInputGuard::refusedText();
+    return inMemory;
 }
 
 } // namespace
@@ -110,83 +207,82 @@ std::optional<QString> MediaInputGuard::inputFormat(const QByteArray& probeOutpu
     return names.first().trimmed();
 }
 
-std::optional<QString> MediaInputGuard::formatBlocking(const QString& ffprobe, const QString& source,
-                                                       const OpenedFilePtr& opened)
+std::optional<QString> MediaInputGuard::formatBlocking(const QString& ffprobe, const QString& source)
 {
-    // Checked without blocking first: ffprobe would wait for a FIFO's writer. An opened file's
-    // "/dev/fd/<n>" reaches the same file here.
-    const std::optional<InputVerdicts::Identity> file = InputVerdicts::identify(source);
-    if (!file)
-        return std::nullopt;
-    if (std::optional<QString> known = InputVerdicts::format(*file))
-        return known;
-    const std::optional<QByteArray> output =
-        ToolProcess::captureBlocking(ffprobe, probeArguments(source), ToolProcess::ExitRule::requireSuccess, {},
-                                     opened ? opened->descriptor() : -1);
-    std::optional<QString> format = output ? inputFormat(*output) : std::nullopt;
-    if (format)
-        InputVerdicts::remember(source, *file, *format);
-    return format;
+    // Opened without blocking first, and probed through that descriptor: ffprobe would wait
+    // for a FIFO's writer, and the name may point elsewhere by the time it opens it.
+    const OpenedFilePtr file = OpenedFile::openChecked(source);
+    return file ? formatOf(ffprobe, file) : std::nullopt;
 }
 
-std::optional<QStringList> MediaInputGuard::pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
-                                                           const OpenedFilePtr& opened, QString* failureText)
+std::optional<MediaInputGuard::Checked> MediaInputGuard::pinnedBlocking(const QString& ffprobe,
+                                                                        const QStringList& arguments,
+                                                                        QString* failureText)
 {
-    QStringList pinned;
-    bool formatGiven = false; // by the caller, among the options of the coming input
+    Checked checked;
+    std::optional<QString> givenFormat; // by the caller, among the options of the coming input
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == kFormatOption) {
-            formatGiven = true;
+        if (argument == kFormatOption && i + 1 < arguments.size()) {
+            givenFormat = arguments.at(i + 1);
         } else if (argument == kInputOption && i + 1 < arguments.size()) {
-            if (!formatGiven) {
-                const std::optional<QString> format = formatBlocking(ffprobe, arguments.at(i + 1), opened);
+            const QString& source = arguments.at(i + 1);
+            checked.arguments << argument;
+            ++i;
+            if (givenFormat && kSourceFormats.contains(*givenFormat)) {
+                checked.arguments << source;
+            } else if (givenFormat == kConcatFormat) {
+                const OpenedFilePtr list = checkedList(ffprobe, source, &checked.inputs, failureText);
+                if (!list)
+                    return std::nullopt;
+                checked.inputs.append(list);
+                checked.arguments << list->path();
+            } else {
+                const OpenedFilePtr file = OpenedFile::openChecked(source);
+                const std::optional<QString> format =
+                    !file ? std::nullopt : givenFormat ? givenFormat : formatOf(ffprobe, file);
                 if (!format) {
-                    if (failureText)
-                        *failureText = (opened ? std::nullopt : openFailureText(arguments.at(i + 1))).value_or(refusedText());
+                    setFailure(failureText, source);
                     return std::nullopt;
                 }
-                pinned << kFormatOption << *format;
+                if (!givenFormat) {
+                    checked.arguments.insert(checked.arguments.size() - 1, kFormatOption);
+                    checked.arguments.insert(checked.arguments.size() - 1, *format);
+                }
+                checked.inputs.append(file);
+                checked.arguments << file->path();
             }
-            formatGiven = false;
+            givenFormat.reset();
+            continue;
         }
-        pinned << argument;
+        checked.arguments << argument;
     }
-    return pinned;
+    return checked;
 }
 
-QStringList MediaInputGuard::pinned(const QStringList& arguments, const QString& format)
+std::optional<MediaInputGuard::Checked> MediaInputGuard::localProbe(const QStringList& arguments)
 {
-    QStringList result = arguments;
-    const qsizetype input = result.indexOf(kInputOption);
-    if (input >= 0) {
-        result.insert(input, format);
-        result.insert(input, kFormatOption);
-    }
-    return result;
-}
-
-std::optional<QStringList> MediaInputGuard::localProbe(const QStringList& arguments)
-{
-    if (arguments.isEmpty() || !RegularFile(arguments.last()).isOpen())
+    const OpenedFilePtr file = arguments.isEmpty() ? nullptr : OpenedFile::openChecked(arguments.last());
+    if (!file)
         return std::nullopt;
-    QStringList guarded = arguments;
+    Checked checked{arguments, {file}};
+    checked.arguments.last() = file->path();
     const QStringList options = localInputOptions();
     for (const QString& option : options)
-        guarded.insert(guarded.size() - 1, option);
-    return guarded;
+        checked.arguments.insert(checked.arguments.size() - 1, option);
+    return checked;
 }
 
 void MediaInputGuard::runFFmpeg(const QString& ffmpeg, const QStringList& arguments, double sourceDurationSeconds,
                                 FFmpegRunner::Progress progress, FFmpegRunner::Completion done,
                                 const CancellationPtr& cancellation, QObject* context,
-                                const std::optional<QString>& ffprobe, const OpenedFilePtr& opened)
+                                const std::optional<QString>& ffprobe)
 {
     QObject* receiver = context ? context : QCoreApplication::instance();
     QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated),
-                      [arguments, ffprobe, opened] { return guard(ffprobe ? ffprobe : locateFfprobe(), arguments, opened); })
+                      [arguments, ffprobe] { return guard(ffprobe ? ffprobe : locateFfprobe(), arguments); })
         .then(receiver, [=, progress = std::move(progress), done = std::move(done)](const Guarded& guarded) {
-            if (!guarded.arguments) {
+            if (!guarded.checked) {
                 // As FFmpegRunner delivers a run's outcome: a cancel wins.
                 const bool cancelled = cancellation && cancellation->isCancelled();
                 if (done)
@@ -194,31 +290,42 @@ void MediaInputGuard::runFFmpeg(const QString& ffmpeg, const QStringList& argume
                           cancelled ? FFmpegRunner::cancelledText() : guarded.failureText});
                 return;
             }
-            FFmpegRunner::run(ffmpeg, *guarded.arguments, sourceDurationSeconds, progress, done, cancellation, context,
-                              opened ? opened->descriptor() : -1);
+            FFmpegRunner::run(ffmpeg, guarded.checked->arguments, sourceDurationSeconds, progress, done, cancellation,
+                              context, guarded.checked->inputs);
         });
+}
+
+ToolProcess::RunResult MediaInputGuard::runBlocking(const QString& ffmpeg, const QStringList& arguments,
+                                                    const ToolJobBounds& bounds)
+{
+    const Guarded guarded = guard(locateFfprobe(), arguments);
+    if (!guarded.checked)
+        return ToolProcess::RunResult{false, guarded.failureText};
+    return ToolProcess::runBlocking(ffmpeg, guarded.checked->arguments, bounds, guarded.checked->inputs);
 }
 
 QFuture<ToolProcess::RunResult> MediaInputGuard::run(const QString& ffmpeg, const QStringList& arguments,
                                                      const ToolJobBounds& bounds)
 {
-    return QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated), [ffmpeg, arguments, bounds] {
-        const Guarded guarded = guard(locateFfprobe(), arguments, {});
-        if (!guarded.arguments)
-            return ToolProcess::RunResult{false, guarded.failureText};
-        return ToolProcess::runBlocking(ffmpeg, *guarded.arguments, bounds);
-    });
+    return QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated),
+                             [ffmpeg, arguments, bounds] { return runBlocking(ffmpeg, arguments, bounds); });
+}
+
+std::optional<QByteArray> MediaInputGuard::captureBlocking(const QString& ffprobe, const QStringList& arguments,
+                                                           ToolProcess::ExitRule rule, const ToolJobBounds& bounds)
+{
+    const std::optional<Checked> checked = localProbe(arguments);
+    if (!checked)
+        return std::nullopt;
+    return ToolProcess::captureBlocking(ffprobe, checked->arguments, rule, bounds, checked->inputs);
 }
 
 QFuture<std::optional<QByteArray>> MediaInputGuard::capture(const QString& ffprobe, const QStringList& arguments,
                                                             ToolPriority priority, ToolProcess::ExitRule rule,
                                                             const ToolJobBounds& bounds)
 {
-    return QtConcurrent::run(&ToolProcess::pool(priority), [ffprobe, arguments, rule, bounds]() -> std::optional<QByteArray> {
-        const std::optional<QStringList> guarded = localProbe(arguments);
-        if (!guarded)
-            return std::nullopt;
-        return ToolProcess::captureBlocking(ffprobe, *guarded, rule, bounds);
+    return QtConcurrent::run(&ToolProcess::pool(priority), [ffprobe, arguments, rule, bounds] {
+        return captureBlocking(ffprobe, arguments, rule, bounds);
     });
 }
 

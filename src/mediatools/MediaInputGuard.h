@@ -29,6 +29,12 @@ namespace varnel {
 // demuxer the probe named ("-f" before its input), so it can't guess again. The demuxer found
 // is kept for the unchanged file (InputVerdicts): the next run on it probes no more.
 //
+// The file checked is the file read: the guard's descriptor is what ffprobe probes and what
+// the tool inherits and reads ("/dev/fd/<n>" in place of the name, the rest of the caller's
+// list as written), so a name swapped after the check for a FIFO or another file changes
+// nothing. A join's list ("-f concat") is checked the same way, each file it names included,
+// and handed to ffmpeg in memory, naming the checked descriptors.
+//
 // Threads: the *Blocking forms on worker threads only. runFFmpeg from the main thread (as
 // FFmpegRunner::run); run and capture from any thread, as ToolProcess's.
 class MediaInputGuard {
@@ -49,43 +55,53 @@ public:
     // The input options that keep an ffprobe read to those demuxers and to plain files.
     static QStringList localInputOptions();
 
-    // The demuxer to read `source` with, or none when it is refused: the verdict kept for the
-    // unchanged file, else what a probe names (and is then kept). `opened`, when set, is what
-    // `source` ("/dev/fd/<n>") names.
-    static std::optional<QString> formatBlocking(const QString& ffprobe, const QString& source,
-                                                 const OpenedFilePtr& opened = {});
+    // A tool's argument list as it runs, and the checked files it reads by descriptor (held
+    // until the child has ended; see tool_children::prepare).
+    struct Checked {
+        QStringList arguments;
+        OpenedFiles inputs;
+    };
 
-    // An ffmpeg argument list with every input pinned: "-f" and its demuxer put before each
-    // "-i" that has no format of the caller's. None when an input is refused; `failureText`,
-    // when given, then says why: what ffmpeg says of a file that can't be opened at all
-    // ("<path>: Permission denied"), else refusedText().
-    static std::optional<QStringList> pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
-                                                     const OpenedFilePtr& opened = {}, QString* failureText = nullptr);
-    // `arguments` with "-f" and `format` put before their first "-i".
-    static QStringList pinned(const QStringList& arguments, const QString& format);
-    // An ffprobe argument list (its input last) with localInputOptions() put before its input;
-    // none when the input can't be opened or isn't a regular file. Never blocks.
-    static std::optional<QStringList> localProbe(const QStringList& arguments);
+    // The demuxer to read `source` with, or none when it is refused: the verdict kept for the
+    // unchanged file, else what a probe through the opened file names (and is then kept).
+    static std::optional<QString> formatBlocking(const QString& ffprobe, const QString& source);
+
+    // An ffmpeg argument list with every input checked and pinned: each "-i" path replaced by
+    // the descriptor it was checked on, and "-f" and its demuxer put before each "-i" that has
+    // no format of the caller's. An input of a caller's "-f lavfi" is no file and stays; one of
+    // "-f concat" is a join's list (see the class comment). None when an input is refused;
+    // `failureText`, when given, then says why: what ffmpeg says of a file that can't be opened
+    // at all ("<path>: Permission denied"), else refusedText().
+    static std::optional<Checked> pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
+                                                 QString* failureText = nullptr);
+    // An ffprobe argument list (its input last) with localInputOptions() put before its input
+    // and the input read by descriptor; none when it can't be opened or isn't a regular file.
+    // Never blocks.
+    static std::optional<Checked> localProbe(const QStringList& arguments);
 
     // FFmpegRunner::run behind the guard: the inputs are checked first (with `ffprobe`, found
     // by ToolInstaller::locate when none is given) and a refused one ends the run Failed with
-    // the text of pinnedBlocking (noProbeText() without ffprobe), starting no ffmpeg. `opened`
-    // is inherited by ffmpeg and ffprobe.
+    // the text of pinnedBlocking (noProbeText() without ffprobe), starting no ffmpeg.
     static void runFFmpeg(const QString& ffmpeg, const QStringList& arguments, double sourceDurationSeconds,
                           FFmpegRunner::Progress progress, FFmpegRunner::Completion done,
                           const CancellationPtr& cancellation = {}, QObject* context = nullptr,
-                          const std::optional<QString>& ffprobe = std::nullopt, const OpenedFilePtr& opened = {});
+                          const std::optional<QString>& ffprobe = std::nullopt);
 
     // ToolProcess::run of an ffmpeg list behind the guard (a refusal fails with the text of
     // pinnedBlocking, a missing ffprobe with noProbeText()).
     static QFuture<ToolProcess::RunResult> run(const QString& ffmpeg, const QStringList& arguments,
                                                const ToolJobBounds& bounds = {});
+    static ToolProcess::RunResult runBlocking(const QString& ffmpeg, const QStringList& arguments,
+                                              const ToolJobBounds& bounds = {});
     // ToolProcess::capture of an ffprobe list behind the guard (localProbe; a refusal gives
     // nothing): the read is its own guard, no probe runs before it.
     static QFuture<std::optional<QByteArray>> capture(const QString& ffprobe, const QStringList& arguments,
                                                       ToolPriority priority,
                                                       ToolProcess::ExitRule rule = ToolProcess::ExitRule::requireSuccess,
                                                       const ToolJobBounds& bounds = {});
+    static std::optional<QByteArray> captureBlocking(const QString& ffprobe, const QStringList& arguments,
+                                                     ToolProcess::ExitRule rule = ToolProcess::ExitRule::requireSuccess,
+                                                     const ToolJobBounds& bounds = {});
 };
 
 } // namespace varnel

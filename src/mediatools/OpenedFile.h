@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -15,6 +16,11 @@ public:
     // Takes ownership of `descriptor`, which is close-on-exec: only the child of a run that
     // names it inherits it (tool_children::prepare).
     explicit OpenedFile(int descriptor);
+    // `path` opened without blocking when it is a regular file (RegularFile), else null. The
+    // descriptor is kept above the standard ones, which a child's set-up replaces.
+    static std::shared_ptr<const OpenedFile> openChecked(const QString& path);
+    // A file of `bytes` that lives only in memory, nothing on disk; null when it can't be made.
+    static std::shared_ptr<const OpenedFile> inMemory(const QByteArray& bytes);
     ~OpenedFile();
     OpenedFile(const OpenedFile&) = delete;
     OpenedFile& operator=(const OpenedFile&) = delete;
@@ -28,5 +34,7 @@ private:
 };
 
 using OpenedFilePtr = std::shared_ptr<const OpenedFile>;
+// The files one run reads: each stays open until the run has ended.
+using OpenedFiles = QList<OpenedFilePtr>;
 
 } // namespace varnel

@@ -113,11 +113,9 @@ std::optional<TrackMetadata> TagReader::parse(const QByteArray& json)
 
 std::optional<TrackMetadata> TagReader::readBlocking(const QString& path, const QString& ffprobe)
 {
-    const std::optional<QStringList> guarded = MediaInputGuard::localProbe(arguments(path));
-    if (!guarded)
-        return std::nullopt;
     const std::optional<InputVerdicts::Identity> probed = InputVerdicts::identify(path);
-    const auto output = ToolProcess::captureBlocking(ffprobe, *guarded, ToolProcess::ExitRule::requireSuccess, readBounds());
+    const auto output = MediaInputGuard::captureBlocking(ffprobe, arguments(path), ToolProcess::ExitRule::requireSuccess,
+                                                         readBounds());
     if (!output)
         return std::nullopt;
     rememberFormat(path, probed, *output);
@@ -135,12 +133,11 @@ std::optional<TrackMetadata> TagReader::readBlocking(const QString& path)
 QFuture<std::optional<TrackMetadata>> TagReader::read(const QString& path)
 {
     const auto ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
-    const std::optional<QStringList> guarded = MediaInputGuard::localProbe(arguments(path));
-    if (!ffprobe || !guarded)
+    if (!ffprobe)
         return QtFuture::makeReadyFuture(std::optional<TrackMetadata>());
     const std::optional<InputVerdicts::Identity> probed = InputVerdicts::identify(path);
-    return ToolProcess::capture(*ffprobe, *guarded, ToolPriority::utility, ToolProcess::ExitRule::requireSuccess,
-                                readBounds())
+    return MediaInputGuard::capture(*ffprobe, arguments(path), ToolPriority::utility,
+                                    ToolProcess::ExitRule::requireSuccess, readBounds())
         .then([path, probed](const std::optional<QByteArray>& output) -> std::optional<TrackMetadata> {
             if (!output)
                 return std::nullopt;

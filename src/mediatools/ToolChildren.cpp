@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <mutex>
+#include <vector>
 
 #include <csignal>
 #include <fcntl.h>
@@ -29,14 +30,23 @@ Listed& listed()
 
 } // namespace
 
-void prepare(QProcess& process, int inheritedFd)
+void prepare(QProcess& process, const OpenedFiles& inherited)
 {
     const pid_t parent = ::getpid();
-    // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([parent, inheritedFd] {
-        // Descriptors are opened close-on-exec; this one alone crosses the exec.
-        if (inheritedFd >= 0 && ::fcntl(inheritedFd, F_SETFD, 0) != 0)
-            ::_exit(127);
+    std::vector<int> descriptors;
+    for (const OpenedFilePtr& file : inherited) {
+        if (file)
+            descriptors.push_back(file->descriptor());
+    }
+    // Runs in the child between fork and exec: async-signal-safe calls only (the vector is
+    // only read).
+    process.setChildProcessModifier([parent, descriptors = std::move(descriptors)] {
+        // Descriptors are opened close-on-exec; these alone cross the exec, under the numbers
+        // the arguments name them by.
+        for (const int descriptor : descriptors) {
+            if (::fcntl(descriptor, F_SETFD, 0) != 0)
+                ::_exit(127);
+        }
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) // the parent died before the request took effect

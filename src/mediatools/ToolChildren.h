@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mediatools/OpenedFile.h"
+
 #include <QtGlobal>
 
 class QProcess;
@@ -17,10 +19,10 @@ namespace tool_children {
 
 // Call before QProcess::start(): the child becomes the leader of a new process group and
 // asks to be killed when the thread that started it ends (the caller keeps that thread
-// until the child has exited). `inheritedFd`, when not -1, stays open in the child under the
-// same number (the tool reads it as "/dev/fd/<n>"); the caller keeps it open until the child
-// has started.
-void prepare(QProcess& process, int inheritedFd = -1);
+// until the child has exited). Each of `inherited` stays open in the child under the same
+// number (the tool reads it as "/dev/fd/<n>"); the caller keeps them open until the child has
+// started.
+void prepare(QProcess& process, const OpenedFiles& inherited = {});
 
 // Lists a started child (by its pid, which is also its group's id) until `remove`. The first
 // call made while an application object exists hooks `killAll` to its quit.

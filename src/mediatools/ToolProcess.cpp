@@ -2,6 +2,7 @@
 
 #include "mediatools/FFmpegRunner.h"
 #include "mediatools/FFmpegErrorOutput.h"
+#include "mediatools/StallLimit.h"
 #include "mediatools/ToolChildren.h"
 
 #include <QDeadlineTimer>
@@ -77,10 +78,12 @@ private:
 };
 
 // Runs `tool` to its end, handing everything it writes on `channel` to `sink` as it comes,
-// so a long output never fills the pipe. The other output goes to the null device.
+// so a long output never fills the pipe. The other output goes to the null device. The child
+// makes progress while it writes on `channel` (a capture) or changes `written` (a run's
+// output file); one that makes none for the stall limit is killed.
 Ended runChild(const QString& tool, const QStringList& arguments, QProcess::ProcessChannel channel,
                const std::function<void(const QByteArray&)>& sink, const ToolProcess::Bounds& bounds,
-               int inheritedFd = -1)
+               const OpenedFiles& inputs, const QString& written = {})
 {
     Ended ended;
     if (bounds.cancel && bounds.cancel->isCancelled()) {
@@ -96,7 +99,7 @@ Ended runChild(const QString& tool, const QStringList& arguments, QProcess::Proc
     else
         process.setStandardErrorFile(QProcess::nullDevice());
     process.setReadChannel(channel);
-    tool_children::prepare(process, inheritedFd);
+    tool_children::prepare(process, inputs);
 
     const QDeadlineTimer deadline(bounds.timeLimit);
     process.start();
@@ -108,19 +111,28 @@ Ended runChild(const QString& tool, const QStringList& arguments, QProcess::Proc
     const qint64 pid = process.processId();
     const ListedChild listed(pid, bounds.cancel);
 
+    const std::chrono::milliseconds stallLimit = stall_limit::current();
+    // Looks for a stall a few times within the limit, so one is seen soon after it begins.
+    const auto look = std::max(std::chrono::milliseconds(10), stallLimit / 4);
+    stall_limit::WrittenFile output(written);
+    QDeadlineTimer stalled(stallLimit);
     // Only this thread reaps the child (inside the waits below), so while state() says
     // running the group can be signalled without hitting a reused pid.
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        if (!process.waitForReadyRead(int(deadline.remainingTime()))) {
-            // The channel closed, the child exited or the time is up.
-            process.waitForFinished(int(deadline.remainingTime()));
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired() && !stalled.hasExpired()) {
+        const int wait = int(std::min<qint64>(deadline.remainingTime(), look.count()));
+        if (!process.waitForReadyRead(wait)) {
+            // The channel closed, the child exited or the look is due.
+            process.waitForFinished(wait);
         }
-        sink(process.readAll());
+        const QByteArray more = process.readAll();
+        if (!more.isEmpty() || output.changed())
+            stalled.setRemainingTime(stallLimit);
+        sink(more);
     }
     if (process.state() != QProcess::NotRunning) {
         tool_children::signalGroup(pid, SIGKILL);
         process.waitForFinished(-1);
-        ended.stopped = ToolProcess::Stop::timeLimit;
+        ended.stopped = deadline.hasExpired() ? ToolProcess::Stop::timeLimit : ToolProcess::Stop::stalled;
         return ended;
     }
     sink(process.readAll());
@@ -139,6 +151,8 @@ QString ToolProcess::stoppedText(const QString& tool, Stop stop, std::chrono::mi
 {
     if (stop == Stop::cancelled)
         return FFmpegRunner::cancelledText();
+    if (stop == Stop::stalled)
+        return stall_limit::stoppedText(tool);
     const qint64 seconds = std::max<qint64>(1, (timeLimit.count() + 999) / 1000);
     return QStringLiteral("%1 didn't finish within %2 %3 and was stopped.")
         .arg(QFileInfo(tool).fileName())
@@ -146,7 +160,8 @@ QString ToolProcess::stoppedText(const QString& tool, Stop stop, std::chrono::mi
         .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
 }
 
-ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds)
+ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds,
+                                                const OpenedFiles& inputs)
 {
     // Only the tail of the error output is kept, so a long log never fills the memory; enough
     // of it that ffmpeg's banner and statistics can be left out before the last bytes are
@@ -159,7 +174,7 @@ ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStri
             if (tail.size() > kErrorTailLimitBytes)
                 tail = tail.right(kErrorTailKeepBytes);
         },
-        bounds);
+        bounds, inputs, arguments.isEmpty() ? QString() : arguments.last());
     if (ended.stopped != Stop::none)
         return {false, stoppedText(tool, ended.stopped, bounds.timeLimit), ended.stopped};
     if (!ended.launched)
@@ -181,12 +196,12 @@ QFuture<ToolProcess::RunResult> ToolProcess::run(const QString& tool, const QStr
 }
 
 std::optional<QByteArray> ToolProcess::captureBlocking(const QString& tool, const QStringList& arguments, ExitRule rule,
-                                                       const Bounds& bounds, int inheritedFd)
+                                                       const Bounds& bounds, const OpenedFiles& inputs)
 {
     QByteArray output;
     const Ended ended = runChild(
         tool, arguments, QProcess::StandardOutput, [&output](const QByteArray& more) { output.append(more); }, bounds,
-        inheritedFd);
+        inputs);
     if (!ended.launched || ended.stopped != Stop::none)
         return std::nullopt;
     if (rule == ExitRule::requireSuccess && !ended.exitedWithZero)

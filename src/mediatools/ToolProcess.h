@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediatools/OpenedFile.h"
 #include "mediatools/ToolJobCancel.h"
 
 #include <QByteArray>
@@ -23,8 +24,8 @@ enum class ToolPriority {
 
 // The short-job runner: one ffmpeg or ffprobe child per call, started with an argument list
 // (never a shell) in its own process group, waited for on a background worker. A call ends
-// when the child exits, when its time limit passes or when it is cancelled; then the child's
-// group is killed. Children still running when the application quits are killed
+// when the child exits, when its time limit passes, when it makes no progress for the stall
+// limit (stall_limit) or when it is cancelled; then the child's group is killed. Children still running when the application quits are killed
 // (tool_children). The caller finds the tool itself. Nothing outlives a call.
 //
 // The asynchronous forms may be called from any thread and never block it; the future
@@ -49,6 +50,7 @@ public:
         none,      // the child ended by itself, or didn't launch
         timeLimit, // killed when its time limit passed
         cancelled, // killed (or never launched) because the call was cancelled
+        stalled,   // killed when it made no progress for the stall limit (stall_limit)
     };
 
     // Outcome of `run`: success, or the failure text.
@@ -68,9 +70,12 @@ public:
     // reported write error (reportsWriteError). Otherwise the failure text is the last 300 bytes
     // of the error output as UTF-8 (errorTextTail: untrimmed, possibly empty), or "exit
     // <status>" when those bytes are not valid UTF-8; a launch failure gives the system's
-    // description, a stop `stoppedText`. Runs at user-initiated priority.
+    // description, a stop `stoppedText`. Runs at user-initiated priority. The output file (the
+    // last argument) changing is the run's progress. `inputs` are inherited by the child
+    // (tool_children::prepare) and held until it has exited.
     static QFuture<RunResult> run(const QString& tool, const QStringList& arguments, const Bounds& bounds = {});
-    static RunResult runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds = {});
+    static RunResult runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds = {},
+                                 const OpenedFiles& inputs = {});
 
     // For probes whose product is the standard output. Nothing on a launch failure, a stop, or
     // (with requireSuccess) a non-zero exit; an empty array when the tool printed nothing.
@@ -79,18 +84,18 @@ public:
                                                       ToolPriority priority,
                                                       ExitRule rule = ExitRule::requireSuccess,
                                                       const Bounds& bounds = {});
-    // `inheritedFd`, when not -1, stays open in the child (tool_children::prepare) and must
-    // stay open in the caller until the call returns.
+    // New output is the probe's progress. `inputs` are inherited by the child
+    // (tool_children::prepare).
     static std::optional<QByteArray> captureBlocking(const QString& tool, const QStringList& arguments,
                                                      ExitRule rule = ExitRule::requireSuccess,
-                                                     const Bounds& bounds = {}, int inheritedFd = -1);
+                                                     const Bounds& bounds = {}, const OpenedFiles& inputs = {});
 
     // The worker pool of a priority class, for jobs that wait for a tool themselves.
     static QThreadPool& pool(ToolPriority priority);
 
-    // The failure text of a stopped `run`: "The operation was cancelled." or "<tool file name>
+    // The failure text of a stopped `run`: "The operation was cancelled.", "<tool file name>
     // didn't finish within <N> seconds and was stopped." (the limit in whole seconds, rounded
-    // up; "1 second").
+    // up; "1 second") or "<tool file name> stopped making progress and was stopped.".
     static QString stoppedText(const QString& tool, Stop stop, std::chrono::milliseconds timeLimit);
 
     // Bytes of error output a failed `run` reports.

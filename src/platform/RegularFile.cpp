@@ -29,6 +29,21 @@ RegularFile::~RegularFile()
         ::close(m_descriptor);
 }
 
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1))
+{
+}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
 int RegularFile::takeDescriptor()
 {
     return std::exchange(m_descriptor, -1);

@@ -15,6 +15,8 @@ public:
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
 
     // False when the path can't be opened or isn't a regular file.
     bool isOpen() const { return m_descriptor >= 0; }

@@ -65,7 +65,7 @@ void HLSSession::start(const QString& ffmpeg, const QString& ffprobe)
                                    else if (outcome.succeeded())
                                        checkStream(playlist);
                                },
-                               m_cancellation, this, ffprobe, m_source);
+                               m_cancellation, this, ffprobe);
 }
 
 void HLSSession::checkStream(const QString& playlist)

@@ -1,5 +1,7 @@
 #include "subtitles/OpenSubtitlesHash.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,8 +26,13 @@ OpenSubtitlesHash::Outcome OpenSubtitlesHash::movieHash(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return {std::nullopt, QStringLiteral("The file \u201C%1\u201D doesn't exist.").arg(info.fileName())};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through the descriptor it was checked on: a FIFO or a device in its place (now or
+    // swapped in later) is never waited on or read.
+    RegularFile opened(path);
+    if (!opened.isOpen())
+        return {std::nullopt, QStringLiteral("The file \u201C%1\u201D can't be read as a regular file.").arg(info.fileName())};
+    QFile file;
+    if (!file.open(opened.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return {std::nullopt, file.errorString()};
     const qint64 size = file.size();
 

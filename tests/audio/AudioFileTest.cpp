@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioFile.h"
 
+#include "support/SwappedName.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,41 @@ INSTANTIATE_TEST_SUITE_P(Files, AudioFileErrorTest,
                          ::testing::Values(BadFileCase{"missing.flac", {}}, BadFileCase{"notes.wav", "not audio at all"},
                                            BadFileCase{"notes.mp3", QByteArray(4096, 'x')},
                                            BadFileCase{"notes.m4a", "plain text, not a movie"}),
+                         [](const auto& info) { return QString(info.param.fileName).replace('.', '_').toStdString(); });
+
+// A racing program relinks the name between a real file and a FIFO while it is opened: each
+// open reads the file it checked, whole, or refuses with a message; none waits on the FIFO.
+class AudioFileSwapTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(AudioFileSwapTest, ANameSwappedForAFifoGivesTheCheckedFileOrARefusal)
+{
+    const FormatCase& c = GetParam();
+    test::TempDir dir;
+    const QString real = test::makeAudio(dir.path(), QStringLiteral("real-") + c.fileName, "sine=frequency=441", 0.2,
+                                         c.codec);
+    test::SwappedName swapped(dir.file(c.fileName), real);
+    ASSERT_TRUE(swapped.isValid());
+    int opened = 0;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        audio::AudioError error;
+        const std::unique_ptr<audio::AudioFile> file =
+            swapped.watched([&] { return audio::AudioFile::open(swapped.name(), &error); });
+        ASSERT_FALSE(swapped.rescued()) << "an open waited on the FIFO";
+        if (!file) {
+            EXPECT_TRUE(error.message.contains(c.fileName)) << error.message.toStdString();
+            continue;
+        }
+        ++opened;
+        EXPECT_NEAR(static_cast<double>(file->lengthFrames()), 8820.0, static_cast<double>(c.lengthSlackFrames));
+    }
+    RecordProperty("opened", opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioFileSwapTest,
+                         ::testing::Values(FormatCase{"song.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, 1200},
+                                           FormatCase{"song.flac", {"-c:a", "flac"}, 0},
+                                           FormatCase{"song.wav", {"-c:a", "pcm_s16le"}, 0},
+                                           FormatCase{"song.m4a", {"-c:a", "aac", "-b:a", "192k"}, 2100}),
                          [](const auto& info) { return QString(info.param.fileName).replace('.', '_').toStdString(); });
 
 } // namespace

@@ -77,11 +77,12 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
 {
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
                                              QString("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                                                     "cmp -s \"${10}\" '%3' && echo same-file >> '%1'\n"
                                                      "echo -- >> '%1'\n"
                                                      "stat -c %a \"${15}\" >> '%2'\n"
                                                      ": > \"${15}\"\n"
                                                      "exit 1\n")
-                                                 .arg(log(), dir.file("modes")));
+                                                 .arg(log(), dir.file("modes"), dir.file("My clip.mkv")));
     EditorThumbnails thumbnails(services(ffmpeg));
     watch(thumbnails);
     const QString clip = dir.file("My clip.mkv");
@@ -89,8 +90,13 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
     thumbnails.request(clip);
     ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
 
-    const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 32);
+    // ffmpeg reads the clip through the descriptor the guard checked, never by its name.
+    QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 34);
+    for (QString& line : lines) {
+        if (QRegularExpression("^/dev/fd/[0-9]+$").match(line).hasMatch())
+            line = QStringLiteral("<checked>");
+    }
     const QString output = lines.at(14);
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(frames())
                                    + "/varnel-thumb-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.jpg$")
@@ -98,8 +104,8 @@ TEST_F(EditorThumbnailsTest, RunsThePinnedArgumentsTwiceAndLeavesNoFile)
                     .hasMatch())
         << output.toStdString();
     // The input guard pins the demuxer ffprobe named.
-    const QStringList pinned{"-v", "error", "-y", "-nostdin", "-ss", "%1", "-f", "matroska", "-i", clip, "-frames:v", "1",
-                             "-vf", "scale=160:-2", output, "--"};
+    const QStringList pinned{"-v", "error", "-y", "-nostdin", "-ss", "%1", "-f", "matroska", "-i", "<checked>", "-frames:v",
+                             "1", "-vf", "scale=160:-2", output, "same-file", "--"};
     QStringList expected;
     for (const char* seek : {"60", "0"}) {
         for (const QString& argument : pinned)
@@ -224,7 +230,7 @@ TEST_F(EditorThumbnailsTest, AtMostThreeRunsAtOnce)
 TEST_F(EditorThumbnailsTest, DroppedRowsLoseTheirWaitingAndRunningRequests)
 {
     const QString ffmpeg = test::writeScript(dir.path(), "ffmpeg",
-                                             QString("printf '%s\\n' \"${10}\" >> '%1'\n"
+                                             QString("readlink -f \"${10}\" >> '%1'\n" // the file the descriptor is
                                                      ": > \"${15}\"\n"
                                                      "exec sleep 600\n")
                                                  .arg(log()));

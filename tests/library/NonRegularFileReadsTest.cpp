@@ -3,6 +3,7 @@
 #include "library/TrackArtwork.h"
 #include "library/TrackMetadata.h"
 
+#include "support/SwappedName.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -61,6 +62,30 @@ TEST(NonRegularFileReads, ALinkToARegularFileIsReadAsTheFile)
     const TrackMetadata tags = TrackMetadata::read(link);
     EXPECT_EQ(tags.title, QStringLiteral("Linked"));
     EXPECT_NEAR(tags.durationSeconds, 2.0, 0.1);
+}
+
+// A racing program relinks the name between a real file and a FIFO while TagLib reads it:
+// each read gets the file it checked, whole, or nothing; none waits on the FIFO.
+TEST(NonRegularFileReads, ANameSwappedForAFifoReadsTheCheckedFileOrNothing)
+{
+    test::TempDir dir;
+    const QString real = dir.file(QStringLiteral("real.mp3"));
+    ASSERT_TRUE(test::makeMedia({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=duration=1"), QStringLiteral("-metadata"),
+                                 QStringLiteral("title=Swapped"), real}));
+    test::SwappedName swapped(dir.file(QStringLiteral("song.mp3")), real);
+    ASSERT_TRUE(swapped.isValid());
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        const TrackMetadata tags = swapped.watched([&] { return TrackMetadata::read(swapped.name()); });
+        ASSERT_FALSE(swapped.rescued()) << "a read waited on the FIFO";
+        if (tags != TrackMetadata{}) {
+            EXPECT_EQ(tags.title, QStringLiteral("Swapped"));
+            EXPECT_NEAR(tags.durationSeconds, 1.0, 0.1);
+        }
+        const QByteArray picture = swapped.watched([&] { return TrackArtwork::readEmbedded(swapped.name()); });
+        ASSERT_FALSE(swapped.rescued()) << "a read waited on the FIFO";
+        EXPECT_TRUE(picture.isEmpty());
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/FFmpegRunner.h"
 
+#include "mediatools/StallLimit.h"
+
 #include "MediaFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
@@ -428,3 +430,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The stall limit, short for the test and put back after it.
+class FFmpegRunnerStall : public ::testing::Test {
+protected:
+    void SetUp() override { stall_limit::set(std::chrono::milliseconds(1000)); }
+    void TearDown() override { stall_limit::set(stall_limit::kDefault); }
+};
+
+// A tool that prints nothing and writes nothing (as one stuck opening its input) is killed
+// and the run fails with a plain reason.
+TEST_F(FFmpegRunnerStall, ARunThatMakesNoProgressIsStopped)
+{
+    test::TempDir dir;
+    const QString tool = test::writeScript(dir.path(), QStringLiteral("fake-ffmpeg"), QStringLiteral("exec sleep 600"));
+    const RunResult result = runAndWait(tool, {dir.file(QStringLiteral("out.mp4"))}, 10);
+    EXPECT_EQ(result.outcome.status, Status::Failed);
+    EXPECT_EQ(result.outcome.failureText, QStringLiteral("fake-ffmpeg stopped making progress and was stopped."));
+}
+
+// Runs longer than the stall limit that keep reporting progress, or only keep writing their
+// output (as a "+faststart" pass does), run to their end.
+TEST_F(FFmpegRunnerStall, ARunThatKeepsGoingIsNotStopped)
+{
+    // Each step is 0.1 s; the limit is far above a step even on a busy machine, yet the whole
+    // run outlasts it.
+    stall_limit::set(std::chrono::milliseconds(2500));
+    test::TempDir dir;
+    const std::pair<const char*, QString> cases[] = {
+        {"reporting", QStringLiteral("for i in $(seq 40); do echo out_time_ms=${i}00000; sleep 0.1; done")},
+        {"writing", QStringLiteral("for last; do :; done\nfor i in $(seq 40); do echo more >> \"$last\"; sleep 0.1; done")},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        const QString tool = test::writeScript(dir.path(), QString::fromLatin1(name), body);
+        const RunResult result = runAndWait(tool, {dir.file(QString::fromLatin1(name) + ".mp4")}, 3);
+        EXPECT_EQ(result.outcome.status, Status::Succeeded) << result.outcome.failureText.toStdString();
+    }
+}

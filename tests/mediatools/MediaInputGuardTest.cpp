@@ -17,9 +17,33 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace varnel {
 namespace {
+
+// A checked list as names: each descriptor the guard handed over written as the path of the
+// file (among `files`) it is, so a list can be compared with the one it was made from. Empty
+// when the guard refused the list.
+QStringList asNames(const std::optional<MediaInputGuard::Checked>& checked, const QStringList& files)
+{
+    if (!checked)
+        return {};
+    QStringList arguments = checked->arguments;
+    for (const OpenedFilePtr& input : checked->inputs) {
+        struct stat opened {};
+        if (::fstat(input->descriptor(), &opened) != 0)
+            return {};
+        const qsizetype at = arguments.indexOf(input->path());
+        for (const QString& file : files) {
+            struct stat named {};
+            if (at >= 0 && ::stat(QFile::encodeName(file).constData(), &named) == 0 && named.st_dev == opened.st_dev
+                && named.st_ino == opened.st_ino)
+                arguments[at] = file;
+        }
+    }
+    return arguments;
+}
 
 TEST(MediaInputGuardFormat, ListFormatsAreRefusedAndADemuxerIsNamedOnce)
 {
@@ -73,11 +97,16 @@ protected:
 TEST_F(MediaInputGuardTest, EveryInputWithoutAFormatOfItsOwnIsPinned)
 {
     const QString out = dir.file("out.mkv");
-    EXPECT_EQ(MediaInputGuard::pinnedBlocking(
-                  ffprobe, {"-y", "-nostdin", "-ss", "1", "-i", clip, "-f", "lavfi", "-i", "anullsrc", "-i", clip, out}),
+    const auto checked = MediaInputGuard::pinnedBlocking(
+        ffprobe, {"-y", "-nostdin", "-ss", "1", "-i", clip, "-f", "lavfi", "-i", "anullsrc", "-i", clip, out});
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(asNames(checked, {clip}),
               QStringList({"-y", "-nostdin", "-ss", "1", "-f", "matroska", "-i", clip, "-f", "lavfi", "-i", "anullsrc",
                            "-f", "matroska", "-i", clip, out}));
-    EXPECT_EQ(MediaInputGuard::localProbe({"-v", "quiet", clip}),
+    // Each file input is read through the descriptor it was checked on, never by its name.
+    EXPECT_EQ(checked->inputs.size(), 2);
+    EXPECT_FALSE(checked->arguments.contains(clip));
+    EXPECT_EQ(asNames(MediaInputGuard::localProbe({"-v", "quiet", clip}), {clip}),
               QStringList({"-v", "quiet"}) + MediaInputGuard::localInputOptions() + QStringList{clip});
 }
 
@@ -85,8 +114,7 @@ TEST_F(MediaInputGuardTest, ListsAndUnreadableFilesAreRefused)
 {
     const QString empty = dir.write("media/empty.mkv", {});
     for (const QString& source : {holiday, party, empty, dir.file("media/gone.mkv")}) {
-        EXPECT_EQ(MediaInputGuard::pinnedBlocking(ffprobe, {"-y", "-nostdin", "-i", clip, "-i", source, "out.mkv"}),
-                  std::nullopt)
+        EXPECT_FALSE(MediaInputGuard::pinnedBlocking(ffprobe, {"-y", "-nostdin", "-i", clip, "-i", source, "out.mkv"}))
             << source.toStdString();
         EXPECT_EQ(MediaInputGuard::capture(ffprobe, {"-v", "quiet", "-show_entries", "format=format_name", source},
                                            ToolPriority::userInitiated)
@@ -96,16 +124,16 @@ TEST_F(MediaInputGuardTest, ListsAndUnreadableFilesAreRefused)
     }
 }
 
-// A file opened by the caller is probed through the descriptor that the child inherits.
+// A file the caller opened and names by its descriptor is checked and read as any other.
 TEST_F(MediaInputGuardTest, AnOpenedFileIsReadThroughItsDescriptor)
 {
     const int descriptor = ::open(QFile::encodeName(clip).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
     const auto opened = std::make_shared<OpenedFile>(descriptor);
     EXPECT_EQ(opened->path(), "/dev/fd/" + QString::number(descriptor));
-    // Without it the child has no such descriptor.
-    EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, opened->path()), std::nullopt);
-    EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, opened->path(), opened), QString("matroska"));
+    EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, opened->path()), QString("matroska"));
+    EXPECT_EQ(asNames(MediaInputGuard::pinnedBlocking(ffprobe, {"-i", opened->path(), "out.mkv"}), {clip}),
+              QStringList({"-f", "matroska", "-i", clip, "out.mkv"}));
 }
 
 // The demuxer found for a file is kept while the file stays as it was: a run that follows a
@@ -122,9 +150,9 @@ TEST_F(MediaInputGuardTest, AnUnchangedFileIsProbedOnce)
     const QStringList run{"-y", "-nostdin", "-i", film, "-c", "copy", dir.file("out.mkv")};
     const QStringList pinned{"-y", "-nostdin", "-f", "matroska", "-i", film, "-c", "copy", dir.file("out.mkv")};
 
-    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, run), pinned);
+    EXPECT_EQ(asNames(MediaInputGuard::pinnedBlocking(counting, run), {film}), pinned);
     EXPECT_EQ(probeCount(), 1);
-    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, run), pinned);
+    EXPECT_EQ(asNames(MediaInputGuard::pinnedBlocking(counting, run), {film}), pinned);
     EXPECT_EQ(MediaInputGuard::formatBlocking(counting, film), QString("matroska"));
     EXPECT_EQ(probeCount(), 1);
 
@@ -134,13 +162,13 @@ TEST_F(MediaInputGuardTest, AnUnchangedFileIsProbedOnce)
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(modified.addSecs(-60), QFileDevice::FileModificationTime));
     file.close();
-    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, run), pinned);
+    EXPECT_EQ(asNames(MediaInputGuard::pinnedBlocking(counting, run), {film}), pinned);
     EXPECT_EQ(probeCount(), 2);
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(QByteArray(16, '\0'));
     ASSERT_TRUE(file.setFileTime(modified.addSecs(-60), QFileDevice::FileModificationTime));
     file.close();
-    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, run), pinned);
+    EXPECT_EQ(asNames(MediaInputGuard::pinnedBlocking(counting, run), {film}), pinned);
     EXPECT_EQ(probeCount(), 3);
 
     // The library's tag read names the container as well: the run after it probes nothing.
@@ -148,7 +176,7 @@ TEST_F(MediaInputGuardTest, AnUnchangedFileIsProbedOnce)
     ASSERT_TRUE(QFile::copy(clip, song));
     ASSERT_TRUE(TagReader::readBlocking(song, counting).has_value());
     EXPECT_EQ(probeCount(), 4);
-    EXPECT_EQ(MediaInputGuard::pinnedBlocking(counting, {"-i", song, "out.mkv"}),
+    EXPECT_EQ(asNames(MediaInputGuard::pinnedBlocking(counting, {"-i", song, "out.mkv"}), {song}),
               QStringList({"-f", "matroska", "-i", song, "out.mkv"}));
     EXPECT_EQ(probeCount(), 4);
 }

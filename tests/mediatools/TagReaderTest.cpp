@@ -61,7 +61,8 @@ TEST(TagReaderParse, CaseTwinsGiveOneOfTheValues)
     EXPECT_TRUE(*metadata->title == QLatin1String("a") || *metadata->title == QLatin1String("b"));
 }
 
-// The six arguments, with the input guard's local input options before the path.
+// The six arguments, with the input guard's local input options before the path, which is the
+// descriptor the guard checked ("/dev/fd/<n>"), not the name.
 TEST(TagReaderRun, FakeFfprobeGetsTheSixArguments)
 {
     test::TempDir dir;
@@ -73,8 +74,8 @@ TEST(TagReaderRun, FakeFfprobeGetsTheSixArguments)
         dir, QStringLiteral("ffprobe"),
         QStringLiteral("[ \"$#\" = 10 ] && [ \"$1\" = -v ] && [ \"$2\" = quiet ] && [ \"$3\" = -print_format ] "
                        "&& [ \"$4\" = json ] && [ \"$5\" = -show_format ] && [ \"$6\" = '%1' ] && [ \"$7\" = '%2' ] "
-                       "&& [ \"$8\" = '%3' ] && [ \"$9\" = '%4' ] && [ \"${10}\" = \"$(dirname \"$0\")/media/a b.ogg\" ] "
-                       "|| exit 1\ncat \"$(dirname \"$0\")/answer.json\"")
+                       "&& [ \"$8\" = '%3' ] && [ \"$9\" = '%4' ] && [ \"${10#/dev/fd/}\" != \"${10}\" ] "
+                       "&& [ \"$(cat \"${10}\")\" = tags ] || exit 1\ncat \"$(dirname \"$0\")/answer.json\"")
             .arg(local.at(0), local.at(1), local.at(2), local.at(3))
             .toUtf8());
     const QString failing = test::writeScript(dir, QStringLiteral("failing"), "echo '{\"format\":{}}'; exit 1");

@@ -1,5 +1,7 @@
 #include "mediatools/ToolProcess.h"
 
+#include "mediatools/StallLimit.h"
+
 #include "ToolProcessTestScripts.h"
 #include "support/TestTools.h"
 
@@ -162,6 +164,51 @@ TEST(ToolProcessBounds, CancellingKillsTheChildWithWhatItStarted)
     EXPECT_EQ(refused.stopped, ToolProcess::Stop::cancelled);
     EXPECT_EQ(refused.failureText, QStringLiteral("The operation was cancelled."));
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// The stall limit, short for the test and put back after it.
+class ToolProcessStall : public ::testing::Test {
+protected:
+    void SetUp() override { stall_limit::set(std::chrono::milliseconds(1000)); }
+    void TearDown() override { stall_limit::set(stall_limit::kDefault); }
+};
+
+// A child stuck without output (as in an open that never returns) is killed long before its
+// time limit, with a plain reason.
+TEST_F(ToolProcessStall, AChildThatMakesNoProgressIsStopped)
+{
+    TempDir dir;
+    const QString tool = writeScript(dir, QStringLiteral("stuck tool"), "exec sleep 600");
+    const ToolProcess::Bounds bounds{std::chrono::minutes(10), {}};
+
+    const auto run = ToolProcess::run(tool, {dir.file(QStringLiteral("out.wav"))}, bounds).result();
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.stopped, ToolProcess::Stop::stalled);
+    EXPECT_EQ(run.failureText, QStringLiteral("stuck tool stopped making progress and was stopped."));
+    EXPECT_FALSE(ToolProcess::capture(tool, {}, ToolPriority::utility, ToolProcess::ExitRule::anyExit, bounds).result());
+}
+
+// A run longer than the stall limit that keeps writing its output file, and a read that keeps
+// printing, run to their end.
+TEST_F(ToolProcessStall, AChildThatKeepsWritingIsNotStopped)
+{
+    // Each step is 0.1 s; the limit is far above a step even on a busy machine, yet the whole
+    // run outlasts it.
+    stall_limit::set(std::chrono::milliseconds(2500));
+    TempDir dir;
+    const QString output = dir.file(QStringLiteral("out.wav"));
+    const QString writing = writeScript(dir, QStringLiteral("writing"),
+                                        "for i in $(seq 40); do echo more >> \"$1\"; sleep 0.1; done");
+    const auto run = ToolProcess::run(writing, {output}, {std::chrono::minutes(10), {}}).result();
+    EXPECT_TRUE(run.succeeded) << run.failureText.toStdString();
+    EXPECT_EQ(test::readFile(output).count('\n'), 40);
+
+    const QString printing = writeScript(dir, QStringLiteral("printing"), "for i in $(seq 40); do echo $i; sleep 0.1; done");
+    const auto printed = ToolProcess::capture(printing, {}, ToolPriority::utility, ToolProcess::ExitRule::requireSuccess,
+                                              {std::chrono::minutes(10), {}})
+                             .result();
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->count('\n'), 40);
 }
 
 } // namespace

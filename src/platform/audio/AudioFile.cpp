@@ -2,6 +2,7 @@
 
 #include "platform/audio/GstAudioFile.h"
 #include "platform/audio/SndAudioFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFileInfo>
 
@@ -19,19 +20,21 @@ void AudioFile::warmUp()
 
 std::unique_ptr<AudioFile> AudioFile::open(const QString& path, AudioError* error)
 {
+    // The check is made on the opened descriptor, and that descriptor is what gets read: a
+    // name swapped for a FIFO or a device meanwhile can't make the reader wait or read it.
+    RegularFile file(path);
     const QFileInfo info(path);
-    if (!info.exists()) {
-        setError(error, QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(info.fileName()));
-        return nullptr;
-    }
-    if (!info.isFile() || !info.isReadable()) {
-        setError(error, QStringLiteral("The file “%1” couldn’t be opened because it isn’t a readable file.").arg(info.fileName()));
+    if (!file.isOpen()) {
+        if (!info.exists() && !info.isSymLink())
+            setError(error, QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(info.fileName()));
+        else
+            setError(error, QStringLiteral("The file “%1” couldn’t be opened because it isn’t a readable file.").arg(info.fileName()));
         return nullptr;
     }
     const QString extension = info.suffix().toLower();
     if (extension == "m4a" || extension == "m4b" || extension == "aac")
-        return GstAudioFile::open(path, error);
-    return SndAudioFile::open(path, error);
+        return GstAudioFile::open(path, std::move(file), error);
+    return SndAudioFile::open(path, std::move(file), error);
 }
 
 } // namespace varnel::audio

@@ -120,7 +120,7 @@ QString busErrorText(GstElement* pipeline)
 } // namespace
 
 struct GstAudioFile::Pipeline {
-    explicit Pipeline(const QString& path) : file(path) {}
+    Pipeline(const QString& path, RegularFile opened) : file(path, std::move(opened)) {}
 
     media::local_input::CheckedFile file; // read by filesrc through its descriptor
     GstElement* pipeline = nullptr;
@@ -154,6 +154,11 @@ struct GstAudioFile::Pipeline {
 
 std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* error)
 {
+    return open(path, RegularFile(path), error);
+}
+
+std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, RegularFile file, AudioError* error)
+{
     ensureGstInitialised();
     const QString name = QFileInfo(path).fileName();
     auto failure = [&](const QString& detail) {
@@ -164,7 +169,7 @@ std::unique_ptr<AudioFile> GstAudioFile::open(const QString& path, AudioError* e
 
     // Read through the descriptor it was checked on, never by name: a FIFO or a device in its
     // place is refused without waiting, and so is a movie whose sound is in other files.
-    auto state = std::make_unique<Pipeline>(path);
+    auto state = std::make_unique<Pipeline>(path, std::move(file));
     if (!state->file.isReadable()) {
         setError(error, QStringLiteral("The file “%1” couldn’t be opened. %2").arg(name, state->file.refusal()));
         return nullptr;

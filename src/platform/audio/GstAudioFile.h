@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioFile.h"
+#include "platform/RegularFile.h"
 
 #include <memory>
 
@@ -14,6 +15,8 @@ namespace varnel::audio {
 class GstAudioFile : public AudioFile {
 public:
     static std::unique_ptr<AudioFile> open(const QString& path, AudioError* error);
+    // Reads `file`, the checked file at `path` (which only names it in messages).
+    static std::unique_ptr<AudioFile> open(const QString& path, RegularFile file, AudioError* error);
     // Any thread: sets GStreamer up and loads the plugins these files need, once per process.
     static void warmUp();
     ~GstAudioFile() override;

@@ -6,10 +6,11 @@
 
 namespace varnel::audio {
 
-std::unique_ptr<AudioFile> SndAudioFile::open(const QString& path, AudioError* error)
+std::unique_ptr<AudioFile> SndAudioFile::open(const QString& path, RegularFile file, AudioError* error)
 {
     SF_INFO info{};
-    SNDFILE* handle = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    // The descriptor stays the file's: closed with it, after the handle.
+    SNDFILE* handle = file.isOpen() ? sf_open_fd(file.descriptor(), SFM_READ, &info, SF_FALSE) : nullptr;
     if (!handle) {
         setError(error, QStringLiteral("The file “%1” couldn’t be opened because it isn’t in the correct format (%2).")
                             .arg(QFileInfo(path).fileName(), QString::fromUtf8(sf_strerror(nullptr))));
@@ -23,11 +24,11 @@ std::unique_ptr<AudioFile> SndAudioFile::open(const QString& path, AudioError* e
     // Integer sources read as floats in -1 … 1, without clipping at the edges.
     sf_command(handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     const AudioFormat format{static_cast<double>(info.samplerate), info.channels};
-    return std::unique_ptr<AudioFile>(new SndAudioFile(path, format, info.frames, handle));
+    return std::unique_ptr<AudioFile>(new SndAudioFile(path, std::move(file), format, info.frames, handle));
 }
 
-SndAudioFile::SndAudioFile(QString path, AudioFormat format, std::int64_t lengthFrames, void* handle)
-    : AudioFile(std::move(path), format, lengthFrames), m_handle(handle)
+SndAudioFile::SndAudioFile(QString path, RegularFile file, AudioFormat format, std::int64_t lengthFrames, void* handle)
+    : AudioFile(std::move(path), format, lengthFrames), m_file(std::move(file)), m_handle(handle)
 {
 }
 

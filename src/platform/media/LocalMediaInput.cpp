@@ -144,7 +144,9 @@ void onDiscovererSourceSetup(GstDiscoverer*, GstElement* source, gpointer)
 
 } // namespace
 
-CheckedFile::CheckedFile(const QString& path) : m_file(path)
+CheckedFile::CheckedFile(const QString& path) : CheckedFile(path, RegularFile(path)) {}
+
+CheckedFile::CheckedFile(const QString& path, RegularFile opened) : m_file(std::move(opened))
 {
     if (!m_file.isOpen())
         m_refusal = openRefusal(path);

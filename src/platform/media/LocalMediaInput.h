@@ -31,6 +31,8 @@ inline constexpr const char* kReferenceRefused =
 class CheckedFile {
 public:
     explicit CheckedFile(const QString& path);
+    // The same check on a file the caller already opened as `path` (a failed open refused).
+    CheckedFile(const QString& path, RegularFile opened);
     CheckedFile(const CheckedFile&) = delete;
     CheckedFile& operator=(const CheckedFile&) = delete;
 
