@@ -6,7 +6,6 @@
 // as the source's real sound and picture.
 #include "convert/ConvertModel.h"
 #include "mediatools/FFmpegDecoder.h"
-#include "mediatools/OutputCheck.h"
 #include "mediatools/TagEditor.h"
 #include "mediatools/TagReader.h"
 
@@ -29,6 +28,8 @@ using Kind = ConvertJob::State::Kind;
 namespace {
 
 constexpr double kSlackSeconds = 0.5;
+// The least share of its parts a join must reach.
+constexpr double kJoinShare = 0.95;
 
 // The span of `path`'s sound packets, or of its sound and picture (not cover art) packets.
 double mediaSeconds(const QString& path, bool soundOnly)
@@ -257,7 +258,7 @@ TEST_P(GoodFilesTest, EveryRoadSucceedsWithTheWholeLength)
     const QString again = copy(QStringLiteral("again ") + QString::fromLatin1(shape().file));
     const QStringList joined = throughQueue([&] { model->join({source, again}, true); });
     ASSERT_EQ(joined.size(), 1);
-    EXPECT_GE(mediaSeconds(joined.first(), !shape().video), 2 * media * OutputCheck::kJoinShare);
+    EXPECT_GE(mediaSeconds(joined.first(), !shape().video), 2 * media * kJoinShare);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GoodFilesTest, ::testing::Range(0, 9), [](const auto& info) {
