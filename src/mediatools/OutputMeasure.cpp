@@ -271,12 +271,10 @@ std::optional<Measured> readMeasure(const QString& ffprobe, const QString& file,
         : QStringList{"-count_packets", "-show_entries",
                       "format=format_name:stream=index,codec_type,time_base,nb_read_packets:stream_disposition="
                       "attached_pic"};
-    const std::optional<QStringList> arguments =
-        MediaInputGuard::localProbe(QStringList{"-v", "error"} + entries + QStringList{"-of", "compact=nk=1", file});
-    if (!arguments)
-        return std::nullopt;
-    const std::optional<QByteArray> output =
-        ToolProcess::captureBlocking(ffprobe, *arguments, ToolProcess::ExitRule::requireSuccess, kReadBounds);
+    // Read through the guard, so the file measured is the file opened, never its name again.
+    const std::optional<QByteArray> output = MediaInputGuard::captureBlocking(
+        ffprobe, QStringList{"-v", "error"} + entries + QStringList{"-of", "compact=nk=1", file},
+        ToolProcess::ExitRule::requireSuccess, kReadBounds);
     if (!output)
         return std::nullopt;
     const Parsed parsed = parseCompact(*output, timed);
