@@ -4,6 +4,7 @@
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/OutputCheck.h"
 #include "mediatools/ToolProcess.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -219,8 +220,12 @@ quint64 bigEndian(const QByteArray& bytes, qsizetype offset, int size)
 // size; none for any other file (compressed CAF is read as any other file).
 std::optional<Measured> pcmCafMeasure(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(4) != "caff" || !OutputCheck::cafIsWhole(path))
+    // A source may be anything by now: opened as a regular file only, never blocking, and
+    // read through that one descriptor.
+    const RegularFile opened(path);
+    QFile file;
+    if (!opened.isOpen() || !file.open(opened.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+        || file.read(4) != "caff" || !OutputCheck::cafIsWhole(opened.procPath()))
         return std::nullopt;
     const qint64 size = file.size();
     constexpr qint64 kChunkHeadBytes = 12;
