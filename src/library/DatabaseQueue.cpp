@@ -1,5 +1,7 @@
 #include "library/DatabaseQueue.h"
 
+#include "platform/ThreadHandOver.h"
+
 #include <QObject>
 
 #include <future>
@@ -131,7 +133,7 @@ void DatabaseQueue::submitWrite(std::function<void(SqliteConnection&)> fn, QObje
                 runTransaction(*m_connection, "BEGIN IMMEDIATE", [&] { fn(*m_connection); });
             } catch (const DatabaseError& error) {
                 // A queued call, so the failure is handled where the writer lives, never here.
-                QMetaObject::invokeMethod(context, [failed, error] { failed(error); }, Qt::QueuedConnection);
+                thread_hand_over::post(context, this, [failed, error] { failed(error); });
             }
         });
     }
