@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <exception>
 #include <future>
 
 #include <pthread.h>
@@ -105,14 +106,20 @@ void DatabaseQueue::perform(const std::function<void(SqliteConnection&)>& job)
         if (m_stopping)
             throw refused("closed");
         m_jobs.push_back([&] {
+            std::exception_ptr failure;
             try {
                 if (!m_connection)
                     throw refused("not open");
                 job(*m_connection);
-                finished.set_value();
             } catch (...) {
-                finished.set_exception(std::current_exception());
+                failure = std::current_exception();
             }
+            // Handed on only after the catch has ended, so the caller, once woken, holds the
+            // error alone and this thread touches it no more.
+            if (failure)
+                finished.set_exception(std::move(failure));
+            else
+                finished.set_value();
         });
     }
     m_wake.notify_one();
