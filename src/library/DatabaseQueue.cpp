@@ -1,7 +1,10 @@
 #include "library/DatabaseQueue.h"
 
+#include "platform/ThreadHandOver.h"
+
 #include <QObject>
 
+#include <exception>
 #include <future>
 
 #include <pthread.h>
@@ -103,14 +106,20 @@ void DatabaseQueue::perform(const std::function<void(SqliteConnection&)>& job)
         if (m_stopping)
             throw refused("closed");
         m_jobs.push_back([&] {
+            std::exception_ptr failure;
             try {
                 if (!m_connection)
                     throw refused("not open");
                 job(*m_connection);
-                finished.set_value();
             } catch (...) {
-                finished.set_exception(std::current_exception());
+                failure = std::current_exception();
             }
+            // Handed on only after the catch has ended, so the caller, once woken, holds the
+            // error alone and this thread touches it no more.
+            if (failure)
+                finished.set_exception(std::move(failure));
+            else
+                finished.set_value();
         });
     }
     m_wake.notify_one();
@@ -131,7 +140,7 @@ void DatabaseQueue::submitWrite(std::function<void(SqliteConnection&)> fn, QObje
                 runTransaction(*m_connection, "BEGIN IMMEDIATE", [&] { fn(*m_connection); });
             } catch (const DatabaseError& error) {
                 // A queued call, so the failure is handled where the writer lives, never here.
-                QMetaObject::invokeMethod(context, [failed, error] { failed(error); }, Qt::QueuedConnection);
+                thread_hand_over::post(context, this, [failed, error] { failed(error); });
             }
         });
     }

@@ -6,6 +6,7 @@
 #include "library/MediaFiles.h"
 #include "library/SecureModeState.h"
 #include "platform/AppPaths.h"
+#include "platform/ThreadHandOver.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,10 @@
 #include <QSet>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace varnel {
 namespace {
@@ -333,22 +334,32 @@ QFuture<void> LibraryModel::refreshTags(const Track& track)
 {
     if (!m_database)
         return QtFuture::makeReadyFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
     const QString path = track.id;
     const QDateTime now = m_now();
-    return QtConcurrent::run(m_pool, [path, now, probe = m_tagProbe] {
-               return library_rows::buildRow(path, library_rows::readTags(path, probe), now);
-           })
-        .then(this, [this](const Track& row) {
-            QString error;
-            try {
-                m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {row}); });
-            } catch (const DatabaseError& failed) {
-                error = failed.message();
-            }
-            if (error.isEmpty() && reload(&error))
-                return;
-            setStatusMessage(failure("Couldn't refresh tags: ", error));
+    const void* channel = this;
+    thread_hand_over::start(m_pool, channel, [this, channel, promise, path, now, probe = m_tagProbe] {
+        const Track row = library_rows::buildRow(path, library_rows::readTags(path, probe), now);
+        thread_hand_over::post(this, channel, [this, promise, row] {
+            storeRefreshedRow(row);
+            promise->finish();
         });
+    });
+    return promise->future();
+}
+
+void LibraryModel::storeRefreshedRow(const Track& row)
+{
+    QString error;
+    try {
+        m_database->dbQueue().write([&](SqliteConnection& db) { LibraryDatabase::upsert(db, {row}); });
+    } catch (const DatabaseError& failed) {
+        error = failed.message();
+    }
+    if (error.isEmpty() && reload(&error))
+        return;
+    setStatusMessage(failure("Couldn't refresh tags: ", error));
 }
 
 QFuture<void> LibraryModel::rescanIfStale()
@@ -372,28 +383,59 @@ QFuture<void> LibraryModel::rescan()
     promise->start();
     const QStringList folders = m_watchedFolders;
     const std::stop_token stop = m_stop.get_token();
-
-    QtConcurrent::run(m_pool, [folders, stop] { return walkMediaFolders(folders, stop); })
-        .then(this, [this, promise, stop](const MediaWalk& walk) {
-            QStringList newFiles;
-            for (const QString& file : walk.files) {
-                if (!m_indexById.contains(file))
-                    newFiles.append(file);
-            }
-            const QDateTime now = m_now();
-            // Tag reads run in parallel; the mapped results keep the walk's order.
-            QtConcurrent::mapped(m_pool, std::move(newFiles),
-                                 [now, stop, probe = m_tagProbe](const QString& path) {
-                                     if (stop.stop_requested())
-                                         return Track(); // quitting: the rows are never stored
-                                     return library_rows::buildRow(path, library_rows::readTags(path, probe), now);
-                                 })
-                .then(this, [this, promise, walk](QFuture<Track> rows) {
-                    finishScan(walk, rows.results());
-                    promise->finish();
-                });
-        });
+    const void* channel = this;
+    thread_hand_over::start(m_pool, channel, [this, channel, promise, folders, stop] {
+        MediaWalk walk = walkMediaFolders(folders, stop);
+        thread_hand_over::post(this, channel, [this, promise, walk = std::move(walk)] { readNewTags(walk, promise); });
+    });
     return promise->future();
+}
+
+namespace {
+
+// One scan's tag reads: each pool task fills its own row; the last one to finish hands the
+// whole set back.
+struct TagReads {
+    MediaWalk walk;
+    QStringList paths;
+    std::vector<Track> rows;
+    std::atomic<qsizetype> left = 0;
+};
+
+} // namespace
+
+void LibraryModel::readNewTags(const MediaWalk& walk, const std::shared_ptr<QPromise<void>>& promise)
+{
+    auto reads = std::make_shared<TagReads>();
+    reads->walk = walk;
+    for (const QString& file : walk.files) {
+        if (!m_indexById.contains(file))
+            reads->paths.append(file);
+    }
+    if (reads->paths.isEmpty()) {
+        finishScan(walk, {});
+        promise->finish();
+        return;
+    }
+    reads->rows.resize(static_cast<size_t>(reads->paths.size()));
+    reads->left = reads->paths.size();
+    const QDateTime now = m_now();
+    const std::stop_token stop = m_stop.get_token();
+    const void* channel = this;
+    // Tag reads run in parallel; the rows keep the walk's order.
+    for (qsizetype i = 0; i < reads->paths.size(); ++i) {
+        thread_hand_over::start(m_pool, channel, [this, channel, promise, reads, i, now, stop, probe = m_tagProbe] {
+            const QString& path = reads->paths.at(i);
+            if (!stop.stop_requested()) // else quitting: the rows are never stored
+                reads->rows[static_cast<size_t>(i)] = library_rows::buildRow(path, library_rows::readTags(path, probe), now);
+            if (reads->left.fetch_sub(1, std::memory_order_acq_rel) != 1)
+                return;
+            thread_hand_over::post(this, channel, [this, promise, reads] {
+                finishScan(reads->walk, QList<Track>(reads->rows.begin(), reads->rows.end()));
+                promise->finish();
+            });
+        });
+    }
 }
 
 void LibraryModel::finishScan(const MediaWalk& walk, const QList<Track>& newRows)

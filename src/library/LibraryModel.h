@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 
@@ -153,7 +154,11 @@ private:
     // message (failurePrefix + the error) at once and gives false; a write that fails on the
     // queue sets it later and takes the row back from the table.
     bool submitRowWrite(const QString& id, const char* failurePrefix, std::function<void(SqliteConnection&)> write);
+    // Reads the tags of the walk's files not yet held, on the pool, then finishes the scan.
+    void readNewTags(const MediaWalk& walk, const std::shared_ptr<QPromise<void>>& promise);
     void finishScan(const MediaWalk& walk, const QList<Track>& newRows);
+    // Stores a row whose tags were read again and reloads.
+    void storeRefreshedRow(const Track& row);
 
     QList<Track> m_tracks;
     QList<Track> m_audioTracks;

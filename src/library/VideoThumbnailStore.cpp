@@ -6,6 +6,7 @@
 #include "library/VideoThumbnailEviction.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/ThreadHandOver.h"
 #include "platform/media/FrameGrabber.h"
 
 #include <QBuffer>
@@ -94,7 +95,8 @@ quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
 
     const QString directory = m_directory;
     QPointer<VideoThumbnailStore> self(this);
-    m_pool->start([self, id, path, directory] {
+    const void* channel = this;
+    thread_hand_over::start(m_pool, channel, [self, channel, id, path, directory] {
         std::optional<QString> key;
         QByteArray bytes;
         const QFileInfo info(path);
@@ -105,12 +107,10 @@ quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
             if (file.open(QIODevice::ReadOnly))
                 bytes = file.readAll();
         }
-        QMetaObject::invokeMethod(
-            self.data(), [self, id, key, bytes] {
-                if (self)
-                    self->lookedUp(id, key, bytes);
-            },
-            Qt::QueuedConnection);
+        thread_hand_over::post(self.data(), channel, [self, id, key, bytes] {
+            if (self)
+                self->lookedUp(id, key, bytes);
+        });
     });
     return id;
 }
@@ -154,7 +154,8 @@ void VideoThumbnailStore::waitForRender(quint64 requestId, const QString& key)
         RenderGate* gate = &m_gate;
         QThreadPool* pool = m_pool;
         const Renderer renderer = m_renderer;
-        const auto render = [self, job, directory, gate, renderer] {
+        const void* channel = this;
+        const auto render = [self, channel, job, directory, gate, renderer] {
             QByteArray jpeg;
             bool trim = false;
             if (job->cancelled) {
@@ -176,14 +177,12 @@ void VideoThumbnailStore::waitForRender(quint64 requestId, const QString& key)
             }
             if (trim)
                 thumbnail_eviction::prune(directory, thumbnail_eviction::kFileLimit, thumbnail_eviction::kByteLimit);
-            QMetaObject::invokeMethod(
-                self.data(), [self, job, jpeg] {
-                    if (self)
-                        self->rendered(job, jpeg);
-                },
-                Qt::QueuedConnection);
+            thread_hand_over::post(self.data(), channel, [self, job, jpeg] {
+                if (self)
+                    self->rendered(job, jpeg);
+            });
         };
-        gate->acquire([pool, render] { pool->start(render); });
+        gate->acquire([pool, channel, render] { thread_hand_over::start(pool, channel, render); });
     }
     job->waiters.append(requestId);
     ++m_renderWaiters[key];

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/Graph.h"
 #include "platform/audio/Output.h"
+#include "platform/ThreadHandOver.h"
 #include "playback/CrossfadeCurve.h"
 
 #include <QThreadPool>
@@ -27,13 +28,10 @@ AudioPlayerEngine::AudioPlayerEngine(std::unique_ptr<audio::Output> output, QObj
     // The output calls this on its own thread; the queued call runs on ours and is dropped
     // with the engine.
     output->setConfigurationChangedHandler([this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_onConfigurationChanged)
-                    m_onConfigurationChanged();
-            },
-            Qt::QueuedConnection);
+        thread_hand_over::post(this, this, [this] {
+            if (m_onConfigurationChanged)
+                m_onConfigurationChanged();
+        });
     });
     m_graph = std::make_unique<audio::Graph>(std::move(output));
     configureEQBands(m_graph->equalizer());
@@ -42,7 +40,7 @@ AudioPlayerEngine::AudioPlayerEngine(std::unique_ptr<audio::Output> output, QObj
     m_graph->reverb().setWetDryMix(0.0f);
     // The first open of an m4a, m4b or aac file would set GStreamer up on this thread; a
     // worker does it now, long before the first file is loaded.
-    QThreadPool::globalInstance()->start([] { audio::AudioFile::warmUp(); });
+    thread_hand_over::start(QThreadPool::globalInstance(), this, [] { audio::AudioFile::warmUp(); });
     m_fadeTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_fadeTimer, &QTimer::timeout, this, &AudioPlayerEngine::fadeStep);
 }
@@ -240,13 +238,10 @@ void AudioPlayerEngine::scheduleActive(std::int64_t fromFrame)
     // The completion runs on the node's decode thread; the queued call brings it here and is
     // dropped when the engine is gone or the schedule was replaced meanwhile.
     m_graph->player(activeIndex()).scheduleSegment(m_activeFile, fromFrame, m_activeFile->lengthFrames() - fromFrame, [this, generation] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (generation == m_generation)
-                    reportFinished();
-            },
-            Qt::QueuedConnection);
+        thread_hand_over::post(this, this, [this, generation] {
+            if (generation == m_generation)
+                reportFinished();
+        });
     });
 }
 

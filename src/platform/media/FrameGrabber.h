@@ -26,7 +26,12 @@ std::optional<bool> videoDecodes(const QString& path);
 // blocks while GStreamer decodes (bounded by kTimeoutMs), so keep it off the main thread.
 class FrameGrabber {
 public:
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer slows GStreamer's decoding many times over, and more with every core busy.
+    static constexpr int kTimeoutMs = 30000;
+#else
     static constexpr int kTimeoutMs = 5000;
+#endif
 
     FrameGrabber();
     ~FrameGrabber();

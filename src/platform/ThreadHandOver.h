@@ -1,0 +1,102 @@
+#pragma once
+
+// Hand-overs between threads through Qt (a thread pool's start, a queued call), made visible
+// to ThreadSanitizer. The system's Qt isn't built with the sanitizer and orders these
+// hand-overs with its own futex-based locks, which the sanitizer can't see; without a mark it
+// takes every value that crosses as a race. In other builds everything here compiles to the
+// plain Qt call.
+//
+// `channel` is any address the two sides agree on (the object the data belongs to); it is
+// never read. What the sending thread wrote before the hand-over is seen as written before
+// what the receiving thread does in it. Qt's own writes inside the call (the copy of the
+// function it keeps, its event) are left unrecorded: only Qt touches them, under its locks.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+
+#include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#define VARNEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARNEL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef VARNEL_THREAD_SANITIZER
+extern "C" {
+void __tsan_acquire(void* addr);
+void __tsan_release(void* addr);
+void __tsan_ignore_thread_begin();
+void __tsan_ignore_thread_end();
+}
+#endif
+
+namespace varnel::thread_hand_over {
+
+// Marks that what this thread wrote so far is handed over on `channel`.
+inline void send([[maybe_unused]] const void* channel)
+{
+#ifdef VARNEL_THREAD_SANITIZER
+    __tsan_release(const_cast<void*>(channel));
+#endif
+}
+
+// Marks that this thread now holds what was handed over on `channel`.
+inline void receive([[maybe_unused]] const void* channel)
+{
+#ifdef VARNEL_THREAD_SANITIZER
+    __tsan_acquire(const_cast<void*>(channel));
+#endif
+}
+
+// Leaves this thread's memory accesses unrecorded while it lives: wraps a Qt call that copies
+// a function into memory only Qt hands on.
+class QtCallUnseen {
+public:
+    QtCallUnseen()
+    {
+#ifdef VARNEL_THREAD_SANITIZER
+        __tsan_ignore_thread_begin();
+#endif
+    }
+    ~QtCallUnseen()
+    {
+#ifdef VARNEL_THREAD_SANITIZER
+        __tsan_ignore_thread_end();
+#endif
+    }
+    QtCallUnseen(const QtCallUnseen&) = delete;
+    QtCallUnseen& operator=(const QtCallUnseen&) = delete;
+};
+
+// Runs `work` on one of the pool's threads.
+template <typename Work>
+void start(QThreadPool* pool, const void* channel, Work&& work)
+{
+    send(channel);
+    const QtCallUnseen unseen;
+    pool->start([channel, work = std::forward<Work>(work)]() mutable {
+        receive(channel);
+        work();
+    });
+}
+
+// Runs `call` on `context`'s thread through its event loop; nothing when `context` is gone.
+template <typename Call>
+void post(QObject* context, const void* channel, Call&& call)
+{
+    send(channel);
+    const QtCallUnseen unseen;
+    QMetaObject::invokeMethod(
+        context,
+        [channel, call = std::forward<Call>(call)]() mutable {
+            receive(channel);
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace varnel::thread_hand_over
