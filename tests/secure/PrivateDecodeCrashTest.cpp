@@ -109,13 +109,14 @@ TEST_F(PrivateDecodeCrashTest, CopiesMadeWhileTheKeyringIsLockedDoNotOutliveAKil
     // A video the player can't open as it is: prepared into an MP4 copy, framed by ffmpeg.
     const QString video = dir.file(QStringLiteral("private/clip.avi"));
     ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-c:v", "mpeg4", video}));
-    // The editor's ffmpeg writes its frame, notes the video and the frame in a file of its own
-    // in `frameRuns`, and works on until the session ends.
+    // The editor's ffmpeg writes its frame, notes the video (the file its input descriptor
+    // holds) and the frame in a file of its own in `frameRuns`, and works on until the session
+    // ends.
     const QString frameRuns = dir.file(QStringLiteral("frame-runs"));
     QDir().mkpath(frameRuns);
     const QString frameTool = test::writeScript(
         dir.path(), QStringLiteral("frame-ffmpeg"),
-        QStringLiteral("prev=; for a in \"$@\"; do [ \"$prev\" = -i ] && in=\"$a\"; prev=\"$a\"; out=\"$a\"; done\n"
+        QStringLiteral("prev=; for a in \"$@\"; do [ \"$prev\" = -i ] && in=$(readlink -f \"$a\"); prev=\"$a\"; out=\"$a\"; done\n"
                        "printf frame > \"$out\"\n"
                        "printf '%s\\n%s\\n' \"$in\" \"$out\" > '%1/'$$\n"
                        "while kill -0 $PPID 2>/dev/null; do sleep 0.05; done\n")
