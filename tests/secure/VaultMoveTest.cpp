@@ -220,7 +220,7 @@ TEST_F(VaultMoveTest, ASourceChangedDuringItsCopyIsKept)
             if (placed == changed && !changedOnce)
                 changedOnce = c.change(placed);
         });
-        ASSERT_TRUE(changedOnce);
+        ASSERT_TRUE(changedOnce) << result.error.toStdString();
         EXPECT_EQ(result.destination, std::nullopt);
         EXPECT_EQ(result.error, "Changed during the move, so copied and also left where they were: " + changed + ".");
         EXPECT_EQ(test::readFile(changed), QByteArray(c.sourceAfter));

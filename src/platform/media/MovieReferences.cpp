@@ -137,7 +137,10 @@ bool trackPointsOutside(const Boxes& boxes, const Box& track)
 bool movieBoxPointsOutside(const Boxes& boxes, const Box& movie)
 {
     return boxes.anyChild(movie.payload, movie.end, [&](const Box& box) {
-        return box.type == fourcc("rmra") || (box.type == fourcc("trak") && trackPointsOutside(boxes, box));
+        // A compressed movie header (cmov) can't be checked without inflating it, and the
+        // demuxer's own reading of a compressed reference overruns its buffer: refused too.
+        return box.type == fourcc("rmra") || box.type == fourcc("cmov")
+            || (box.type == fourcc("trak") && trackPointsOutside(boxes, box));
     });
 }
 
