@@ -168,7 +168,9 @@ TEST_F(MountedFolders, AStalledMountHoldsUpOnlyTheRequestsIntoIt)
     }
     temp.write("media/near.mp3", "near");
     options.sources.servedRoots = [this, stalled] { return QStringList{stalled, media}; };
-    options.fileWorkBoundMs = 3000;
+    // Far longer than the healthy requests below take on a busy machine, so the stalled ones
+    // are certain to be still waiting when they have all answered.
+    options.fileWorkBoundMs = 30000;
     start();
     cookie = pair();
     ASSERT_EQ(get(port(), "/file?path=" + encoded(stalled + "/far.mp3"), cookie).body, "far");
