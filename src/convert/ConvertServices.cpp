@@ -2,10 +2,12 @@
 
 #include "convert/EditPlan.h"
 #include "convert/PartialOutputs.h"
+#include "library/AudioDecodeTier.h"
 #include "library/SecureModeState.h"
 #include "library/TrackMetadata.h"
 #include "library/VaultWorkFolder.h"
 #include "mediatools/MediaInputGuard.h"
+#include "mediatools/OutputCheck.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/TagReader.h"
 #include "mediatools/ToolProcess.h"
@@ -23,6 +25,32 @@
 #include <algorithm>
 
 namespace varnel {
+
+namespace {
+
+// An edit plans its spans on its source's length: a split's last bound, a trim to the end. Where
+// the container's figure may be a guess, the length is read from the packets of the sound and
+// picture (kept per file identity, so the check of each output reads it again for nothing).
+void withPlannedLength(const QString& ffprobe, const std::optional<EditSource>& source,
+                       const ConvertModel::Services::SourceDone& done)
+{
+    if (!source || !(source->lengthMayBeGuessed || decode_tier::isAudioFile(source->path))) {
+        done(source);
+        return;
+    }
+    QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated),
+                      [ffprobe, path = source->path] { return OutputCheck::measureBlocking(ffprobe, path); })
+        .then(QCoreApplication::instance(),
+              [planned = *source, done](const std::optional<OutputCheck::Measured>& measured) mutable {
+                  if (measured && measured->seconds > 0) {
+                      planned.duration = measured->seconds;
+                      planned.lengthMeasured = true;
+                  }
+                  done(planned);
+              });
+}
+
+} // namespace
 
 ConvertModel::Services ConvertModel::Services::real()
 {
@@ -58,8 +86,8 @@ ConvertModel::Services ConvertModel::Services::real()
                 return;
             }
             MediaInputGuard::capture(*tool, EditSource::probeArguments(path), ToolPriority::userInitiated)
-                .then(QCoreApplication::instance(), [path, done](const std::optional<QByteArray>& output) {
-                    done(output ? EditSource::parse(*output, path) : std::nullopt);
+                .then(QCoreApplication::instance(), [ffprobe = *tool, path, done](const std::optional<QByteArray>& output) {
+                    withPlannedLength(ffprobe, output ? EditSource::parse(*output, path) : std::nullopt, done);
                 });
         });
     };

@@ -92,11 +92,13 @@ std::optional<EditSource> EditSource::parse(const QByteArray& json, const QStrin
 
     std::optional<QJsonObject> video;
     bool hasAudio = false;
+    bool otherStreams = false;
     for (const QJsonValue& value : streams) {
         const QString type = value.toObject().value(QStringLiteral("codec_type")).toString();
         if (type == QLatin1String("video") && !video)
             video = value.toObject();
         hasAudio |= type == QLatin1String("audio");
+        otherStreams |= type == QLatin1String("subtitle") || type == QLatin1String("data");
     }
     if (!video && !hasAudio)
         return std::nullopt;
@@ -105,6 +107,7 @@ std::optional<EditSource> EditSource::parse(const QByteArray& json, const QStrin
     source.path = path;
     source.hasAudio = hasAudio;
     source.duration = numberIn(format.value(QStringLiteral("duration"))).value_or(0);
+    source.lengthMayBeGuessed = !video || otherStreams;
     if (!video)
         return source;
 

@@ -22,6 +22,13 @@ struct EditSource {
     int rotation = 0;         // degrees in -179…180, anticlockwise positive
     double frameRate = 30;
     std::optional<QString> videoCodec;
+    // The container's length may be a guess: it holds a stream an edit doesn't carry (a
+    // subtitle, a chapter track, data) that may run past the sound and picture, or it has no
+    // picture, where ffmpeg estimates a file without an index from its bit rate (an MP3
+    // without a Xing header, ADTS AAC).
+    bool lengthMayBeGuessed = false;
+    // `duration` was read from the packets of its sound and picture.
+    bool lengthMeasured = false;
 
     bool operator==(const EditSource&) const = default;
 

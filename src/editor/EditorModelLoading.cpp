@@ -17,7 +17,7 @@ double finiteSeconds(std::optional<double> seconds)
 
 // The facts of one newly listed file, in order: size on disk, the media framework's length
 // and picture, the tags' length when that gave none, then the probe, which fills what is still
-// unknown. Each step publishes whole entries, and only while the file is still listed.
+// unknown and puts a measured length in place of a guessed one. Each step publishes whole entries, and only while the file is still listed.
 void EditorModel::loadClipInfo(const QString& path)
 {
     const std::int64_t bytes = m_services.fileSize ? std::max<std::int64_t>(0, m_services.fileSize(path)) : 0;
@@ -58,7 +58,9 @@ void EditorModel::finishClipInfo(const QString& path, std::int64_t bytes, double
             // The probe's size is already as shown: a quarter turn swaps its sides.
             if (size == PictureSize{} && source->hasVideo)
                 size = source->size;
-            if (duration == 0)
+            // A length read from the packets beats the media framework's, which may be the
+            // same guess from the bit rate or count a subtitle past the sound and picture.
+            if (duration == 0 || source->lengthMeasured)
                 duration = finiteSeconds(source->duration);
             self->publishInfo(path, ClipInfo{duration, bytes, size});
         }

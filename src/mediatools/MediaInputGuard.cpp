@@ -1,6 +1,7 @@
 #include "mediatools/MediaInputGuard.h"
 
 #include "mediatools/InputVerdicts.h"
+#include "mediatools/OutputCheck.h"
 #include "mediatools/ToolInstaller.h"
 
 #include <QCoreApplication>
@@ -130,8 +131,20 @@ std::optional<QStringList> listedFiles(const QByteArray& text)
     return files;
 }
 
+// Demuxers that guess a file's length from its bit rate when it has no index to read it from
+// (an MP3 without a Xing header, ADTS AAC, raw streams).
+bool guessesItsLength(const QString& format)
+{
+    static const QStringList guessing{"mp3", "aac", "ac3", "eac3", "dts", "truehd", "loas", "amr",
+                                      "mpegvideo", "h264", "hevc", "m4v"};
+    return guessing.contains(format);
+}
+
 // A join's list again, in memory: each file it names is checked as any input is and named by
-// its descriptor, and may be read only with the demuxer the probe found for it.
+// its descriptor, and may be read only with the demuxer the probe found for it. The concat
+// demuxer starts each part where the one before ends by that part's stated length: a guessed
+// length too short would lay the parts over each other, one too long leave a gap, so such a
+// part's length is measured from its packets and written into the list.
 OpenedFilePtr checkedList(const QString& ffprobe, const QString& listPath, OpenedFiles* inputs, QString* failureText)
 {
     const OpenedFilePtr list = OpenedFile::openChecked(listPath);
@@ -150,6 +163,11 @@ OpenedFilePtr checkedList(const QString& ffprobe, const QString& listPath, Opene
             return nullptr;
         }
         checked += "file '" + QFile::encodeName(file->path()) + "'\noption format_whitelist " + format->toUtf8() + '\n';
+        if (guessesItsLength(*format)) {
+            const std::optional<OutputCheck::Measured> measured = OutputCheck::measureBlocking(ffprobe, file->path());
+            if (measured && measured->seconds > 0)
+                checked += "duration " + QByteArray::number(measured->seconds, 'f', 6) + '\n';
+        }
         inputs->append(file);
     }
     OpenedFilePtr inMemory = OpenedFile::inMemory(checked);

@@ -80,6 +80,7 @@ struct Shape {
 
 const QString kTone = QStringLiteral("sine=frequency=440:duration=%1");
 const QString kQuietTone = QStringLiteral("aevalsrc='if(lt(t,%2),0,sin(440*2*PI*t))':d=%1");
+const QString kLoudStart = QStringLiteral("aevalsrc='if(lt(t,%2),random(0)*2-1,0.3*sin(440*2*PI*t))':d=%1");
 const QString kPicture = QStringLiteral("testsrc=size=160x120:rate=25:duration=%1");
 
 QStringList tone(double seconds)
@@ -116,6 +117,10 @@ std::vector<Shape> shapes(const QString& folder)
         {"VbrMp3WithoutXingQuietStart", "noxing.mp3",
          QStringList{"-f", "lavfi", "-i", kQuietTone.arg(12).arg(5), "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"},
          false},
+        // Its first frames are loud and costly, so a length guessed from them is half the real one.
+        {"VbrMp3WithoutXingLoudStart", "loud start.mp3",
+         QStringList{"-f", "lavfi", "-i", kLoudStart.arg(12).arg(2), "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"},
+         false},
         {"SoundShorterThanPicture", "short sound.mp4",
          picture(4) + tone(2) + kH264 + QStringList{"-c:a", "aac"}, true},
         {"SoundLongerThanPicture", "long sound.mp4",
@@ -136,22 +141,11 @@ std::vector<Shape> shapes(const QString& folder)
 
 class GoodFilesTest : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite()
-    {
-        media = new test::TempDir();
-        writeSideFiles(media->path());
-        for (const Shape& shape : shapes(media->path()))
-            made.append(test::makeMedia(QStringList{"-y"} + shape.arguments + QStringList{media->file(shape.file)}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete media;
-        media = nullptr;
-        made.clear();
-    }
-
     void SetUp() override
     {
+        // Only this test's shape is made: CTest runs each shape in a process of its own.
+        writeSideFiles(shapeFolder.path());
+        made = test::makeMedia(QStringList{"-y"} + shape().arguments + QStringList{shapeFolder.file(shape().file)});
         auto services = ConvertModel::Services::real();
         const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         services.provideFFmpeg = [ffmpeg](ConvertModel::Services::ToolDone done) { done(ffmpeg, {}); };
@@ -159,16 +153,12 @@ protected:
         model = std::make_unique<ConvertModel>(services);
     }
 
-    const Shape& shape() const
-    {
-        static const std::vector<Shape> all = shapes(media->path());
-        return all.at(size_t(GetParam()));
-    }
+    Shape shape() const { return shapes(shapeFolder.path()).at(size_t(GetParam())); }
 
     QString copy(const QString& as) const
     {
         const QString target = work.file(as);
-        QFile::copy(media->file(QString::fromLatin1(shape().file)), target);
+        QFile::copy(shapeFolder.file(QString::fromLatin1(shape().file)), target);
         return target;
     }
 
@@ -192,18 +182,15 @@ protected:
         return outputs;
     }
 
-    static test::TempDir* media;
-    static QList<bool> made;
+    test::TempDir shapeFolder;
+    bool made = false;
     test::TempDir work;
     std::unique_ptr<ConvertModel> model;
 };
 
-test::TempDir* GoodFilesTest::media = nullptr;
-QList<bool> GoodFilesTest::made;
-
 TEST_P(GoodFilesTest, EveryRoadSucceedsWithTheWholeLength)
 {
-    ASSERT_TRUE(made.value(GetParam())) << "couldn't make " << shape().file;
+    ASSERT_TRUE(made) << "couldn't make " << shape().file;
     const QString source = copy(QString::fromLatin1(shape().file));
     const double media = mediaSeconds(source, !shape().video);
     const double sound = mediaSeconds(source, true);
@@ -212,14 +199,16 @@ TEST_P(GoodFilesTest, EveryRoadSucceedsWithTheWholeLength)
         EXPECT_NEAR(seconds, expected, kSlackSeconds) << road.toStdString();
     };
 
-    // The tag write keeps the file whole in its place.
+    // The tag write keeps the file whole in its place. It works on a copy: ffmpeg's rewrite of
+    // an MP3 adds the Xing header the other roads must do without.
+    const QString retitled = copy(QStringLiteral("retitled ") + QString::fromLatin1(shape().file));
     std::optional<std::optional<TagEditor::TagError>> tagged;
     TagEditor::TagChanges changes;
     changes.title = QStringLiteral("Retitled");
-    TagEditor::write(source, changes, [&](const std::optional<TagEditor::TagError>& error) { tagged = error; });
+    TagEditor::write(retitled, changes, [&](const std::optional<TagEditor::TagError>& error) { tagged = error; });
     ASSERT_TRUE(test::waitFor([&] { return tagged.has_value(); }));
     EXPECT_FALSE(tagged->has_value()) << (*tagged)->description().toStdString();
-    expectLength(QStringLiteral("tag write"), mediaSeconds(source, !shape().video), media);
+    expectLength(QStringLiteral("tag write"), mediaSeconds(retitled, !shape().video), media);
 
     // The decode holds the source's sound, however long its picture.
     std::optional<FFmpegDecoder::DecodeError> decodeError;
@@ -240,15 +229,23 @@ TEST_P(GoodFilesTest, EveryRoadSucceedsWithTheWholeLength)
     ASSERT_EQ(converted.size(), 1);
     expectLength(QStringLiteral("conversion"), mediaSeconds(converted.first(), true), sound);
 
-    // A trim from 0 to the file's end as its container states it.
-    const double stated = containerSeconds(source);
-    const QStringList trimmed = throughQueue([&] { model->trim(source, true, 0, stated); });
+    // The editor plans on the probe's length: the whole sound and picture, however wrong the
+    // container's own figure.
+    std::optional<std::optional<EditSource>> probed;
+    model->probeSource(source, [&](const std::optional<EditSource>& read) { probed = read; });
+    ASSERT_TRUE(test::waitFor([&] { return probed.has_value(); }));
+    ASSERT_TRUE(probed->has_value());
+    const double planned = (*probed)->duration;
+    EXPECT_GE(planned, media - kSlackSeconds) << "the container says " << containerSeconds(source) << " s";
+
+    // A trim from 0 to the file's end as planned.
+    const QStringList trimmed = throughQueue([&] { model->trim(source, true, 0, planned); });
     ASSERT_EQ(trimmed.size(), 1);
     expectLength(QStringLiteral("trim to the end"), mediaSeconds(trimmed.first(), !shape().video), media);
 
-    // A split in two halves of the real length, the last part to the stated end; together
-    // the parts hold the whole (a lossless part may start at an earlier key frame).
-    const QStringList parts = throughQueue([&] { model->split(source, {media / 2}, true, stated); });
+    // A lossless split at the middle; together the parts hold the whole (a lossless part may
+    // start at an earlier key frame).
+    const QStringList parts = throughQueue([&] { model->splitClip(source, {planned / 2}, false); });
     double split = 0;
     for (const QString& part : parts)
         split += mediaSeconds(part, !shape().video);
@@ -261,10 +258,11 @@ TEST_P(GoodFilesTest, EveryRoadSucceedsWithTheWholeLength)
     EXPECT_GE(mediaSeconds(joined.first(), !shape().video), 2 * media * kJoinShare);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, GoodFilesTest, ::testing::Range(0, 9), [](const auto& info) {
-    static const std::vector<Shape> all = shapes(QString());
-    return std::string(all.at(size_t(info.param)).name);
-});
+INSTANTIATE_TEST_SUITE_P(Shapes, GoodFilesTest, ::testing::Range(0, int(shapes(QString()).size())),
+                         [](const auto& info) {
+                             static const std::vector<Shape> all = shapes(QString());
+                             return std::string(all.at(size_t(info.param)).name);
+                         });
 
 } // namespace
 
