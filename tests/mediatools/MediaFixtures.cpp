@@ -24,13 +24,15 @@ QString makeH264AacMp4(const QString& folder, const QString& name)
                     + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-shortest"});
 }
 
-QString makeMkvWithSubtitles(const QString& folder, const QString& name)
+QString makeMkvWithSubtitles(const QString& folder, const QString& name, const QByteArray& cues)
 {
     const QString subtitles = folder + QStringLiteral("/fixture-subtitles.srt");
     QFile file(subtitles);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.write("1\n00:00:00,000 --> 00:00:01,000\nHello there\n\n2\n00:00:01,000 --> 00:00:02,000\nGoodbye\n");
+    file.write(cues.isEmpty() ? QByteArray("1\n00:00:00,000 --> 00:00:01,000\nHello there\n\n2\n00:00:01,000 --> "
+                                           "00:00:02,000\nGoodbye\n")
+                              : cues);
     file.close();
     return made(folder + QLatin1Char('/') + name,
                 kPicture + kTone

@@ -170,6 +170,19 @@ TEST_F(VideoPreparerTest, RemuxesAnMkvWithItsSubtitlesThenServesTheCopy)
     EXPECT_EQ(VideoPreparer::cachedPrepared(mkv), first.prepared);
 }
 
+TEST_F(VideoPreparerTest, AnMkvWhoseLastSubtitleOutlastsItsPictureIsPrepared)
+{
+    // The library's length is the container's, which counts the last cue: 30 s of a 2 s clip.
+    const QString mkv = test::makeMkvWithSubtitles(
+        dir.path(), QStringLiteral("late cue.mkv"),
+        "1\n00:00:00,500 --> 00:00:01,500\nEarly\n\n2\n00:00:25,000 --> 00:00:30,000\nLate\n");
+    ASSERT_FALSE(mkv.isEmpty());
+    const Result result = prepare(mkv, 30.0);
+    ASSERT_TRUE(result.prepared) << result.error->description().toStdString();
+    EXPECT_EQ(result.stages, std::vector<VideoPrepareStage>{VideoPrepareStage::Remux});
+    EXPECT_TRUE(QFileInfo::exists(result.prepared->media));
+}
+
 TEST_F(VideoPreparerTest, AnAviIsConvertedInOneRunAndAForcedStageConvertsAgain)
 {
     const QString avi = test::makeMpeg4Avi(dir.path());
