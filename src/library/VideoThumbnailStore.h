@@ -99,7 +99,7 @@ private:
     quint64 m_nextRequest = 1;
     int m_rendersStarted = 0;
     QHash<quint64, Request> m_requests;
-    QHash<QString, QImage> m_images;                        // path -> image
+    QHash<QString, QImage> m_images;        // path -> image
     QHash<QString, RenderJob> m_renderJobs; // key -> job
     QHash<QString, int> m_renderWaiters;    // key -> callers waiting
 };
