@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <exception>
+#include <functional>
 #include <future>
 
 #include <pthread.h>
@@ -16,6 +17,28 @@ namespace {
 DatabaseError refused(const char* why)
 {
     return DatabaseError(QStringLiteral("The library database is %1.").arg(QLatin1String(why)));
+}
+
+// Runs `work` on the queue's thread and gives back what it threw, once its catch has ended.
+// The caller moves it into a std::promise<std::exception_ptr>, so once the waiting thread
+// wakes, this thread holds no count on the error: set_exception would keep a copy in its
+// by-value parameter until after the waiter woke, and that count (like the catch's own) lives
+// in libstdc++, where ThreadSanitizer can't see the waiter's reads ordered before the free.
+std::exception_ptr failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return {};
+}
+
+// Waits for a job handed on by failureOf and rethrows its error here.
+void rethrowFailure(std::future<std::exception_ptr>& done)
+{
+    if (std::exception_ptr failure = done.get())
+        std::rethrow_exception(std::move(failure));
 }
 
 } // namespace
@@ -35,21 +58,14 @@ DatabaseQueue::DatabaseQueue(const Opener& opener)
 void DatabaseQueue::open(const Opener& opener)
 {
     try {
-        std::promise<void> opened;
+        std::promise<std::exception_ptr> opened;
         auto done = opened.get_future();
         {
             std::lock_guard lock(m_mutex);
-            m_jobs.push_back([&] {
-                try {
-                    m_connection = opener();
-                    opened.set_value();
-                } catch (...) {
-                    opened.set_exception(std::current_exception());
-                }
-            });
+            m_jobs.push_back([&] { opened.set_value(failureOf([&] { m_connection = opener(); })); });
         }
         m_wake.notify_one();
-        done.get();
+        rethrowFailure(done);
     } catch (...) {
         stop();
         throw;
@@ -99,31 +115,22 @@ void DatabaseQueue::perform(const std::function<void(SqliteConnection&)>& job)
         job(*m_connection);
         return;
     }
-    std::promise<void> finished;
+    std::promise<std::exception_ptr> finished;
     auto done = finished.get_future();
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             throw refused("closed");
         m_jobs.push_back([&] {
-            std::exception_ptr failure;
-            try {
+            finished.set_value(failureOf([&] {
                 if (!m_connection)
                     throw refused("not open");
                 job(*m_connection);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            // Handed on only after the catch has ended, so the caller, once woken, holds the
-            // error alone and this thread touches it no more.
-            if (failure)
-                finished.set_exception(std::move(failure));
-            else
-                finished.set_value();
+            }));
         });
     }
     m_wake.notify_one();
-    done.get();
+    rethrowFailure(done);
 }
 
 void DatabaseQueue::submitWrite(std::function<void(SqliteConnection&)> fn, QObject* context,

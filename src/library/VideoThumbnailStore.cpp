@@ -20,13 +20,6 @@
 
 namespace varnel {
 
-struct VideoThumbnailStore::RenderJob {
-    QString key;
-    QString path;
-    std::atomic<bool> cancelled = false;
-    QList<quint64> waiters; // requests to answer, main thread only
-};
-
 QString thumbnailKey(const QString& path, qint64 sizeBytes, qint64 modifiedSeconds)
 {
     QByteArray text = path.toUtf8();
@@ -74,8 +67,8 @@ VideoThumbnailStore::VideoThumbnailStore(QString directory, QObject* parent, Ren
 
 VideoThumbnailStore::~VideoThumbnailStore()
 {
-    for (const auto& job : std::as_const(m_renderJobs))
-        job->cancelled = true;
+    for (const RenderJob& job : std::as_const(m_renderJobs))
+        *job.stop = true;
     m_pool->waitForDone();
 }
 
@@ -141,51 +134,54 @@ void VideoThumbnailStore::waitForRender(quint64 requestId, const QString& key)
 {
     Request& request = m_requests[requestId];
     request.key = key;
-    std::shared_ptr<RenderJob> job = m_renderJobs.value(key);
-    if (!job) {
-        job = std::make_shared<RenderJob>();
-        job->key = key;
-        job->path = request.path;
-        m_renderJobs.insert(key, job);
+    auto job = m_renderJobs.find(key);
+    if (job == m_renderJobs.end()) {
+        job = m_renderJobs.insert(key, RenderJob{std::make_shared<std::atomic<bool>>(false), {}});
         ++m_rendersStarted;
-
-        const QString directory = m_directory;
-        QPointer<VideoThumbnailStore> self(this);
-        RenderGate* gate = &m_gate;
-        QThreadPool* pool = m_pool;
-        const Renderer renderer = m_renderer;
-        const void* channel = this;
-        const auto render = [self, channel, job, directory, gate, renderer] {
-            QByteArray jpeg;
-            bool trim = false;
-            if (job->cancelled) {
-                trim = gate->release();
-            } else {
-                const QImage image = renderer(job->path);
-                // The slot is given back before encoding and writing.
-                trim = gate->release();
-                if (!image.isNull()) {
-                    QBuffer buffer(&jpeg);
-                    buffer.open(QIODevice::WriteOnly);
-                    if (!image.save(&buffer, "JPEG", 80))
-                        jpeg.clear();
-                }
-                if (!jpeg.isEmpty()) {
-                    AppPaths::ensureFolder(directory);
-                    AtomicFile::write(directory + u'/' + job->key + QStringLiteral(".jpg"), jpeg);
-                }
-            }
-            if (trim)
-                thumbnail_eviction::prune(directory, thumbnail_eviction::kFileLimit, thumbnail_eviction::kByteLimit);
-            thread_hand_over::post(self.data(), channel, [self, job, jpeg] {
-                if (self)
-                    self->rendered(job, jpeg);
-            });
-        };
-        gate->acquire([pool, channel, render] { thread_hand_over::start(pool, channel, render); });
+        startRender(key, request.path, job->stop);
     }
     job->waiters.append(requestId);
     ++m_renderWaiters[key];
+}
+
+void VideoThumbnailStore::startRender(const QString& key, const QString& path, const StopFlag& stop)
+{
+    const QString directory = m_directory;
+    QPointer<VideoThumbnailStore> self(this);
+    RenderGate* gate = &m_gate;
+    QThreadPool* pool = m_pool;
+    const Renderer renderer = m_renderer;
+    const void* channel = this;
+    // Everything here is the render's own copy; what it leaves behind on the pool thread (the
+    // copies of this closure the gate and the pool keep) owns nothing the main thread writes.
+    const auto render = [self, channel, key, path, stop, directory, gate, renderer] {
+        QByteArray jpeg;
+        bool trim = false;
+        if (*stop) {
+            trim = gate->release();
+        } else {
+            const QImage image = renderer(path);
+            // The slot is given back before encoding and writing.
+            trim = gate->release();
+            if (!image.isNull()) {
+                QBuffer buffer(&jpeg);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.save(&buffer, "JPEG", 80))
+                    jpeg.clear();
+            }
+            if (!jpeg.isEmpty()) {
+                AppPaths::ensureFolder(directory);
+                AtomicFile::write(directory + u'/' + key + QStringLiteral(".jpg"), jpeg);
+            }
+        }
+        if (trim)
+            thumbnail_eviction::prune(directory, thumbnail_eviction::kFileLimit, thumbnail_eviction::kByteLimit);
+        thread_hand_over::post(self.data(), channel, [self, key, stop, jpeg] {
+            if (self)
+                self->rendered(key, stop, jpeg);
+        });
+    };
+    gate->acquire([pool, channel, render] { thread_hand_over::start(pool, channel, render); });
 }
 
 int VideoThumbnailStore::waitingCallers() const
@@ -196,16 +192,21 @@ int VideoThumbnailStore::waitingCallers() const
     return total;
 }
 
-void VideoThumbnailStore::rendered(const std::shared_ptr<RenderJob>& job, const QByteArray& jpeg)
+void VideoThumbnailStore::rendered(const QString& key, const StopFlag& stop, const QByteArray& jpeg)
 {
-    if (m_renderJobs.value(job->key) == job)
-        m_renderJobs.remove(job->key);
+    const auto found = m_renderJobs.find(key);
+    // A render whose last caller left has no job any more (a later one for the key may have
+    // taken its place): no one waits for it.
+    if (found == m_renderJobs.end() || found->stop != stop)
+        return;
+    const QList<quint64> waiters = std::move(found->waiters);
+    m_renderJobs.erase(found);
     const QImage image = jpeg.isEmpty() ? QImage() : QImage::fromData(jpeg, "JPEG");
-    for (const quint64 requestId : std::as_const(job->waiters)) {
+    for (const quint64 requestId : waiters) {
         const auto request = m_requests.constFind(requestId);
         if (request == m_requests.constEnd())
             continue; // cancelled; it left already
-        leave(job->key);
+        leave(key);
         if (!image.isNull())
             remember(request->path, image);
         answer(requestId, image);
@@ -223,8 +224,8 @@ void VideoThumbnailStore::leave(const QString& key)
     }
     m_renderWaiters.erase(waiters);
     const auto job = m_renderJobs.find(key);
-    if (job != m_renderJobs.end() && !(*job)->cancelled) {
-        (*job)->cancelled = true;
+    if (job != m_renderJobs.end()) {
+        *job->stop = true;
         m_renderJobs.erase(job);
     }
 }

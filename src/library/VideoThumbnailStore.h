@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,11 +74,20 @@ private:
         Callback done;
         QString key; // set once the request waits on a render
     };
-    struct RenderJob;
+    // Set on the main thread when a render's last caller leaves; read by the render.
+    using StopFlag = std::shared_ptr<std::atomic<bool>>;
+    // A render in flight: main thread only. The render on the pool holds none of it, only its
+    // own copies of the path and key and the shared stop flag, so the job's end is plainly
+    // on the main thread (its answer or its last caller leaving).
+    struct RenderJob {
+        StopFlag stop;
+        QList<quint64> waiters; // requests to answer
+    };
 
     void lookedUp(quint64 requestId, const std::optional<QString>& key, const QByteArray& bytes);
     void waitForRender(quint64 requestId, const QString& key);
-    void rendered(const std::shared_ptr<RenderJob>& job, const QByteArray& jpeg);
+    void startRender(const QString& key, const QString& path, const StopFlag& stop);
+    void rendered(const QString& key, const StopFlag& stop, const QByteArray& jpeg);
     void leave(const QString& key);
     void answer(quint64 requestId, const QImage& image);
     void remember(const QString& path, const QImage& image);
@@ -88,9 +99,9 @@ private:
     quint64 m_nextRequest = 1;
     int m_rendersStarted = 0;
     QHash<quint64, Request> m_requests;
-    QHash<QString, QImage> m_images;                        // path -> image
-    QHash<QString, std::shared_ptr<RenderJob>> m_renderJobs; // key -> job
-    QHash<QString, int> m_renderWaiters;                    // key -> callers waiting
+    QHash<QString, QImage> m_images;        // path -> image
+    QHash<QString, RenderJob> m_renderJobs; // key -> job
+    QHash<QString, int> m_renderWaiters;    // key -> callers waiting
 };
 
 } // namespace varnel

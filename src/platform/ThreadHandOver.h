@@ -10,11 +10,16 @@
 // never read. What the sending thread wrote before the hand-over is seen as written before
 // what the receiving thread does in it. Qt's own writes inside the call (the copy of the
 // function it keeps, its event) are left unrecorded: only Qt touches them, under its locks.
+// What a hand-over carries ends on the receiving thread (a pool's task is deleted by the
+// thread that ran it; a queued call is emptied where it ran), never on the sending one.
 
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
 
+#include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
@@ -85,16 +90,24 @@ void start(QThreadPool* pool, const void* channel, Work&& work)
 }
 
 // Runs `call` on `context`'s thread through its event loop; nothing when `context` is gone.
+// There is one `call`, made here and ended on the receiving thread right after it runs. Qt
+// keeps copies of the queued function on the sending thread too (its by-value parameter, and
+// a counted reference the sending thread may drop last, after the call ran), so what the
+// captures own would otherwise often end on the sending thread after the receiver used it,
+// ordered only by Qt's own count, which the sanitizer can't see. Those copies hold only the
+// pointer to the emptied call.
 template <typename Call>
 void post(QObject* context, const void* channel, Call&& call)
 {
+    auto once = std::make_shared<std::optional<std::decay_t<Call>>>(std::forward<Call>(call));
     send(channel);
     const QtCallUnseen unseen;
     QMetaObject::invokeMethod(
         context,
-        [channel, call = std::forward<Call>(call)]() mutable {
+        [channel, once = std::move(once)] {
             receive(channel);
-            call();
+            (**once)();
+            once->reset();
         },
         Qt::QueuedConnection);
 }
