@@ -27,3 +27,5 @@ varnel_fuzz_target(playlists FuzzPlaylists.cpp
   src/platform/AtomicFile.cpp src/platform/AppPaths.cpp)
 varnel_fuzz_target(movie_references FuzzMovieReferences.cpp
   src/platform/media/MovieReferences.cpp)
+varnel_fuzz_target(movie_index FuzzMovieIndex.cpp
+  src/mediatools/MovieIndex.cpp src/platform/media/MovieReferences.cpp)

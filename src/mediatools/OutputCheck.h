@@ -104,15 +104,19 @@ public:
     // fullDiskText() alone, which names no hidden temporary; else the tool's `text`.
     static QString runFailureText(const QString& output, const QString& text);
 
-    // The streams and the length of `file`, none when it can't be read. One ffprobe read of
-    // its packets, kept to the input guard's local demuxers (the demuxer it names is kept as
-    // the guard's verdict), or the header alone of a whole PCM CAF file. Kept per file
-    // identity (InputVerdicts::Identity): an unchanged file is read once.
+    // The streams and the length of `file`, none when it can't be read. The header alone of a
+    // whole PCM CAF file, or a QuickTime / ISO movie's own index (movie_index::measure); else
+    // one ffprobe read of its packets, kept to the input guard's local demuxers (the demuxer
+    // it names is kept as the guard's verdict). Kept per file identity
+    // (InputVerdicts::Identity): an unchanged file is read once.
     static std::optional<Measured> measureBlocking(const QString& ffprobe, const QString& file);
     // The streams and packet counts of `file` without their times: what a stream copy's
     // output is held to against its source's counts. Cheaper than measureBlocking (ffprobe
     // prints no line per packet); kept per identity as measureBlocking's are.
     static std::optional<Measured> countBlocking(const QString& ffprobe, const QString& file);
+    // The ffprobe read alone of measureBlocking (`timed`) or countBlocking, never kept: what
+    // the in-process readers answer as.
+    static std::optional<Measured> packetPassBlocking(const QString& ffprobe, const QString& file, bool timed);
     // The problem with `output`, or none when it is whole.
     static std::optional<Problem> problemBlocking(const QString& ffprobe, const QString& output, const Expected& expected);
     // problemBlocking for a stream copy of one source: the same kinds of streams, and as many

@@ -1,7 +1,9 @@
-// OutputCheck's measure of a media file: its sound and picture spans read from its packets in
-// one compact ffprobe pass, kept per file identity.
+// OutputCheck's measure of a media file: its sound and picture spans read from its own index
+// in-process where it has one this program reads (PCM CAF, QuickTime / ISO movies), else from
+// its packets in one compact ffprobe pass; kept per file identity.
 #include "mediatools/InputVerdicts.h"
 #include "mediatools/MediaInputGuard.h"
+#include "mediatools/MovieIndex.h"
 #include "mediatools/OutputCheck.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/RegularFile.h"
@@ -18,6 +20,8 @@
 #include <limits>
 #include <map>
 #include <tuple>
+
+#include <sys/stat.h>
 
 namespace varnel {
 namespace {
@@ -218,11 +222,8 @@ quint64 bigEndian(const QByteArray& bytes, qsizetype offset, int size)
 
 // The length of a whole CAF file of linear PCM, from its description and its data chunk's
 // size; none for any other file (compressed CAF is read as any other file).
-std::optional<Measured> pcmCafMeasure(const QString& path)
+std::optional<Measured> pcmCafMeasure(const RegularFile& opened)
 {
-    // A source may be anything by now: opened as a regular file only, never blocking, and
-    // read through that one descriptor.
-    const RegularFile opened(path);
     QFile file;
     if (!opened.isOpen() || !file.open(opened.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
         || file.read(4) != "caff" || !OutputCheck::cafIsWhole(opened.procPath()))
@@ -263,10 +264,32 @@ std::optional<Measured> pcmCafMeasure(const QString& path)
     return std::nullopt;
 }
 
-std::optional<Measured> readMeasure(const QString& ffprobe, const QString& file, const Identity& identity, bool timed)
+// Whether `opened` is the file `identity` was taken of.
+bool isIdentity(const RegularFile& opened, const Identity& identity)
 {
-    if (std::optional<Measured> caf = pcmCafMeasure(file))
-        return caf;
+    struct stat status {};
+    return opened.isOpen() && ::fstat(opened.descriptor(), &status) == 0 && status.st_dev == identity.device
+        && status.st_ino == identity.inode && qint64(status.st_size) == identity.size
+        && qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec == identity.modifiedNs;
+}
+
+// The measure of a file read in-process from its own header or index: a whole PCM CAF file,
+// or a QuickTime / ISO base media movie (movie_index::measure), or a movie cut before its
+// index is whole; unread for any other file or one those readers leave to ffprobe.
+movie_index::Reading ownIndexReading(const QString& file, const Identity& identity)
+{
+    // A source may be anything by now: opened as a regular file only, never blocking, read
+    // through that one descriptor, and only when it is still the file identified.
+    const RegularFile opened(file);
+    if (!isIdentity(opened, identity))
+        return {};
+    if (std::optional<Measured> caf = pcmCafMeasure(opened))
+        return {movie_index::Reading::Verdict::measured, *caf};
+    return movie_index::measureDescriptor(opened.descriptor());
+}
+
+std::optional<Measured> packetMeasure(const QString& ffprobe, const QString& file, const Identity& identity, bool timed)
+{
     // One pass over the file, kept to the local demuxers as the input guard's probe is: each
     // packet's stream and times in ticks (or only their count), then the streams, then the
     // container's names.
@@ -291,6 +314,22 @@ std::optional<Measured> readMeasure(const QString& ffprobe, const QString& file,
     Measured measured = parsed.measured;
     measured.timed = timed;
     return measured;
+}
+
+std::optional<Measured> readMeasure(const QString& ffprobe, const QString& file, const Identity& identity, bool timed)
+{
+    // A movie's own index gives the times as well as the counts. A movie cut before its index
+    // ends can't be read back; a packet pass would read what the index claims.
+    const movie_index::Reading own = ownIndexReading(file, identity);
+    switch (own.verdict) {
+    case movie_index::Reading::Verdict::measured:
+        return own.measured;
+    case movie_index::Reading::Verdict::cut:
+        return std::nullopt;
+    case movie_index::Reading::Verdict::unread:
+        break;
+    }
+    return packetMeasure(ffprobe, file, identity, timed);
 }
 
 std::optional<Measured> measure(const QString& ffprobe, const QString& file, bool timed)
@@ -327,6 +366,17 @@ std::optional<OutputCheck::Measured> OutputCheck::measureBlocking(const QString&
 std::optional<OutputCheck::Measured> OutputCheck::countBlocking(const QString& ffprobe, const QString& file)
 {
     return measure(ffprobe, file, false);
+}
+
+} // namespace varnel
+
+namespace varnel {
+
+std::optional<OutputCheck::Measured> OutputCheck::packetPassBlocking(const QString& ffprobe, const QString& file,
+                                                                     bool timed)
+{
+    const std::optional<Identity> identity = InputVerdicts::identify(file);
+    return identity ? packetMeasure(ffprobe, file, *identity, timed) : std::nullopt;
 }
 
 } // namespace varnel
