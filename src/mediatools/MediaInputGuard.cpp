@@ -131,20 +131,22 @@ std::optional<QStringList> listedFiles(const QByteArray& text)
     return files;
 }
 
-// Demuxers that guess a file's length from its bit rate when it has no index to read it from
-// (an MP3 without a Xing header, ADTS AAC, raw streams).
-bool guessesItsLength(const QString& format)
+// Demuxers whose stated length may not be the sound and picture's: raw streams guess it from
+// their bit rate (an MP3 without a Xing header, ADTS AAC), and containers count streams a join
+// doesn't play by (a chapter track, a subtitle cue, data) that may run past the media. A movie
+// is measured from its own index in-process; the others take one packet pass each.
+bool statedLengthMayMislead(const QString& format)
 {
-    static const QStringList guessing{"mp3", "aac", "ac3", "eac3", "dts", "truehd", "loas", "amr",
-                                      "mpegvideo", "h264", "hevc", "m4v"};
-    return guessing.contains(format);
+    static const QStringList formats{"mp3",       "aac",  "ac3",  "eac3", "dts", "truehd",   "loas",   "amr",
+                                     "mpegvideo", "h264", "hevc", "m4v",  "mov", "matroska", "mpegts", "mpeg"};
+    return formats.contains(format);
 }
 
 // A join's list again, in memory: each file it names is checked as any input is and named by
 // its descriptor, and may be read only with the demuxer the probe found for it. The concat
-// demuxer starts each part where the one before ends by that part's stated length: a guessed
-// length too short would lay the parts over each other, one too long leave a gap, so such a
-// part's length is measured from its packets and written into the list.
+// demuxer starts each part where the one before ends by that part's stated length: a stated
+// length too short would lay the parts over each other, one too long leave a gap, so where it
+// may mislead, the part's length is measured from its packets and written into the list.
 OpenedFilePtr checkedList(const QString& ffprobe, const QString& listPath, OpenedFiles* inputs, QString* failureText)
 {
     const OpenedFilePtr list = OpenedFile::openChecked(listPath);
@@ -163,7 +165,7 @@ OpenedFilePtr checkedList(const QString& ffprobe, const QString& listPath, Opene
             return nullptr;
         }
         checked += "file '" + QFile::encodeName(file->path()) + "'\noption format_whitelist " + format->toUtf8() + '\n';
-        if (guessesItsLength(*format)) {
+        if (statedLengthMayMislead(*format)) {
             const std::optional<OutputCheck::Measured> measured = OutputCheck::measureBlocking(ffprobe, file->path());
             if (measured && measured->seconds > 0)
                 checked += "duration " + QByteArray::number(measured->seconds, 'f', 6) + '\n';

@@ -28,8 +28,6 @@ using Kind = ConvertJob::State::Kind;
 namespace {
 
 constexpr double kSlackSeconds = 0.5;
-// The least share of its parts a join must reach.
-constexpr double kJoinShare = 0.95;
 
 // The span of `path`'s sound packets, or of its sound and picture (not cover art) packets.
 double mediaSeconds(const QString& path, bool soundOnly)
@@ -255,7 +253,8 @@ TEST_P(GoodFilesTest, EveryRoadSucceedsWithTheWholeLength)
     const QString again = copy(QStringLiteral("again ") + QString::fromLatin1(shape().file));
     const QStringList joined = throughQueue([&] { model->join({source, again}, true); });
     ASSERT_EQ(joined.size(), 1);
-    EXPECT_GE(mediaSeconds(joined.first(), !shape().video), 2 * media * kJoinShare);
+    // The second part starts where the first really ends: no gap, no overlap.
+    EXPECT_NEAR(mediaSeconds(joined.first(), !shape().video), 2 * media, 2 * kSlackSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GoodFilesTest, ::testing::Range(0, int(shapes(QString()).size())),
