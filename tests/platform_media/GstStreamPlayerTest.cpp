@@ -7,10 +7,12 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace varnel::media {
 namespace {
@@ -39,6 +41,34 @@ QByteArray icyResponse(const QByteArray& mp3, int interval, const IcyTitles& tit
     return "ICY 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Test\r\nicy-metaint: " + QByteArray::number(interval)
          + "\r\n\r\n" + body;
 }
+
+// A LocalHttpServer on a thread of its own. A live HLS stream needs one: seeking it, and stopping
+// it, wait on the demuxer fetching the list again, which blocks the calling (test) thread; a
+// server there could not answer until the fetch timed out after 10 s, and GStreamer 1.22's
+// download helper can touch a freed request when a list fetch fails (heap corruption).
+class ServerOnItsOwnThread {
+public:
+    explicit ServerOnItsOwnThread(test::LocalHttpServer::Responder respond)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context, [&] { m_server = std::make_unique<test::LocalHttpServer>(std::move(respond)); },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerOnItsOwnThread()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString url(const QString& target) const { return m_server->url(target); }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<test::LocalHttpServer> m_server;
+};
 
 class GstStreamPlayerTest : public testing::Test {
 protected:
@@ -165,7 +195,7 @@ TEST_F(GstStreamPlayerTest, ReportsAMissingStreamAndARefusedConnection)
 
 TEST_F(GstStreamPlayerTest, PlaysALiveHlsStreamAndJumpsToItsLiveEdge)
 {
-    test::LocalHttpServer server(&GstStreamPlayerTest::hlsFile);
+    ServerOnItsOwnThread server(&GstStreamPlayerTest::hlsFile);
     GstStreamPlayer player(silent());
     QSignalSpy ready(&player, &StreamPlayer::ready);
     QSignalSpy failed(&player, &StreamPlayer::failed);
