@@ -37,8 +37,13 @@ Verdicts& verdicts()
 std::optional<InputVerdicts::Identity> InputVerdicts::identify(const QString& path)
 {
     const RegularFile file(path);
+    return file.isOpen() ? identifyOpened(file.descriptor()) : std::nullopt;
+}
+
+std::optional<InputVerdicts::Identity> InputVerdicts::identifyOpened(int descriptor)
+{
     struct stat status {};
-    if (!file.isOpen() || ::fstat(file.descriptor(), &status) != 0)
+    if (::fstat(descriptor, &status) != 0)
         return std::nullopt;
     return Identity{status.st_dev, status.st_ino, static_cast<qint64>(status.st_size),
                     static_cast<qint64>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};

@@ -30,6 +30,8 @@ public:
     // The identity of the regular file at `path`, opened without blocking; none for a file
     // that can't be opened or isn't a regular file (a FIFO, a device, a folder).
     static std::optional<Identity> identify(const QString& path);
+    // The identity of the file open at `descriptor`; none when it can't be read.
+    static std::optional<Identity> identifyOpened(int descriptor);
 
     // The demuxer kept for `file`, if any.
     static std::optional<QString> format(const Identity& file);

@@ -21,8 +21,6 @@
 #include <map>
 #include <tuple>
 
-#include <sys/stat.h>
-
 namespace varnel {
 namespace {
 
@@ -264,15 +262,6 @@ std::optional<Measured> pcmCafMeasure(const RegularFile& opened)
     return std::nullopt;
 }
 
-// Whether `opened` is the file `identity` was taken of.
-bool isIdentity(const RegularFile& opened, const Identity& identity)
-{
-    struct stat status {};
-    return opened.isOpen() && ::fstat(opened.descriptor(), &status) == 0 && status.st_dev == identity.device
-        && status.st_ino == identity.inode && qint64(status.st_size) == identity.size
-        && qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec == identity.modifiedNs;
-}
-
 // The measure of a file read in-process from its own header or index: a whole PCM CAF file,
 // or a QuickTime / ISO base media movie (movie_index::measure), or a movie cut before its
 // index is whole; unread for any other file or one those readers leave to ffprobe.
@@ -281,7 +270,7 @@ movie_index::Reading ownIndexReading(const QString& file, const Identity& identi
     // A source may be anything by now: opened as a regular file only, never blocking, read
     // through that one descriptor, and only when it is still the file identified.
     const RegularFile opened(file);
-    if (!isIdentity(opened, identity))
+    if (!opened.isOpen() || InputVerdicts::identifyOpened(opened.descriptor()) != identity)
         return {};
     if (std::optional<Measured> caf = pcmCafMeasure(opened))
         return {movie_index::Reading::Verdict::measured, *caf};
