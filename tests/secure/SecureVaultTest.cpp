@@ -366,7 +366,10 @@ TEST_F(SecureVaultTest, AMoveIntoAVaultDetachedMeanwhileWritesNothingAndKeepsThe
     SecureVault vault(defaults, SecureVaultTools{});
     ASSERT_NO_FATAL_FAILURE(unlockOnHost(vault));
     const QString mount = vaultMount();
-    ASSERT_EQ(QProcess::execute(QStringLiteral("fusermount3"), {"-u", mount}), 0);
+    // The unlock's sweep of cut-short copies may still be walking the vault; the detach
+    // succeeds once it lets go.
+    bool detached = false;
+    ASSERT_TRUE(test::waitFor([&] { return detached || (detached = QProcess::execute(QStringLiteral("fusermount3"), {"-u", mount}) == 0); }, 120000));
     ASSERT_TRUE(vault.mountedPath());
 
     const QString song = dir.write(QStringLiteral("song.mp3"), "song");
