@@ -17,7 +17,8 @@ double finiteSeconds(std::optional<double> seconds)
 
 // The facts of one newly listed file, in order: size on disk, the media framework's length
 // and picture, the tags' length when that gave none, then the probe, which fills what is still
-// unknown and puts a measured length in place of a guessed one. Each step publishes whole entries, and only while the file is still listed.
+// unknown and puts a measured length in place of a guessed one. Each step publishes whole
+// entries, and only while the file is still listed.
 void EditorModel::loadClipInfo(const QString& path)
 {
     const std::int64_t bytes = m_services.fileSize ? std::max<std::int64_t>(0, m_services.fileSize(path)) : 0;

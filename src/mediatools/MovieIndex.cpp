@@ -5,12 +5,8 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace varnel::movie_index {
 namespace {
@@ -677,25 +673,8 @@ Reading measure(const ReadAt& read, qint64 size)
 
 Reading measureDescriptor(int descriptor)
 {
-    struct stat status {};
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    return measure(
-        [descriptor](qint64 offset, char* into, qint64 length) -> qint64 {
-            qint64 done = 0;
-            while (done < length) {
-                const ssize_t got = ::pread(descriptor, into + done, size_t(length - done), off_t(offset + done));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0)
-                    return -1;
-                if (got == 0)
-                    break;
-                done += got;
-            }
-            return done;
-        },
-        qint64(status.st_size));
+    const std::optional<media::movie_references::OpenedBytes> bytes = media::movie_references::openedBytes(descriptor);
+    return bytes ? measure(bytes->read, bytes->size) : Reading{};
 }
 
 } // namespace varnel::movie_index

@@ -45,7 +45,7 @@ struct Reading {
 // The reading of the file of `size` bytes that `read` reads.
 Reading measure(const ReadAt& read, qint64 size);
 
-// measure() of the regular file open at `descriptor`, read with pread (its offset untouched).
+// measure() of the regular file open at `descriptor` (movie_references::openedBytes).
 Reading measureDescriptor(int descriptor);
 
 } // namespace varnel::movie_index

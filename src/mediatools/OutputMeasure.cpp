@@ -357,10 +357,6 @@ std::optional<OutputCheck::Measured> OutputCheck::countBlocking(const QString& f
     return measure(ffprobe, file, false);
 }
 
-} // namespace varnel
-
-namespace varnel {
-
 std::optional<OutputCheck::Measured> OutputCheck::packetPassBlocking(const QString& ffprobe, const QString& file,
                                                                      bool timed)
 {

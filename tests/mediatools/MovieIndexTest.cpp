@@ -73,6 +73,16 @@ QString trimmed(const test::TempDir& dir, const QString& name, double from, doub
                 {"-ss", QString::number(from), "-to", QString::number(to), "-i", clip, "-c", "copy"});
 }
 
+// 3 s of AAC sound with a one-frame picture beside it, written as `pictureCodec` says.
+QString withStill(const test::TempDir& dir, const QString& name, const QStringList& pictureCodec)
+{
+    const QString still = made(dir.file("still.png"), picture(1) + QStringList{"-frames:v", "1"});
+    if (still.isEmpty())
+        return {};
+    return made(dir.file(name),
+                sound(3) + QStringList{"-i", still, "-map", "0", "-map", "1", "-c:a", "aac"} + pictureCodec);
+}
+
 const MovieCase kCases[] = {
     {"H264AacWithBFrames", [](const test::TempDir& d) { return made(d.file("a.mp4"), picture(4) + sound(4) + kH264Aac); },
      0, 4, true, true},
@@ -114,24 +124,11 @@ const MovieCase kCases[] = {
      0, 0.3, true, true},
     // ffmpeg keeps an M4A's cover as metadata ("covr"), no track: sound alone.
     {"M4aWithCover",
-     [](const test::TempDir& d) {
-         const QString cover = made(d.file("cover.png"), picture(1) + QStringList{"-frames:v", "1"});
-         return cover.isEmpty() ? QString()
-                                : made(d.file("l.m4a"), sound(3)
-                                           + QStringList{"-i", cover, "-map", "0", "-map", "1", "-c:a", "aac",
-                                                         "-c:v", "png", "-disposition:v", "attached_pic"});
-     },
+     [](const test::TempDir& d) { return withStill(d, "l.m4a", {"-c:v", "png", "-disposition:v", "attached_pic"}); },
      0, 3, true, false},
     // A still picture as a track of one sample is a picture stream, not a cover.
-    {"OneFramePictureTrack",
-     [](const test::TempDir& d) {
-         const QString still = made(d.file("still.png"), picture(1) + QStringList{"-frames:v", "1"});
-         return still.isEmpty() ? QString()
-                                : made(d.file("m.mp4"), sound(3)
-                                           + QStringList{"-i", still, "-map", "0", "-map", "1", "-c:a", "aac",
-                                                         "-c:v", "mjpeg"});
-     },
-     0, 3, true, true},
+    {"OneFramePictureTrack", [](const test::TempDir& d) { return withStill(d, "m.mp4", {"-c:v", "mjpeg"}); }, 0, 3,
+     true, true},
 };
 
 class MovieIndexTest : public ::testing::TestWithParam<MovieCase> {

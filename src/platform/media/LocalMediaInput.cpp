@@ -9,9 +9,7 @@
 #include <gst/pbutils/pbutils.h>
 
 #include <cstring>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace varnel::media::local_input {
 namespace {
@@ -36,14 +34,8 @@ QString openRefusal(const QString& path)
 
 bool pointsOutside(int descriptor)
 {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0)
-        return false;
-    return movie_references::pointsOutside(
-        [descriptor](qint64 offset, char* into, qint64 length) -> qint64 {
-            return ::pread(descriptor, into, size_t(length), off_t(offset));
-        },
-        qint64(status.st_size));
+    const std::optional<movie_references::OpenedBytes> bytes = movie_references::openedBytes(descriptor);
+    return bytes && movie_references::pointsOutside(bytes->read, bytes->size);
 }
 
 // Adaptive demuxers fetch what a list names (files, addresses); network elements reach out on

@@ -2,8 +2,12 @@
 
 #include <QtEndian>
 
+#include <cerrno>
 #include <optional>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel::media::movie_references {
 namespace {
@@ -159,6 +163,28 @@ bool pointsOutside(const ReadAt& read, qint64 size)
         offset = box->end;
     }
     return false;
+}
+
+std::optional<OpenedBytes> openedBytes(int descriptor)
+{
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    ReadAt read = [descriptor](qint64 offset, char* into, qint64 length) -> qint64 {
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(descriptor, into + done, size_t(length - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    };
+    return OpenedBytes{std::move(read), qint64(status.st_size)};
 }
 
 } // namespace varnel::media::movie_references

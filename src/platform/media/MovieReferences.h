@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 // Whether a QuickTime or ISO base media file (mov, mp4, m4a, 3gp …) takes its media from
 // outside itself. Such a file can be a reference movie (an "rmra" in its movie box, naming
@@ -13,6 +14,14 @@ namespace varnel::media::movie_references {
 
 // Reads up to `length` bytes at `offset` into `into`; the count read (short at the end), or -1.
 using ReadAt = std::function<qint64(qint64 offset, char* into, qint64 length)>;
+
+// The regular file open at a descriptor, read with pread (the descriptor's offset untouched).
+struct OpenedBytes {
+    ReadAt read;
+    qint64 size = 0;
+};
+// The bytes of the regular file open at `descriptor`; none when it isn't one or can't be read.
+std::optional<OpenedBytes> openedBytes(int descriptor);
 
 // True when the file of `size` bytes that `read` reads is such a movie: a top-level movie box
 // ("moov") holds an "rmra", or one of its tracks' data references is anything but a
