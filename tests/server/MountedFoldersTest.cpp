@@ -6,6 +6,7 @@
 #include "secure/MountTable.h"
 #include "secure/SecureVault.h"
 #include "server/MediaServerSources.h"
+#include "support/StoppedMount.h"
 #include "support/TestTools.h"
 
 #include <QDir>
@@ -24,46 +25,6 @@
 
 namespace varnel::test {
 namespace {
-
-bool fuseWorks()
-{
-    return QFileInfo::exists(QStringLiteral("/dev/fuse")) && QFileInfo::exists(QStringLiteral("/usr/bin/fusermount3"))
-        && QFileInfo::exists(QStringLiteral("/usr/bin/gocryptfs"));
-}
-
-// A gocryptfs folder `cipher` mounted at `point` by a child gocryptfs in the foreground; the
-// mount goes when this does (its process continued first, should a test have stopped it).
-class GocryptfsMount {
-public:
-    GocryptfsMount(const TempDir& temp, const QString& cipher, const QString& point)
-        : m_point(point)
-    {
-        const QString password = temp.write("password-" + QFileInfo(point).fileName(), "secret-words");
-        QDir().mkpath(cipher);
-        QDir().mkpath(point);
-        if (QProcess::execute(QStringLiteral("gocryptfs"),
-                              {"-init", "-q", "-scryptn", "10", "-passfile", password, "--", cipher}) != 0)
-            return;
-        m_process.start(QStringLiteral("gocryptfs"), {"-f", "-q", "-passfile", password, "--", cipher, point});
-        m_mounted = waitFor([&] { return MountTable::isMountPoint(point); });
-    }
-    ~GocryptfsMount()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_process.processId()), SIGCONT);
-        QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", m_point});
-        m_process.terminate(); // a lazy detach leaves gocryptfs serving what is still open
-        m_process.waitForFinished(30000);
-    }
-    bool mounted() const { return m_mounted; }
-    qint64 pid() const { return m_process.processId(); }
-
-private:
-    QString m_point;
-    QProcess m_process;
-    bool m_mounted = false;
-};
 
 class MountedFolders : public MediaServerFixture {
 protected:
@@ -175,7 +136,7 @@ TEST_F(MountedFolders, AStalledMountHoldsUpOnlyTheRequestsIntoIt)
     cookie = pair();
     ASSERT_EQ(get(port(), "/file?path=" + encoded(stalled + "/far.mp3"), cookie).body, "far");
 
-    ASSERT_EQ(::kill(pid_t(share.pid()), SIGSTOP), 0);
+    ASSERT_TRUE(share.stop());
     // More requests into the stalled folder than it has workers, none waited for here.
     std::vector<std::unique_ptr<QTcpSocket>> intoStall;
     for (int count = 0; count < 4; ++count) {
