@@ -103,6 +103,7 @@ MediaServer::MediaServer(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_paired(*m_options.keychain)
+    , m_probes(m_options.rootAnswerMs)
     , m_fileWork(new FileWork(m_options.fileWorkBoundMs, this))
 {
     if (!m_options.clockMs) {
@@ -486,7 +487,9 @@ std::function<served_paths::RealRoots()> MediaServer::rootsForWork() const
         QStringList all = excluded;
         if (vaultMounts)
             all += vaultMounts();
-        return served_paths::RealRoots(served, all, [&probes](const QString& root) { return probes.resolve(root); });
+        return served_paths::RealRoots(served, all, [probes](const QStringList& roots, served_paths::RootLookup where) {
+            return probes.resolve(roots, where);
+        });
     };
 }
 
