@@ -372,6 +372,10 @@ void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray
 {
     const std::optional<QString> text = utf8Text(bytes);
     const std::optional<HTTPRequest> request = text ? HTTPRequest::parse(*text) : std::nullopt;
+    // Whatever answers a HEAD, a refusal included, is a head alone.
+    const bool head = request && request->method == QLatin1String("HEAD");
+    if (head)
+        connection->setHeadOnly();
     if (!request || !PeerPolicy::isAllowedHost(request->header(QStringLiteral("host")), m_options.machineName)) {
         sendResponse(connection, 400, "Bad request", kTextPlain);
         return;
@@ -380,7 +384,6 @@ void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray
         m_connections[connection].paired = true; // no longer closed to make room
     // HEAD gets the head GET would get, and nothing else happens: a route that would change
     // something (pair, save a position, start a stream) is not one HEAD may use.
-    const bool head = request->method == QLatin1String("HEAD");
     const bool changes = request->path == QLatin1String("/pair") || request->path == QLatin1String("/api/position")
         || request->path == QLatin1String("/hls");
     if ((request->method != QLatin1String("GET") && !head) || (head && changes)) {
@@ -388,8 +391,6 @@ void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray
                      {{QStringLiteral("Allow"), changes ? QStringLiteral("GET") : QStringLiteral("GET, HEAD")}});
         return;
     }
-    if (head)
-        connection->setHeadOnly();
     route(*request, connection);
 }
 
