@@ -118,9 +118,8 @@ TEST_F(MountedFolders, AVaultMountedBesideTheServerIsNeverServed)
 // behave), beside a healthy one. A request resolves only the folder it names: the healthy
 // folder's file, listing and the roots answer at once, the first request after the stall
 // included, while requests into the stalled folders wait for their bound and then answer "Not
-// available", and once a folder is known not to answer, later requests into it are refused
-// without a wait. The main thread never waits on either mount; once they answer again, so do
-// their folders.
+// available". The main thread never waits on either mount; once they answer again, so do their
+// folders.
 TEST_F(MountedFolders, StalledMountsHoldUpOnlyTheRequestsIntoThem)
 {
     struct Share {
@@ -198,7 +197,8 @@ TEST_F(MountedFolders, StalledMountsHoldUpOnlyTheRequestsIntoThem)
             EXPECT_TRUE(answer.endsWith("\r\n\r\nNot available")) << answer.constData();
         }
     }
-    // A folder known not to answer refuses at once; the healthy one answers as ever.
+    // Later requests into a stalled folder end the same way (at once when its root's lookup is
+    // the call that stalled, else at their bound); the healthy one answers as ever.
     for (const Share& share : shares) {
         EXPECT_EQ(get(port(), "/file?path=" + encoded(share.folder + "/far.mp3"), cookie).body, "Not available");
         EXPECT_EQ(listing(share.folder)["error"].toString(), "Not available");
