@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const HTTPRequest::RangeAnswer answer = request->rangeAnswer(fileSize);
         if (answer.kind == HTTPRequest::RangeAnswer::Kind::partial && !(range && *range == answer.range))
             std::abort();
+        // A range that can be served is never refused as unsatisfiable.
+        if (answer.kind == HTTPRequest::RangeAnswer::Kind::unsatisfiable && range)
+            std::abort();
     }
     const std::map<QString, QString> cookies = request->cookies();
     for (const auto& [name, value] : cookies)

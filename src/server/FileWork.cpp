@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -104,7 +105,7 @@ void FileWork::finished(quint64 id, Answer answer)
     dispatch(job.key);
 }
 
-struct RootProbes::InFlight {
+struct RootProbes::Lookup {
     std::chrono::steady_clock::time_point started;
     bool done = false;
     QString real;
@@ -113,8 +114,23 @@ struct RootProbes::InFlight {
 struct RootProbes::State {
     std::mutex mutex;
     std::condition_variable answered;
-    QHash<QString, std::shared_ptr<InFlight>> inFlight;
+    QHash<QString, std::shared_ptr<Lookup>> inFlight;
 };
+
+namespace {
+
+// One pool for every server, never deleted: a lookup stuck in a stalled disk keeps its thread
+// and nothing, quitting included, waits for it. Grown so that every lookup in flight has a
+// thread at once (stuck ones included), never queued behind one.
+QThreadPool& lookupPool()
+{
+    static QThreadPool* pool = unjoined_pool::make(QStringLiteral("server-roots"), 4);
+    return *pool;
+}
+
+std::atomic<int> lookupsInFlight{0};
+
+} // namespace
 
 RootProbes::RootProbes(int stallMs)
     : m_state(std::make_shared<State>())
@@ -122,27 +138,66 @@ RootProbes::RootProbes(int stallMs)
 {
 }
 
-std::optional<QString> RootProbes::resolve(const QString& root) const
+namespace {
+
+// Under the state's lock.
+template <typename State, typename Lookup>
+void finishLookup(State& state, const QString& root, const std::shared_ptr<Lookup>& lookup, const QString& real)
+{
+    lookup->done = true;
+    lookup->real = real;
+    if (state.inFlight.value(root) == lookup)
+        state.inFlight.remove(root);
+    state.answered.notify_all();
+}
+
+} // namespace
+
+QList<std::optional<QString>> RootProbes::resolve(const QStringList& roots, served_paths::RootLookup where) const
 {
     State& state = *m_state;
     std::unique_lock lock(state.mutex);
-    if (const std::shared_ptr<InFlight> other = state.inFlight.value(root)) {
-        if (!state.answered.wait_until(lock, other->started + m_stall, [&] { return other->done; }))
-            return std::nullopt;
-        return other->real;
+    // Aside, every lookup is under way, side by side, before any is waited for.
+    std::vector<std::shared_ptr<Lookup>> lookups;
+    for (const QString& root : roots) {
+        std::shared_ptr<Lookup> lookup = state.inFlight.value(root);
+        if (!lookup && where == served_paths::RootLookup::aside) {
+            lookup = std::make_shared<Lookup>();
+            lookup->started = std::chrono::steady_clock::now();
+            state.inFlight.insert(root, lookup);
+            QThreadPool& pool = lookupPool();
+            const int running = ++lookupsInFlight;
+            if (pool.maxThreadCount() < running)
+                pool.setMaxThreadCount(running);
+            pool.start([held = m_state, root, lookup] {
+                const QString real = served_paths::realPath(root);
+                std::lock_guard done(held->mutex);
+                finishLookup(*held, root, lookup, real);
+                --lookupsInFlight;
+            });
+        }
+        lookups.push_back(std::move(lookup));
     }
-    const auto mine = std::make_shared<InFlight>();
-    mine->started = std::chrono::steady_clock::now();
-    state.inFlight.insert(root, mine);
-    lock.unlock();
-    const QString real = served_paths::realPath(root);
-    lock.lock();
-    mine->done = true;
-    mine->real = real;
-    if (state.inFlight.value(root) == mine)
-        state.inFlight.remove(root);
-    state.answered.notify_all();
-    return real;
+    QList<std::optional<QString>> answers;
+    for (qsizetype at = 0; at < roots.size(); ++at) {
+        std::shared_ptr<Lookup>& lookup = lookups[std::size_t(at)];
+        // Here, each root in turn, unless another request has begun it meanwhile.
+        if (!lookup)
+            lookup = state.inFlight.value(roots[at]);
+        if (!lookup) {
+            lookup = std::make_shared<Lookup>();
+            lookup->started = std::chrono::steady_clock::now();
+            state.inFlight.insert(roots[at], lookup);
+            lock.unlock();
+            const QString real = served_paths::realPath(roots[at]);
+            lock.lock();
+            finishLookup(state, roots[at], lookup, real);
+        }
+        // The bound counts from the lookup's start: one that stalled before answers none at once.
+        state.answered.wait_until(lock, lookup->started + m_stall, [&] { return lookup->done; });
+        answers << (lookup->done ? std::optional(lookup->real) : std::nullopt);
+    }
+    return answers;
 }
 
 } // namespace varnel

@@ -2,7 +2,11 @@
 
 #include <QHash>
 #include <QObject>
+#include "server/ServedPaths.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <deque>
@@ -21,8 +25,8 @@ namespace varnel {
 //
 // Each piece of work names a key: the watched folder its path lies in. At most kPerKey pieces
 // of one key run at once and the rest wait their turn, and the pool has kPerKey threads for
-// each key with work running: a folder on a stalled disk can hold at most kPerKey threads
-// (plus one per root stuck in RootProbes below), however often a phone asks into it, and every
+// each key with work running: a folder on a stalled disk can hold at most kPerKey threads,
+// however often a phone asks into it, and every
 // other folder still gets threads of its own. What goes through a link into another disk
 // counts under the folder it was named in: a stall behind a link holds that folder's turns.
 // A piece stuck in the kernel can't be stopped; its thread is left to it (unjoined_pool), so
@@ -70,21 +74,26 @@ private:
     quint64 m_nextId = 0;
 };
 
-// The real paths of the served and excluded roots as every request resolves them anew, with
-// one resolution of a root at a time: a request that finds a root being resolved by another
-// takes that answer, and when it has taken kStallMs the root counts as not answering (none),
-// without a wait. So a root on a stalled disk costs the one thread stuck in it, and every later
-// request goes on at once, without that root, until the disk answers again. Any thread.
+// The real paths of the roots as every request resolves them anew, one lookup of a root at a
+// time: a request that finds a root being looked up takes that answer. A root is looked up on
+// the asking thread (RootLookup::here: the request is into it, so a stall there holds only its
+// own folder's turns) or on a thread of the probes' own (aside: the asking thread waits at most
+// kStallMs). A lookup that hasn't answered within kStallMs counts as not answering (none) for
+// whoever waits on it, and stays remembered: every later request takes "not answering" at
+// once, without a wait, until that lookup returns (the disk answers again) and the next
+// request looks anew. So a root on a stalled disk costs one thread stuck in it, and never holds
+// up a request that doesn't need it. Any thread.
 class RootProbes {
 public:
     static constexpr int kStallMs = 1000;
 
     explicit RootProbes(int stallMs = kStallMs);
-    // served_paths::realPath of `root` (empty when it isn't there), or none when it didn't answer.
-    std::optional<QString> resolve(const QString& root) const;
+    // served_paths::realPath of each root (empty when it isn't there), or none for a root that
+    // didn't answer.
+    QList<std::optional<QString>> resolve(const QStringList& roots, served_paths::RootLookup where) const;
 
 private:
-    struct InFlight;
+    struct Lookup;
     struct State;
     std::shared_ptr<State> m_state;
     std::chrono::milliseconds m_stall;

@@ -3,6 +3,7 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -327,6 +328,11 @@ HTTPRequest::RangeAnswer HTTPRequest::rangeAnswer(qint64 fileSize) const
     const QStringView first = dash < 0 ? spec : spec.first(dash);
     const std::optional<qint64> start = first.isEmpty() ? std::nullopt : http_text::parseInteger(first);
     if (start && *start >= 0 && *start >= fileSize)
+        return {RangeAnswer::Kind::unsatisfiable, {}};
+    // Nor can a suffix of zero bytes ("-0", "-000"): it asks for nothing of the file.
+    const QStringView suffix = dash < 0 ? QStringView() : spec.mid(dash + 1);
+    if (first.isEmpty() && !suffix.isEmpty()
+        && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c == u'0'; }))
         return {RangeAnswer::Kind::unsatisfiable, {}};
     return {};
 }

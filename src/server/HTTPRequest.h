@@ -33,7 +33,8 @@ struct HTTPRequest {
 
     // How "/file" answers the "range" header for a file of `fileSize` bytes: the whole file
     // (no header, one it can't use, or a list of ranges: never a 206 for only the first), the
-    // one range of byteRange, or nothing when the range starts at or past the end (416).
+    // one range of byteRange, or nothing when the range starts at or past the end or is a
+    // suffix of zero bytes (416).
     struct RangeAnswer {
         enum class Kind { whole, partial, unsatisfiable };
         Kind kind = Kind::whole;

@@ -103,6 +103,7 @@ MediaServer::MediaServer(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_paired(*m_options.keychain)
+    , m_probes(m_options.rootAnswerMs)
     , m_fileWork(new FileWork(m_options.fileWorkBoundMs, this))
 {
     if (!m_options.clockMs) {
@@ -371,6 +372,10 @@ void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray
 {
     const std::optional<QString> text = utf8Text(bytes);
     const std::optional<HTTPRequest> request = text ? HTTPRequest::parse(*text) : std::nullopt;
+    // Whatever answers a HEAD, a refusal included, is a head alone.
+    const bool head = request && request->method == QLatin1String("HEAD");
+    if (head)
+        connection->setHeadOnly();
     if (!request || !PeerPolicy::isAllowedHost(request->header(QStringLiteral("host")), m_options.machineName)) {
         sendResponse(connection, 400, "Bad request", kTextPlain);
         return;
@@ -379,7 +384,6 @@ void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray
         m_connections[connection].paired = true; // no longer closed to make room
     // HEAD gets the head GET would get, and nothing else happens: a route that would change
     // something (pair, save a position, start a stream) is not one HEAD may use.
-    const bool head = request->method == QLatin1String("HEAD");
     const bool changes = request->path == QLatin1String("/pair") || request->path == QLatin1String("/api/position")
         || request->path == QLatin1String("/hls");
     if ((request->method != QLatin1String("GET") && !head) || (head && changes)) {
@@ -387,8 +391,6 @@ void MediaServer::handleRequestData(HttpConnection* connection, const QByteArray
                      {{QStringLiteral("Allow"), changes ? QStringLiteral("GET") : QStringLiteral("GET, HEAD")}});
         return;
     }
-    if (head)
-        connection->setHeadOnly();
     route(*request, connection);
 }
 
@@ -486,7 +488,9 @@ std::function<served_paths::RealRoots()> MediaServer::rootsForWork() const
         QStringList all = excluded;
         if (vaultMounts)
             all += vaultMounts();
-        return served_paths::RealRoots(served, all, [&probes](const QString& root) { return probes.resolve(root); });
+        return served_paths::RealRoots(served, all, [probes](const QStringList& roots, served_paths::RootLookup where) {
+            return probes.resolve(roots, where);
+        });
     };
 }
 

@@ -84,6 +84,8 @@ public:
         int streamIdleMs = HLSSession::kIdleMs; // a stream without requests this long stops
         // How long a request's file-system work may take before it is answered "Not available".
         int fileWorkBoundMs = FileWork::kBoundMs;
+        // How long a request waits for a root's disk before it counts that root as not answering.
+        int rootAnswerMs = RootProbes::kStallMs;
 
         // Where keepsMacAwake is stored; none keeps it in memory (true).
         UserDefaults* defaults = nullptr;
@@ -199,7 +201,8 @@ private:
     QStringList servedRoots() const;
     QStringList excludedRoots() const;
     // Makes, on a worker, the roots as they stand when this is called: the lists are read here
-    // on the main thread, the vault's mounts and every realpath there.
+    // on the main thread, the vault's mounts there, and each root's realpath by m_probes when a
+    // path needs it.
     std::function<served_paths::RealRoots()> rootsForWork() const;
     // The served root `path` is named in (longest first), the key of its file work; empty
     // when it is named in none.

@@ -154,15 +154,20 @@ std::optional<Listing> readListing(const served_paths::RealRoots& roots, const Q
                                  convertedCopy ? convertedCopy(named.standard) : std::nullopt});
     }
     const QString parentCandidate = served_paths::standardForm(folder + QStringLiteral("/.."));
+    // The way up is looked for among the roots the folder's parent is named in, not on every
+    // watched folder's disk (the top of a watched folder would otherwise ask them all); only a
+    // folder named in no root, spelt by where a root leads, looks among them all.
+    const auto search =
+        roots.isNamed(folder) ? served_paths::RealRoots::Search::namedRoots : served_paths::RealRoots::Search::everyRoot;
     if (folder == QLatin1String("/")) {
         // The top has no parent.
     } else if (resolved->real == folder) {
         // Named without a link on the way, the folder's parent is real as named: only the
         // roots decide.
-        if (roots.containsRealPath(parentCandidate))
+        if (roots.containsRealPath(parentCandidate, search))
             listing.parent = parentCandidate;
     } else {
-        listing.parent = roots.resolve(parentCandidate).value_or(QString());
+        listing.parent = roots.resolve(parentCandidate, search).value_or(QString());
     }
     return listing;
 }

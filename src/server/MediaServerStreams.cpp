@@ -115,8 +115,10 @@ void MediaServer::serveStreamFile(const QString& path, HttpConnection* connectio
     }
     const QString name = pieces[2];
     const QByteArray converting = QStringLiteral("Converting…").toUtf8();
+    // A name ffmpeg can't have written is refused as a path of the wrong shape, at once and for
+    // good: "Converting…" would have the player ask again and again.
     if (!isStreamFileName(name)) {
-        sendResponse(connection, 503, converting, kTextPlain);
+        sendResponse(connection, 404, "Session gone", kTextPlain);
         return;
     }
     session->resetIdleTimer();

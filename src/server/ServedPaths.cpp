@@ -93,53 +93,10 @@ bool holdsControlCharacter(QStringView text)
 
 namespace {
 
-std::optional<QString> resolveRoot(const RootResolver& resolver, const QString& root)
-{
-    return resolver ? resolver(root) : std::optional(realPath(root));
-}
-
-QStringList realServedRoots(const QStringList& roots, const RootResolver& resolver)
-{
-    QStringList real;
-    for (const QString& root : roots) {
-        if (root.isEmpty() || holdsControlCharacter(root))
-            continue;
-        // A root that doesn't answer is served by no request until it does.
-        if (const std::optional<QString> resolved = resolveRoot(resolver, root); resolved && !resolved->isEmpty())
-            real << standardForm(*resolved);
-    }
-    return real;
-}
-
-// False when an excluded root didn't answer: where it leads is unknown, so nothing is served.
-bool realExcludedRoots(const QStringList& roots, const RootResolver& resolver, QStringList& real)
-{
-    for (const QString& root : roots) {
-        if (root.isEmpty() || holdsControlCharacter(root))
-            continue;
-        const std::optional<QString> resolved = resolveRoot(resolver, root);
-        if (!resolved)
-            return false;
-        if (!resolved->isEmpty())
-            real << excludable(*resolved);
-        // An excluded folder that is not there now (an unmounted vault) stays excluded by name.
-        real << excludable(root);
-    }
-    return true;
-}
-
 bool isExcluded(const QString& path, const QStringList& excluded)
 {
     const QString form = excludable(path);
     return std::any_of(excluded.begin(), excluded.end(), [&](const QString& root) { return isAtOrBelow(form, root); });
-}
-
-bool servedAmong(const QString& realPathText, const QStringList& served, const QStringList& excluded)
-{
-    const QString path = standardForm(realPathText);
-    if (path.isEmpty() || holdsControlCharacter(path) || isExcluded(path, excluded))
-        return false;
-    return std::any_of(served.begin(), served.end(), [&](const QString& root) { return isAtOrBelow(path, root); });
 }
 
 // The text of a path's bytes, or empty when decoding loses them: two such paths could read
@@ -193,40 +150,138 @@ QString realPath(const QString& path)
     return decodedExactly(QByteArray(fallback));
 }
 
-RealRoots::RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots, const RootResolver& resolver)
+RealRoots::RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots, RootResolver resolver)
+    : m_resolver(std::move(resolver))
 {
-    if (realExcludedRoots(excludedRoots, resolver, m_excluded))
-        m_served = realServedRoots(servedRoots, resolver);
+    QStringList excluded;
+    for (const QString& root : excludedRoots) {
+        if (!root.isEmpty() && !holdsControlCharacter(root))
+            excluded << root;
+    }
+    if (!excluded.isEmpty()) {
+        const QList<std::optional<QString>> real =
+            m_resolver ? m_resolver(excluded, RootLookup::here) : QList<std::optional<QString>>();
+        for (qsizetype at = 0; at < excluded.size(); ++at) {
+            const std::optional<QString> resolved = m_resolver ? real.value(at) : std::optional(realPath(excluded[at]));
+            // Where an excluded root leads is unknown: nothing is served.
+            if (!resolved) {
+                m_servesNothing = true;
+                return;
+            }
+            if (!resolved->isEmpty())
+                m_excluded << excludable(*resolved);
+            // An excluded folder that is not there now (an unmounted vault) stays excluded by name.
+            m_excluded << excludable(excluded[at]);
+        }
+    }
+    for (const QString& root : servedRoots) {
+        const QString named = standardForm(root);
+        if (!named.isEmpty() && !holdsControlCharacter(root))
+            m_served.push_back(ServedRoot{named});
+    }
 }
 
-std::optional<QString> RealRoots::resolve(const QString& requested) const
+void RealRoots::ask(const std::vector<std::size_t>& indices, RootLookup where) const
 {
-    const std::optional<Resolved> resolved = resolveBoth(requested);
+    QStringList roots;
+    std::vector<std::size_t> asking;
+    for (const std::size_t at : indices) {
+        if (!m_served[at].asked) {
+            roots << m_served[at].named;
+            asking.push_back(at);
+        }
+    }
+    if (roots.isEmpty())
+        return;
+    const QList<std::optional<QString>> real = m_resolver ? m_resolver(roots, where) : QList<std::optional<QString>>();
+    for (std::size_t i = 0; i < asking.size(); ++i) {
+        ServedRoot& root = m_served[asking[i]];
+        const std::optional<QString> resolved = m_resolver ? real.value(qsizetype(i)) : std::optional(realPath(root.named));
+        root.asked = true;
+        root.answered = resolved.has_value();
+        root.real = resolved ? standardForm(*resolved) : QString();
+    }
+}
+
+bool RealRoots::isNamed(const QString& path) const
+{
+    const QString standard = standardForm(path);
+    return std::any_of(m_served.begin(), m_served.end(),
+                       [&](const ServedRoot& root) { return isAtOrBelow(standard, root.named); });
+}
+
+bool RealRoots::holds(const QString& realPathText, const QString& namedPath, Search search) const
+{
+    const QString path = standardForm(realPathText);
+    if (m_servesNothing || path.isEmpty() || holdsControlCharacter(path) || isExcluded(path, m_excluded))
+        return false;
+    const auto heldByAsked = [&] {
+        return std::any_of(m_served.begin(), m_served.end(), [&](const ServedRoot& root) {
+            return root.asked && isAtOrBelow(path, root.real);
+        });
+    };
+    if (heldByAsked())
+        return true;
+    // The roots the path is named in, then (when the search allows) every other one.
+    const QString named = standardForm(namedPath);
+    std::vector<std::size_t> naming;
+    std::vector<std::size_t> others;
+    for (std::size_t at = 0; at < m_served.size(); ++at) {
+        if (m_served[at].asked)
+            continue;
+        (isAtOrBelow(named, m_served[at].named) ? naming : others).push_back(at);
+    }
+    if (!naming.empty()) {
+        ask(naming, RootLookup::here);
+        if (heldByAsked())
+            return true;
+    }
+    if (search == Search::namedRoots || others.empty())
+        return false;
+    // Roots the path isn't named in are looked up aside: a request into one folder never waits
+    // on another folder's disk beyond the resolver's bound.
+    ask(others, RootLookup::aside);
+    return heldByAsked();
+}
+
+std::optional<QString> RealRoots::resolve(const QString& requested, Search search) const
+{
+    const std::optional<Resolved> resolved = resolveBoth(requested, search);
     return resolved ? std::optional(resolved->standard) : std::nullopt;
 }
 
-std::optional<RealRoots::Resolved> RealRoots::resolveBoth(const QString& requested) const
+std::optional<RealRoots::Resolved> RealRoots::resolveBoth(const QString& requested, Search search) const
 {
-    if (!requested.startsWith(u'/') || holdsControlCharacter(requested))
+    if (m_servesNothing || !requested.startsWith(u'/') || holdsControlCharacter(requested))
         return std::nullopt;
     Resolved resolved{standardForm(requested), {}};
+    // A path named in a root whose disk doesn't answer is refused without a look: looking
+    // would wait on that disk too.
+    std::vector<std::size_t> naming;
+    for (std::size_t at = 0; at < m_served.size(); ++at) {
+        if (isAtOrBelow(resolved.standard, m_served[at].named))
+            naming.push_back(at);
+    }
+    ask(naming, RootLookup::here);
+    if (std::any_of(naming.begin(), naming.end(), [&](std::size_t at) { return !m_served[at].answered; }))
+        return std::nullopt;
     resolved.real = realPath(resolved.standard);
-    if (!admits(resolved))
+    if (!admits(resolved, search))
         return std::nullopt;
     return resolved;
 }
 
-bool RealRoots::admits(const Resolved& path) const
+bool RealRoots::admits(const Resolved& path, Search search) const
 {
     // Both the path as named and where it leads must pass: a link into the vault is refused
     // even when the link itself sits in a served folder.
     return !path.standard.isEmpty() && !holdsControlCharacter(path.standard)
-        && servedAmong(path.real, m_served, m_excluded) && !isExcluded(path.standard, m_excluded);
+        && !isExcluded(path.standard, m_excluded) && holds(path.real, path.standard, search);
 }
 
-bool RealRoots::containsRealPath(const QString& realPathText) const
+bool RealRoots::containsRealPath(const QString& realPathText, Search search) const
 {
-    return servedAmong(realPathText, m_served, m_excluded);
+    return holds(realPathText, realPathText, search);
 }
 
 std::optional<QString> resolveServedPath(const QString& requested, const QStringList& servedRoots,

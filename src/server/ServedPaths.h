@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace varnel {
 
@@ -27,18 +28,33 @@ bool isUnder(const QString& path, const QString& root);
 // lists or reads a name that holds one.
 bool holdsControlCharacter(QStringView text);
 
-// Where a root really leads (realPath below), or none when its disk didn't answer in time.
-using RootResolver = std::function<std::optional<QString>(const QString& root)>;
+// Where a root is looked up: on the asking thread (a root the request is into, or an excluded
+// one, without which nothing is served anyway), or aside, on threads of the resolver's own, so
+// the asking thread never waits on that root's disk longer than the resolver's bound (another
+// watched folder, looked at only to place where a path leads).
+enum class RootLookup { here, aside };
 
-// The served and excluded roots of one moment, each taken through realpath once, so a request
-// that checks many paths (a listing checks each subfolder and the parent) resolves every root
-// a single time. Made anew for each request: a link anywhere along a root may change between
-// requests, and only realpath would notice.
+// Where each of a list of roots really leads (realPath below: empty when it isn't there), or
+// none for a root whose disk didn't answer in time; one call for the whole list.
+using RootResolver = std::function<QList<std::optional<QString>>(const QStringList& roots, RootLookup where)>;
+
+// The served and excluded roots of one moment. The excluded roots are all taken through
+// realpath at once; a served root only when a path needs it: first the roots a path is named
+// in, and the other roots only when where the path leads lies outside those (a link into
+// another watched folder, a path spelt by where a root leads). So a request into one watched
+// folder never waits on another folder's disk. Each root is resolved at most once per
+// instance; an instance is made anew for each request, since a link anywhere along a root may
+// change between requests and only realpath would notice. One thread at a time.
 class RealRoots {
 public:
+    // Which served roots a check may resolve to find one holding a path: the roots the path is
+    // named in (and those already resolved), or every one.
+    enum class Search { namedRoots, everyRoot };
+
     // Each root goes through `resolver` (realPath when none is given). A served root that
-    // doesn't answer is left out; an excluded one that doesn't answer leaves nothing served.
-    RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots, const RootResolver& resolver = {});
+    // doesn't answer is left out, and a path named in it is refused without being looked up;
+    // an excluded one that doesn't answer leaves nothing served.
+    RealRoots(const QStringList& servedRoots, const QStringList& excludedRoots, RootResolver resolver = {});
 
     // A requested path in standard form and where it really leads.
     struct Resolved {
@@ -47,20 +63,34 @@ public:
     };
 
     // resolveServedPath below, against these roots.
-    std::optional<QString> resolve(const QString& requested) const;
+    std::optional<QString> resolve(const QString& requested, Search search = Search::everyRoot) const;
     // The same, with the real path beside the standard form.
-    std::optional<Resolved> resolveBoth(const QString& requested) const;
+    std::optional<Resolved> resolveBoth(const QString& requested, Search search = Search::everyRoot) const;
     // The rule every route applies to a path it names or lists: the real path lies inside a
     // served root, byte for byte, and neither the real nor the named path lies in an excluded
     // root (in any Unicode normal form); neither holds a control character. A listing that
     // knows where an entry leads without resolving it asks this directly.
-    bool admits(const Resolved& path) const;
+    bool admits(const Resolved& path, Search search = Search::everyRoot) const;
     // isServedRealPath below, against these roots.
-    bool containsRealPath(const QString& realPath) const;
+    bool containsRealPath(const QString& realPath, Search search = Search::everyRoot) const;
+    // Whether a served root names `path` (it lies at or below the root as watched).
+    bool isNamed(const QString& path) const;
 
 private:
-    QStringList m_served;   // real, in standard form, compared exactly
+    struct ServedRoot {
+        QString named;      // standard form, as watched
+        bool asked = false;
+        bool answered = false;
+        QString real;       // standard form; empty when not there
+    };
+    // Resolves those of the roots at `indices` not asked yet, in one call of the resolver.
+    void ask(const std::vector<std::size_t>& indices, RootLookup where) const;
+    bool holds(const QString& realPath, const QString& namedPath, Search search) const;
+
+    RootResolver m_resolver;
+    mutable std::vector<ServedRoot> m_served;
     QStringList m_excluded; // real and named, in standard form and NFC
+    bool m_servesNothing = false; // an excluded root didn't answer
 };
 
 // The standard form of `requested` when it may be served, else none. Both the requested path

@@ -50,7 +50,9 @@ TEST_F(FileServing, SendsTheWholeFileOrOneRange)
                           {"bytes=990-", 206, 990, 999},   {"bytes=oops", 200, 0, 999},
                           {"bytes=5-4", 200, 0, 999},      {"bytes=0-99,200-299", 200, 0, 999},
                           {"bytes=1000-,0-5", 200, 0, 999}, {"bytes=1000-", 416, 0, -1},
-                          {"bytes=1000-1005", 416, 0, -1}, {"bytes=5000-", 416, 0, -1}};
+                          {"bytes=1000-1005", 416, 0, -1}, {"bytes=5000-", 416, 0, -1},
+                          {"bytes=-0", 416, 0, -1},        {"bytes=-000", 416, 0, -1},
+                          {"bytes=-", 200, 0, 999},        {"bytes=-1", 206, 999, 999}};
     for (const Case& c : cases) {
         if (c.status == 416) {
             // Nothing of the file lies there: no body, and where the file ends.

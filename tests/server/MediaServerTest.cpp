@@ -74,6 +74,8 @@ TEST_F(MediaServerRoutes, PairedCookieOpensTheRoutesAndPathsMatchExactly)
         {"HEAD", film, 405, "GET"},
         {"HEAD", "/api/position?path=x&t=40", 405, "GET"},
         {"HEAD", "/pair?code=000000", 405, "GET"},
+        {"HEAD", "/hls", 405, "GET"},
+        {"head", "/api/position", 405, "GET"},
         {"POST", "/api/roots", 405, "GET, HEAD"},
         {"DELETE", clip, 405, "GET, HEAD"},
         {"delete", "/api/position?path=x&t=40", 405, "GET"},
@@ -85,8 +87,14 @@ TEST_F(MediaServerRoutes, PairedCookieOpensTheRoutesAndPathsMatchExactly)
         const ServerAnswer answer = exchange(port(), {request});
         EXPECT_EQ(answer.status, c.status) << c.method.constData() << " " << c.target.constData();
         EXPECT_EQ(answer.header("Allow"), c.allow) << c.method.constData() << " " << c.target.constData();
-        if (c.status == 405)
+        if (c.status == 405) {
+            // A refusal of a HEAD is a head too: the length of the text a GET would carry, no body.
+            const bool isHead = c.method.toUpper() == "HEAD";
+            EXPECT_EQ(answer.header("Content-Length"), "18") << c.method.constData() << " " << c.target.constData();
+            EXPECT_EQ(answer.body, isHead ? QByteArray() : QByteArray("Method not allowed"))
+                << c.method.constData() << " " << c.target.constData();
             continue;
+        }
         const ServerAnswer asGet = get(port(), QString::fromUtf8(c.target), cookie);
         EXPECT_TRUE(answer.body.isEmpty()) << c.target.constData();
         EXPECT_EQ(answer.header("Content-Length").toLongLong(), asGet.body.size()) << c.target.constData();

@@ -114,56 +114,138 @@ TEST_F(MountedFolders, AVaultMountedBesideTheServerIsNeverServed)
     }
 }
 
-// A watched folder on a mount whose process is stopped (as a network share that went away
-// behaves): a request into it fails on its own after the bound, while a request to the other
-// watched folder answers at once, and so does every later one.
-TEST_F(MountedFolders, AStalledMountHoldsUpOnlyTheRequestsIntoIt)
+// Two watched folders on mounts whose processes are stopped (as network shares that went away
+// behave), beside a healthy one. A request resolves only the folder it names: the healthy
+// folder's file, listing and the roots answer at once, the first request after the stall
+// included, while requests into the stalled folders wait for their bound and then answer "Not
+// available". The main thread never waits on either mount; once they answer again, so do their
+// folders.
+TEST_F(MountedFolders, StalledMountsHoldUpOnlyTheRequestsIntoThem)
 {
-    const QString stalled = temp.file("share");
-    GocryptfsMount share(temp, temp.file("share-cipher"), stalled);
-    ASSERT_TRUE(share.mounted());
-    {
-        QFile song(stalled + "/far.mp3");
+    struct Share {
+        QString folder; // the watched folder, inside the mount
+        std::unique_ptr<GocryptfsMount> mount;
+    };
+    std::vector<Share> shares;
+    for (const char* name : {"share-a", "share-b"}) {
+        auto mount = std::make_unique<GocryptfsMount>(temp, temp.file(QStringLiteral("%1-cipher").arg(name)),
+                                                      temp.file(name));
+        ASSERT_TRUE(mount->mounted());
+        const QString folder = mount->point() + "/Music";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile song(folder + "/far.mp3");
         ASSERT_TRUE(song.open(QIODevice::WriteOnly));
         song.write("far");
+        shares.push_back({folder, std::move(mount)});
     }
     temp.write("media/near.mp3", "near");
-    options.sources.servedRoots = [this, stalled] { return QStringList{stalled, media}; };
+    // The stalled folders first: a request that looked at every watched folder in order would
+    // meet them before the one it names.
+    options.sources.servedRoots = [&] { return QStringList{shares[0].folder, shares[1].folder, media}; };
     // Far longer than the healthy requests below take on a busy machine, so the stalled ones
     // are certain to be still waiting when they have all answered.
-    options.fileWorkBoundMs = 30000;
+    options.rootAnswerMs = 15000;
+    options.fileWorkBoundMs = 15000;
     start();
     cookie = pair();
-    ASSERT_EQ(get(port(), "/file?path=" + encoded(stalled + "/far.mp3"), cookie).body, "far");
-
-    ASSERT_TRUE(share.stop());
-    // More requests into the stalled folder than it has workers, none waited for here.
-    std::vector<std::unique_ptr<QTcpSocket>> intoStall;
-    for (int count = 0; count < 4; ++count) {
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QStringLiteral("127.0.0.1"), port());
-        ASSERT_TRUE(socket->waitForConnected(10000));
-        socket->write("GET /file?path=" + QUrl::toPercentEncoding(stalled + "/far.mp3")
-                      + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie.toUtf8() + "\r\n\r\n");
-        socket->flush();
-        intoStall.push_back(std::move(socket));
-    }
-    // The other folder answers while those still wait.
-    for (int count = 0; count < 3; ++count) {
+    const auto nearAnswers = [&] {
         EXPECT_EQ(get(port(), "/file?path=" + encoded(media + "/near.mp3"), cookie).body, "near");
         EXPECT_EQ(names(listing(media)["files"]), QStringList{"near.mp3"});
-        EXPECT_EQ(get(port(), "/api/roots", cookie).status, 200);
+        const ServerAnswer roots = get(port(), "/api/roots", cookie);
+        EXPECT_EQ(roots.status, 200);
+        EXPECT_EQ(QJsonDocument::fromJson(roots.body).object()["roots"].toArray().size(), 3);
+    };
+    nearAnswers();
+    for (const Share& share : shares)
+        ASSERT_EQ(get(port(), "/file?path=" + encoded(share.folder + "/far.mp3"), cookie).body, "far");
+
+    MainThreadHeartbeat heartbeat;
+    for (const Share& share : shares)
+        ASSERT_TRUE(share.mount->stop());
+    // The first requests after the stall, before anything has asked into the stalled folders.
+    nearAnswers();
+
+    // Into each stalled folder more requests than a folder has workers, none waited for here.
+    std::vector<std::pair<std::unique_ptr<QTcpSocket>, bool>> intoStall; // the socket, whether a listing
+    for (const Share& share : shares) {
+        for (int count = 0; count < 4; ++count) {
+            const bool isListing = count == 3;
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QStringLiteral("127.0.0.1"), port());
+            ASSERT_TRUE(socket->waitForConnected(10000));
+            const QByteArray target = isListing ? "/api/list?path=" + QUrl::toPercentEncoding(share.folder)
+                                                : "/file?path=" + QUrl::toPercentEncoding(share.folder + "/far.mp3");
+            socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie.toUtf8() + "\r\n\r\n");
+            socket->flush();
+            intoStall.emplace_back(std::move(socket), isListing);
+        }
     }
+    // The healthy folder answers while those still wait.
+    for (int count = 0; count < 3; ++count)
+        nearAnswers();
     EXPECT_TRUE(std::all_of(intoStall.begin(), intoStall.end(),
-                            [](const auto& socket) { return socket->bytesAvailable() == 0; }));
-    // Each request into the stall ends on its own, "Not available".
-    for (const auto& socket : intoStall) {
+                            [](const auto& request) { return request.first->bytesAvailable() == 0; }));
+    // Each request into a stall ends on its own, "Not available".
+    for (const auto& [socket, isListing] : intoStall) {
         ASSERT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
         const QByteArray answer = socket->readAll();
-        EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.constData();
-        EXPECT_TRUE(answer.endsWith("\r\n\r\nNot available")) << answer.constData();
+        if (isListing) {
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.constData();
+            EXPECT_TRUE(answer.endsWith("\r\n\r\n{\"error\":\"Not available\"}")) << answer.constData();
+        } else {
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.constData();
+            EXPECT_TRUE(answer.endsWith("\r\n\r\nNot available")) << answer.constData();
+        }
     }
-    EXPECT_EQ(get(port(), "/file?path=" + encoded(media + "/near.mp3"), cookie).body, "near");
+    // Later requests into a stalled folder end the same way (at once when its root's lookup is
+    // the call that stalled, else at their bound); the healthy one answers as ever.
+    for (const Share& share : shares) {
+        EXPECT_EQ(get(port(), "/file?path=" + encoded(share.folder + "/far.mp3"), cookie).body, "Not available");
+        EXPECT_EQ(listing(share.folder)["error"].toString(), "Not available");
+    }
+    nearAnswers();
+    // Held, the main thread would show a gap as long as a stall; it stays far below one.
+    EXPECT_LT(heartbeat.longestGapMs(), 3000);
+
+    // Once the disks answer again, so do their folders.
+    for (const Share& share : shares)
+        ASSERT_TRUE(share.mount->resume());
+    for (const Share& share : shares) {
+        EXPECT_TRUE(waitFor([&] {
+            return get(port(), "/file?path=" + encoded(share.folder + "/far.mp3"), cookie).body == "far";
+        }));
+        EXPECT_EQ(names(listing(share.folder)["files"]), QStringList{"far.mp3"});
+    }
+}
+
+// A private folder on a mount that stopped answering: where it leads is unknown, so nothing is
+// served, by any route that names a path, until it answers again; the main thread never waits.
+TEST_F(MountedFolders, AStalledExcludedFolderServesNothing)
+{
+    GocryptfsMount mount(temp, temp.file("private-cipher"), temp.file("private"));
+    ASSERT_TRUE(mount.mounted());
+    const QString privateFolder = mount.point() + "/Private";
+    ASSERT_TRUE(QDir().mkpath(privateFolder));
+    temp.write("media/near.mp3", "near");
+    options.sources.excludedRoots = [privateFolder] { return QStringList{privateFolder}; };
+    start();
+    cookie = pair();
+    ASSERT_EQ(get(port(), "/file?path=" + encoded(media + "/near.mp3"), cookie).body, "near");
+
+    MainThreadHeartbeat heartbeat;
+    ASSERT_TRUE(mount.stop());
+    // The kernel may answer a lookup of the folder from its cache for a moment after the stop.
+    ASSERT_TRUE(waitFor([&] { return get(port(), "/file?path=" + encoded(media + "/near.mp3"), cookie).status == 404; }));
+    for (int count = 0; count < 3; ++count) {
+        const ServerAnswer file = get(port(), "/file?path=" + encoded(media + "/near.mp3"), cookie);
+        EXPECT_EQ(file.status, 404);
+        EXPECT_EQ(file.body, "Not available");
+        EXPECT_EQ(listing(media)["error"].toString(), "Not available");
+    }
+    EXPECT_LT(heartbeat.longestGapMs(), 3000);
+
+    ASSERT_TRUE(mount.resume());
+    EXPECT_TRUE(waitFor([&] { return get(port(), "/file?path=" + encoded(media + "/near.mp3"), cookie).body == "near"; }));
 }
 
 // Mounts over a folder named as the vault's cipher folder (or its older name), whoever mounted

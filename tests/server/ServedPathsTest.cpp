@@ -107,6 +107,75 @@ TEST(ServedPathsResolve, AServedRootIsItsOwnBytesAndAnExclusionEverySpelling)
     }
 }
 
+// A request looks up the roots its path is named in, on its own thread; other watched folders
+// only when where the path leads lies outside those, and aside; a root that doesn't answer
+// refuses what is named in it and is left out of the rest; an excluded root that doesn't
+// answer serves nothing, without a served root looked up.
+TEST(ServedPathsRealRoots, ARequestLooksOnlyAtTheRootsItNeeds)
+{
+    const test::TempDir temp;
+    const QString media = temp.file("media");
+    const QString other = temp.file("other");
+    const QString stalled = temp.file("stalled"); // its resolver never answers
+    const QString vault = temp.file("vault");
+    temp.write("media/a.mp3", "a");
+    temp.write("other/b.mp3", "b");
+    temp.write("stalled/s.mp3", "s");
+    temp.write("outside/c.mp3", "c");
+    QDir().mkpath(vault);
+    ASSERT_TRUE(QFile::link(other + "/b.mp3", media + "/to-other.mp3"));
+
+    using Asked = std::vector<std::pair<QString, RootLookup>>;
+    struct Case {
+        QString requested;
+        QStringList excluded;
+        bool served;
+        Asked asked; // the served roots looked up, in order (every excluded one always, here)
+    };
+    const RootLookup here = RootLookup::here;
+    const RootLookup aside = RootLookup::aside;
+    const Case cases[] = {
+        {media + "/a.mp3", {vault}, true, {{media, here}}},
+        {other + "/b.mp3", {vault}, true, {{other, here}}},
+        {media + "/to-other.mp3", {vault}, true, {{media, here}, {stalled, aside}, {other, aside}}},
+        {stalled + "/s.mp3", {vault}, false, {{stalled, here}}},
+        {temp.file("outside/c.mp3"), {vault}, false, {{stalled, aside}, {other, aside}, {media, aside}}},
+        {media + "/a.mp3", {vault, stalled + "/Private"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested.toStdString());
+        Asked asked;
+        const RealRoots roots({stalled, other, media}, c.excluded, [&](const QStringList& list, RootLookup where) {
+            QList<std::optional<QString>> answers;
+            for (const QString& root : list) {
+                const bool excluded = c.excluded.contains(root);
+                if (!excluded)
+                    asked.emplace_back(root, where);
+                else
+                    EXPECT_EQ(where, here);
+                answers << (root.startsWith(stalled) ? std::nullopt : std::optional(realPath(root)));
+            }
+            return answers;
+        });
+        EXPECT_EQ(roots.resolve(c.requested).has_value(), c.served);
+        EXPECT_EQ(asked, c.asked);
+    }
+
+    // The way up from a watched folder is looked for among the roots its parent is named in.
+    Asked asked;
+    const RealRoots roots({stalled, media}, {}, [&](const QStringList& list, RootLookup where) {
+        QList<std::optional<QString>> answers;
+        for (const QString& root : list) {
+            asked.emplace_back(root, where);
+            answers << (root == stalled ? std::nullopt : std::optional(realPath(root)));
+        }
+        return answers;
+    });
+    ASSERT_TRUE(roots.resolve(media, RealRoots::Search::namedRoots));
+    EXPECT_FALSE(roots.containsRealPath(temp.path(), RealRoots::Search::namedRoots));
+    EXPECT_EQ(asked, (Asked{{media, here}}));
+}
+
 TEST(ServedPathsPlan, DirectConvertedOrUnsupported)
 {
     struct Case {

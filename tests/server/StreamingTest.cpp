@@ -105,18 +105,35 @@ TEST_F(Streaming, StartsAConversionAndServesItsPlaylist)
     EXPECT_EQ(playlist.body, "#EXTM3U\n");
 
     const QString id = location.section(u'/', 2, 2);
-    EXPECT_EQ(get(port(), "/hls/" + id + "/seg0000.ts", cookie).status, 503);  // not written yet
-    EXPECT_EQ(get(port(), "/hls/" + id + "/..", cookie).status, 503);
-    EXPECT_EQ(get(port(), "/hls/" + id + "/a..b", cookie).status, 503);
-    // A control byte would cut the name short when it is opened: never the playlist.
-    for (const char* name : {"index.m3u8%00", "index.m3u8%00.ts", "index.m3u8%01", "index.m3u8%C2%85"}) {
-        const ServerAnswer refused = get(port(), "/hls/" + id + "/" + name, cookie);
-        EXPECT_EQ(refused.status, 503) << name;
-        EXPECT_NE(refused.body, "#EXTM3U\n") << name;
+    // A file not written yet is "Converting…", asked again by the player; a name ffmpeg can't
+    // have written (a "..", or a control byte that would cut the name short when it is opened)
+    // and a path of the wrong shape are refused for good, as is a session that isn't there.
+    struct Case {
+        QString target;
+        int status;
+        QByteArray body;
+    };
+    const QString session = "/hls/" + id;
+    const Case cases[] = {
+        {session + "/seg0000.ts", 503, "Converting…"},
+        {session + "/..", 404, "Session gone"},
+        {session + "/a..b", 404, "Session gone"},
+        {session + "/index.m3u8%00", 404, "Session gone"},
+        {session + "/index.m3u8%00.ts", 404, "Session gone"},
+        {session + "/index.m3u8%01", 404, "Session gone"},
+        {session + "/index.m3u8%C2%85", 404, "Session gone"},
+        {session + "/seg%0A0000.ts", 404, "Session gone"},
+        {session, 404, "Session gone"},
+        {session + "/index.m3u8/x", 404, "Session gone"},
+        {"/hls/nosuchsession/index.m3u8", 404, "Session gone"},
+    };
+    for (const Case& c : cases) {
+        const ServerAnswer answer = get(port(), c.target, cookie);
+        EXPECT_EQ(answer.status, c.status) << c.target.toStdString();
+        EXPECT_EQ(answer.body, c.body) << c.target.toStdString();
+        EXPECT_EQ(answer.header("Content-Type"), "text/plain") << c.target.toStdString();
     }
-    EXPECT_EQ(get(port(), "/hls/" + id, cookie).body, "Session gone");
-    EXPECT_EQ(get(port(), "/hls/" + id + "/index.m3u8/x", cookie).status, 404);
-    EXPECT_EQ(get(port(), "/hls/nosuchsession/index.m3u8", cookie).status, 404);
+    EXPECT_EQ(get(port(), location, cookie).status, 200); // the session lives on
 }
 
 // A stream of a folder that turns private stops answering at once: every request for its files
