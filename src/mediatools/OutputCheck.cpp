@@ -199,8 +199,8 @@ std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& 
             held = std::max(0.0, held - expected.sourceStart);
             if (expected.sourceSpan > 0)
                 held = std::min(held, expected.sourceSpan);
-            // A join that decodes its parts drops each part's padding: allowed, as no blanket
-            // tolerance would be.
+            // A join that decodes its parts drops the padding their packets carry: that much,
+            // the parts' own, may be missing besides the share, and no more.
             const double allowance = expected.margin == Margin::join ? padding : 0;
             const double fromSources = std::max(0.0, OutputCheck::least(held, expected.margin) - allowance);
             least = least > 0 ? std::min(least, fromSources) : fromSources;
