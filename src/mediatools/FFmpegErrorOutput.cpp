@@ -94,18 +94,97 @@ bool isLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
-// Calls `visit` with each line of `output` (without its end) and the line with its end.
-void forEachLine(const QByteArray& output, const std::function<void(const QByteArray&, const QByteArray&)>& visit)
+struct Line {
+    QByteArray text;    // without its end
+    QByteArray withEnd; // with its end
+};
+
+QList<Line> linesOf(const QByteArray& output)
 {
+    QList<Line> lines;
     qsizetype start = 0;
     while (start < output.size()) {
         qsizetype end = start;
         while (end < output.size() && !isLineEnd(output[end]))
             ++end;
         const qsizetype next = end < output.size() ? end + 1 : end;
-        visit(output.mid(start, end - start), output.mid(start, next - start));
+        lines.append({output.mid(start, end - start), output.mid(start, next - start)});
         start = next;
     }
+    return lines;
+}
+
+// Whether the unindented `line` opens one of ffmpeg's listings: "Input #0, ogg, from '<path>':"
+// or "Output #0, mp4, to '<path>':".
+bool opensListing(const QByteArray& line)
+{
+    if (line.startsWith(' ') || line.startsWith('\t'))
+        return false;
+    const QByteArray text = logged(line).text;
+    return (text.startsWith("Input #") && text.contains(", from '")) || (text.startsWith("Output #") && text.contains(", to '"));
+}
+
+// Whether line `index` closes a listing's quoted path: it ends with "':" and the listing's
+// indented body ("  Duration: …", "  Metadata:", "  Stream #…") or the output's end follows.
+bool closesQuotedPath(const QList<Line>& lines, qsizetype index)
+{
+    return lines[index].text.endsWith("':")
+        && (index + 1 == lines.size() || lines[index + 1].text.startsWith("  "));
+}
+
+// Which lines carry a listing's path, the opening line included. ffmpeg prints the path as it
+// was given: a line break in a file's name continues it on lines of their own, unindented,
+// that may read like ffmpeg's own ("Error closing file.ogg':"). They run to the line that
+// closes the quote. Output kept from its end may begin inside such a path: the lines before
+// the first listing up to one that closes a quote are its rest.
+QList<bool> quotedPathLines(const QList<Line>& lines)
+{
+    QList<bool> quoted(lines.size(), false);
+    const auto markThrough = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i <= to; ++i)
+            quoted[i] = true;
+    };
+    qsizetype index = 0;
+    for (qsizetype i = 0; i < lines.size() && !opensListing(lines[i].text); ++i) {
+        if (closesQuotedPath(lines, i)) {
+            markThrough(0, i);
+            index = i + 1;
+            break;
+        }
+    }
+    while (index < lines.size()) {
+        if (!opensListing(lines[index].text)) {
+            ++index;
+            continue;
+        }
+        // A name may itself hold "':" before a line break: the quote closes where the
+        // listing's body follows, else at the first "':".
+        qsizetype close = -1;
+        for (qsizetype i = index; i < lines.size() && close < 0; ++i) {
+            if (closesQuotedPath(lines, i))
+                close = i;
+        }
+        for (qsizetype i = index; i < lines.size() && close < 0; ++i) {
+            if (lines[i].text.endsWith("':"))
+                close = i;
+        }
+        if (close < 0)
+            close = index;
+        markThrough(index, close);
+        index = close + 1;
+    }
+    return quoted;
+}
+
+// Calls `visit` with each line of `output` (without its end), the line with its end, and
+// whether it carries a listing's path (quotedPathLines).
+void forEachLine(const QByteArray& output,
+                 const std::function<void(const QByteArray&, const QByteArray&, bool quoted)>& visit)
+{
+    const QList<Line> lines = linesOf(output);
+    const QList<bool> quoted = quotedPathLines(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        visit(lines[i].text, lines[i].withEnd, quoted[i]);
 }
 
 } // namespace
@@ -114,9 +193,9 @@ QByteArray withoutBannerAndStatistics(const QByteArray& errorOutput)
 {
     QByteArray kept;
     kept.reserve(errorOutput.size());
-    forEachLine(errorOutput, [&kept](const QByteArray& line, const QByteArray& withEnd) {
+    forEachLine(errorOutput, [&kept](const QByteArray& line, const QByteArray& withEnd, bool quoted) {
         const LoggedLine parts = logged(line);
-        if (!isBannerLine(line) && !isStatisticsLine(parts) && !isEncoderSummaryLine(line, parts))
+        if (quoted || (!isBannerLine(line) && !isStatisticsLine(parts) && !isEncoderSummaryLine(line, parts)))
             kept += withEnd;
     });
     return kept;
@@ -142,13 +221,13 @@ namespace {
 // one of `endings`. ffmpeg's own error lines begin at the line's start, after their log
 // context: "Error writing trailer of <path>: <reason>", "av_interleaved_write_frame():
 // <reason>", "<path>: <reason>". The input and output listings and the tags they show are
-// indented ("    title           : …") or quote their path ("Input #0, ogg, from '…':"), so a
-// phrase in a file's name or a tag's value never counts.
+// indented ("    title           : …") or quote their path ("Input #0, ogg, from '…':", on as
+// many lines as the path has), so a phrase in a file's name or a tag's value never counts.
 bool hasOwnLine(const QByteArray& errorOutput, const QByteArrayList& openings, const QByteArrayList& endings)
 {
     bool found = false;
-    forEachLine(errorOutput, [&](const QByteArray& line, const QByteArray&) {
-        if (found || line.isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
+    forEachLine(errorOutput, [&](const QByteArray& line, const QByteArray&, bool quoted) {
+        if (found || quoted || line.isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
             return;
         const QByteArray text = logged(line).text;
         if (text.startsWith("Input #") || text.startsWith("Output #"))

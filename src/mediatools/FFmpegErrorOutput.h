@@ -12,7 +12,9 @@ namespace varnel {
 // closing summaries ("[libx264 @ 0x…] final ratefactor: …", "[aac @ 0x…] Qavg: …",
 // "N frames left in the queue on closing", x265's "[info]" lines and its "encoded N frames in …"
 // line) and the closing "Conversion
-// failed!". Every other line stays as it is, with its line end.
+// failed!". Every other line stays as it is, with its line end, and so does every line of a
+// listing's quoted path ("Output #0, ogg, to '…':"), which runs on as many lines as the path
+// holds line breaks.
 //
 // Threads: any.
 QByteArray withoutBannerAndStatistics(const QByteArray& errorOutput);
@@ -25,8 +27,9 @@ QByteArray errorTextTail(const QByteArray& errorOutput, qsizetype maxBytes);
 // Whether ffmpeg says it failed to write its output: one of its own error lines (unindented,
 // after its log context) opens with "Error writing trailer of …", "av_interleaved_write_frame():
 // …", "Error closing file …" and the like, or ends with ": No space left on device" (or a
-// quota or size limit). The listings that repeat paths and tag values never count. ffmpeg 5.1
-// may print such a line and still exit with status 0, its output cut or empty.
+// quota or size limit). The listings that repeat paths and tag values never count, a path's
+// lines after a line break in it included. ffmpeg 5.1 may print such a line and still exit
+// with status 0, its output cut or empty.
 bool reportsWriteError(const QByteArray& errorOutput);
 
 // Whether one of ffmpeg's own lines (as reportsWriteError reads them) ends with "No space left

@@ -98,7 +98,15 @@ std::optional<OutputCheck::Problem> OutputCheck::copyProblemBlocking(const QStri
 {
     using Kind = Problem::Kind;
     const std::optional<Measured> source = countBlocking(ffprobe, expected.sources.first());
-    const std::optional<Measured> copy = countBlocking(ffprobe, output);
+    // The tags asked for are read in the same pass as the copy's counts.
+    std::optional<Measured> copy;
+    std::optional<FileTags> tags;
+    if (expected.tags.isEmpty()) {
+        copy = countBlocking(ffprobe, output);
+    } else if (auto read = countWithTagsBlocking(ffprobe, output)) {
+        copy = read->first;
+        tags = std::move(read->second);
+    }
     if (!copy)
         return problemAt(output, Kind::Unreadable, QStringLiteral("The written file can't be read back."));
     if (!source) {
@@ -121,7 +129,7 @@ std::optional<OutputCheck::Problem> OutputCheck::copyProblemBlocking(const QStri
                              .arg(copy->soundPackets + copy->picturePackets)
                              .arg(source->soundPackets + source->picturePackets));
     }
-    return std::nullopt;
+    return tags ? tagProblem(expected.tags, *tags) : std::nullopt;
 }
 
 QString OutputCheck::runFailureText(const QString& output, const QString& text)
@@ -152,12 +160,22 @@ std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& 
         return problemAt(output, Kind::MissingStream, QStringLiteral("The written file has no picture."));
     if (!measured->audio && !measured->video)
         return problemAt(output, Kind::MissingStream, QStringLiteral("The written file holds no sound or picture."));
+    // Whole: what remains is whether it holds the tags asked for.
+    const auto whole = [&]() -> std::optional<Problem> {
+        if (expected.tags.isEmpty())
+            return std::nullopt;
+        const auto read = countWithTagsBlocking(ffprobe, output);
+        if (!read)
+            return problemAt(output, Kind::Unreadable, QStringLiteral("The written file can't be read back."));
+        return tagProblem(expected.tags, read->second);
+    };
     if (expected.leastSeconds > 0 && measured->seconds >= expected.leastSeconds)
-        return std::nullopt;
+        return whole();
     double least = expected.leastSeconds;
     if (!expected.sources.isEmpty()) {
         // What the sources hold of the kinds the output carries decides.
         double held = 0;
+        double padding = 0; // what the sources' sound marks to be dropped, when the output has sound
         bool measuredAll = true;
         bool sound = false;
         bool picture = false;
@@ -168,6 +186,8 @@ std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& 
                 break;
             }
             held += read->secondsOf(measured->audio, measured->video);
+            if (measured->audio)
+                padding += read->soundPaddingSeconds;
             sound = sound || read->audio;
             picture = picture || read->video;
         }
@@ -179,8 +199,11 @@ std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& 
             held = std::max(0.0, held - expected.sourceStart);
             if (expected.sourceSpan > 0)
                 held = std::min(held, expected.sourceSpan);
-            least = least > 0 ? std::min(least, OutputCheck::least(held, expected.margin))
-                              : OutputCheck::least(held, expected.margin);
+            // A join that decodes its parts drops the padding their packets carry: that much,
+            // the parts' own, may be missing besides the share, and no more.
+            const double allowance = expected.margin == Margin::join ? padding : 0;
+            const double fromSources = std::max(0.0, OutputCheck::least(held, expected.margin) - allowance);
+            least = least > 0 ? std::min(least, fromSources) : fromSources;
         }
     }
     if (least > 0 && measured->seconds < least) {
@@ -188,7 +211,7 @@ std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& 
                          QStringLiteral("The written file is incomplete: it lasts %1 s of at least %2 s.")
                              .arg(seconds(measured->seconds), seconds(least)));
     }
-    return std::nullopt;
+    return whole();
 }
 
 std::optional<OutputCheck::Problem> OutputCheck::hlsProblem(const QString& playlist)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QObject;
 
@@ -17,7 +20,9 @@ namespace varnel {
 // holds the streams the run was to write, and its packets reach the length the run was to
 // write. A CAF file's data chunk must carry its size and lie within the file; an HLS playlist
 // must end, and each segment it lists must be there in full (one listed as lasting 0 s may be
-// empty: a start at or past the end has nothing to play).
+// empty: a start at or past the end has nothing to play). A write of tags must find them in the
+// file as its format reads them back: a format may keep none of them (ADTS, MPEG-TS) or only
+// some, and ffmpeg writes it without a word.
 //
 // A problem found while the output's file system is full reads "No space left on device",
 // the reason the user can act on.
@@ -31,6 +36,13 @@ public:
         copy,     // a stream copy: timestamps' rounding, never a frame (kCopyToleranceSeconds)
         reencode, // leastFor: an encoder's padding, a frame or a container's rounding
         join,     // kJoinShare of the parts: each part's own edges may move
+    };
+
+    // A tag a write asked for: its key ("title", "artist", "album", "genre") and its value; an
+    // empty value asks for the tag to be gone.
+    struct Tag {
+        QString key;
+        QString value;
     };
 
     // What a run was to write.
@@ -51,10 +63,13 @@ public:
         double sourceSpan = 0;  // the output's planned length; 0: to the sources' end
         Margin margin = Margin::reencode;
         // A stream copy must also hold every kind of stream its sources hold.
+        //
+        // The tags the output must hold (tagProblem); none: its tags aren't read.
+        QList<Tag> tags;
     };
 
     struct Problem {
-        enum class Kind { Unreadable, MissingStream, TooShort };
+        enum class Kind { Unreadable, MissingStream, TooShort, TagsNotKept };
         Kind kind = Kind::Unreadable;
         bool diskFull = false;
         QString text; // shown to the user; fullDiskText() when diskFull
@@ -75,6 +90,11 @@ public:
         bool audio = false;
         bool video = false;
         double seconds = 0; // from the first start to the last end of its sound and picture
+        // The sound its packets carry but mark to be dropped at its edges (an MP3's encoder
+        // delay and padding, Opus's pre-skip, AAC priming read by ffprobe): within the span,
+        // never heard. The most of any of its sound streams; 0 where a movie's own index
+        // placed the span (its edit list already leaves it out).
+        double soundPaddingSeconds = 0;
         qint64 soundPackets = 0;
         qint64 picturePackets = 0;
         bool timed = true; // false: only counted (countBlocking), the spans unknown
@@ -88,7 +108,8 @@ public:
 
     // How far a stream copy may fall short of its source: timestamps' rounding, never a frame.
     static constexpr double kCopyToleranceSeconds = 0.05;
-    // The least share of its parts' length a join must reach.
+    // The least share of its parts' length a join must reach, less the padding the parts'
+    // packets carry (Measured::soundPaddingSeconds): a join that decodes its parts drops it.
     static constexpr double kJoinShare = 0.95;
     // The least length of a re-encoded output of `expectedSeconds`: an encoder's padding, a
     // frame more or less or a container's rounding may move it by up to 0.5 s or 1 %.
@@ -117,6 +138,23 @@ public:
     // The ffprobe read alone of measureBlocking (`timed`) or countBlocking, never kept: what
     // the in-process readers answer as.
     static std::optional<Measured> packetPassBlocking(const QString& ffprobe, const QString& file, bool timed);
+
+    // A file's tags as ffprobe reads them back: its container's and each stream's, keys in
+    // lower case.
+    struct FileTags {
+        QHash<QString, QString> container;
+        QList<QHash<QString, QString>> streams;
+    };
+    // countBlocking and the file's tags in the same ffprobe read (a movie's counts come from its
+    // own index and the read is of its tags alone); none when it can't be read.
+    static std::optional<std::pair<Measured, FileTags>> countWithTagsBlocking(const QString& ffprobe,
+                                                                             const QString& file);
+    // The tags of `asked` that `held` lacks, as a TagsNotKept problem; none when it holds them
+    // all. A value is held where the container or a stream has it under its key; an empty one
+    // is held where no value is left under its key in the container (in the streams for a
+    // file whose container keeps no tags, as Ogg). A genre that opens with a number is held by
+    // any value: ID3 reads it as that number's genre name.
+    static std::optional<Problem> tagProblem(const QList<Tag>& asked, const FileTags& held);
     // The problem with `output`, or none when it is whole.
     static std::optional<Problem> problemBlocking(const QString& ffprobe, const QString& output, const Expected& expected);
     // problemBlocking for a stream copy of one source: the same kinds of streams, and as many

@@ -1,6 +1,7 @@
 // OutputCheck's measure of a media file: its sound and picture spans read from its own index
 // in-process where it has one this program reads (PCM CAF, QuickTime / ISO movies), else from
-// its packets in one compact ffprobe pass; kept per file identity.
+// its packets in one compact ffprobe pass; kept per file identity. Its tags, when a write of
+// tags is checked, come with its packet counts in one ffprobe read.
 #include "mediatools/InputVerdicts.h"
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/MovieIndex.h"
@@ -10,8 +11,12 @@
 
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -81,6 +86,7 @@ struct StreamTicks {
     qint64 first = std::numeric_limits<qint64>::max();
     qint64 last = std::numeric_limits<qint64>::min();
     qint64 packets = 0;
+    qint64 paddingSamples = 0; // what its packets mark to be skipped or discarded
     bool any = false;
 };
 
@@ -90,10 +96,11 @@ bool parseTicks(const char* begin, const char* end, qint64* value)
     return error == std::errc() && at == end;
 }
 
-// The fields of one "section|a|b|c…" line, without copying.
+// The fields of one "section|a|b|c…" line, without copying; the last one holds the rest.
 struct Fields {
-    const char* start[6] = {};
-    const char* end[6] = {};
+    static constexpr int kMost = 8;
+    const char* start[kMost] = {};
+    const char* end[kMost] = {};
     int count = 0;
 };
 
@@ -101,7 +108,7 @@ Fields splitFields(const char* begin, const char* end)
 {
     Fields fields;
     const char* at = begin;
-    while (fields.count < 6) {
+    while (fields.count < Fields::kMost) {
         const char* bar = static_cast<const char*>(std::memchr(at, '|', size_t(end - at)));
         fields.start[fields.count] = at;
         fields.end[fields.count] = bar ? bar : end;
@@ -145,9 +152,11 @@ void widen(OutputCheck::Span* span, double start, double end)
     span->end = std::max(span->end, end);
 }
 
-// The measure from ffprobe's compact output (no keys): "packet|stream|pts|dts|duration…",
-// then "stream|index|type|time base|attached picture" ("…|time base|packets|attached
-// picture" when only counted), then "format|names".
+// The measure from ffprobe's compact output (no keys): "packet|stream|pts|dts|duration", with
+// "|side_data|skipped samples|discarded padding" on a packet that marks sound to drop, then
+// "stream|index|type|time base|attached picture" ("stream|index|audio|sample rate|time
+// base|attached picture" for sound; "…|time base|packets|attached picture" when only
+// counted), then "format|names".
 struct Parsed {
     Measured measured;
     QByteArray formatNames;
@@ -156,6 +165,7 @@ struct Parsed {
 Parsed parseCompact(const QByteArray& output, bool timed)
 {
     QHash<int, StreamTicks> ticks;
+    QSet<int> streamsRead;
     Parsed parsed;
     const char* at = output.constData();
     const char* const end = at + output.size();
@@ -183,17 +193,37 @@ Parsed parseCompact(const QByteArray& output, bool timed)
             }
             if (hasStream)
                 ++ticks[int(stream)].packets;
-        } else if (fieldIs(fields, 0, "stream") && fields.count >= 4) {
+            qint64 skipped = 0;
+            qint64 discarded = 0;
+            // The last field holds the rest of the line: a further side data's fields follow.
+            const char* discardedEnd = fields.count >= 8
+                ? static_cast<const char*>(std::memchr(fields.start[7], '|', size_t(fields.end[7] - fields.start[7])))
+                : nullptr;
+            if (hasStream && fields.count >= 8 && fieldIs(fields, 5, "side_data")
+                && parseTicks(fields.start[6], fields.end[6], &skipped)
+                && parseTicks(fields.start[7], discardedEnd ? discardedEnd : fields.end[7], &discarded))
+                ticks[int(stream)].paddingSamples += std::max<qint64>(0, skipped) + std::max<qint64>(0, discarded);
+        } else if (fieldIs(fields, 0, "stream") && fields.count >= 4
+                   && !streamsRead.contains(field(fields, 1).toInt())) {
+            // Each stream once: MPEG-TS lists its streams again under its programs.
             const int index = field(fields, 1).toInt();
+            streamsRead.insert(index);
             const QByteArray type = field(fields, 2);
             const bool audio = type == "audio";
+            // A timed pass gives sound its sample rate before its time base.
+            const bool rated = timed && audio && !field(fields, 3).contains('/');
+            const int timeBaseField = rated ? 4 : 3;
             // Counted streams carry their count before the attached picture's flag.
             const bool video = type == "video" && field(fields, timed ? 4 : 5) != "1";
-            const double unit = timeBaseSeconds(field(fields, 3));
+            const double unit = timeBaseSeconds(field(fields, timeBaseField));
             const StreamTicks stream = ticks.value(index);
             if ((audio || video) && stream.any && unit > 0)
                 widen(audio ? &parsed.measured.sound : &parsed.measured.picture, double(stream.first) * unit,
                       double(stream.last) * unit);
+            const double sampleRate = rated ? field(fields, 3).toDouble() : 0;
+            if (sampleRate > 0)
+                parsed.measured.soundPaddingSeconds =
+                    std::max(parsed.measured.soundPaddingSeconds, double(stream.paddingSamples) / sampleRate);
             const qint64 counted = timed ? stream.packets : field(fields, 4).toLongLong();
             if (audio)
                 parsed.measured.soundPackets += counted;
@@ -283,8 +313,9 @@ std::optional<Measured> packetMeasure(const QString& ffprobe, const QString& fil
     // packet's stream and times in ticks (or only their count), then the streams, then the
     // container's names.
     const QStringList entries = timed
-        ? QStringList{"-show_entries", "format=format_name:stream=index,codec_type,time_base:stream_disposition="
-                                       "attached_pic:packet=stream_index,pts,dts,duration"}
+        ? QStringList{"-show_entries", "format=format_name:stream=index,codec_type,sample_rate,time_base:stream_"
+                                       "disposition=attached_pic:packet=stream_index,pts,dts,duration:packet_side_"
+                                       "data=skip_samples,discard_padding"}
         : QStringList{"-count_packets", "-show_entries",
                       "format=format_name:stream=index,codec_type,time_base,nb_read_packets:stream_disposition="
                       "attached_pic"};
@@ -305,6 +336,65 @@ std::optional<Measured> packetMeasure(const QString& ffprobe, const QString& fil
     return measured;
 }
 
+// Each member of a "tags" object that holds text, its key in lower case.
+QHash<QString, QString> tagsIn(const QJsonObject& section)
+{
+    QHash<QString, QString> tags;
+    const QJsonObject object = section.value(QLatin1String("tags")).toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isString())
+            tags.insert(it.key().toLower(), it.value().toString());
+    }
+    return tags;
+}
+
+// One ffprobe read of a file's tags, with its streams' packet counts unless `counted` is
+// given (a movie's own index counted them): kept to the input guard's local demuxers, the
+// demuxer it names kept as the guard's verdict, as packetMeasure does.
+std::optional<std::pair<Measured, OutputCheck::FileTags>> tagPass(const QString& ffprobe, const QString& file,
+                                                                  const Identity& identity,
+                                                                  const std::optional<Measured>& counted)
+{
+    QStringList arguments{"-v", "error"};
+    if (!counted)
+        arguments << "-count_packets";
+    arguments << "-show_entries"
+              << "format=format_name:format_tags:stream=index,codec_type,nb_read_packets:stream_tags:stream_"
+                 "disposition=attached_pic"
+              << "-of" << "json" << file;
+    const std::optional<QByteArray> output = MediaInputGuard::captureBlocking(
+        ffprobe, arguments, ToolProcess::ExitRule::requireSuccess, kReadBounds);
+    if (!output)
+        return std::nullopt;
+    const QJsonObject root = QJsonDocument::fromJson(*output).object();
+    const QJsonObject format = root.value(QLatin1String("format")).toObject();
+    const std::optional<QString> demuxer =
+        MediaInputGuard::inputFormat(format.value(QLatin1String("format_name")).toString().toUtf8());
+    if (!demuxer)
+        return std::nullopt;
+    InputVerdicts::remember(file, identity, *demuxer);
+    Measured measured;
+    measured.timed = false;
+    OutputCheck::FileTags tags;
+    tags.container = tagsIn(format);
+    for (const QJsonValue& value : root.value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        tags.streams.append(tagsIn(stream));
+        const QString type = stream.value(QLatin1String("codec_type")).toString();
+        const bool audio = type == QLatin1String("audio");
+        const bool video = type == QLatin1String("video")
+            && stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() != 1;
+        const qint64 packets = stream.value(QLatin1String("nb_read_packets")).toString().toLongLong();
+        if (audio)
+            measured.soundPackets += packets;
+        if (video)
+            measured.picturePackets += packets;
+        measured.audio = measured.audio || audio;
+        measured.video = measured.video || video;
+    }
+    return std::pair{counted.value_or(measured), tags};
+}
+
 std::optional<Measured> readMeasure(const QString& ffprobe, const QString& file, const Identity& identity, bool timed)
 {
     // A movie's own index gives the times as well as the counts. A movie cut before its index
@@ -319,6 +409,30 @@ std::optional<Measured> readMeasure(const QString& ffprobe, const QString& file,
         break;
     }
     return packetMeasure(ffprobe, file, identity, timed);
+}
+
+// The counts (read as countBlocking reads them) and the tags of `file`, kept as measure()
+// keeps its counts.
+std::optional<std::pair<Measured, OutputCheck::FileTags>> countWithTags(const QString& ffprobe, const QString& file)
+{
+    const std::optional<Identity> identity = InputVerdicts::identify(file);
+    if (!identity)
+        return std::nullopt;
+    std::optional<Measured> counted;
+    const movie_index::Reading own = ownIndexReading(file, *identity);
+    switch (own.verdict) {
+    case movie_index::Reading::Verdict::measured:
+        counted = own.measured;
+        break;
+    case movie_index::Reading::Verdict::cut:
+        return std::nullopt;
+    case movie_index::Reading::Verdict::unread:
+        break;
+    }
+    std::optional<std::pair<Measured, OutputCheck::FileTags>> read = tagPass(ffprobe, file, *identity, counted);
+    if (read && InputVerdicts::identify(file) == identity)
+        measuredFiles().keep(*identity, read->first);
+    return read;
 }
 
 std::optional<Measured> measure(const QString& ffprobe, const QString& file, bool timed)
@@ -355,6 +469,12 @@ std::optional<OutputCheck::Measured> OutputCheck::measureBlocking(const QString&
 std::optional<OutputCheck::Measured> OutputCheck::countBlocking(const QString& ffprobe, const QString& file)
 {
     return measure(ffprobe, file, false);
+}
+
+std::optional<std::pair<OutputCheck::Measured, OutputCheck::FileTags>>
+OutputCheck::countWithTagsBlocking(const QString& ffprobe, const QString& file)
+{
+    return countWithTags(ffprobe, file);
 }
 
 std::optional<OutputCheck::Measured> OutputCheck::packetPassBlocking(const QString& ffprobe, const QString& file,

@@ -38,13 +38,28 @@ bool syncFile(const QString& path, int flags)
     return synced;
 }
 
+// The tags the rewritten file must hold, as its format reads them back.
+QList<OutputCheck::Tag> askedTags(const TagEditor::TagChanges& changes)
+{
+    QList<OutputCheck::Tag> tags;
+    const std::pair<const char*, const std::optional<QString>*> asked[] = {
+        {"title", &changes.title}, {"artist", &changes.artist}, {"album", &changes.album}, {"genre", &changes.genre}};
+    for (const auto& [key, value] : asked) {
+        if (*value)
+            tags.append({QLatin1String(key), **value});
+    }
+    return tags;
+}
+
 // Puts the file ffmpeg rewrote in the source's place, or removes it. The rewritten file must
 // be a whole copy of the source (OutputCheck: its streams, and its packets as long as the
-// source's), keeps the source's permissions, reaches the disk, then takes the source's place
-// in one rename: a reader (or a crash) sees the old file or the whole new one. Runs on the
-// worker.
+// source's) that holds the tags asked for (a format may keep none or only some: the write
+// fails and the source stays), keeps the source's permissions, reaches the disk, then takes
+// the source's place in one rename: a reader (or a crash) sees the old file or the whole new
+// one. Runs on the worker.
 std::optional<TagEditor::TagError> replaceWithRewritten(const QString& path, const QString& temporary,
-                                                        const QString& ffprobe, const ToolProcess::RunResult& result)
+                                                        const QString& ffprobe, const TagEditor::TagChanges& changes,
+                                                        const ToolProcess::RunResult& result)
 {
     const auto failed = [&temporary](const QString& detail) {
         QFile::remove(temporary);
@@ -53,7 +68,9 @@ std::optional<TagEditor::TagError> replaceWithRewritten(const QString& path, con
     if (!result.succeeded)
         return failed(result.stopped == ToolProcess::Stop::none ? OutputCheck::runFailureText(temporary, result.failureText)
                                                                  : result.failureText);
-    if (const auto problem = OutputCheck::problemBlocking(ffprobe, temporary, OutputCheck::copyOf(path)))
+    OutputCheck::Expected expected = OutputCheck::copyOf(path);
+    expected.tags = askedTags(changes);
+    if (const auto problem = OutputCheck::problemBlocking(ffprobe, temporary, expected))
         return failed(problem->text);
     QFile::setPermissions(temporary, QFile(path).permissions());
     if (!syncFile(temporary, O_RDONLY))
@@ -130,9 +147,10 @@ void TagEditor::write(const QString& path, const TagChanges& changes, Completion
     // must not leave the rewritten copy behind as a hidden temporary file.
     QPointer<QObject> guard(receiver);
     MediaInputGuard::run(*ffmpeg, arguments(path, changes, temporary), {ToolJobBounds::kWholeFileTimeLimit, {}})
-        .then(&ToolProcess::pool(ToolPriority::userInitiated), [path, temporary, ffprobe](const ToolProcess::RunResult& result) {
-            return replaceWithRewritten(path, temporary, ffprobe, result);
-        })
+        .then(&ToolProcess::pool(ToolPriority::userInitiated),
+              [path, temporary, ffprobe, changes](const ToolProcess::RunResult& result) {
+                  return replaceWithRewritten(path, temporary, ffprobe, changes, result);
+              })
         .then(QCoreApplication::instance(), [done, guard](const std::optional<TagError>& error) {
             if (guard)
                 done(error);

@@ -11,8 +11,8 @@ namespace varnel {
 
 // Rewrites the title, artist, album and genre tags of one media file in place without
 // re-encoding: ffmpeg copies every stream into a hidden file beside the source, which is read
-// back whole (OutputCheck), synced to disk and then replaces the source atomically. Never
-// installs ffmpeg.
+// back whole and holding the tags asked for (OutputCheck), synced to disk and then replaces
+// the source atomically. Never installs ffmpeg.
 class TagEditor {
 public:
     // An absent value keeps the file's tag; a present one (an empty one too) is written.
@@ -39,8 +39,9 @@ public:
     // Call from the main thread; ffmpeg runs on a worker and `done` runs on the main thread
     // (unless `context` is gone; the write itself still finishes). Changes with nothing in them
     // complete at once without looking for ffmpeg. On every failure (a copy that isn't whole
-    // too: "No space left on device" when the disk filled) the source is untouched and no
-    // temporary file remains.
+    // too: "No space left on device" when the disk filled; a format that keeps none or only
+    // some of the tags: "This file's format can't keep the title tag.") the source is
+    // untouched and no temporary file remains.
     static void write(const QString& path, const TagChanges& changes, Completion done, QObject* context = nullptr);
 
     // ".varnel-tag-<UUID>.<source's extension as spelt>" beside the source.

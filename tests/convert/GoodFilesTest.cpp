@@ -3,7 +3,8 @@
 // container's own length a guess or lets it cover what the output doesn't carry (an ADTS or
 // VBR MP3 estimate, a subtitle or chapter track past the media, a start offset, sound shorter
 // or longer than the picture, very short parts). Every road must succeed, its output as long
-// as the source's real sound and picture.
+// as the source's real sound and picture; a tag write only where the format keeps tags (ADTS
+// keeps none: the write is refused and the file stays as it was).
 #include "convert/ConvertModel.h"
 #include "mediatools/FFmpegDecoder.h"
 #include "mediatools/TagEditor.h"
@@ -74,6 +75,7 @@ struct Shape {
     const char* file;
     QStringList arguments; // the ffmpeg arguments that make it, before its path
     bool video;            // its picture is part of what the roads keep
+    bool keepsTags = true; // its format keeps a title
 };
 
 const QString kTone = QStringLiteral("sine=frequency=440:duration=%1");
@@ -110,7 +112,7 @@ std::vector<Shape> shapes(const QString& folder)
     const QString chapters = folder + QStringLiteral("/chapters.txt");
     const QString subtitles = folder + QStringLiteral("/late.srt");
     return {
-        {"AdtsAacCbr", "tone.aac", tone(8) + QStringList{"-c:a", "aac", "-b:a", "128k"}, false},
+        {"AdtsAacCbr", "tone.aac", tone(8) + QStringList{"-c:a", "aac", "-b:a", "128k"}, false, false},
         {"VbrMp3WithXing", "xing.mp3", QStringList{"-f", "lavfi", "-i", kQuietTone.arg(12).arg(4), "-c:a", "libmp3lame", "-q:a", "2"}, false},
         {"VbrMp3WithoutXingQuietStart", "noxing.mp3",
          QStringList{"-f", "lavfi", "-i", kQuietTone.arg(12).arg(5), "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"},
@@ -134,6 +136,8 @@ std::vector<Shape> shapes(const QString& folder)
         {"StartOffset", "offset.mp4",
          picture(3) + tone(3) + kH264 + QStringList{"-c:a", "aac", "-output_ts_offset", "10"}, true},
         {"VeryShortPart", "short.mp3", tone(0.3) + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"}, false},
+        // Each part's packets carry the encoder's delay and padding, a tenth of its length.
+        {"HalfSecondMp3", "half.mp3", tone(0.5) + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"}, false},
     };
 }
 
@@ -200,12 +204,19 @@ TEST_P(GoodFilesTest, EveryRoadSucceedsWithTheWholeLength)
     // The tag write keeps the file whole in its place. It works on a copy: ffmpeg's rewrite of
     // an MP3 adds the Xing header the other roads must do without.
     const QString retitled = copy(QStringLiteral("retitled ") + QString::fromLatin1(shape().file));
+    const QByteArray beforeTags = test::readFile(retitled);
     std::optional<std::optional<TagEditor::TagError>> tagged;
     TagEditor::TagChanges changes;
     changes.title = QStringLiteral("Retitled");
     TagEditor::write(retitled, changes, [&](const std::optional<TagEditor::TagError>& error) { tagged = error; });
     ASSERT_TRUE(test::waitFor([&] { return tagged.has_value(); }));
-    EXPECT_FALSE(tagged->has_value()) << (*tagged)->description().toStdString();
+    if (shape().keepsTags) {
+        EXPECT_FALSE(tagged->has_value()) << (*tagged)->description().toStdString();
+    } else {
+        ASSERT_TRUE(tagged->has_value()) << "a write its format can't keep was reported as done";
+        EXPECT_EQ((*tagged)->description(), QStringLiteral("Couldn't write tags: This file's format can't keep the title tag."));
+        EXPECT_EQ(test::readFile(retitled), beforeTags);
+    }
     expectLength(QStringLiteral("tag write"), mediaSeconds(retitled, !shape().video), media);
 
     // The decode holds the source's sound, however long its picture.
@@ -255,6 +266,14 @@ TEST_P(GoodFilesTest, EveryRoadSucceedsWithTheWholeLength)
     ASSERT_EQ(joined.size(), 1);
     // The second part starts where the first really ends: no gap, no overlap.
     EXPECT_NEAR(mediaSeconds(joined.first(), !shape().video), 2 * media, 2 * kSlackSeconds);
+
+    // Sound alone is joined as sound, as the editor joins it: into an M4A, re-encoded when
+    // the parts' codec doesn't go into one. A decoded part drops its encoder's padding.
+    if (!shape().video) {
+        const QStringList joinedSound = throughQueue([&] { model->join({source, again}, false); });
+        ASSERT_EQ(joinedSound.size(), 1);
+        EXPECT_NEAR(mediaSeconds(joinedSound.first(), true), 2 * sound, 2 * kSlackSeconds);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GoodFilesTest, ::testing::Range(0, int(shapes(QString()).size())),
@@ -267,8 +286,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GoodFilesTest, ::testing::Range(0, int(shapes(Q
 
 namespace {
 
-// ffmpeg repeats the input's and output's paths and every tag value in its listing: a phrase of
-// its own error lines there is the user's text, never a failure.
+// ffmpeg repeats the input's and output's paths and every tag value in its listing, a path's
+// line breaks as they are: a phrase of its own error lines there is the user's text, never a
+// failure.
 class WordsInNamesTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(WordsInNamesTest, NeitherTheNameNorATagFailsARun)
@@ -315,6 +335,11 @@ TEST_P(WordsInNamesTest, NeitherTheNameNorATagFailsARun)
 INSTANTIATE_TEST_SUITE_P(Phrases, WordsInNamesTest,
                          ::testing::Values(std::pair{"Error closing file.ogg", "No space left on device"},
                                            std::pair{"No space left on device.ogg", "Error closing file"},
-                                           std::pair{"av_interleaved_write_frame().ogg", "Error writing trailer of x: y"}));
+                                           std::pair{"av_interleaved_write_frame().ogg", "Error writing trailer of x: y"},
+                                           // ffmpeg's listing breaks at the name's line break: the
+                                           // rest stands unindented on a line of its own.
+                                           std::pair{"song\nError closing file.ogg", "Tone"},
+                                           std::pair{"song\nav_interleaved_write_frame(): No space left on device.ogg",
+                                                     "a\nError writing trailer of x: y"}));
 
 } // namespace

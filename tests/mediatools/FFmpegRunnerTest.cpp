@@ -426,7 +426,28 @@ INSTANTIATE_TEST_SUITE_P(
                        "    artist          : Error closing file\n"
                        "                    : av_interleaved_write_frame(): No space left on device\n"
                        "  Stream #0:0: Audio: vorbis, 44100 Hz, mono, fltp, 80 kb/s\n",
-                       false}),
+                       false},
+        // ffmpeg prints a path as given: after a line break in a name, the name's rest stands
+        // on lines of its own, unindented, up to the quote that closes it.
+        WriteErrorCase{"LineBreakInTheOutputsName",
+                       "Output #0, ogg, to '/m/song\nError closing file: No space left on device.ogg':\n"
+                       "  Metadata:\n"
+                       "    encoder         : Lavf59.27.100\n",
+                       false},
+        WriteErrorCase{"LineBreaksInTheInputsName",
+                       "Input #0, ogg, from '/m/a\nav_interleaved_write_frame(): x\nError writing trailer.ogg':\n"
+                       "  Duration: 00:00:02.00, start: 0.000000, bitrate: 80 kb/s\n",
+                       false},
+        WriteErrorCase{"AQuoteBeforeTheLineBreak",
+                       "Output #0, ogg, to '/m/a':\nError closing file.ogg':\n  Metadata:\n", false},
+        // Kept from its end, the output may begin inside a path.
+        WriteErrorCase{"TailBeginsInsideAName",
+                       "Error closing file.ogg':\n  Metadata:\n    encoder         : Lavf59.27.100\n", false},
+        WriteErrorCase{"OwnErrorAfterABrokenName",
+                       "Output #0, ogg, to '/m/a\nb.ogg':\n  Metadata:\n    encoder         : Lavf59.27.100\n"
+                       "size=       5kB time=00:00:00.98 bitrate=  42.8kbits/s speed=31.5x\n"
+                       "Error writing trailer of /m/a\nb.ogg: No space left on device\n",
+                       true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

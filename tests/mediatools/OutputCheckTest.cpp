@@ -110,4 +110,37 @@ TEST(OutputCheckTest, ReadsTheOutputsStreamsAndLengthBack)
     EXPECT_EQ(nothing->kind, Kind::Unreadable);
 }
 
+// A join of two 0.5 s MP3s decoded and joined into an M4A lasts 1 s, less than their packets
+// (each carries its encoder's delay and padding): whole. One that lost a part is not.
+TEST(OutputCheckTest, AJoinMayLoseWhatItsPartsPaddingExplainsAndNoMore)
+{
+    test::TempDir dir;
+    const QString ffprobe = QStringLiteral("/usr/bin/ffprobe");
+    const QStringList parts{dir.file(QStringLiteral("one.mp3")), dir.file(QStringLiteral("two.mp3"))};
+    for (const QString& part : parts)
+        ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-c:a", "libmp3lame", part}));
+    const auto measured = OutputCheck::measureBlocking(ffprobe, parts.first());
+    ASSERT_TRUE(measured);
+    EXPECT_NEAR(measured->soundPaddingSeconds, (1105 + 1037) / 44100.0, 0.001);
+
+    const QString joined = dir.file(QStringLiteral("joined.m4a"));
+    ASSERT_TRUE(test::makeMedia({"-i", parts[0], "-i", parts[1], "-filter_complex", "[0:a:0][1:a:0]concat=n=2:v=0:a=1[a]",
+                                 "-map", "[a]", "-c:a", "aac", joined}));
+    const QString lostOne = dir.file(QStringLiteral("lost one.m4a"));
+    ASSERT_TRUE(test::makeMedia({"-i", parts[0], "-c:a", "aac", lostOne}));
+
+    // As the queue asks: the parts' containers' figures, then what their packets hold.
+    OutputCheck::Expected expected;
+    double planned = 0;
+    for (const QString& part : parts)
+        planned += OutputCheck::measureBlocking(ffprobe, part)->seconds;
+    expected.leastSeconds = OutputCheck::least(planned, OutputCheck::Margin::join);
+    expected.sources = parts;
+    expected.margin = OutputCheck::Margin::join;
+    EXPECT_FALSE(OutputCheck::problemBlocking(ffprobe, joined, expected));
+    const auto lost = OutputCheck::problemBlocking(ffprobe, lostOne, expected);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->kind, Kind::TooShort);
+}
+
 } // namespace
