@@ -343,7 +343,7 @@ TEST_F(VaultMoveTest, LeavingOrQuittingWithAMoveStuckOnAStoppedDisk)
     };
     test::GocryptfsMount source(dir, dir.file(QStringLiteral("source-cipher")), dir.file(QStringLiteral("Source")));
     ASSERT_TRUE(source.mounted());
-    QByteArray content(8 << 20, '\0');
+    QByteArray content(32 << 20, '\0');
     for (qsizetype i = 0; i < content.size(); ++i)
         content[i] = char(i * 7 + i / 4096);
     for (const Case& c : cases) {
