@@ -419,7 +419,7 @@ TEST_F(VaultMoveTest, LeavingOrQuittingWithAMoveStuckOnAStoppedDisk)
             EXPECT_LT(longestGapMs, 3000);
         }
         EXPECT_TRUE(detached);
-        EXPECT_EQ(vault.mountedPath(), std::nullopt) << vault.status().value_or(QString()).toStdString();
+        EXPECT_FALSE(vault.mountedPath().has_value()) << vault.status().value_or(QString()).toStdString();
 
         ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
         ASSERT_NO_FATAL_FAILURE(unlock());
