@@ -214,9 +214,9 @@ void SecureMode::exit()
     emit changed();
     if (m_wiring.reloadStations)
         m_wiring.reloadStations(false);
-    deleteSessionArtifacts();
-    if (closingVault)
-        VaultWorkFolder::empty(*closingVault); // still mounted: the lock follows below
+    // What was made from vault files lies in the vault's work folder: the vault's lock empties
+    // it off this thread before it detaches (the vault may not answer).
+    deleteSessionArtifacts(closingVault);
     if (m_wiring.clearThumbnails)
         m_wiring.clearThumbnails();
     if (m_wiring.closePrivateDocument)
@@ -257,7 +257,7 @@ void SecureMode::prepareForQuit()
     stopVaultPlayback();
     if (m_wiring.closePrivateDocument)
         m_wiring.closePrivateDocument();
-    deleteSessionArtifacts();
+    deleteSessionArtifacts(m_vaultPath);
     if (m_wiring.stopConversions)
         m_wiring.stopConversions(roots(), [] {});
     if (m_wiring.lockVaultNow)
@@ -339,10 +339,14 @@ void SecureMode::sealSessionArtifacts()
                QString::fromLatin1(kSealedSessionArtifactsEntry));
 }
 
-void SecureMode::deleteSessionArtifacts()
+void SecureMode::deleteSessionArtifacts(const std::optional<QString>& vault)
 {
-    for (const QString& path : SecureModeState::shared().takeSessionArtifacts())
-        QFile::remove(path);
+    // Told apart by their spelling alone: nothing of the vault is looked at here.
+    const QString vaultPrefix = vault ? cleanAbsolutePath(*vault) + QLatin1Char('/') : QString();
+    for (const QString& path : SecureModeState::shared().takeSessionArtifacts()) {
+        if (!vault || !cleanAbsolutePath(path).startsWith(vaultPrefix))
+            QFile::remove(path);
+    }
     QFile::remove(sealedEntryPath(QString::fromLatin1(kSealedSessionArtifactsEntry)));
 }
 

@@ -75,8 +75,9 @@ public:
     // Leaves the mode: announces the close with roots(), seals the profile, stops vault
     // playback and takes the vault's files out of the music queue and its saved state, switches
     // off, forgets the private world, reloads the ordinary stations, deletes the session's
-    // files, empties the thumbnails, closes a private document, then stops conversions under
-    // the roots and locks the vault. Nothing while off.
+    // files (the vault's lock empties the vault's work folder), empties the thumbnails, closes a
+    // private document, then stops conversions under the roots and locks the vault. Nothing
+    // on this thread touches the vault's files, which may not answer. Nothing while off.
     void exit();
     // The leaving steps that need no user, for a quit while the mode is on: stops the rescans,
     // seals the profile, stops vault playback and closes a private document (so nothing holds
@@ -128,7 +129,9 @@ private:
     ~SecureMode() override;
     void finishEntry(std::uint64_t entry, bool succeeded, const QString& error);
     void sealSessionArtifacts();
-    void deleteSessionArtifacts();
+    // Deletes the session's files, but for those in `vault`: they lie in its work folder,
+    // which the vault's lock empties on a thread of its own, as the vault may not answer.
+    void deleteSessionArtifacts(const std::optional<QString>& vault);
     // Stops the music or the video when it plays a file of the mounted vault.
     void stopVaultPlayback();
     // Takes the session's locks (shared), waiting while a start-up recovery holds them.

@@ -26,7 +26,6 @@ namespace {
 
 const QString kVaultErrorPrefix = QStringLiteral("Vault error: ");
 constexpr qint64 kBytesPerGigabyte = qint64(1) << 30;
-constexpr int kStopMovesWaitMs = 5000;
 
 QString keyringUnavailable()
 {
@@ -80,7 +79,6 @@ SecureVault::SecureVault(UserDefaults& defaults, SecureVaultTools tools, QObject
     , m_hostDisk(defaults.string(QString::fromLatin1(kHostDiskKey)))
     , m_sizeGigabytes(defaults.integer(QString::fromLatin1(kSizeKey), kDefaultSizeGigabytes))
 {
-    m_moves.setMaxThreadCount(1); // one move at a time, and the unlock's clean-up never beside one
 }
 
 std::optional<QString> SecureVault::bundlePath() const
@@ -288,13 +286,18 @@ void SecureVault::attach(const QString& bundle, QByteArray password, std::functi
             done();
     };
     connect(ready, &QTimer::timeout, this, mounted);
-    connect(serving, &QProcess::finished, this, [this, serving, ready, program, done] {
+    const auto ended = [this, serving, ready, program, done] {
         serving->deleteLater();
         if (!ready->isActive())
             return; // served until the vault was detached
         ready->stop();
         const VaultToolResult result = VaultTool::resultOf(*serving, program);
         fail(kVaultErrorPrefix + (result.ok ? QFileInfo(program).fileName() + QStringLiteral(" exit 0") : result.message), done);
+    };
+    connect(serving, &QProcess::finished, this, ended);
+    connect(serving, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended();
     });
     ready->start();
 }
@@ -308,8 +311,20 @@ void SecureVault::startLock(std::function<void()> done)
     }
     // Nothing may hold the mount, or write where it was, as it goes: the moves end first.
     m_locking = true;
-    m_stopMoves.request_stop();
+    stopMovesAndEmpty();
     afterMoves([this, mount = *m_mountedPath, done = std::move(done)]() mutable { detach(mount, std::move(done)); });
+}
+
+void SecureVault::stopMovesAndEmpty()
+{
+    m_stopMoves.request_stop();
+    if (!m_mountedPath)
+        return;
+    // Through the vault's root on its device, so a late run after the detach touches nothing.
+    onMoveThread([mount = *m_mountedPath, device = m_mountDevice](const std::stop_token&) {
+        VaultMove::removeSessionCopies(mount, device);
+        return std::function<void()>();
+    });
 }
 
 void SecureVault::detach(const QString& mount, std::function<void()> done)
@@ -328,18 +343,25 @@ void SecureVault::detach(const QString& mount, std::function<void()> done)
         if (done)
             done();
     };
-    VaultTool::run(m_tools.fusermount, {QStringLiteral("-u"), mount}, {},
-                   [self = QPointer<SecureVault>(this), mount, finish](VaultToolResult result) {
-                       if (!self || !self->isMounted(mount))
-                           return finish(result);
-                       // Something holds a file open: detach lazily, the kernel lets go when it closes.
-                       VaultTool::run(self->m_tools.fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount}, {}, finish);
-                   });
+    VaultTool::run(
+        m_tools.fusermount, {QStringLiteral("-u"), mount}, {},
+        [self = QPointer<SecureVault>(this), mount, finish](VaultToolResult result) {
+            if (!self || !self->isMounted(mount))
+                return finish(result);
+            // Something holds a file open: detach lazily, the kernel lets go when it closes.
+            VaultTool::run(self->m_tools.fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount}, {}, finish, kDetachBoundMs);
+        },
+        kDetachBoundMs);
 }
 
 void SecureVault::lockNow()
 {
-    stopMoves();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto remainingMs = [&elapsed] { return int(std::max<qint64>(kQuitBoundMs - elapsed.elapsed(), 0)); };
+    stopMovesAndEmpty();
+    const bool movesEnded = m_moves.waitForDone(kQuitBoundMs);
+    m_stopMoves = std::stop_source();
     // After a crash, whatever is mounted in the vault's own folder was left by it.
     QStringList mounts;
     if (m_mountedPath) {
@@ -353,16 +375,15 @@ void SecureVault::lockNow()
     }
     std::optional<QString> failure;
     for (const QString& mount : mounts) {
-        QElapsedTimer elapsed;
-        elapsed.start();
         VaultToolResult last{true, {}};
-        while (isMounted(mount) && elapsed.elapsed() < 5000) {
-            last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), mount});
+        // A move that didn't end holds the vault: -u can't succeed then, and only -z is tried.
+        while (movesEnded && isMounted(mount) && remainingMs() > 0) {
+            last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), mount}, {}, std::max(remainingMs(), 1));
             if (isMounted(mount))
-                QThread::msleep(200);
+                QThread::msleep(std::min(200, remainingMs()));
         }
         if (isMounted(mount))
-            last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount});
+            last = VaultTool::runBlocking(m_tools.fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount}, {}, kLazyDetachBoundMs);
         if (isMounted(mount))
             failure = kVaultErrorPrefix + last.message;
     }
@@ -393,7 +414,7 @@ void SecureVault::moveIn(const QString& path, std::function<void(std::optional<Q
 void SecureVault::onMoveThread(std::function<std::function<void()>(const std::stop_token&)> work)
 {
     ++m_movesRunning;
-    // The pool is this object's own, and its end waits for the work: posting to `this` is safe.
+    // The thread is this object's own, and its end waits for the work: posting to `this` is safe.
     m_moves.start([this, work = std::move(work), stop = m_stopMoves.get_token()] {
         std::function<void()> then = work(stop);
         QMetaObject::invokeMethod(
@@ -419,19 +440,19 @@ void SecureVault::afterMoves(std::function<void()> then)
     // As at quit (stopMoves): a move whose read hangs (a source on a share that went away)
     // doesn't keep the vault mounted. It keeps its stopped token and removes its copy once the
     // read returns; the detach below is lazy while it holds the vault.
-    QTimer::singleShot(kStopMovesWaitMs, this, [this, wait = ++m_afterMovesWait] {
+    QTimer::singleShot(kQuitBoundMs, this, [this, wait = ++m_afterMovesWait] {
         if (wait == m_afterMovesWait && m_afterMoves)
             std::exchange(m_afterMoves, {})();
     });
 }
 
-void SecureVault::stopMoves()
+void SecureVault::stopMoves(int waitMs)
 {
     m_stopMoves.request_stop();
     // A move ends within one step of a copy; a read that hangs (a source on a share that went
     // away) mustn't hold quit up. Such a move keeps its stopped token and removes its copy
     // once the read returns.
-    m_moves.waitForDone(kStopMovesWaitMs);
+    m_moves.waitForDone(waitMs);
     m_stopMoves = std::stop_source();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "secure/VaultMoveThread.h"
+
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <deque>
 #include <functional>
@@ -24,16 +25,18 @@ struct SecureVaultTools {
 // The vault: a gocryptfs cipher folder on a disk the user picks, whose password lives only in
 // the keyring ("secure-vault-password", base64 of 32 random bytes), mounted through FUSE at
 // $XDG_RUNTIME_DIR/olvex-varnel/Secure Vault while Secure Mode is on. Main thread; the tools
-// run as child processes and the main thread never waits for them (except lockNow).
+// run as child processes and the main thread never waits for them (except lockNow, bounded),
+// nor touches the vault's files (the move thread does).
 //
 // A mount-point folder that holds something (an earlier fault, another program) is left as it
 // is: the vault mounts at the first empty one of "Secure Vault 1", "Secure Vault 2", … beside
 // it, and unlockNotice() says where those files lie.
 //
-// Moves into the vault run one at a time on a thread of the vault's own (VaultMove). A lock
-// stops them and detaches only once they have ended, so nothing holds the mount and nothing is
-// written outside it; an unlock empties the vault's work folder of the copies of moves a crash
-// cut short, and touches nothing else.
+// Moves into the vault run one at a time on a thread of the vault's own (VaultMove), whose open
+// files no child of the program inherits (VaultMoveThread). A lock stops them and detaches once
+// they have ended, so nothing holds the mount and nothing is written outside it, or after 5 s
+// when one hangs on a disk that doesn't answer; an unlock empties the vault's work folder of
+// the copies of moves a crash cut short, and touches nothing else.
 //
 // gocryptfs serves the mount in the foreground as a child of this program and is sent SIGTERM
 // when the program ends, however it ends, so a crash unmounts the vault too; lockNow at the
@@ -84,13 +87,18 @@ public:
     // mount table lists the mount); every failure goes to status(). `done` follows on the main
     // thread.
     void unlock(std::function<void()> done = {});
-    // Stops the moves in, and once they have ended (without blocking; after 5 s at most, as at
-    // quit) detaches: fusermount3 -u, then -u -z while the mount table still lists it. mountedPath clears only once the mount is
-    // gone; otherwise status() holds the tool's message. Moves asked for meanwhile are refused.
+    // Stops the moves in, empties the folder of the session's copies (on the move thread, after
+    // the moves) and, once that has ended (without blocking; after 5 s at most, as at quit),
+    // detaches: fusermount3 -u, then -u -z while the mount table still lists it. A move that
+    // hangs on a disk that doesn't answer is left to end by itself; nothing it holds keeps the
+    // detach from starting (VaultMoveThread). mountedPath clears only once the mount is gone;
+    // otherwise status() holds the tool's message. Moves asked for meanwhile are refused.
     void lock(std::function<void()> done = {});
-    // At quit and after a crash: stops the moves in (stopMoves), then detaches the vault, or
-    // after a crash whatever is mounted in mountPoint()'s folder, trying -u for up to 5 s, then
-    // -u -z. Blocks.
+    // At quit and after a crash: stops the moves in and empties the session's copies as lock
+    // does, then detaches the vault, or after a crash whatever is mounted in mountPoint()'s
+    // folder, trying -u, then -u -z. Blocks for about 5 s at most: the moves get up to
+    // kQuitBoundMs to end, the -u tries what is left of it, and a tool that doesn't answer is
+    // let go of (-u -z after kLazyDetachBoundMs).
     void lockNow();
     // Moves a file or folder to the top of the mounted vault ("clip 2.mp4" on a clash), off the
     // main thread. `done` gets the new path, or the error text ("Stopped before … was moved."
@@ -98,8 +106,15 @@ public:
     void moveIn(const QString& path, std::function<void(std::optional<QString> newPath, QString error)> done);
     // Stops the moves in and waits for them to end: each file is then either wholly in the
     // vault or untouched where it was (a folder may be split between the two). Blocks for one
-    // step of a copy, and never more than 5 s.
-    void stopMoves();
+    // step of a copy, and never more than `waitMs` (5 s unless told).
+    void stopMoves(int waitMs = kQuitBoundMs);
+
+    // How long quit waits for the moves and the detach (lockNow), and lock for the moves.
+    static constexpr int kQuitBoundMs = 5000;
+    // How long a lazy detach (-u -z) may take at quit before it is given up.
+    static constexpr int kLazyDetachBoundMs = 2000;
+    // How long one fusermount3 run may take at a lock before it is given up.
+    static constexpr int kDetachBoundMs = 10000;
 
 signals:
     void changed();
@@ -112,6 +127,8 @@ private:
     void runNextInTurn();
     void startUnlock(std::function<void()> done);
     void startLock(std::function<void()> done);
+    // Asks the moves to stop and queues, behind them, the removal of the session's copies.
+    void stopMovesAndEmpty();
     void setStatus(std::optional<QString> status);
     void fail(const QString& message, const std::function<void()>& done);
     void attach(const QString& bundle, QByteArray password, std::function<void()> done);
@@ -143,7 +160,7 @@ private:
     // A lock has stopped the moves and waits for them or for the detach.
     bool m_locking = false;
     std::stop_source m_stopMoves;
-    QThreadPool m_moves; // one thread; last: its end waits for the moves, which post to this object
+    VaultMoveThread m_moves; // last: its end waits for the moves, which post to this object
 };
 
 } // namespace varnel

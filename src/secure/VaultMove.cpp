@@ -121,6 +121,36 @@ bool walk(int folder, const std::stop_token& stop, const Visit& visit)
     return finished && !stop.stop_requested();
 }
 
+// Deletes everything below the open folder `folder`, its folders (those on `device`) emptied
+// and removed, links not followed. Failures are passed over.
+void removeBelow(int folder, dev_t device)
+{
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return;
+    }
+    ::rewinddir(dir);
+    // Listed first: a folder read while entries are removed from it may pass some over.
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    for (const QByteArray& name : names) {
+        const Descriptor inner = openFolderOn(::dirfd(dir), name, device);
+        if (!inner.valid()) {
+            ::unlinkat(::dirfd(dir), name.constData(), 0);
+            continue;
+        }
+        removeBelow(inner.get(), device);
+        ::unlinkat(::dirfd(dir), name.constData(), AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
 // The bytes of the regular files below `folder`; none when stopped.
 std::optional<qint64> bytesBelow(int folder, const std::stop_token& stop)
 {
@@ -375,6 +405,19 @@ void VaultMove::removeCutShortCopies(const QString& mountPath, dev_t device, con
         return;
     // Only moves write in the work folder: whatever it holds is a copy one of them left.
     walk(work.get(), stop, [](int folder, const char* name, unsigned char) { ::unlinkat(folder, name, 0); });
+}
+
+void VaultMove::removeSessionCopies(const QString& mountPath, dev_t device)
+{
+    const Descriptor root = openFolderOn(AT_FDCWD, QFile::encodeName(mountPath), device);
+    if (!root.valid())
+        return;
+    const QByteArray name(VaultWorkFolder::kName);
+    const Descriptor work = openFolderOn(root.get(), name, device);
+    if (!work.valid())
+        return;
+    removeBelow(work.get(), device);
+    ::unlinkat(root.get(), name.constData(), AT_REMOVEDIR);
 }
 
 } // namespace varnel

@@ -49,6 +49,9 @@ public:
                                   const std::stop_token& stop, const CopyPlaced& placed = {});
     // Empties the work folder of the copies that moves cut short by a crash left there.
     static void removeCutShortCopies(const QString& mountPath, dev_t device, const std::stop_token& stop);
+    // Deletes the folder of the session's copies (VaultWorkFolder) with everything in it, from
+    // the vault's root on `device`: once the vault is detached, nothing is touched.
+    static void removeSessionCopies(const QString& mountPath, dev_t device);
 
     // The names the program itself uses at the vault's root (the work folders of the session's
     // copies and of the moves, the converted copies' and the replaced originals' folders): a

@@ -1,12 +1,16 @@
 #include "secure/VaultTool.h"
 
 #include "platform/Authenticator.h"
+#include "platform/ReleasableProcess.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringDecoder>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -15,31 +19,37 @@ namespace {
 
 constexpr qsizetype kMessageBytes = 300;
 
-QProcess* startProcess(const QString& program, const QStringList& arguments, QByteArray& password, QObject* parent = nullptr,
-                       bool endsWithParent = false)
+// A password waiting for its child to start; wiped once written or once the run is over.
+using PendingPassword = std::shared_ptr<QByteArray>;
+
+PendingPassword pending(QByteArray& password)
 {
-    auto* process = new QProcess(parent);
-    if (endsWithParent) {
-        const pid_t parentPid = ::getpid();
-        // Runs in the child between fork and exec: async-signal-safe calls only.
-        process->setChildProcessModifier([parentPid] {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parentPid) // the parent died before the request took effect
-                ::_exit(127);
-        });
-    }
-    process->setProgram(program);
-    process->setArguments(arguments);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    if (password.isNull())
-        process->setStandardInputFile(QProcess::nullDevice());
-    process->start();
-    if (process->waitForStarted(-1) && !password.isNull()) {
-        process->write(password);
-        process->closeWriteChannel();
-    }
+    auto held = std::make_shared<QByteArray>(std::move(password));
     wipeSecret(password);
-    return process;
+    return held;
+}
+
+// Configures `process` for a run; standard input is a pipe only when a password is to be written.
+void prepare(QProcess& process, const QString& program, const QStringList& arguments, bool sendsPassword)
+{
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!sendsPassword)
+        process.setStandardInputFile(QProcess::nullDevice());
+}
+
+// Writes the password once the child runs, never waiting for that: the child may be held
+// before its exec (see the header).
+void writePasswordOnStart(QProcess& process, const PendingPassword& password)
+{
+    if (password->isNull())
+        return;
+    QObject::connect(&process, &QProcess::started, &process, [&process, password] {
+        process.write(*password);
+        process.closeWriteChannel();
+        wipeSecret(*password);
+    });
 }
 
 } // namespace
@@ -64,34 +74,81 @@ QString VaultTool::failureMessage(const QString& program, int exitCode, const QB
     return text;
 }
 
-void VaultTool::run(const QString& program, const QStringList& arguments, QByteArray password,
-                    std::function<void(VaultToolResult)> done)
+QString VaultTool::notAnsweredMessage(const QString& program, int boundMs)
 {
-    QProcess* process = startProcess(program, arguments, password);
-    if (process->state() == QProcess::NotRunning) {
-        const VaultToolResult result = resultOf(*process, program);
-        process->deleteLater();
-        done(result);
-        return;
-    }
-    QObject::connect(process, &QProcess::finished, process, [process, program, done = std::move(done)] {
-        process->deleteLater();
-        done(resultOf(*process, program));
-    });
+    return QStringLiteral("%1 didn't answer within %2 s").arg(QFileInfo(program).fileName()).arg((boundMs + 999) / 1000);
 }
 
-VaultToolResult VaultTool::runBlocking(const QString& program, const QStringList& arguments, QByteArray password)
+void VaultTool::run(const QString& program, const QStringList& arguments, QByteArray password,
+                    std::function<void(VaultToolResult)> done, int boundMs)
 {
-    QProcess* process = startProcess(program, arguments, password);
-    process->waitForFinished(-1);
-    const VaultToolResult result = resultOf(*process, program);
-    delete process;
-    return result;
+    const PendingPassword secret = pending(password);
+    auto* process = new ReleasableProcess();
+    prepare(*process, program, arguments, !secret->isNull());
+    writePasswordOnStart(*process, secret);
+    auto* bound = new QTimer(process);
+    bound->setSingleShot(true);
+    // Once, whichever comes first: the end, a start that failed, or the bound.
+    const auto end = [process, bound, secret, done = std::move(done)](const VaultToolResult& result) {
+        wipeSecret(*secret);
+        bound->stop();
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        process->release(); // a child past its bound is killed and not waited for
+        process->deleteLater();
+        done(result);
+    };
+    QObject::connect(process, &QProcess::finished, process, [end, process, program] { end(resultOf(*process, program)); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [end, process, program](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end(resultOf(*process, program));
+    });
+    QObject::connect(bound, &QTimer::timeout, process, [end, program, boundMs] { end({false, notAnsweredMessage(program, boundMs)}); });
+    bound->start(boundMs);
+    process->start();
+}
+
+VaultToolResult VaultTool::runBlocking(const QString& program, const QStringList& arguments, QByteArray password, int boundMs)
+{
+    const PendingPassword secret = pending(password);
+    const QDeadlineTimer deadline(boundMs);
+    ReleasableProcess process;
+    prepare(process, program, arguments, !secret->isNull());
+    process.start();
+    // A bounded wait for the start too: the child may be held before its exec.
+    const bool started = process.waitForStarted(int(deadline.remainingTime()));
+    if (started && !secret->isNull()) {
+        process.write(*secret);
+        process.closeWriteChannel();
+    }
+    wipeSecret(*secret);
+    if (!started && process.error() == QProcess::FailedToStart && process.state() == QProcess::NotRunning)
+        return resultOf(process, program);
+    if (!started || !process.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+        process.release();
+        return {false, notAnsweredMessage(program, boundMs)};
+    }
+    return resultOf(process, program);
 }
 
 QProcess* VaultTool::startServing(const QString& program, const QStringList& arguments, QByteArray password, QObject* parent)
 {
-    return startProcess(program, arguments, password, parent, true);
+    const PendingPassword secret = pending(password);
+    auto* process = new ReleasableProcess(parent);
+    const pid_t parentPid = ::getpid();
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    process->setChildProcessModifier([parentPid] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parentPid) // the parent died before the request took effect
+            ::_exit(127);
+    });
+    prepare(*process, program, arguments, !secret->isNull());
+    writePasswordOnStart(*process, secret);
+    QObject::connect(process, &QProcess::errorOccurred, process, [secret](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            wipeSecret(*secret);
+    });
+    process->start();
+    return process;
 }
 
 } // namespace varnel

@@ -202,8 +202,12 @@ TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
     mode.addFolders({QStringLiteral("/p/one"), QStringLiteral("/p/two")});
     const QString decoded = dir.write(QStringLiteral("decoded.wav"), "pcm");
     state.insertSessionArtifact(decoded);
-    // A frame the editor was making when the mode closed: never listed, gone all the same.
+    // What was made from vault files lies in the vault's work folder, listed or not (a frame the
+    // editor was making): the vault's lock empties it off the main thread (the vault may not
+    // answer), so leaving doesn't touch it here, where the lock is a fake.
     const QString frame = dir.write(QStringLiteral("Secure Vault/.Olvex Varnel Session Copies/varnel-thumb-A.jpg"), "jpg");
+    const QString vaultDecode = dir.write(QStringLiteral("Secure Vault/.Olvex Varnel Session Copies/DecodeCache/b.caf"), "pcm");
+    state.insertSessionArtifact(vault + QStringLiteral("//.Olvex Varnel Session Copies/DecodeCache/b.caf"));
     mode.recordPlay(QStringLiteral("/p/one/a.mp3"), Kind::Music);
     musicPath = vault + QStringLiteral("/song.mp3");
     videoPath = dir.file(QStringLiteral("Secure Vault 2/film.mp4")); // beside the vault, not in it
@@ -218,7 +222,8 @@ TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
     EXPECT_TRUE(mode.tracks().isEmpty());
     EXPECT_FALSE(mode.vaultPath());
     EXPECT_FALSE(QFile::exists(decoded));
-    EXPECT_FALSE(QFile::exists(work)) << frame.toStdString();
+    EXPECT_TRUE(QFile::exists(frame));
+    EXPECT_TRUE(QFile::exists(vaultDecode));
     EXPECT_TRUE(QFile::exists(own));
     EXPECT_FALSE(QFile::exists(sealedEntryPath(QStringLiteral("session-artifacts")))) << "a clean end leaves no list";
     QCoreApplication::processEvents(); // the conversions and the lock follow once exit has returned

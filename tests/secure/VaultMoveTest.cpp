@@ -6,17 +6,22 @@
 #include "secure/MountTable.h"
 #include "secure/VaultMove.h"
 #include "support/SmallDisk.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -294,6 +299,143 @@ TEST_F(VaultMoveTest, LeavingWaitsForAHangingMoveOnlySoLong)
     ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
     EXPECT_EQ(answer->first, std::nullopt) << answer->second.toStdString();
     EXPECT_EQ(test::readFile(song), QByteArray("song"));
+}
+
+// Whether some thread of this process holds `path` open, and one holds a file whose path begins
+// with `prefix`. Read from /proc (each thread's own table), never from the files' disks.
+bool holdsOpen(const QString& path, const QString& prefix)
+{
+    bool holdsPath = false;
+    bool holdsPrefixed = false;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir fds(tasks.filePath(task) + QStringLiteral("/fd"));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char link[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+            const QString target = length > 0 ? QFile::decodeName(QByteArray(link, length)) : QString();
+            holdsPath = holdsPath || target == path;
+            holdsPrefixed = holdsPrefixed || target.startsWith(prefix);
+        }
+    }
+    return holdsPath && holdsPrefixed;
+}
+
+// Leaving Secure Mode (lock) and quitting (lockNow) while a move is stuck in a read or a write
+// on a disk that stopped answering, the source's or the vault's own: the window keeps
+// answering, each returns within its bound with the vault detached, and once the disk answers
+// again the file is whole in one place, nothing half-made in sight. The move is caught holding
+// both its files (the disk is slowed until then), as a large move is when its disk stops.
+TEST_F(VaultMoveTest, LeavingOrQuittingWithAMoveStuckOnAStoppedDisk)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "gocryptfs or FUSE is missing";
+    struct Case {
+        const char* name;
+        bool quit;        // lockNow, else lock
+        bool stopsVault;  // the vault's gocryptfs stops, else the source's
+    };
+    const Case cases[] = {
+        {"leave, source stopped", false, false},
+        {"leave, vault stopped", false, true},
+        {"quit, source stopped", true, false},
+        {"quit, vault stopped", true, true},
+    };
+    test::GocryptfsMount source(dir, dir.file(QStringLiteral("source-cipher")), dir.file(QStringLiteral("Source")));
+    ASSERT_TRUE(source.mounted());
+    QByteArray content(32 << 20, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + i / 4096);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!vault.mountedPath()) {
+            ASSERT_NO_FATAL_FAILURE(unlock());
+        }
+        const QString name = QStringLiteral("film %1.bin").arg(&c - cases);
+        const QString file = source.point() + QLatin1Char('/') + name;
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
+        }
+        const pid_t stopped = c.stopsVault ? servingProcess(mount) : pid_t(source.pid());
+        ASSERT_GT(stopped, 0);
+
+        // The disk is slowed (stopped most of the time) until the move is caught holding the
+        // source and its copy in the vault; then it stays stopped.
+        std::atomic<bool> caught = false;
+        std::thread slower([&] {
+            while (!caught) {
+                ::kill(stopped, SIGSTOP);
+                caught = holdsOpen(file, workFolder() + QLatin1Char('/'));
+                if (!caught) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    ::kill(stopped, SIGCONT);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+        });
+        std::optional<MoveAnswer> answer;
+        vault.moveIn(file, [&](std::optional<QString> moved, QString error) { answer.emplace(moved, error); });
+        const bool caughtInTime = test::waitFor([&] { return caught || answer.has_value(); }, 120000);
+        caught = true;
+        slower.join();
+        // Should the code under test hang, the disk answers again after a while, so the test
+        // fails rather than hangs.
+        std::atomic<bool> resumed = false;
+        std::thread rescue([&] {
+            for (int waited = 0; waited < 600 && !resumed; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(stopped, SIGCONT);
+        });
+        const auto resume = [&] {
+            resumed = true;
+            rescue.join();
+        };
+        if (!caughtInTime || answer) {
+            resume();
+            FAIL() << "the move wasn't caught holding its files";
+        }
+
+        test::MainThreadHeartbeat heartbeat;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        bool locked = false;
+        if (c.quit) {
+            vault.lockNow();
+            locked = true;
+        } else {
+            vault.lock([&] { locked = true; });
+            test::waitFor([&] { return locked; }, 30000);
+        }
+        const qint64 tookMs = elapsed.elapsed();
+        const qint64 longestGapMs = heartbeat.longestGapMs();
+        const bool detached = !MountTable::isMountPoint(mount);
+        resume();
+
+        EXPECT_TRUE(locked);
+        // Quit blocks by design, for about 5 s (the moves' wait); a leave never holds the window.
+        EXPECT_LT(tookMs, 20000);
+        if (!c.quit) {
+            EXPECT_LT(longestGapMs, 3000);
+        }
+        EXPECT_TRUE(detached);
+        EXPECT_FALSE(vault.mountedPath().has_value()) << vault.status().value_or(QString()).toStdString();
+
+        ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }, 120000));
+        ASSERT_NO_FATAL_FAILURE(unlock());
+        const QStringList shown = QDir(mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (answer->first) {
+            EXPECT_FALSE(isThere(file));
+            EXPECT_EQ(shown, QStringList{name});
+            EXPECT_TRUE(test::readFile(*answer->first) == content);
+        } else {
+            EXPECT_EQ(shown, QStringList()) << answer->second.toStdString();
+            EXPECT_TRUE(test::readFile(file) == content) << answer->second.toStdString();
+            QFile::remove(file);
+        }
+        for (const QString& entry : shown)
+            QFile::remove(mount + QLatin1Char('/') + entry);
+    }
 }
 
 // A user's item named as one of the program's own folders at the vault's root gets a free name,
