@@ -1,6 +1,7 @@
 # The fuzz targets: each is fuzz/<Entry>.cpp plus only the project sources its parser needs.
 # Read by fuzz/CMakeLists.txt (the clang build) and tests/fuzz (the bounded CTest runs); each
-# defines varnel_fuzz_target(<name> <entry> <sources…>) for itself.
+# defines varnel_fuzz_target(<name> <entry> <sources…> [PACKAGES <pkg-config modules…>]) for
+# itself.
 varnel_fuzz_target(stream_probe FuzzStreamProbe.cpp
   src/mediatools/StreamProbeParse.cpp src/mediatools/MediaStreams.cpp)
 varnel_fuzz_target(appcast FuzzAppcast.cpp
@@ -26,6 +27,9 @@ varnel_fuzz_target(playlists FuzzPlaylists.cpp
   src/collections/PlaylistStore.cpp src/collections/Playlist.cpp src/platform/ReferenceDate.cpp
   src/platform/AtomicFile.cpp src/platform/AppPaths.cpp)
 varnel_fuzz_target(movie_references FuzzMovieReferences.cpp
-  src/platform/media/MovieReferences.cpp)
+  src/platform/media/MovieReferences.cpp src/platform/media/CompressedMovieHeader.cpp PACKAGES zlib)
 varnel_fuzz_target(movie_index FuzzMovieIndex.cpp
-  src/mediatools/MovieIndex.cpp src/platform/media/MovieReferences.cpp)
+  src/mediatools/MovieIndex.cpp src/platform/media/MovieReferences.cpp src/platform/media/CompressedMovieHeader.cpp
+  PACKAGES zlib)
+varnel_fuzz_target(compressed_movie_header FuzzCompressedMovieHeader.cpp
+  src/platform/media/MovieReferences.cpp src/platform/media/CompressedMovieHeader.cpp PACKAGES zlib)

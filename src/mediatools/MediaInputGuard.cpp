@@ -3,6 +3,7 @@
 #include "mediatools/InputVerdicts.h"
 #include "mediatools/OutputCheck.h"
 #include "mediatools/ToolInstaller.h"
+#include "platform/media/MovieReferences.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,6 +71,25 @@ void setFailure(QString* failureText, const QString& source)
 {
     if (failureText)
         *failureText = openFailureText(source).value_or(MediaInputGuard::refusedText());
+}
+
+// A user's file opened for a tool: a regular file (OpenedFile::openChecked), and not a movie
+// whose media are in other files or at other addresses, by the check every reader of a movie
+// makes (movie_references), refused in its words; else null, `failureText` (when given) saying
+// why. The file a tool then reads is the one checked.
+OpenedFilePtr openedInput(const QString& source, QString* failureText)
+{
+    OpenedFilePtr file = OpenedFile::openChecked(source);
+    if (!file) {
+        setFailure(failureText, source);
+        return nullptr;
+    }
+    if (media::movie_references::openedPointsOutside(file->descriptor())) {
+        if (failureText)
+            *failureText = QString::fromUtf8(media::movie_references::kReferenceRefused);
+        return nullptr;
+    }
+    return file;
 }
 
 // The demuxer of an opened file: the verdict kept for it, else what ffprobe, reading the very
@@ -158,8 +178,10 @@ OpenedFilePtr checkedList(const QString& ffprobe, const QString& listPath, Opene
     }
     QByteArray checked = "ffconcat version 1.0\n";
     for (const QString& path : *files) {
-        const OpenedFilePtr file = OpenedFile::openChecked(path);
-        const std::optional<QString> format = file ? formatOf(ffprobe, file) : std::nullopt;
+        const OpenedFilePtr file = openedInput(path, failureText);
+        if (!file)
+            return nullptr;
+        const std::optional<QString> format = formatOf(ffprobe, file);
         if (!format) {
             setFailure(failureText, path);
             return nullptr;
@@ -231,7 +253,7 @@ std::optional<QString> MediaInputGuard::formatBlocking(const QString& ffprobe, c
 {
     // Opened without blocking first, and probed through that descriptor: ffprobe would wait
     // for a FIFO's writer, and the name may point elsewhere by the time it opens it.
-    const OpenedFilePtr file = OpenedFile::openChecked(source);
+    const OpenedFilePtr file = openedInput(source, nullptr);
     return file ? formatOf(ffprobe, file) : std::nullopt;
 }
 
@@ -258,9 +280,10 @@ std::optional<MediaInputGuard::Checked> MediaInputGuard::pinnedBlocking(const QS
                 checked.inputs.append(list);
                 checked.arguments << list->path();
             } else {
-                const OpenedFilePtr file = OpenedFile::openChecked(source);
-                const std::optional<QString> format =
-                    !file ? std::nullopt : givenFormat ? givenFormat : formatOf(ffprobe, file);
+                const OpenedFilePtr file = openedInput(source, failureText);
+                if (!file)
+                    return std::nullopt;
+                const std::optional<QString> format = givenFormat ? givenFormat : formatOf(ffprobe, file);
                 if (!format) {
                     setFailure(failureText, source);
                     return std::nullopt;
@@ -282,7 +305,7 @@ std::optional<MediaInputGuard::Checked> MediaInputGuard::pinnedBlocking(const QS
 
 std::optional<MediaInputGuard::Checked> MediaInputGuard::localProbe(const QStringList& arguments)
 {
-    const OpenedFilePtr file = arguments.isEmpty() ? nullptr : OpenedFile::openChecked(arguments.last());
+    const OpenedFilePtr file = arguments.isEmpty() ? nullptr : openedInput(arguments.last(), nullptr);
     if (!file)
         return std::nullopt;
     Checked checked{arguments, {file}};

@@ -27,7 +27,11 @@ namespace varnel {
 // the file's container; a file it can't read that way, or that can't be checked (no ffprobe),
 // is refused with refusedText() and never read; and the tool reads the rest with exactly the
 // demuxer the probe named ("-f" before its input), so it can't guess again. The demuxer found
-// is kept for the unchanged file (InputVerdicts): the next run on it probes no more.
+// is kept for the unchanged file (InputVerdicts): the next run on it probes no more. A movie
+// whose media are in other files or at other addresses (a reference movie, samples kept
+// elsewhere) is refused on its descriptor before any tool reads it, by the check and in the
+// words of the GStreamer readers (movie_references::pointsOutside, kReferenceRefused), made
+// again on every run: a run of ffmpeg on one would only end in ffmpeg's own log.
 //
 // The file checked is the file read: the guard's descriptor is what ffprobe probes and what
 // the tool inherits and reads ("/dev/fd/<n>" in place of the name, the rest of the caller's
@@ -71,12 +75,14 @@ public:
     // no format of the caller's. An input of a caller's "-f lavfi" is no file and stays; one of
     // "-f concat" is a join's list (see the class comment). None when an input is refused;
     // `failureText`, when given, then says why: what ffmpeg says of a file that can't be opened
-    // at all ("<path>: Permission denied"), else refusedText().
+    // at all ("<path>: Permission denied"), kReferenceRefused for a movie whose media are
+    // elsewhere, else refusedText().
     static std::optional<Checked> pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
                                                  QString* failureText = nullptr);
     // An ffprobe argument list (its input last) with localInputOptions() put before its input
-    // and the input read by descriptor; none when it can't be opened or isn't a regular file.
-    // Never blocks.
+    // and the input read by descriptor; none when it can't be opened, isn't a regular file or
+    // is a movie whose media are elsewhere. Never waits on a FIFO; reads a movie's box headers
+    // (and inflates a compressed one), so worker threads only.
     static std::optional<Checked> localProbe(const QStringList& arguments);
 
     // FFmpegRunner::run behind the guard: the inputs are checked first (with `ffprobe`, found

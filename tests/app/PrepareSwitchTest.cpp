@@ -5,13 +5,16 @@
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/MediaInputGuard.h"
 #include "platform/UserDefaults.h"
+#include "platform/media/MovieReferences.h"
 #include "shell/LegalAcceptanceModel.h"
 #include "support/HostileInputs.h"
+#include "support/MovieFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -71,10 +74,12 @@ TEST(PrepareSwitchTest, ReportsTheFoldersJobsAndKeepsRunning)
 }
 
 
-// Videos that aren't what their names say: special files, and lists naming a video outside
+// Videos that aren't what their names say: special files, lists naming a video outside
 // their folder, addresses on a local listener or a FIFO (an HLS playlist, an HLS master list,
-// a DASH manifest, an ffconcat list). Each list fails with the guard's plain text, no copy of
-// anything is made, nothing a list names is opened and no connection is made.
+// a DASH manifest, an ffconcat list), and a reference movie under a phone video's name naming
+// the same video. Each list fails with the guard's plain text, the reference movie with the
+// refusal every reader of movies gives, no copy of anything is made, nothing a list names is
+// opened and no connection is made.
 TEST(PrepareSwitchTest, ListsNamedLikeVideosAreRefusedAndNothingIsConverted)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
@@ -95,6 +100,7 @@ TEST(PrepareSwitchTest, ListsNamedLikeVideosAreRefusedAndNothingIsConverted)
         ASSERT_FALSE(written.isEmpty());
         lists += written.mid(3);
     }
+    dir.write(QStringLiteral("films/Trailer.3gp"), test::movies::referenceMovie(QFile::encodeName(secret), "3gp4"));
     QProcess program;
     QByteArray out;
     // A hang check only.
@@ -109,6 +115,9 @@ TEST(PrepareSwitchTest, ListsNamedLikeVideosAreRefusedAndNothingIsConverted)
             << name.toStdString() << "\n" << report.toStdString();
     }
     EXPECT_EQ(report.count(MediaInputGuard::refusedText()), lists.size()) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("VARNEL-PREPARE done Trailer.3gp: failed(\"Couldn't prepare this video: ")
+                                + QString::fromUtf8(media::movie_references::kReferenceRefused) + QStringLiteral("\")\n")))
+        << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral(": done\n"))) << report.toStdString();
     // No copy, finished or part-written, anywhere the program writes.
     QDirIterator files(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

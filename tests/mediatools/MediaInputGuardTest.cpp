@@ -1,11 +1,14 @@
 // The input guard with the real tools, over generated media and crafted files: a
 // "holiday.mkv" that is really an HLS playlist, and a "party.mkv" that is really an ffconcat
-// list, each naming a video outside its folder.
+// list, each naming a video outside its folder; and movies whose media are elsewhere.
 #include "mediatools/MediaInputGuard.h"
 
 #include "mediatools/KeyframeReader.h"
+#include "mediatools/OutputCheck.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/TagReader.h"
+#include "platform/media/MovieReferences.h"
+#include "support/MovieFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -230,6 +233,71 @@ TEST_F(MediaInputGuardTest, RunsAndProbesOfAListReadNothingItNames)
     EXPECT_TRUE(MediaInputGuard::run(ffmpeg, {"-y", "-nostdin", "-i", clip, "-c", "copy", dir.file("copy.mkv")})
                     .result()
                     .succeeded);
+}
+
+// Movies whose media are in other files or at other addresses (a reference movie under a phone
+// video's name, one whose header is compressed, movies whose samples are in another file, plain
+// and compressed) are refused before any tool reads them, by every run, join and probe, in the
+// GStreamer readers' words; a self-contained movie whose header is compressed is read whole.
+TEST_F(MediaInputGuardTest, MoviesWhoseMediaAreElsewhereAreRefusedInPlainWords)
+{
+    const QString film = dir.file("media/film.mov");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-f", "lavfi", "-i",
+                                 "sine=duration=1", "-c:v", "mpeg4", "-c:a", "aac", "-shortest", film}));
+    const QByteArray movie = test::readFile(film);
+    const QByteArray target = QFile::encodeName(secret);
+    const QString refusal = QString::fromUtf8(media::movie_references::kReferenceRefused);
+    const QString out = dir.file("out.mkv");
+    const QStringList references{
+        dir.write("media/trailer.3gp", test::movies::referenceMovie(target, "3gp4")),
+        dir.write("media/compressed-trailer.mov", test::movies::compressedReferenceMovie(target)),
+        dir.write("media/linked.mp4", test::movies::linkedMovie(movie, target)),
+        dir.write("media/compressed-linked.mov", test::movies::compressedMovie(test::movies::linkedMovie(movie, target))),
+    };
+    for (const QString& source : references) {
+        SCOPED_TRACE(source.toStdString());
+        QString failure;
+        EXPECT_FALSE(MediaInputGuard::pinnedBlocking(ffprobe, {"-y", "-nostdin", "-i", clip, "-i", source, out}, &failure));
+        EXPECT_EQ(failure, refusal);
+        const QString list = dir.write("media/join.txt", "file '" + QFile::encodeName(source) + "'\n");
+        failure.clear();
+        EXPECT_FALSE(MediaInputGuard::pinnedBlocking(ffprobe, {"-f", "concat", "-safe", "0", "-i", list, out}, &failure));
+        EXPECT_EQ(failure, refusal);
+
+        const ToolProcess::RunResult run =
+            MediaInputGuard::run(ffmpeg, {"-y", "-nostdin", "-i", source, "-map", "0:v:0", "-c", "copy", out}).result();
+        EXPECT_FALSE(run.succeeded);
+        EXPECT_EQ(run.failureText, refusal);
+        std::optional<FFmpegRunner::Outcome> outcome;
+        MediaInputGuard::runFFmpeg(ffmpeg, {"-y", "-nostdin", "-i", source, "-map", "0:v:0", "-c", "copy", out}, 0, {},
+                                   [&](const FFmpegRunner::Outcome& o) { outcome = o; });
+        ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome->status, FFmpegRunner::Outcome::Status::Failed);
+        EXPECT_EQ(outcome->failureText, refusal);
+        EXPECT_FALSE(QFile::exists(out));
+
+        EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, source), std::nullopt);
+        EXPECT_EQ(MediaInputGuard::captureBlocking(ffprobe, {"-v", "quiet", "-show_entries", "format=format_name", source}),
+                  std::nullopt);
+        EXPECT_EQ(TagReader::readBlocking(source, ffprobe), std::nullopt);
+    }
+
+    const QString compressed = dir.write("media/compressed.mov", test::movies::compressedMovie(movie));
+    EXPECT_EQ(MediaInputGuard::formatBlocking(ffprobe, compressed), QString("mov"));
+    const ToolProcess::RunResult run =
+        MediaInputGuard::run(ffmpeg, {"-y", "-nostdin", "-i", compressed, "-map", "0:v:0", "-map", "0:a:0", "-c", "copy", out})
+            .result();
+    ASSERT_TRUE(run.succeeded) << run.failureText.toStdString();
+    bool probed = false;
+    std::optional<MediaStreams> streams;
+    StreamProbe::streams(out, [&](std::optional<MediaStreams> s) {
+        streams = s;
+        probed = true;
+    });
+    ASSERT_TRUE(test::waitFor([&] { return probed; }));
+    ASSERT_TRUE(streams.has_value());
+    EXPECT_EQ(streams->videoCodec, QString("mpeg4"));
+    EXPECT_NEAR(OutputCheck::measureBlocking(ffprobe, out).value_or(OutputCheck::Measured{}).seconds, 1.0, 0.15);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "mediatools/OutputCheck.h"
 
 #include "MediaFixtures.h"
+#include "platform/media/MovieReferences.h"
+#include "support/MovieFixtures.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +161,23 @@ TEST(TagEditorTest, AFailedRunKeepsTheSourceAndRemovesTheTemporaryFile)
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "this is not an ogg file");
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+// A movie whose media are elsewhere is refused in the words every reader of movies gives, and
+// left as it was.
+TEST(TagEditorTest, AReferenceMovieIsRefusedAndKept)
+{
+    test::TempDir dir;
+    const QByteArray movie = test::movies::referenceMovie(QFile::encodeName(dir.file(QStringLiteral("elsewhere.mp4"))));
+    const QString reference = dir.write(QStringLiteral("Trailer.mp4"), movie);
+    Changes changes;
+    changes.title = QStringLiteral("Trailer");
+    const auto error = writeAndWait(reference, changes);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(),
+              QStringLiteral("Couldn't write tags: ") + QString::fromUtf8(media::movie_references::kReferenceRefused));
+    EXPECT_EQ(test::readFile(reference), movie);
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 

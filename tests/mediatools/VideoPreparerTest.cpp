@@ -6,6 +6,8 @@
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolSetupModel.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/media/MovieReferences.h"
+#include "support/MovieFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -248,6 +250,30 @@ TEST_F(VideoPreparerTest, AVideoFFmpegCantOpenFailsWithFFmpegsOwnError)
     for (const char* banner : {"ffmpeg version", "built with", "configuration:", "libavformat", "libpostproc"})
         EXPECT_FALSE(text.contains(QLatin1String(banner))) << banner << " in: " << text.toStdString();
     EXPECT_TRUE(partFiles().isEmpty());
+}
+
+// A reference movie under a phone video's name gets the plain refusal every reader of movies
+// gives, not ffmpeg's log, and ffmpeg never runs on it; a self-contained movie whose header is
+// compressed is prepared.
+TEST_F(VideoPreparerTest, AReferenceMovieIsRefusedInPlainWordsACompressedOneIsPrepared)
+{
+    const QString source = dir.file(QStringLiteral("source.3gp"));
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc=size=128x96:rate=10:duration=2", "-f", "lavfi", "-i",
+                                 "sine=duration=2", "-c:v", "mpeg4", "-c:a", "aac", "-shortest", source}));
+    const QString reference = dir.write(QStringLiteral("Trailer.3gp"),
+                                        test::movies::referenceMovie(QFile::encodeName(source), "3gp4"));
+    const Result refused = prepare(reference, 2.0);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->kind, PrepareError::Kind::failed);
+    EXPECT_EQ(refused.error->description(), QStringLiteral("Couldn't prepare this video: ")
+                                                + QString::fromUtf8(media::movie_references::kReferenceRefused));
+    EXPECT_TRUE(runs().isEmpty()) << runs().join(u'\n').toStdString();
+    EXPECT_TRUE(partFiles().isEmpty());
+
+    const QString compressed = dir.write(QStringLiteral("Compressed.3gp"), test::movies::compressedMovie(test::readFile(source)));
+    const Result prepared = prepare(compressed, 2.0);
+    ASSERT_TRUE(prepared.prepared) << prepared.error->description().toStdString();
+    EXPECT_FALSE(runs().isEmpty());
 }
 
 TEST_F(VideoPreparerTest, CancellingStopsFFmpegAndFailsWithoutAPartFile)

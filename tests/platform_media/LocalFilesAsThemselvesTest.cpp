@@ -3,7 +3,7 @@
 // HLS media list, an HLS master list, a DASH manifest, an ffconcat list, an HLS list naming a
 // FIFO), and movies whose media are elsewhere (reference movies naming a path, a file:// URL,
 // an http address, one with its movie box compressed, and a movie whose samples are in another
-// file). Every reader refuses each of them at once, no picture or sound of the video the lists
+// file, plain and with its movie box compressed). Every reader refuses each of them at once, no picture or sound of the video the lists
 // name comes through, no reader opens the file the movies name or connects to the address
 // they name. Also a damaged file and one with nothing playable, which end the player in its
 // failed state.
@@ -13,7 +13,7 @@
 #include "platform/media/LocalMediaInput.h"
 #include "platform/media/MediaFacts.h"
 
-#include "MovieFixtures.h"
+#include "support/MovieFixtures.h"
 #include "support/HostileInputs.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
@@ -123,8 +123,8 @@ private:
     std::thread m_thread;
 };
 
-// The inputs each reader gets: 3 special files, 5 lists, 5 movies whose media are elsewhere.
-constexpr int kInputCount = 13;
+// The inputs each reader gets: 3 special files, 5 lists, 6 movies whose media are elsewhere.
+constexpr int kInputCount = 14;
 
 bool isMovieElsewhere(const QString& path)
 {
@@ -209,6 +209,7 @@ protected:
             {"reference-http", test::movies::referenceMovie(address() + "/red.mp4")},
             {"reference-compressed", test::movies::compressedReferenceMovie(referenced())},
             {"linked", *s_linkedMovie},
+            {"linked-compressed", test::movies::compressedMovie(*s_linkedMovie)},
         };
         for (const auto& [kind, text] : lists)
             paths << s_dir->write(folder + u'/' + QLatin1String(kind) + u'.' + extension, text);

@@ -32,12 +32,6 @@ QString openRefusal(const QString& path)
     return QStringLiteral("The file can't be opened.");
 }
 
-bool pointsOutside(int descriptor)
-{
-    const std::optional<movie_references::OpenedBytes> bytes = movie_references::openedBytes(descriptor);
-    return bytes && movie_references::pointsOutside(bytes->read, bytes->size);
-}
-
 // Adaptive demuxers fetch what a list names (files, addresses); network elements reach out on
 // their own. Every other decodable element reads only the stream it is handed.
 bool readsBeyondItsStream(GstElementFactory* factory)
@@ -142,7 +136,7 @@ CheckedFile::CheckedFile(const QString& path, RegularFile opened) : m_file(std::
 {
     if (!m_file.isOpen())
         m_refusal = openRefusal(path);
-    else if (pointsOutside(m_file.descriptor()))
+    else if (movie_references::openedPointsOutside(m_file.descriptor()))
         m_refusal = QString::fromUtf8(kReferenceRefused);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/RegularFile.h"
+#include "platform/media/MovieReferences.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,9 +23,9 @@ namespace varnel::media::local_input {
 // The error a confined pipeline posts when the file is such a list.
 inline constexpr const char* kListRefused = "The file is a list of other files or addresses, not media; lists aren't followed.";
 // The refusal of a movie whose pictures or sound are in other files or at other addresses, and
-// the error a confined pipeline posts in place of a redirect to one.
-inline constexpr const char* kReferenceRefused =
-    "The file refers to media in other files or at other addresses; references aren't followed.";
+// the error a confined pipeline posts in place of a redirect to one: the same words as every
+// other reader's refusal of such a movie.
+using movie_references::kReferenceRefused;
 
 // A local file opened to be read by GStreamer as itself, or refused with a plain reason. The
 // only way a path is handed to a pipeline. Any thread; one owner.

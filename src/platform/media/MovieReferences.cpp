@@ -1,8 +1,12 @@
 #include "platform/media/MovieReferences.h"
 
+#include "platform/media/CompressedMovieHeader.h"
+
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -100,6 +104,8 @@ public:
     }
 
     // The child of `parent` of type `type`, if any: the first, as demuxers take it.
+    const ReadAt& reader() const { return m_read; }
+
     std::optional<Box> child(const Box& parent, quint32 type) const
     {
         std::optional<Box> found;
@@ -138,13 +144,41 @@ bool trackPointsOutside(const Boxes& boxes, const Box& track)
     return dataReferencePointsOutside(boxes, *box);
 }
 
-bool movieBoxPointsOutside(const Boxes& boxes, const Box& movie)
+// What a file's compressed movie headers may still inflate to.
+using InflateBudget = qint64;
+
+bool movieContentsPointOutside(const Boxes& boxes, qint64 begin, qint64 end, InflateBudget* budget);
+
+// A compressed movie header: what it holds is checked as the movie box's contents. qtdemux
+// reads them from after the inflated box's header to the end of what it inflated (not to the
+// size the box gives), so the walk goes as far. A compressed reference must stay refused: on
+// one, qtdemux posts the redirect and copies its location from the end of the inflated bytes,
+// reading past them. A header that can't be inflated within the budget, or whose shape the two
+// demuxers read differently (inflatedMovieBox), can't be checked: refused as well.
+bool compressedMoviePointsOutside(const Boxes& boxes, const Box& compressed, InflateBudget* budget)
 {
-    return boxes.anyChild(movie.payload, movie.end, [&](const Box& box) {
-        // A compressed movie header (cmov) can't be checked without inflating it, and the
-        // demuxer's own reading of a compressed reference overruns its buffer: refused too.
-        return box.type == fourcc("rmra") || box.type == fourcc("cmov")
-            || (box.type == fourcc("trak") && trackPointsOutside(boxes, box));
+    const std::optional<QByteArray> movie = inflatedMovieBox(boxes.reader(), compressed.payload, compressed.end, *budget);
+    if (!movie)
+        return true;
+    *budget -= movie->size();
+    const ReadAt inMemory = [&movie](qint64 offset, char* into, qint64 length) -> qint64 {
+        if (offset < 0 || offset > movie->size() || length < 0)
+            return -1;
+        const qint64 count = std::min(length, qint64(movie->size()) - offset);
+        std::memcpy(into, movie->constData() + offset, size_t(count));
+        return count;
+    };
+    // A compressed header inside another: only ffmpeg's demuxer would inflate it, and no writer
+    // makes one. The walk of inflated bytes has no budget to inflate it with: refused.
+    return movieContentsPointOutside(Boxes(inMemory, movie->size()), 8, movie->size(), nullptr);
+}
+
+bool movieContentsPointOutside(const Boxes& boxes, qint64 begin, qint64 end, InflateBudget* budget)
+{
+    return boxes.anyChild(begin, end, [&](const Box& box) {
+        if (box.type == fourcc("cmov"))
+            return !budget || compressedMoviePointsOutside(boxes, box, budget);
+        return box.type == fourcc("rmra") || (box.type == fourcc("trak") && trackPointsOutside(boxes, box));
     });
 }
 
@@ -153,16 +187,23 @@ bool movieBoxPointsOutside(const Boxes& boxes, const Box& movie)
 bool pointsOutside(const ReadAt& read, qint64 size)
 {
     const Boxes boxes(read, size);
+    InflateBudget budget = kMaxInflatedHeaderBytes;
     qint64 offset = 0;
     for (int walked = 0; walked < kMaxTopLevelBoxes && size - offset >= 8; ++walked) {
         const std::optional<Box> box = boxes.topLevelAt(offset);
         if (!box)
             return false;
-        if (box->type == fourcc("moov") && movieBoxPointsOutside(boxes, *box))
+        if (box->type == fourcc("moov") && movieContentsPointOutside(boxes, box->payload, box->end, &budget))
             return true;
         offset = box->end;
     }
     return false;
+}
+
+bool openedPointsOutside(int descriptor)
+{
+    const std::optional<OpenedBytes> bytes = openedBytes(descriptor);
+    return bytes && pointsOutside(bytes->read, bytes->size);
 }
 
 std::optional<OpenedBytes> openedBytes(int descriptor)

@@ -1,4 +1,4 @@
-#include "MovieFixtures.h"
+#include "support/MovieFixtures.h"
 
 #include <QList>
 #include <QtEndian>
@@ -63,10 +63,37 @@ QByteArray referenceMovie(const QByteArray& target, const QByteArray& brand)
 QByteArray compressedReferenceMovie(const QByteArray& target)
 {
     const QByteArray movie = referenceMovie(target, "qt  ");
-    const QByteArray fileType = movie.left(20);
+    return movie.left(20) + compressedMovieBox(movie.mid(20));
+}
+
+QByteArray compressedMovieBox(const QByteArray& movieBox, const QByteArray& compressor, std::optional<quint32> declaredSize)
+{
     // "cmvd" holds the movie box's length, then its zlib stream: what qCompress writes.
-    const QByteArray compressed = box("cmov", box("dcom", "zlib") + box("cmvd", qCompress(movie.mid(20))));
-    return fileType + box("moov", compressed);
+    QByteArray stream = qCompress(movieBox);
+    if (declaredSize)
+        qToBigEndian(*declaredSize, stream.data());
+    return box("moov", box("cmov", boxOf("dcom", compressor) + box("cmvd", stream)));
+}
+
+QByteArray compressedMovie(const QByteArray& movie)
+{
+    QByteArray compressed;
+    QByteArray last;
+    for (const auto& [type, payload] : boxesOf(movie)) {
+        const QByteArray whole = boxOf(type, payload);
+        if (type != "moov") {
+            compressed += whole;
+            continue;
+        }
+        const QByteArray small = compressedMovieBox(whole);
+        if (whole.size() - small.size() >= 8) {
+            compressed += small + box("free", QByteArray(whole.size() - small.size() - 8, '\0'));
+        } else {
+            compressed += box("free", QByteArray(whole.size() - 8, '\0'));
+            last += small;
+        }
+    }
+    return compressed + last;
 }
 
 QByteArray linkedMovie(const QByteArray& movie, const QByteArray& target)
