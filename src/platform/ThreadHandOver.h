@@ -3,15 +3,18 @@
 // Hand-overs between threads through Qt (a thread pool's start, a queued call), made visible
 // to ThreadSanitizer. The system's Qt isn't built with the sanitizer and orders these
 // hand-overs with its own futex-based locks, which the sanitizer can't see; without a mark it
-// takes every value that crosses as a race. In other builds everything here compiles to the
-// plain Qt call.
+// takes every value that crosses as a race.
 //
 // `channel` is any address the two sides agree on (the object the data belongs to); it is
 // never read. What the sending thread wrote before the hand-over is seen as written before
 // what the receiving thread does in it. Qt's own writes inside the call (the copy of the
 // function it keeps, its event) are left unrecorded: only Qt touches them, under its locks.
-// What a hand-over carries ends on the receiving thread (a pool's task is deleted by the
-// thread that ran it; a queued call is emptied where it ran), never on the sending one.
+//
+// In every build: what a hand-over carries ends on the receiving thread once it has run (a
+// pool's task is deleted by the thread that ran it; a queued call is emptied where it ran),
+// never on the sending one. Only in a ThreadSanitizer build are the marks made: elsewhere
+// `send`, `receive` and `QtCallUnseen` are empty, `start` is the plain QThreadPool::start, and
+// `post` is QMetaObject::invokeMethod with the call behind the shared holder described there.
 
 #include <QMetaObject>
 #include <QObject>
@@ -77,25 +80,31 @@ public:
     QtCallUnseen& operator=(const QtCallUnseen&) = delete;
 };
 
-// Runs `work` on one of the pool's threads.
+// Runs `work` on one of the pool's threads; the pool deletes it there once it has run.
 template <typename Work>
-void start(QThreadPool* pool, const void* channel, Work&& work)
+void start(QThreadPool* pool, [[maybe_unused]] const void* channel, Work&& work)
 {
+#ifdef VARNEL_THREAD_SANITIZER
     send(channel);
     const QtCallUnseen unseen;
     pool->start([channel, work = std::forward<Work>(work)]() mutable {
         receive(channel);
         work();
     });
+#else
+    pool->start(std::forward<Work>(work));
+#endif
 }
 
 // Runs `call` on `context`'s thread through its event loop; nothing when `context` is gone.
-// There is one `call`, made here and ended on the receiving thread right after it runs. Qt
-// keeps copies of the queued function on the sending thread too (its by-value parameter, and
-// a counted reference the sending thread may drop last, after the call ran), so what the
-// captures own would otherwise often end on the sending thread after the receiver used it,
-// ordered only by Qt's own count, which the sanitizer can't see. Those copies hold only the
-// pointer to the emptied call.
+// In every build there is one `call`, made here and ended on the receiving thread right after
+// it runs. Qt keeps copies of the queued function on the sending thread too (its by-value
+// parameter, and a counted reference the sending thread may drop last, after the call ran),
+// so what the captures own (a promise, a list of callers, a pointer's last reference) would
+// otherwise often be destroyed on the sending thread after the receiver used it, ordered only
+// by Qt's own count, which the sanitizer can't see. Those copies hold only the pointer to the
+// emptied call. A call dropped unrun, its `context` deleted first, ends wherever Qt lets go of
+// its last copy.
 template <typename Call>
 void post(QObject* context, const void* channel, Call&& call)
 {
