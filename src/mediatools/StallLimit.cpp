@@ -1,16 +1,64 @@
 #include "mediatools/StallLimit.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <atomic>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnel::stall_limit {
 namespace {
 
-std::atomic<std::chrono::milliseconds::rep> g_limitMs{kDefault.count()};
+// Tests of the whole program shorten the limit through the environment.
+std::chrono::milliseconds::rep initialLimit()
+{
+    bool ok = false;
+    const int given = qEnvironmentVariableIntValue(kTestLimitVariable, &ok);
+    return ok && given > 0 ? given : kDefault.count();
+}
+
+std::atomic<std::chrono::milliseconds::rep> g_limitMs{initialLimit()};
+
+// The value of `key` ("rchar: ") in the text of /proc/<pid>/io, or -1.
+qint64 field(const char* text, const char* key)
+{
+    const char* found = std::strstr(text, key);
+    if (!found)
+        return -1;
+    char* end = nullptr;
+    const long long value = std::strtoll(found + std::strlen(key), &end, 10);
+    return end == found + std::strlen(key) ? -1 : qint64(value);
+}
+
+qint64 transferredAt(const char* path)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    char text[512];
+    ssize_t size;
+    do
+        size = ::read(descriptor, text, sizeof text - 1);
+    while (size < 0 && errno == EINTR);
+    ::close(descriptor);
+    if (size <= 0)
+        return -1;
+    text[size] = '\0';
+    const qint64 read = field(text, "rchar: ");
+    const qint64 written = field(text, "wchar: ");
+    return read < 0 || written < 0 ? -1 : read + written;
+}
+
+QByteArray ioPath(qint64 pid)
+{
+    return pid > 0 ? "/proc/" + QByteArray::number(pid) + "/io" : QByteArray();
+}
 
 } // namespace
 
@@ -29,22 +77,25 @@ QString stoppedText(const QString& tool)
     return QStringLiteral("%1 stopped making progress and was stopped.").arg(QFileInfo(tool).fileName());
 }
 
-WrittenFile::WrittenFile(QString path)
-    : m_path(std::move(path))
+qint64 transferredBytes(qint64 pid)
+{
+    const QByteArray path = ioPath(pid);
+    return path.isEmpty() ? -1 : transferredAt(path.constData());
+}
+
+ChildActivity::ChildActivity(qint64 pid)
+    : m_path(ioPath(pid))
 {
 }
 
-bool WrittenFile::changed()
+bool ChildActivity::changed()
 {
-    struct stat status {};
-    if (m_path.isEmpty() || ::stat(QFile::encodeName(m_path).constData(), &status) != 0)
+    if (m_path.isEmpty())
         return false;
-    const qint64 size = status.st_size;
-    const qint64 modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    if (size == m_size && modifiedNs == m_modifiedNs)
+    const qint64 bytes = transferredAt(m_path.constData());
+    if (bytes < 0 || bytes == m_bytes)
         return false;
-    m_size = size;
-    m_modifiedNs = modifiedNs;
+    m_bytes = bytes;
     return true;
 }
 
