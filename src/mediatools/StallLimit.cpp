@@ -1,6 +1,9 @@
 #include "mediatools/StallLimit.h"
 
+#include "platform/UnjoinedPool.h"
+
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <atomic>
@@ -83,19 +86,39 @@ qint64 transferredBytes(qint64 pid)
     return path.isEmpty() ? -1 : transferredAt(path.constData());
 }
 
+// The last counts a read found, and whether a read is under way; shared with the worker.
+struct ChildActivity::Counts {
+    QByteArray path;
+    std::atomic<qint64> bytes{-1};
+    std::atomic_bool reading{false};
+};
+
 ChildActivity::ChildActivity(qint64 pid)
-    : m_path(ioPath(pid))
 {
+    if (pid > 0) {
+        m_counts = std::make_shared<Counts>();
+        m_counts->path = ioPath(pid);
+    }
 }
 
 bool ChildActivity::changed()
 {
-    if (m_path.isEmpty())
+    if (!m_counts)
         return false;
-    const qint64 bytes = transferredAt(m_path.constData());
-    if (bytes < 0 || bytes == m_bytes)
+    // Several threads: a read that waits for a child stuck in exec holds one.
+    static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("child-io-counts"), 8);
+    if (!m_counts->reading.exchange(true)) {
+        readers->start([counts = m_counts] {
+            const qint64 bytes = transferredAt(counts->path.constData());
+            if (bytes >= 0)
+                counts->bytes.store(bytes);
+            counts->reading.store(false);
+        });
+    }
+    const qint64 bytes = m_counts->bytes.load();
+    if (bytes < 0 || bytes == m_seen)
         return false;
-    m_bytes = bytes;
+    m_seen = bytes;
     return true;
 }
 

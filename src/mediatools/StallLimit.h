@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 namespace varnel {
 
@@ -29,22 +30,27 @@ QString stoppedText(const QString& tool);
 
 // A running child's reads and writes, watched for progress: the bytes the kernel counts for it
 // ("rchar" and "wchar" in /proc/<pid>/io: every read and write call, on any file or pipe, with
-// those of its ended children). Looking never touches the child's files, so it may run on the
-// main thread whatever disk the child waits on. A child whose counts can't be read (no process
-// I/O accounting) never shows activity here; its output then counts alone.
+// those of its ended children). That never touches the child's files; but the kernel answers it
+// only once the child is through exec, and exec closes the descriptors the child doesn't inherit,
+// which waits while the disk of one doesn't answer. So the counts are read on a worker nobody
+// waits for, and each look reports what the last finished read found: a look never blocks, and
+// a child whose counts can't be read (no process I/O accounting, or stuck in exec) shows no
+// activity here; its output then counts alone. Any thread; one object per thread.
 class ChildActivity {
 public:
     explicit ChildActivity(qint64 pid);
-    // Whether the counts differ from the last look (the first look: whether they could be read).
+    // Whether the counts found since the last look differ from those seen then (a first look
+    // asks for them and reports nothing).
     bool changed();
 
 private:
-    QByteArray m_path;
-    qint64 m_bytes = -1;
+    struct Counts;
+    std::shared_ptr<Counts> m_counts;
+    qint64 m_seen = -1;
 };
 
 // The bytes a process has read and written so far (rchar + wchar), or -1 when they can't be
-// read.
+// read. Blocks while the process is in exec.
 qint64 transferredBytes(qint64 pid);
 
 } // namespace stall_limit

@@ -462,7 +462,7 @@ TEST_F(FFmpegRunnerStall, ARunThatKeepsGoingIsNotStopped)
         {"writing", QStringLiteral("for last; do :; done\nfor i in $(seq 40); do echo more >> \"$last\"; sleep 0.1; done")},
         // Reads its input, writes nothing yet (one process throughout, no child between reads).
         {"reading", QStringLiteral("exec bash -c 'exec 9<> <(:); for i in {1..40}; do read -r x < \"$2\"; "
-                                   "read -t 0.1 -u 9 y; done' bash \"$@\"")},
+                                   "read -t 0.1 -u 9 y; done; exit 0' bash \"$@\"")},
     };
     const QString input = dir.write(QStringLiteral("in.mkv"), QByteArray("packet\n").repeated(100));
     for (const auto& [name, body] : cases) {
