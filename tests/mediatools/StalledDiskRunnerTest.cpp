@@ -171,7 +171,11 @@ TEST_F(StalledDiskRunnerTest, AnInputThatStopsAnsweringStopsTheRunAndHoldsNothin
         else
             MediaInputGuard::runFFmpeg(ffmpeg, decode + QStringList{output}, 2400, {},
                                        [&](const FFmpegRunner::Outcome& o) { outcome = o; });
-        ASSERT_TRUE(test::waitFor([&] { return !runningFFmpegChildren().isEmpty() && !holdsFileUnder(mount->point()); }));
+        bool ran = false;
+        ASSERT_TRUE(test::waitFor([&] {
+            ran |= !runningFFmpegChildren().isEmpty();
+            return !runningFFmpegChildren().isEmpty() && !holdsFileUnder(mount->point());
+        })) << (ran ? "ffmpeg ran, but this program held a file of the disk meanwhile" : "ffmpeg never ran");
         ASSERT_TRUE(mount->stop());
         QTest::qWait(2000);
         ASSERT_FALSE(runningFFmpegChildren().isEmpty()) << "ffmpeg finished before the disk stopped";
