@@ -38,7 +38,8 @@ QByteArray procFile(qint64 pid, const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The children of `parent` named `command`.
+// The children of `parent` named `command` that read a checked input ("/dev/fd/<n>"): not the
+// version probes the program runs first.
 QList<qint64> childrenNamed(qint64 parent, const QByteArray& command)
 {
     QList<qint64> found;
@@ -53,7 +54,8 @@ QList<qint64> childrenNamed(qint64 parent, const QByteArray& command)
         if (close < 0)
             continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent && procFile(pid, "comm").trimmed() == command)
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent && procFile(pid, "comm").trimmed() == command
+            && procFile(pid, "cmdline").contains("/dev/fd/"))
             found.append(pid);
     }
     return found;
