@@ -227,10 +227,10 @@ TEST_F(ToolProcessStall, AChildThatKeepsReadingIsNotStopped)
     ASSERT_TRUE(counted);
     EXPECT_EQ(*counted, QByteArray("40\n"));
 
-    // The same wait without the reads is no progress.
+    // The same wait without the reads is no progress: stopped long before its 10 s are over.
     const QString idle = writeScript(
         dir, QStringLiteral("idle"),
-        "exec bash -c 'exec 9<> <(:); for i in {1..40}; do read -t 0.1 -u 9 y; done; echo 40' bash \"$@\"");
+        "exec bash -c 'exec 9<> <(:); for i in {1..100}; do read -t 0.1 -u 9 y; done; echo 100' bash \"$@\"");
     EXPECT_FALSE(ToolProcess::capture(idle, {input}, ToolPriority::utility, ToolProcess::ExitRule::requireSuccess,
                                       {std::chrono::minutes(10), {}})
                      .result());
