@@ -7,16 +7,27 @@
 #include "mediatools/MediaInputGuard.h"
 #include "platform/AtomicFile.h"
 #include "platform/PathIdentity.h"
+#include "platform/UnjoinedPool.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
 
 namespace varnel {
 
 namespace {
 
 constexpr int kMaxNumberedName = 99;
+// How long deleting a job's temporary may hold the main thread: well above a healthy disk's
+// unlink, short enough that a disk that stopped answering never freezes the window.
+constexpr std::chrono::milliseconds kPartialRemovalWait{std::chrono::seconds(1)};
 
 bool somethingAt(const QString& path)
 {
@@ -243,8 +254,29 @@ void ConvertModel::notePartial(const QString& output)
 
 void ConvertModel::discardPartial(const QString& output)
 {
+    // Deleted on a worker nobody waits for, and waited for a bounded time: the output's disk
+    // may have stopped answering. One not deleted by then stays listed in the journal, which
+    // the next start sweeps, until the worker has deleted it.
+    static QThreadPool* const removers = unjoined_pool::make(QStringLiteral("partial-output-removal"), 2);
     const QString partial = PartialOutputs::temporaryPath(output);
-    QFile::remove(partial);
+    const auto removed = std::make_shared<QSemaphore>();
+    const auto late = std::make_shared<std::atomic_bool>(false);
+    QPointer<ConvertModel> self(this);
+    removers->start([partial, removed, late, self] {
+        QFile::remove(partial);
+        removed->release();
+        if (late->load())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, partial] {
+                if (self && self->m_services.forgetPartial)
+                    self->m_services.forgetPartial(partial);
+            }, Qt::QueuedConnection);
+    });
+    if (!removed->tryAcquire(1, int(kPartialRemovalWait.count()))) {
+        late->store(true);
+        // Deleted in the very moment the wait ended: the worker may have looked before.
+        if (!removed->tryAcquire(1))
+            return;
+    }
     if (m_services.forgetPartial)
         m_services.forgetPartial(partial);
 }
@@ -510,9 +542,11 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
                 self->endRun(run);
                 return;
             }
-            // A full disk is said plainly, without the hidden temporary's name.
-            self->attemptEnded(run, tool, id, duration, fallback,
+            // A full disk is said plainly, without the hidden temporary's name. A stalled run's
+            // disk is not asked (it may not answer).
+            self->attemptEnded(run, tool, id, duration, fallback, outcome.stalled,
                                outcome.succeeded() ? std::nullopt
+                               : outcome.stalled   ? std::optional<QString>(outcome.failureText)
                                                    : std::optional<QString>(OutputCheck::runFailureText(
                                                          PartialOutputs::temporaryPath(output), outcome.failureText)));
         },
@@ -520,7 +554,7 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
 }
 
 void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QUuid& id, double duration,
-                                bool fallback, std::optional<QString> failure)
+                                bool fallback, bool stalled, std::optional<QString> failure)
 {
     Job* job = findJob(id);
     if (!job || !job->state.is(Job::State::Kind::Running)) {
@@ -530,10 +564,10 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
         nextPass(run, tool);
         return;
     }
-    const auto fail = [this, run, tool, id, duration, fallback](const QString& text) {
+    const auto fail = [this, run, tool, id, duration, fallback, stalled](const QString& text) {
         Job* job = findJob(id);
         discardPartial(job->output);
-        if (!fallback && job->fallbackArguments) {
+        if (!fallback && !stalled && job->fallbackArguments) {
             runAttempt(run, tool, id, duration, true);
             return;
         }

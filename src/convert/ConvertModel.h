@@ -237,7 +237,9 @@ private:
     // The steps of one run.
     void nextPass(const RunPtr& run, const QString& tool);
     void runAttempt(const RunPtr& run, const QString& tool, const QUuid& id, double duration, bool fallback);
-    void attemptEnded(const RunPtr& run, const QString& tool, const QUuid& id, double duration, bool fallback,
+    // `stalled`: the run was stopped for making no progress (its disk may have stopped
+    // answering), so no fallback run follows.
+    void attemptEnded(const RunPtr& run, const QString& tool, const QUuid& id, double duration, bool fallback, bool stalled,
                       std::optional<QString> failure);
     bool runGoesOn(const RunPtr& run, const QUuid& id);
     void endRun(const RunPtr& run);

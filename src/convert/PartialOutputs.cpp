@@ -1,5 +1,6 @@
 #include "convert/PartialOutputs.h"
 
+#include "mediatools/PartFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -79,22 +80,36 @@ void PartialOutputs::forget(const QString& path)
 
 QStringList PartialOutputs::sweep()
 {
+    // The entries are read first and the files deleted outside the journal's lock (one may lie
+    // on a disk that stopped answering, which would hold every other write of the settings);
+    // then only the entries handled here are unlisted.
+    QJsonArray listed;
+    m_defaults.update(QLatin1String(kJournalKey), [&listed](const QJsonValue& current) {
+        listed = current.toArray();
+        return current;
+    });
     QStringList deleted;
-    m_defaults.update(QLatin1String(kJournalKey), [&deleted](const QJsonValue& listed) -> QJsonValue {
-        if (listed.isUndefined())
-            return listed;
+    QJsonArray handled;
+    for (const QJsonValue& entry : std::as_const(listed)) {
+        const QJsonObject object = entry.toObject();
+        if (processRuns(object.value(kProcessKey).toInteger()))
+            continue;
+        handled.append(entry);
+        const QString path = object.value(kPathKey).toString();
+        const QFileInfo info(path);
+        const bool ours = isTemporaryName(info.fileName()) || PartFiles::hasPartName(info.fileName());
+        if (info.isAbsolute() && ours && info.isFile() && !info.isSymLink() && QFile::remove(path))
+            deleted.append(path);
+    }
+    if (handled.isEmpty())
+        return deleted;
+    m_defaults.update(QLatin1String(kJournalKey), [&handled](const QJsonValue& current) -> QJsonValue {
+        if (current.isUndefined())
+            return current;
         QJsonArray kept;
-        for (const QJsonValue& entry : listed.toArray()) {
-            const QJsonObject object = entry.toObject();
-            if (processRuns(object.value(kProcessKey).toInteger())) {
+        for (const QJsonValue& entry : current.toArray()) {
+            if (!handled.contains(entry))
                 kept.append(entry);
-                continue;
-            }
-            const QString path = object.value(kPathKey).toString();
-            const QFileInfo info(path);
-            if (info.isAbsolute() && isTemporaryName(info.fileName()) && info.isFile() && !info.isSymLink()
-                && QFile::remove(path))
-                deleted.append(path);
         }
         return kept.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(kept);
     });

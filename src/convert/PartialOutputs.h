@@ -19,7 +19,11 @@ class UserDefaults;
 // change of the journal is one read-modify-write of the settings file under its lock, so
 // the entries another process lists or unlists meanwhile stay as that process left them.
 //
-// Main thread only.
+// The part files of the decode cache and the prepared copies (PartFiles) are listed in the same
+// journal, and swept the same way.
+//
+// Any thread (the settings file is locked); `sweep` runs at start on a worker, since a listed
+// file may lie on a disk that stopped answering.
 class PartialOutputs {
 public:
     static constexpr const char* kJournalKey = "varnelPartialOutputs";
@@ -39,9 +43,10 @@ public:
     void note(const QString& path);
     // Unlists it once it was renamed into place or deleted.
     void forget(const QString& path);
-    // Deletes the temporaries listed by processes that are no longer running (this process
-    // counts as one of them: sweep before the first conversion) and unlists them; the entries
-    // of running processes stay. Returns the deleted paths.
+    // Deletes the temporaries (and part files) listed by processes that are no longer running
+    // (this process counts as one of them: sweep before the first conversion) and unlists them;
+    // the entries of running processes stay, and so do entries listed while the files are
+    // deleted. Blocks on the files' disks. Returns the deleted paths.
     QStringList sweep();
 
 private:

@@ -10,6 +10,7 @@
 #include "mediatools/ToolProcess.h"
 #include "platform/AppPaths.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,6 +20,8 @@
 #include <QFuture>
 #include <QHash>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -85,6 +88,79 @@ void deliver(const QString& trackPath, const std::optional<QString>& path, const
             done(path, error);
 }
 
+QString cacheURLNamed(const QString& name)
+{
+    return FFmpegDecoder::cacheDirectory() + QLatin1Char('/') + name;
+}
+
+// Provisions ffmpeg and decodes `trackPath` into the cache under `name`. Main thread.
+void startDecode(const QString& trackPath, const QString& name, const ToolProvisioning::Environment& environment,
+                 bool forSecureMode, const std::optional<QString>& vault)
+{
+    QObject* app = QCoreApplication::instance();
+    ToolProvisioning::ensure(QStringLiteral("ffmpeg"), environment, [trackPath, name, forSecureMode, vault, app](
+                                                                        const std::optional<QString>& ffmpeg,
+                                                                        const std::optional<ToolProvisioning::ProvisionError>& error) {
+        if (!ffmpeg) {
+            deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::provisioning, error ? error->description() : QString()});
+            return;
+        }
+        QString folderError;
+        const QString folder = vault ? VaultWorkFolder::make(*vault, QLatin1String(kSecureModeFolderName), &folderError)
+            : forSecureMode          ? privateCacheDirectory(&folderError)
+                                     : FFmpegDecoder::cacheDirectory();
+        if (folder.isEmpty() || !AppPaths::ensureFolder(folder)) {
+            deliver(trackPath, std::nullopt,
+                    DecodeError{DecodeError::Kind::fileSystem,
+                                folder.isEmpty() ? folderError : QStringLiteral("Couldn't create the folder “%1”.").arg(folder)});
+            return;
+        }
+        const QString finalPath = folder + QLatin1Char('/') + name;
+        QString partError;
+        const auto part = PartFiles::place(trackPath, finalPath, QFileInfo(finalPath).fileName() + QStringLiteral(".part"),
+                                           &partError);
+        if (!part || !PartFiles::create(*part, &partError)) {
+            deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, partError});
+            return;
+        }
+        MediaInputGuard::run(*ffmpeg, FFmpegDecoder::decodeArguments(trackPath, part->path), {ToolJobBounds::kWholeFileTimeLimit, {}})
+            .then(&ToolProcess::pool(ToolPriority::userInitiated), [trackPath, partPath = part->path](ToolProcess::RunResult result) {
+                // On the worker: the decode enters the cache only when it is whole.
+                if (result.succeeded) {
+                    if (const auto problem = checkDecoded(trackPath, partPath))
+                        result = {false, *problem};
+                } else if (result.stopped == ToolProcess::Stop::none) {
+                    result.failureText = OutputCheck::runFailureText(partPath, result.failureText);
+                }
+                return result;
+            })
+            .then(app, [trackPath, folder, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
+                if (!result.succeeded) {
+                    PartFiles::discard(part);
+                    deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, result.failureText});
+                    return;
+                }
+                QString moveError;
+                if (!PartFiles::moveIntoPlace(part, finalPath, &moveError)) {
+                    deliver(trackPath, std::nullopt,
+                            DecodeError{DecodeError::Kind::fileSystem,
+                                        QStringLiteral("Couldn't move the decoded file into place: %1").arg(moveError)});
+                    return;
+                }
+                FFmpegDecoder::trimCache(folder);
+                if (forSecureMode) {
+                    if (!SecureModeState::shared().isActive()) {
+                        QFile::remove(finalPath);
+                        deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::secureModeClosed, {}});
+                        return;
+                    }
+                    SecureModeState::shared().insertSessionArtifact(finalPath);
+                }
+                deliver(trackPath, finalPath, std::nullopt);
+            });
+    });
+}
+
 } // namespace
 
 QString FFmpegDecoder::DecodeError::description() const
@@ -142,10 +218,6 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
                            Completion done, QObject* context)
 {
     QObject* receiver = context ? context : QCoreApplication::instance();
-    if (const auto cached = cachedCopy(trackPath)) {
-        QMetaObject::invokeMethod(receiver, [done, cached] { done(cached, std::nullopt); }, Qt::QueuedConnection);
-        return;
-    }
     // A context that goes away drops only its own answer, never the decode others wait for.
     QPointer<QObject> guard(receiver);
     auto waiter = [guard, done](const std::optional<QString>& path, const std::optional<DecodeError>& error) {
@@ -161,68 +233,32 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
     // asked for.
     const bool forSecureMode = SecureModeState::shared().isActive();
     const std::optional<QString> vault = VaultWorkFolder::vaultHolding(trackPath);
-    QObject* app = QCoreApplication::instance();
-    ToolProvisioning::ensure(QStringLiteral("ffmpeg"), environment, [trackPath, forSecureMode, vault, app](
-                                                                        const std::optional<QString>& ffmpeg,
-                                                                        const std::optional<ToolProvisioning::ProvisionError>& error) {
-        if (!ffmpeg) {
-            deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::provisioning, error ? error->description() : QString()});
-            return;
-        }
-        QString folderError;
-        const QString folder = vault ? VaultWorkFolder::make(*vault, QLatin1String(kSecureModeFolderName), &folderError)
-            : forSecureMode          ? privateCacheDirectory(&folderError)
-                                     : cacheDirectory();
-        if (folder.isEmpty() || !AppPaths::ensureFolder(folder)) {
-            deliver(trackPath, std::nullopt,
-                    DecodeError{DecodeError::Kind::fileSystem,
-                                folder.isEmpty() ? folderError : QStringLiteral("Couldn't create the folder “%1”.").arg(folder)});
-            return;
-        }
-        const QString finalPath = folder + QLatin1Char('/') + cachedName(trackPath);
-        QString partError;
-        const auto part = PartFiles::place(trackPath, finalPath, QFileInfo(finalPath).fileName() + QStringLiteral(".part"),
-                                           &partError);
-        if (!part || !PartFiles::create(*part, &partError)) {
-            deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, partError});
-            return;
-        }
-        MediaInputGuard::run(*ffmpeg, decodeArguments(trackPath, part->path), {ToolJobBounds::kWholeFileTimeLimit, {}})
-            .then(&ToolProcess::pool(ToolPriority::userInitiated), [trackPath, partPath = part->path](ToolProcess::RunResult result) {
-                // On the worker: the decode enters the cache only when it is whole.
-                if (result.succeeded) {
-                    if (const auto problem = checkDecoded(trackPath, partPath))
-                        result = {false, *problem};
-                } else if (result.stopped == ToolProcess::Stop::none) {
-                    result.failureText = OutputCheck::runFailureText(partPath, result.failureText);
-                }
-                return result;
-            })
-            .then(app, [trackPath, folder, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
-                if (!result.succeeded) {
-                    PartFiles::discard(part);
-                    deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, result.failureText});
-                    return;
-                }
-                QString moveError;
-                if (!PartFiles::moveIntoPlace(part, finalPath, &moveError)) {
-                    deliver(trackPath, std::nullopt,
-                            DecodeError{DecodeError::Kind::fileSystem,
-                                        QStringLiteral("Couldn't move the decoded file into place: %1").arg(moveError)});
-                    return;
-                }
-                trimCache(folder);
-                if (forSecureMode) {
-                    if (!SecureModeState::shared().isActive()) {
-                        QFile::remove(finalPath);
-                        deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::secureModeClosed, {}});
-                        return;
-                    }
-                    SecureModeState::shared().insertSessionArtifact(finalPath);
-                }
-                deliver(trackPath, finalPath, std::nullopt);
-            });
-    });
+    const QString secureFolder = !forSecureMode ? QString()
+        : vault ? VaultWorkFolder::pathIn(*vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName)
+                : privateCacheDirectory(nullptr);
+    // The cached name reads the source's modification time, so it is made, and the copies
+    // looked for, off the main thread: the source's disk may not answer. On a worker nobody
+    // waits for at quit.
+    struct Lookup {
+        QString name;
+        std::optional<QString> cached;
+    };
+    static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("decode-cache-lookup"), 2);
+    QtConcurrent::run(lookups,
+                      [trackPath, secureFolder] {
+                          Lookup lookup{cachedName(trackPath), std::nullopt};
+                          if (!secureFolder.isEmpty())
+                              lookup.cached = wholeCachedFile(secureFolder + QLatin1Char('/') + lookup.name);
+                          if (!lookup.cached)
+                              lookup.cached = wholeCachedFile(cacheURLNamed(lookup.name));
+                          return lookup;
+                      })
+        .then(QCoreApplication::instance(), [trackPath, environment, forSecureMode, vault](const Lookup& lookup) {
+            if (lookup.cached)
+                deliver(trackPath, lookup.cached, std::nullopt);
+            else
+                startDecode(trackPath, lookup.name, environment, forSecureMode, vault);
+        });
 }
 
 void FFmpegDecoder::trimCache()

@@ -23,8 +23,10 @@ namespace varnel {
 // when it closes, and a start after a crash (or the next unlock, for the vault's) deletes
 // them, whether or not the session's list of files could be sealed.
 //
-// Threads: main thread (the name helpers and trimCache() are safe anywhere). ffmpeg runs on a
-// worker; results come back on the main thread.
+// Threads: main thread (the name helpers and trimCache() are safe anywhere). decode() reads
+// nothing of the source on the calling thread: the cached name (the source's modification
+// time), the lookup and ffmpeg run on workers nobody waits for at quit; results come back on
+// the main thread. cachedCopy() reads the source's modification time where it is called.
 class FFmpegDecoder {
 public:
     static constexpr int kCacheLimit = 40;

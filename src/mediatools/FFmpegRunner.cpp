@@ -3,6 +3,7 @@
 #include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/StallLimit.h"
 #include "mediatools/ToolChildren.h"
+#include "platform/ReleasableProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,33 +47,36 @@ public:
 
     ~RunState() override
     {
-        // The context went away (or the application is being torn down): the child goes too.
+        // The context went away (or the application is being torn down): the child goes too,
+        // and is not waited for (ReleasableProcess), nor are the inputs closed here.
         if (m_process && m_process->state() != QProcess::NotRunning)
             tool_children::signalGroup(m_process->processId(), SIGKILL);
         if (m_listedPid)
             tool_children::remove(m_listedPid);
+        letGoOff(std::move(m_inputs));
     }
 
-    void start(const QString& tool, const QStringList& arguments, const OpenedFiles& inputs)
+    void start(const QString& tool, const QStringList& arguments, OpenedFiles inputs)
     {
-        m_inputs = inputs;
+        m_inputs = std::move(inputs);
+        m_tool = tool;
         if (m_cancellation && m_cancellation->isCancelled()) {
             finish({FFmpegRunner::Outcome::Status::Cancelled, FFmpegRunner::cancelledText()});
             return;
         }
-        m_process = new QProcess(this);
+        m_process = new ReleasableProcess(this);
         m_process->setProgram(tool);
         m_process->setArguments(arguments);
         // Every caller's list carries "-nostdin"; the null device makes sure anyway.
         m_process->setStandardInputFile(QProcess::nullDevice());
         tool_children::prepare(*m_process, m_inputs);
-        connect(m_process, &QProcess::started, this, [this, tool, output = arguments.value(arguments.size() - 1)] {
+        connect(m_process, &QProcess::started, this, [this] {
             m_listedPid = m_process->processId();
             tool_children::add(m_listedPid);
+            // The child holds its own copies now; this program's go, off this thread.
+            letGoOff(std::move(m_inputs));
             if (m_cancelRequested)
                 terminate();
-            else
-                watchForStall(tool, output);
         });
         connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { readProgress(); });
         connect(m_process, &QProcess::readyReadStandardError, this, [this] { appendError(m_process->readAllStandardError()); });
@@ -84,44 +88,69 @@ public:
         if (m_cancellation) {
             connect(m_cancellation.get(), &Cancellation::cancelled, this, [this] {
                 m_cancelRequested = true;
-                // Still starting: the group doesn't exist yet; `started` sends the request.
-                if (m_process->state() == QProcess::Running)
+                // A child still starting has its group already (start() returns after the
+                // child's set-up); `started` sends the request again.
+                if (m_process->state() != QProcess::NotRunning)
                     terminate();
             });
         }
+        // start() returns once the child has left this program's memory (Qt 6.4 starts it with
+        // vfork), before exec has closed the descriptors the child doesn't inherit; `started`
+        // comes after those closes, and never while one on a stopped disk waits: the stall
+        // watch runs from here on.
         m_process->start();
+        if (m_process->state() != QProcess::NotRunning)
+            watchForStall();
     }
 
 private:
-    // A run that neither reports progress nor changes its output file for the stall limit is
-    // killed and fails with a plain reason.
-    void watchForStall(const QString& tool, const QString& output)
+    // A run that neither reports progress nor reads or writes a byte for the stall limit
+    // (stall_limit: the child's I/O counts, read from /proc, never from its files) is killed
+    // and fails with a plain reason. Watched from the fork on, so a child that never reaches
+    // exec is stopped as well.
+    void watchForStall()
     {
         const std::chrono::milliseconds limit = stall_limit::current();
-        m_output.emplace(output);
+        m_activity.emplace(m_process->processId());
         m_lastProgress.start();
         auto* look = new QTimer(m_process);
         look->setInterval(std::max(std::chrono::milliseconds(10), limit / 4));
-        connect(look, &QTimer::timeout, this, [this, look, tool, limit] {
-            if (m_output->changed())
+        connect(look, &QTimer::timeout, this, [this, look, limit] {
+            if (m_activity->changed())
                 m_lastProgress.start();
             if (m_lastProgress.elapsed() < limit.count() || m_cancelRequested || m_stalledText)
                 return;
             look->stop();
-            m_stalledText = stall_limit::stoppedText(tool);
-            tool_children::signalGroup(m_process->processId(), SIGKILL);
+            m_stalledText = stall_limit::stoppedText(m_tool);
+            kill();
         });
         look->start();
+    }
+
+    // SIGKILL to the child's group. A child held in a call on a disk that stopped answering
+    // can't die until the disk answers: once it has had kReleaseDelay to go, it is left behind
+    // (released, never waited for) and the run ends as if it had exited.
+    void kill()
+    {
+        tool_children::signalGroup(m_process->processId(), SIGKILL);
+        if (m_releaseArmed)
+            return;
+        m_releaseArmed = true;
+        QTimer::singleShot(FFmpegRunner::kReleaseDelay, Qt::PreciseTimer, this, [this] {
+            if (m_process->state() == QProcess::NotRunning)
+                return;
+            m_process->release();
+            exited(-1);
+        });
     }
 
     // SIGTERM to the child's group; SIGKILL when the child is still there kKillDelay later.
     void terminate()
     {
-        const qint64 pid = m_process->processId();
-        tool_children::signalGroup(pid, SIGTERM);
-        QTimer::singleShot(FFmpegRunner::kKillDelay, Qt::PreciseTimer, m_process, [process = m_process, pid] {
-            if (process->state() == QProcess::Running)
-                tool_children::signalGroup(pid, SIGKILL);
+        tool_children::signalGroup(m_process->processId(), SIGTERM);
+        QTimer::singleShot(FFmpegRunner::kKillDelay, Qt::PreciseTimer, this, [this] {
+            if (m_process->state() != QProcess::NotRunning)
+                kill();
         });
     }
 
@@ -168,7 +197,7 @@ private:
         if (m_cancelRequested) {
             finish({FFmpegRunner::Outcome::Status::Cancelled, FFmpegRunner::cancelledText()});
         } else if (m_stalledText) {
-            finish({FFmpegRunner::Outcome::Status::Failed, *m_stalledText});
+            finish({FFmpegRunner::Outcome::Status::Failed, *m_stalledText, true});
         } else if (m_process->exitStatus() != QProcess::NormalExit || exitCode != 0 || reportsWriteError(m_errorTail)) {
             // ffmpeg may say its output couldn't be written and still exit with status 0.
             const QString fallback = QStringLiteral("exit ") + QString::number(exitCode);
@@ -184,7 +213,7 @@ private:
             return;
         m_finished = true;
         // Deliver from the event loop, never from inside start(), so callers see one order.
-        m_inputs.clear();
+        letGoOff(std::move(m_inputs));
         QTimer::singleShot(0, this, [this, outcome] {
             auto done = std::move(m_done);
             deleteLater();
@@ -197,10 +226,12 @@ private:
     FFmpegRunner::Progress m_progress;
     FFmpegRunner::Completion m_done;
     CancellationPtr m_cancellation;
-    QProcess* m_process = nullptr;
-    OpenedFiles m_inputs; // what the child reads, open until it has ended
-    std::optional<stall_limit::WrittenFile> m_output;
-    QElapsedTimer m_lastProgress; // since the last progress line or change to the output
+    ReleasableProcess* m_process = nullptr;
+    QString m_tool;
+    OpenedFiles m_inputs; // what the child reads, held until it has started
+    std::optional<stall_limit::ChildActivity> m_activity;
+    QElapsedTimer m_lastProgress; // since the last progress line or byte read or written
+    bool m_releaseArmed = false; // a SIGKILL was sent; the child is let go if it doesn't end
     std::optional<QString> m_stalledText; // set when the run was stopped for making no progress
     qint64 m_listedPid = 0; // listed for the kill at quit while the child runs
     QByteArray m_progressLine;
@@ -256,11 +287,11 @@ QString FFmpegRunner::failureText(const QByteArray& errorTail, const QString& fa
 
 void FFmpegRunner::run(const QString& tool, const QStringList& arguments, double sourceDurationSeconds,
                        Progress progress, Completion done, const CancellationPtr& cancellation, QObject* context,
-                       const OpenedFiles& inputs)
+                       OpenedFiles inputs)
 {
     QObject* parent = context ? context : QCoreApplication::instance();
     auto* state = new RunState(sourceDurationSeconds, std::move(progress), std::move(done), cancellation, parent);
-    state->start(tool, finalArguments(arguments), inputs);
+    state->start(tool, finalArguments(arguments), std::move(inputs));
 }
 
 } // namespace varnel

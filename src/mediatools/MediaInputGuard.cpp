@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -322,29 +324,34 @@ void MediaInputGuard::runFFmpeg(const QString& ffmpeg, const QStringList& argume
                                 const std::optional<QString>& ffprobe)
 {
     QObject* receiver = context ? context : QCoreApplication::instance();
+    // Handed over in a box the answer empties: the run then holds the only references to the
+    // checked files, and lets go of them as soon as ffmpeg has its own.
     QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated),
-                      [arguments, ffprobe] { return guard(ffprobe ? ffprobe : locateFfprobe(), arguments); })
-        .then(receiver, [=, progress = std::move(progress), done = std::move(done)](const Guarded& guarded) {
-            if (!guarded.checked) {
+                      [arguments, ffprobe] {
+                          return std::make_shared<Guarded>(guard(ffprobe ? ffprobe : locateFfprobe(), arguments));
+                      })
+        .then(receiver, [=, progress = std::move(progress), done = std::move(done)](const std::shared_ptr<Guarded>& guarded) {
+            if (!guarded->checked) {
                 // As FFmpegRunner delivers a run's outcome: a cancel wins.
                 const bool cancelled = cancellation && cancellation->isCancelled();
                 if (done)
                     done({cancelled ? FFmpegRunner::Outcome::Status::Cancelled : FFmpegRunner::Outcome::Status::Failed,
-                          cancelled ? FFmpegRunner::cancelledText() : guarded.failureText});
+                          cancelled ? FFmpegRunner::cancelledText() : guarded->failureText});
                 return;
             }
-            FFmpegRunner::run(ffmpeg, guarded.checked->arguments, sourceDurationSeconds, progress, done, cancellation,
-                              context, guarded.checked->inputs);
+            FFmpegRunner::run(ffmpeg, guarded->checked->arguments, sourceDurationSeconds, progress, done, cancellation,
+                              context, std::exchange(guarded->checked->inputs, {}));
         });
 }
 
 ToolProcess::RunResult MediaInputGuard::runBlocking(const QString& ffmpeg, const QStringList& arguments,
                                                     const ToolJobBounds& bounds)
 {
-    const Guarded guarded = guard(locateFfprobe(), arguments);
+    Guarded guarded = guard(locateFfprobe(), arguments);
     if (!guarded.checked)
         return ToolProcess::RunResult{false, guarded.failureText};
-    return ToolProcess::runBlocking(ffmpeg, guarded.checked->arguments, bounds, guarded.checked->inputs);
+    // The run holds the only references, and lets go of them once ffmpeg has its own.
+    return ToolProcess::runBlocking(ffmpeg, guarded.checked->arguments, bounds, std::move(guarded.checked->inputs));
 }
 
 QFuture<ToolProcess::RunResult> MediaInputGuard::run(const QString& ffmpeg, const QStringList& arguments,
@@ -357,10 +364,10 @@ QFuture<ToolProcess::RunResult> MediaInputGuard::run(const QString& ffmpeg, cons
 std::optional<QByteArray> MediaInputGuard::captureBlocking(const QString& ffprobe, const QStringList& arguments,
                                                            ToolProcess::ExitRule rule, const ToolJobBounds& bounds)
 {
-    const std::optional<Checked> checked = localProbe(arguments);
+    std::optional<Checked> checked = localProbe(arguments);
     if (!checked)
         return std::nullopt;
-    return ToolProcess::captureBlocking(ffprobe, checked->arguments, rule, bounds, checked->inputs);
+    return ToolProcess::captureBlocking(ffprobe, checked->arguments, rule, bounds, std::move(checked->inputs));
 }
 
 QFuture<std::optional<QByteArray>> MediaInputGuard::capture(const QString& ffprobe, const QStringList& arguments,

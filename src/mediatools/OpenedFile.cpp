@@ -1,6 +1,9 @@
 #include "mediatools/OpenedFile.h"
 
 #include "platform/RegularFile.h"
+#include "platform/UnjoinedPool.h"
+
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -57,6 +60,15 @@ std::shared_ptr<const OpenedFile> OpenedFile::inMemory(const QByteArray& bytes)
         written += more;
     }
     return file;
+}
+
+void letGoOff(OpenedFiles files)
+{
+    if (files.isEmpty())
+        return;
+    // A few threads: each close that waits on a stopped disk holds one until it answers.
+    static QThreadPool* const closers = unjoined_pool::make(QStringLiteral("opened-file-close"), 4);
+    closers->start([files = std::move(files)]() mutable { files.clear(); });
 }
 
 QString OpenedFile::path() const

@@ -34,7 +34,15 @@ private:
 };
 
 using OpenedFilePtr = std::shared_ptr<const OpenedFile>;
-// The files one run reads: each stays open until the run has ended.
+// The files one run reads. A runner holds them until its child has started (the child then
+// has its own copies) and lets go of them with `letGoOff`.
 using OpenedFiles = QList<OpenedFilePtr>;
+
+// Drops the caller's references to `files` on a worker nobody waits for (unjoined_pool), so a
+// descriptor whose last holder this was is closed there. Closing a file on a disk that stopped
+// answering waits until it answers (a FUSE or network file system flushes at every close), and
+// so would the program's own exit if the descriptor were still open: a runner lets go of its
+// inputs this way as soon as the child holds its own copies. Any thread; never blocks.
+void letGoOff(OpenedFiles files);
 
 } // namespace varnel

@@ -3,6 +3,7 @@
 #include "library/SecureModeState.h"
 #include "library/VaultWorkFolder.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,26 +11,71 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
+#include <QHash>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace varnel {
 namespace {
 
+// A live part file: the file `create` made (device and inode, to tell it from a newer part
+// file of the same name), and whether it is listed in the journal.
+struct Live {
+    qint64 device = -1;
+    qint64 inode = -1;
+    bool journaled = false;
+};
+
 // Part files of this process's work in progress. Main thread only.
-QSet<QString>& livePaths()
+QHash<QString, Live>& livePaths()
 {
-    static QSet<QString> paths;
+    static QHash<QString, Live> paths;
     return paths;
 }
 
-// What the application's quit stops (ffmpeg is killed then) leaves no part file behind.
+// Set once by the application before any part file is made; read on workers too.
+PartFiles::Journal& journal()
+{
+    static PartFiles::Journal* held = new PartFiles::Journal();
+    return *held;
+}
+
+// Deletes `path` when it is still the file `live` names (any file there when that is unknown)
+// and unlists it. Worker threads: the file may lie on a disk that stopped answering.
+void removeFile(const QString& path, const Live& live)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    const bool there = ::lstat(native.constData(), &status) == 0;
+    // A newer part file of the same name is another run's: its entry and file stay.
+    if (there && live.inode >= 0 && (qint64(status.st_dev) != live.device || qint64(status.st_ino) != live.inode))
+        return;
+    if (there)
+        ::unlink(native.constData());
+    if (live.journaled && journal().forget)
+        journal().forget(path);
+}
+
+QThreadPool* removers()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("part-file-removal"), 2);
+    return pool;
+}
+
+// What the application's quit stops (ffmpeg is killed then) leaves no part file behind: each
+// is deleted on a worker, waited for kQuitWait at most; one on a disk that doesn't answer stays
+// listed in the journal for the next start.
 void deleteLiveAtQuit()
 {
     static bool hooked = false;
@@ -38,9 +84,14 @@ void deleteLiveAtQuit()
         return;
     hooked = true;
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-        for (const QString& path : std::as_const(livePaths()))
-            QFile::remove(path);
+        if (livePaths().isEmpty())
+            return;
+        QThreadPool* pool = unjoined_pool::make(QStringLiteral("part-file-quit"), 4);
+        for (auto it = livePaths().cbegin(); it != livePaths().cend(); ++it)
+            pool->start([path = it.key(), live = it.value()] { removeFile(path, live); });
         livePaths().clear();
+        pool->waitForDone(int(PartFiles::kQuitWait.count()));
+        unjoined_pool::abandon(pool);
     }, Qt::DirectConnection);
 }
 
@@ -62,8 +113,9 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Creates `path` anew, empty and the user's alone; a file at its name is replaced.
-bool createPrivateFile(const QString& path, QString* error)
+// Creates `path` anew, empty and the user's alone; a file at its name is replaced. `made`,
+// when given, gets the new file's device and inode.
+bool createPrivateFile(const QString& path, QString* error, Live* made = nullptr)
 {
     const QByteArray native = QFile::encodeName(path);
     ::unlink(native.constData());
@@ -71,6 +123,11 @@ bool createPrivateFile(const QString& path, QString* error)
     if (fd < 0) {
         *error = QStringLiteral("Couldn't create “%1”: %2").arg(path, systemError());
         return false;
+    }
+    struct stat status {};
+    if (made && ::fstat(fd, &status) == 0) {
+        made->device = qint64(status.st_dev);
+        made->inode = qint64(status.st_ino);
     }
     ::close(fd);
     return true;
@@ -126,15 +183,37 @@ std::optional<PartFile> place(const QString& source, const QString& finalPath, c
     return PartFile{folder + QLatin1Char('/') + partName, beside};
 }
 
+void setJournal(Journal kept)
+{
+    journal() = std::move(kept);
+}
+
+bool hasPartName(const QString& fileName)
+{
+    static const QRegularExpression kPartName(QStringLiteral("^[0-9a-f]{24}\\.(caf\\.part|mp4\\.part\\.mp4|part\\.srt)$"));
+    return kPartName.match(fileName).hasMatch();
+}
+
 bool create(const PartFile& part, QString* error)
 {
     // Recorded before it exists, so a crash in between still leaves it on the list.
-    if (part.path != part.besideFinal)
+    const bool besideFinal = part.path == part.besideFinal;
+    if (!besideFinal)
         SecureModeState::shared().insertSessionArtifact(part.path);
-    if (!createPrivateFile(part.path, error))
+    const bool noted = livePaths().value(part.path).journaled;
+    const bool journaled = besideFinal && journal().note;
+    if (journaled && !noted)
+        journal().note(part.path);
+    Live made;
+    if (!createPrivateFile(part.path, error, &made)) {
+        if (journaled)
+            journal().forget(part.path);
+        livePaths().remove(part.path);
         return false;
+    }
+    made.journaled = journaled;
     deleteLiveAtQuit();
-    livePaths().insert(part.path);
+    livePaths().insert(part.path, made);
     return true;
 }
 
@@ -148,7 +227,7 @@ bool moveIntoPlace(const PartFile& part, const QString& finalPath, QString* erro
         // replace it in one step.
         SecureModeState::shared().insertSessionArtifact(part.besideFinal);
         if (createPrivateFile(part.besideFinal, &reason)) {
-            livePaths().insert(part.besideFinal);
+            livePaths().insert(part.besideFinal, Live{});
             moved = copyInto(part.path, part.besideFinal, &reason) && renameOver(part.besideFinal, finalPath, &reason) == 0;
             if (!moved)
                 QFile::remove(part.besideFinal);
@@ -160,15 +239,38 @@ bool moveIntoPlace(const PartFile& part, const QString& finalPath, QString* erro
         discard(part);
         return false;
     }
-    QFile::remove(part.path); // left only by the copy across file systems
-    livePaths().remove(part.path);
+    if (part.besideFinal != part.path)
+        QFile::remove(part.path); // left only by the copy across file systems
+    const Live live = livePaths().take(part.path);
+    if (live.journaled && journal().forget)
+        journal().forget(part.path);
     return true;
 }
 
-void discard(const PartFile& part)
+void discard(const PartFile& part, std::function<void()> then)
 {
-    QFile::remove(part.path);
-    livePaths().remove(part.path);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (part.path.isEmpty()) {
+        if (then)
+            QMetaObject::invokeMethod(app, std::move(then), Qt::QueuedConnection);
+        return;
+    }
+    const Live live = livePaths().take(part.path);
+    if (!then) {
+        removers()->start([path = part.path, live] { removeFile(path, live); });
+        return;
+    }
+    // `then` runs once: when the file is gone, or when the wait for it is over.
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto runOnce = [pending] {
+        if (auto call = std::exchange(*pending, {}))
+            call();
+    };
+    removers()->start([path = part.path, live, app, runOnce] {
+        removeFile(path, live);
+        QMetaObject::invokeMethod(app, runOnce, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(kQuitWait, app, runOnce);
 }
 
 bool isLive(const QString& path)
@@ -178,12 +280,11 @@ bool isLive(const QString& path)
 
 void sweepStale(const QStringList& folders)
 {
-    static const QRegularExpression kPartName(QStringLiteral("^[0-9a-f]{24}\\.(caf\\.part|mp4\\.part\\.mp4|part\\.srt)$"));
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(kStaleAge).count());
     for (const QString& folder : folders) {
         const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QFileInfo& entry : entries) {
-            if (!kPartName.match(entry.fileName()).hasMatch() || isLive(entry.filePath()))
+            if (!hasPartName(entry.fileName()) || isLive(entry.filePath()))
                 continue;
             if (entry.lastModified().toUTC() <= staleBefore)
                 QFile::remove(entry.filePath());

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace varnel {
@@ -21,8 +22,13 @@ struct PartFile {
 };
 
 // Every part file is created 0600 and belongs to this process's live work from `create` until
-// it is moved into place or discarded; whatever is still live when the application is about to
-// quit is deleted then. Part files left by a crash are swept at the next start.
+// it is moved into place or discarded. A part file beside its finished file is also listed in
+// the journal (`setJournal`) with this process while it is live, so that a start after this
+// process ended deletes it whatever its age: one left by a kill, or one a disk that stopped
+// answering kept from being deleted at quit. Deleting (a discard, the quit) never runs on the
+// main thread: it runs on a worker nobody waits for, since the part file may lie on the user's
+// disk; whatever is still live when the application is about to quit is deleted then, waited
+// for kQuitWait at most. Part files left by a crash are also swept once stale.
 //
 // Main thread only: the list of live part files is not locked.
 namespace PartFiles {
@@ -32,6 +38,23 @@ namespace PartFiles {
 // another process of this user (a "-prepare" beside the window).
 inline constexpr std::chrono::minutes kStaleAge{10};
 
+// How long the quit waits for the live part files to be deleted, and a discard's `then` for
+// its file, before going on without: a file not deleted by then stays listed in the journal.
+inline constexpr std::chrono::milliseconds kQuitWait{std::chrono::seconds(2)};
+
+// The journal of part files being written (the conversions' one, PartialOutputs, handed in by
+// the application): `note` lists a path for this process before ffmpeg writes it, `forget`
+// unlists it once it was moved into place or deleted. Called on the main thread and on
+// workers. Unset, nothing is listed.
+struct Journal {
+    std::function<void(const QString& path)> note;
+    std::function<void(const QString& path)> forget;
+};
+void setJournal(Journal journal);
+
+// Whether a file name has one of the part file forms above (the hidden name of a decode, a
+// copy or its subtitles: 24 hex digits and the part suffix).
+bool hasPartName(const QString& fileName);
 // The part file named `partName` for `finalPath`, made from `source`: beside the finished file,
 // or, when Secure Mode is on and `source` lies in one of its private folders or in the vault,
 // in the vault's work folder (a vault file) or the private work folder. None, with *error,
@@ -49,8 +72,10 @@ bool create(const PartFile& part, QString* error);
 // stays as it was.
 bool moveIntoPlace(const PartFile& part, const QString& finalPath, QString* error);
 
-// Deletes the part file (a missing one is fine) and forgets it.
-void discard(const PartFile& part);
+// Forgets the part file and deletes it off the main thread (a missing one is fine; one that was
+// replaced by a newer part file of the same name since it was created is left alone). `then`,
+// when given, runs on the main thread once it is deleted, or after kQuitWait at most.
+void discard(const PartFile& part, std::function<void()> then = {});
 
 // Whether the file is a part file of this process's live work.
 bool isLive(const QString& path);

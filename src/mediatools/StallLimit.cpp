@@ -1,16 +1,67 @@
 #include "mediatools/StallLimit.h"
 
-#include <QFile>
+#include "platform/UnjoinedPool.h"
+
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtGlobal>
 
 #include <atomic>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnel::stall_limit {
 namespace {
 
-std::atomic<std::chrono::milliseconds::rep> g_limitMs{kDefault.count()};
+// Tests of the whole program shorten the limit through the environment.
+std::chrono::milliseconds::rep initialLimit()
+{
+    bool ok = false;
+    const int given = qEnvironmentVariableIntValue(kTestLimitVariable, &ok);
+    return ok && given > 0 ? given : kDefault.count();
+}
+
+std::atomic<std::chrono::milliseconds::rep> g_limitMs{initialLimit()};
+
+// The value of `key` ("rchar: ") in the text of /proc/<pid>/io, or -1.
+qint64 field(const char* text, const char* key)
+{
+    const char* found = std::strstr(text, key);
+    if (!found)
+        return -1;
+    char* end = nullptr;
+    const long long value = std::strtoll(found + std::strlen(key), &end, 10);
+    return end == found + std::strlen(key) ? -1 : qint64(value);
+}
+
+qint64 transferredAt(const char* path)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    char text[512];
+    ssize_t size;
+    do
+        size = ::read(descriptor, text, sizeof text - 1);
+    while (size < 0 && errno == EINTR);
+    ::close(descriptor);
+    if (size <= 0)
+        return -1;
+    text[size] = '\0';
+    const qint64 read = field(text, "rchar: ");
+    const qint64 written = field(text, "wchar: ");
+    return read < 0 || written < 0 ? -1 : read + written;
+}
+
+QByteArray ioPath(qint64 pid)
+{
+    return pid > 0 ? "/proc/" + QByteArray::number(pid) + "/io" : QByteArray();
+}
 
 } // namespace
 
@@ -29,22 +80,45 @@ QString stoppedText(const QString& tool)
     return QStringLiteral("%1 stopped making progress and was stopped.").arg(QFileInfo(tool).fileName());
 }
 
-WrittenFile::WrittenFile(QString path)
-    : m_path(std::move(path))
+qint64 transferredBytes(qint64 pid)
 {
+    const QByteArray path = ioPath(pid);
+    return path.isEmpty() ? -1 : transferredAt(path.constData());
 }
 
-bool WrittenFile::changed()
+// The last counts a read found, and whether a read is under way; shared with the worker.
+struct ChildActivity::Counts {
+    QByteArray path;
+    std::atomic<qint64> bytes{-1};
+    std::atomic_bool reading{false};
+};
+
+ChildActivity::ChildActivity(qint64 pid)
 {
-    struct stat status {};
-    if (m_path.isEmpty() || ::stat(QFile::encodeName(m_path).constData(), &status) != 0)
+    if (pid > 0) {
+        m_counts = std::make_shared<Counts>();
+        m_counts->path = ioPath(pid);
+    }
+}
+
+bool ChildActivity::changed()
+{
+    if (!m_counts)
         return false;
-    const qint64 size = status.st_size;
-    const qint64 modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    if (size == m_size && modifiedNs == m_modifiedNs)
+    // Several threads: a read that waits for a child stuck in exec holds one.
+    static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("child-io-counts"), 8);
+    if (!m_counts->reading.exchange(true)) {
+        readers->start([counts = m_counts] {
+            const qint64 bytes = transferredAt(counts->path.constData());
+            if (bytes >= 0)
+                counts->bytes.store(bytes);
+            counts->reading.store(false);
+        });
+    }
+    const qint64 bytes = m_counts->bytes.load();
+    if (bytes < 0 || bytes == m_seen)
         return false;
-    m_size = size;
-    m_modifiedNs = modifiedNs;
+    m_seen = bytes;
     return true;
 }
 

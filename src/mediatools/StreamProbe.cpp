@@ -3,11 +3,13 @@
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
+#include "platform/UnjoinedPool.h"
 #include "platform/media/FrameGrabber.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace varnel {
@@ -29,8 +31,10 @@ void StreamProbe::streams(const QString& path, StreamsCompletion done, QObject* 
 void StreamProbe::videoTrackDecodes(const QString& path, DecodeCompletion done, QObject* context)
 {
     QObject* receiver = context ? context : QCoreApplication::instance();
-    // GStreamer blocks while it decodes the first frame (up to 5 s): a worker waits for it.
-    QtConcurrent::run([path]() -> std::optional<bool> {
+    // GStreamer blocks while it decodes the first frame (up to 5 s): a worker waits for it, one
+    // nobody waits for at quit (the file may lie on a disk that stopped answering).
+    static QThreadPool* const decoders = unjoined_pool::make(QStringLiteral("video-decode-check"), 2);
+    QtConcurrent::run(decoders, [path]() -> std::optional<bool> {
         if (!QFileInfo(path).isReadable())
             return std::nullopt;
         return media::videoDecodes(path);

@@ -4,6 +4,7 @@
 #include "mediatools/FFmpegErrorOutput.h"
 #include "mediatools/StallLimit.h"
 #include "mediatools/ToolChildren.h"
+#include "platform/ReleasableProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -77,20 +78,33 @@ private:
     bool m_attached = false;
 };
 
+// SIGKILL to a child's group, then a wait of kReleaseDelay at most: a child held in the kernel
+// by a disk that stopped answering can't end until the disk answers, so it is then left behind
+// (released, never waited for) and the call ends all the same.
+void killAndLetGo(ReleasableProcess& process, qint64 pid)
+{
+    tool_children::signalGroup(pid, SIGKILL);
+    if (!process.waitForFinished(int(ToolProcess::kReleaseDelay.count())))
+        process.release();
+}
+
 // Runs `tool` to its end, handing everything it writes on `channel` to `sink` as it comes,
 // so a long output never fills the pipe. The other output goes to the null device. The child
-// makes progress while it writes on `channel` (a capture) or changes `written` (a run's
-// output file); one that makes none for the stall limit is killed.
+// makes progress while it writes on `channel` or reads or writes any byte (its I/O counts,
+// stall_limit: a probe that prints only at its end still reads its file); one that makes none
+// for the stall limit, or that doesn't reach exec within it, is killed. `inputs` are let go
+// of (off this thread) once the child holds its own copies.
 Ended runChild(const QString& tool, const QStringList& arguments, QProcess::ProcessChannel channel,
                const std::function<void(const QByteArray&)>& sink, const ToolProcess::Bounds& bounds,
-               const OpenedFiles& inputs, const QString& written = {})
+               OpenedFiles inputs)
 {
     Ended ended;
     if (bounds.cancel && bounds.cancel->isCancelled()) {
+        letGoOff(std::move(inputs));
         ended.stopped = ToolProcess::Stop::cancelled;
         return ended;
     }
-    QProcess process;
+    ReleasableProcess process;
     process.setProgram(tool);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -102,37 +116,53 @@ Ended runChild(const QString& tool, const QStringList& arguments, QProcess::Proc
     tool_children::prepare(process, inputs);
 
     const QDeadlineTimer deadline(bounds.timeLimit);
+    const std::chrono::milliseconds stallLimit = stall_limit::current();
     process.start();
-    if (!process.waitForStarted(-1)) {
-        ended.launchError = process.errorString();
+    // A child that can't reach exec (it closes the descriptors it doesn't inherit, and one on a
+    // disk that stopped answering waits for the disk) counts as stalled.
+    const bool started = process.waitForStarted(int(std::min<qint64>(stallLimit.count(), deadline.remainingTime())));
+    letGoOff(std::move(inputs));
+    if (!started) {
+        if (process.state() == QProcess::NotRunning) {
+            ended.launchError = process.errorString();
+            return ended;
+        }
+        ended.launched = true;
+        killAndLetGo(process, process.processId());
+        ended.stopped = bounds.cancel && bounds.cancel->isCancelled() ? ToolProcess::Stop::cancelled
+                      : deadline.hasExpired()                          ? ToolProcess::Stop::timeLimit
+                                                                       : ToolProcess::Stop::stalled;
         return ended;
     }
     ended.launched = true;
     const qint64 pid = process.processId();
     const ListedChild listed(pid, bounds.cancel);
 
-    const std::chrono::milliseconds stallLimit = stall_limit::current();
     // Looks for a stall a few times within the limit, so one is seen soon after it begins.
     const auto look = std::max(std::chrono::milliseconds(10), stallLimit / 4);
-    stall_limit::WrittenFile output(written);
+    stall_limit::ChildActivity activity(pid);
+    activity.changed();
     QDeadlineTimer stalled(stallLimit);
     // Only this thread reaps the child (inside the waits below), so while state() says
     // running the group can be signalled without hitting a reused pid.
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired() && !stalled.hasExpired()) {
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired() && !stalled.hasExpired()
+           && !(bounds.cancel && bounds.cancel->isCancelled())) {
         const int wait = int(std::min<qint64>(deadline.remainingTime(), look.count()));
         if (!process.waitForReadyRead(wait)) {
             // The channel closed, the child exited or the look is due.
             process.waitForFinished(wait);
         }
         const QByteArray more = process.readAll();
-        if (!more.isEmpty() || output.changed())
+        if (!more.isEmpty() || activity.changed())
             stalled.setRemainingTime(stallLimit);
         sink(more);
     }
     if (process.state() != QProcess::NotRunning) {
-        tool_children::signalGroup(pid, SIGKILL);
-        process.waitForFinished(-1);
-        ended.stopped = deadline.hasExpired() ? ToolProcess::Stop::timeLimit : ToolProcess::Stop::stalled;
+        const bool cancelled = bounds.cancel && bounds.cancel->isCancelled();
+        killAndLetGo(process, pid);
+        ended.stopped = cancelled                ? ToolProcess::Stop::cancelled
+                      : deadline.hasExpired()    ? ToolProcess::Stop::timeLimit
+                                                 : ToolProcess::Stop::stalled;
         return ended;
     }
     sink(process.readAll());
@@ -161,7 +191,7 @@ QString ToolProcess::stoppedText(const QString& tool, Stop stop, std::chrono::mi
 }
 
 ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds,
-                                                const OpenedFiles& inputs)
+                                                OpenedFiles inputs)
 {
     // Only the tail of the error output is kept, so a long log never fills the memory; enough
     // of it that ffmpeg's banner and statistics can be left out before the last bytes are
@@ -174,7 +204,7 @@ ToolProcess::RunResult ToolProcess::runBlocking(const QString& tool, const QStri
             if (tail.size() > kErrorTailLimitBytes)
                 tail = tail.right(kErrorTailKeepBytes);
         },
-        bounds, inputs, arguments.isEmpty() ? QString() : arguments.last());
+        bounds, std::move(inputs));
     if (ended.stopped != Stop::none)
         return {false, stoppedText(tool, ended.stopped, bounds.timeLimit), ended.stopped};
     if (!ended.launched)
@@ -196,12 +226,12 @@ QFuture<ToolProcess::RunResult> ToolProcess::run(const QString& tool, const QStr
 }
 
 std::optional<QByteArray> ToolProcess::captureBlocking(const QString& tool, const QStringList& arguments, ExitRule rule,
-                                                       const Bounds& bounds, const OpenedFiles& inputs)
+                                                       const Bounds& bounds, OpenedFiles inputs)
 {
     QByteArray output;
     const Ended ended = runChild(
         tool, arguments, QProcess::StandardOutput, [&output](const QByteArray& more) { output.append(more); }, bounds,
-        inputs);
+        std::move(inputs));
     if (!ended.launched || ended.stopped != Stop::none)
         return std::nullopt;
     if (rule == ExitRule::requireSuccess && !ended.exitedWithZero)

@@ -25,8 +25,11 @@ enum class ToolPriority {
 // The short-job runner: one ffmpeg or ffprobe child per call, started with an argument list
 // (never a shell) in its own process group, waited for on a background worker. A call ends
 // when the child exits, when its time limit passes, when it makes no progress for the stall
-// limit (stall_limit) or when it is cancelled; then the child's group is killed. Children still running when the application quits are killed
-// (tool_children). The caller finds the tool itself. Nothing outlives a call.
+// limit (stall_limit) or when it is cancelled; then the child's group is killed, and a child
+// that hasn't ended kReleaseDelay after that (held in the kernel by a disk that stopped
+// answering) is left behind, never waited for. Children still running when the application
+// quits are killed (tool_children). The caller finds the tool itself. The worker pools are
+// never waited for at quit.
 //
 // The asynchronous forms may be called from any thread and never block it; the future
 // finishes exactly once, on the worker. The blocking forms are for code that already runs on
@@ -70,12 +73,13 @@ public:
     // reported write error (reportsWriteError). Otherwise the failure text is the last 300 bytes
     // of the error output as UTF-8 (errorTextTail: untrimmed, possibly empty), or "exit
     // <status>" when those bytes are not valid UTF-8; a launch failure gives the system's
-    // description, a stop `stoppedText`. Runs at user-initiated priority. The output file (the
-    // last argument) changing is the run's progress. `inputs` are inherited by the child
-    // (tool_children::prepare) and held until it has exited.
+    // description, a stop `stoppedText`. Runs at user-initiated priority. Any byte the child
+    // reads or writes is the run's progress. `inputs` are inherited by the child
+    // (tool_children::prepare) and let go of (letGoOff) once it has started: pass the only
+    // references, so this program's descriptors close while the disk still answers.
     static QFuture<RunResult> run(const QString& tool, const QStringList& arguments, const Bounds& bounds = {});
     static RunResult runBlocking(const QString& tool, const QStringList& arguments, const Bounds& bounds = {},
-                                 const OpenedFiles& inputs = {});
+                                 OpenedFiles inputs = {});
 
     // For probes whose product is the standard output. Nothing on a launch failure, a stop, or
     // (with requireSuccess) a non-zero exit; an empty array when the tool printed nothing.
@@ -84,11 +88,11 @@ public:
                                                       ToolPriority priority,
                                                       ExitRule rule = ExitRule::requireSuccess,
                                                       const Bounds& bounds = {});
-    // New output is the probe's progress. `inputs` are inherited by the child
-    // (tool_children::prepare).
+    // New output, and any byte the probe reads (ffprobe counting packets prints only at its
+    // end), is its progress. `inputs` as for runBlocking.
     static std::optional<QByteArray> captureBlocking(const QString& tool, const QStringList& arguments,
                                                      ExitRule rule = ExitRule::requireSuccess,
-                                                     const Bounds& bounds = {}, const OpenedFiles& inputs = {});
+                                                     const Bounds& bounds = {}, OpenedFiles inputs = {});
 
     // The worker pool of a priority class, for jobs that wait for a tool themselves.
     static QThreadPool& pool(ToolPriority priority);
@@ -97,6 +101,9 @@ public:
     // didn't finish within <N> seconds and was stopped." (the limit in whole seconds, rounded
     // up; "1 second") or "<tool file name> stopped making progress and was stopped.".
     static QString stoppedText(const QString& tool, Stop stop, std::chrono::milliseconds timeLimit);
+
+    // How long a killed child may take to end before the call lets go of it.
+    static constexpr std::chrono::milliseconds kReleaseDelay{std::chrono::seconds(5)};
 
     // Bytes of error output a failed `run` reports.
     static constexpr qsizetype kFailureTailBytes = 300;

@@ -9,12 +9,15 @@
 #include "mediatools/StreamProbe.h"
 #include "platform/AppPaths.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -63,10 +66,12 @@ QHash<QString, Preparation*>& running()
 // cancelled) as soon as the step under way comes back.
 class Preparation : public QObject {
 public:
-    Preparation(VideoPreparer::Request request, ToolProvisioning::Environment environment)
+    Preparation(VideoPreparer::Request request, ToolProvisioning::Environment environment,
+                std::optional<QString> storeCopy)
         : QObject(QCoreApplication::instance())
         , m_request(std::move(request))
         , m_environment(std::move(environment))
+        , m_storeCopy(std::move(storeCopy))
         , m_forSecureMode(SecureModeState::shared().isActive())
         , m_vault(VaultWorkFolder::vaultHolding(m_request.trackPath))
     {
@@ -123,7 +128,7 @@ public:
                         return;
                     }
                 }
-                m_finalPath = copyURL(QStringLiteral("mp4"));
+                m_finalPath = m_copyFolder.isEmpty() && m_storeCopy ? *m_storeCopy : copyURL(QStringLiteral("mp4"));
                 const auto part = PartFiles::place(m_request.trackPath, m_finalPath,
                                                    QFileInfo(m_finalPath).fileName() + QStringLiteral(".part.mp4"), &partError);
                 if (!part) {
@@ -245,7 +250,13 @@ private:
             return;
         runFFmpeg(MediaStreams::remuxArguments(m_request.trackPath, video, audio, m_part.path),
                   [this](const FFmpegRunner::Outcome& outcome) {
-                      // Any failure of the planned run falls back to a full conversion.
+                      // A run stopped for making no progress ends the preparation: its disk
+                      // may have stopped answering, and the next run would stall the same way.
+                      if (outcome.stalled) {
+                          failCopy(outcome.failureText);
+                          return;
+                      }
+                      // Any other failure of the planned run falls back to a full conversion.
                       if (!outcome.succeeded()) {
                           stageRun(VideoPrepareStage::FullTranscode);
                           return;
@@ -279,8 +290,9 @@ private:
         runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_part.path),
                   [this, runStage](const FFmpegRunner::Outcome& outcome) {
                       if (!outcome.succeeded()) {
-                          failCopy(outcome.cancelled() ? outcome.failureText
-                                                       : OutputCheck::runFailureText(m_part.path, outcome.failureText));
+                          failCopy(outcome.cancelled() || outcome.stalled
+                                       ? outcome.failureText
+                                       : OutputCheck::runFailureText(m_part.path, outcome.failureText));
                           return;
                       }
                       const QString noPicture =
@@ -319,10 +331,14 @@ private:
         }, this);
     }
 
+    // The answer comes once the part file is gone (off this thread, waited for a bounded time).
     void failCopy(const QString& text)
     {
-        PartFiles::discard(m_part);
-        finish(std::nullopt, PrepareError{PrepareError::Kind::failed, text});
+        QPointer<Preparation> self(this);
+        PartFiles::discard(std::exchange(m_part, {}), [self, text] {
+            if (self)
+                self->finish(std::nullopt, PrepareError{PrepareError::Kind::failed, text});
+        });
     }
 
     void finishCopy()
@@ -404,6 +420,8 @@ private:
 
     const VideoPreparer::Request m_request;
     const ToolProvisioning::Environment m_environment;
+    // The copy's place in the store, found off the main thread (its folder made), if it was.
+    const std::optional<QString> m_storeCopy;
     const bool m_forSecureMode;
     // The mounted vault that holds the source, when it was asked for in Secure Mode.
     const std::optional<QString> m_vault;
@@ -471,12 +489,6 @@ void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Envi
         if (guard && done)
             done(prepared, error);
     };
-    if (!request.forcedStage) {
-        if (const auto cached = cachedPrepared(request.trackPath)) {
-            QMetaObject::invokeMethod(receiver, [waiter, cached] { waiter(cached, std::nullopt); }, Qt::QueuedConnection);
-            return;
-        }
-    }
     // Stages and progress reach the caller only while its context lives, like its answer.
     FFmpegRunner::Progress progress;
     if (request.progress)
@@ -490,20 +502,67 @@ void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Envi
             if (guard)
                 handler(stage);
         };
-    if (request.cancellation && request.cancellation->isCancelled()) {
+    const auto answerCancelled = [receiver, waiter] {
         QMetaObject::invokeMethod(
             receiver,
             [waiter] { waiter(std::nullopt, PrepareError{PrepareError::Kind::failed, FFmpegRunner::cancelledText()}); },
             Qt::QueuedConnection);
+    };
+    if (request.cancellation && request.cancellation->isCancelled()) {
+        answerCancelled();
         return;
     }
-    if (Preparation* preparation = running().value(request.trackPath)) {
+    // Joins the preparation of the source under way, or starts one. `storeCopy`: where the
+    // copy goes in the store, when it was found off the main thread.
+    auto joinOrStart = [request, environment, waiter, progress, onStage, answerCancelled](
+                           std::optional<QString> storeCopy) mutable {
+        if (request.cancellation && request.cancellation->isCancelled()) {
+            answerCancelled();
+            return;
+        }
+        if (Preparation* preparation = running().value(request.trackPath)) {
+            preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage), request.cancellation);
+            return;
+        }
+        auto* preparation = new Preparation(request, environment, std::move(storeCopy));
         preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage), request.cancellation);
+        preparation->start();
+    };
+    if (request.forcedStage) {
+        joinOrStart(std::nullopt);
         return;
     }
-    auto* preparation = new Preparation(request, environment);
-    preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage), request.cancellation);
-    preparation->start();
+    if (SecureModeState::shared().isActive()) {
+        // Secure Mode's copies lie in its own work folders.
+        if (const auto cached = cachedPrepared(request.trackPath)) {
+            QMetaObject::invokeMethod(receiver, [waiter, cached] { waiter(cached, std::nullopt); }, Qt::QueuedConnection);
+            return;
+        }
+        joinOrStart(std::nullopt);
+        return;
+    }
+    // The store beside the source is looked in (and its folder made) off the main thread, on a
+    // worker nobody waits for at quit: the source's disk may not answer.
+    struct Lookup {
+        std::optional<Prepared> cached;
+        QString storeCopy;
+    };
+    static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("prepared-copy-lookup"), 2);
+    QtConcurrent::run(lookups,
+                      [path = request.trackPath] {
+                          Lookup lookup;
+                          if (const auto media = ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4")))
+                              lookup.cached = Prepared{*media, ConvertedCopyStore::existingCopy(path, QStringLiteral("srt"))};
+                          else
+                              lookup.storeCopy = ConvertedCopyStore::outputURL(path, QStringLiteral("mp4"));
+                          return lookup;
+                      })
+        .then(receiver, [waiter, joinOrStart](const Lookup& lookup) mutable {
+            if (lookup.cached)
+                waiter(lookup.cached, std::nullopt);
+            else
+                joinOrStart(lookup.storeCopy);
+        });
 }
 
 } // namespace varnel

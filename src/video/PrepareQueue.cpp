@@ -3,6 +3,7 @@
 #include "library/AudioDecodeTier.h"
 #include "library/MediaFiles.h"
 #include "library/PathOrder.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -111,7 +113,10 @@ void PrepareQueue::enqueue(const QStringList& paths, bool replacesOriginal)
     // Each folder's files in Files order of their names, the folders in the order given.
     auto list = m_services.listFolders;
     QPointer<PrepareQueue> self(this);
-    QtConcurrent::run([list, folders] {
+    // On a worker nobody waits for at quit: a folder on a disk that stopped answering holds
+    // only that worker.
+    static QThreadPool* const listers = unjoined_pool::make(QStringLiteral("prepare-listing"), 2);
+    QtConcurrent::run(listers, [list, folders] {
         QHash<QString, QStringList> byFolder;
         ListingProblems problems;
         for (const QString& folder : folders) {

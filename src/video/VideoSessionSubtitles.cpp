@@ -3,12 +3,14 @@
 #include "video/VideoSession.h"
 
 #include "library/PathOrder.h"
+#include "platform/UnjoinedPool.h"
 #include "platform/UserDefaults.h"
 #include "video/SubtitleFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -87,8 +89,10 @@ void VideoSession::loadCues()
         m_currentCueText.reset();
         return;
     }
-    // Read and parsed off the main thread; the next tick shows the cue at its time.
-    QtConcurrent::run([path = *m_selectedSubtitle] { return subtitle_file::readCues(path); })
+    // Read and parsed off the main thread, on a worker nobody waits for at quit (the file may
+    // lie on a disk that stopped answering); the next tick shows the cue at its time.
+    static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("subtitle-read"), 2);
+    QtConcurrent::run(readers, [path = *m_selectedSubtitle] { return subtitle_file::readCues(path); })
         .then(this, [this, generation](const SubtitleCues& cues) {
             if (generation != m_cuesGeneration)
                 return;

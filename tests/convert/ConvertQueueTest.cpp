@@ -2,16 +2,25 @@
 
 #include "convert/PartialOutputs.h"
 
+#include "mediatools/StallLimit.h"
+#include "platform/UserDefaults.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace varnel;
 using Kind = ConvertJob::State::Kind;
@@ -40,6 +49,7 @@ case "$2" in
     silent) exit 3 ;;
     hang) printf partial > "$out"; exec sleep 60 ;;
     stubborn) printf partial > "$out"; trap '' TERM; sleep 60 ;;
+    writing) printf partial > "$out"; while :; do printf x >> "$out"; sleep 0.1; done ;;
     appear) printf 10 > "$out"
         final=$(basename "$out" | sed 's/^\.//; s/\.olvex-varnel-part\././')
         printf "someone else's" > "$folder/$final" ;;
@@ -583,4 +593,69 @@ TEST_F(ConvertQueueTest, APrivateTemporaryIsListedAsPrivate)
     ASSERT_TRUE(test::waitFor([&] { return settled(); }));
     EXPECT_EQ(noted, (QList<std::pair<QString, bool>>{{PartialOutputs::temporaryPath(privateFolder + "/clip.mp4"), true},
                                                       {PartialOutputs::temporaryPath(out("clip.mp4")), false}}));
+}
+
+// A conversion whose output lies on a disk that stops answering (a gocryptfs mount under
+// kill -STOP) while ffmpeg writes: the window's thread never waits on the disk, the run is
+// stopped for making no progress and fails without a fallback run, the quit returns at once,
+// and the temporary, still listed in the journal, is gone after the next start's sweep.
+TEST_F(ConvertQueueTest, AConversionOnADiskThatStopsAnsweringNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::GocryptfsMount mount(dir, dir.file("cipher"), dir.file("mnt"));
+    ASSERT_TRUE(mount.mounted());
+    stall_limit::set(std::chrono::milliseconds(1000));
+    const auto limitBack = qScopeGuard([] { stall_limit::set(stall_limit::kDefault); });
+    UserDefaults defaults(dir.file("defaults.json"));
+    PartialOutputs journal(defaults);
+    ConvertModel::Services journaled = services();
+    journaled.notePartial = [&journal](const QString& path, bool) { journal.note(path); };
+    journaled.forgetPartial = [&journal](const QString& path) { journal.forget(path); };
+    model = std::make_unique<ConvertModel>(journaled);
+
+    // Should the main thread wait on the disk anyway, the disk answers again after a while, so
+    // the test ends and the heartbeat shows the wait.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
+            mount.resume();
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        watchdog.join();
+        mount.resume();
+    });
+
+    const QString output = mount.point() + "/run.mp4";
+    const ConvertJob job = fakeJob("writing", output, 0, QStringLiteral("ok"));
+    model->appendJob(job);
+    model->startQueue();
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo(PartialOutputs::temporaryPath(output)).size() > 8; }));
+    ASSERT_TRUE(mount.stop());
+    test::MainThreadHeartbeat heartbeat;
+    ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+    EXPECT_EQ(stateOf(job.id), ConvertJob::State::failed("ffmpeg stopped making progress and was stopped."));
+    // A held main thread shows a gap of the watchdog's 40 s; a free one stays far below this.
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    QElapsedTimer quitting;
+    quitting.start();
+    model->stopForQuit();
+    EXPECT_LT(quitting.elapsed(), 10000);
+
+    // The next start, once the disk answers: nothing of the run is left, nor listed.
+    ASSERT_TRUE(mount.resume());
+    ASSERT_TRUE(test::waitFor([&] {
+        journal.sweep();
+        return !QFileInfo::exists(PartialOutputs::temporaryPath(output));
+    }));
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(defaults.json(PartialOutputs::kJournalKey).isUndefined());
 }

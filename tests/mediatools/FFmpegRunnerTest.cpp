@@ -481,11 +481,15 @@ TEST_F(FFmpegRunnerStall, ARunThatKeepsGoingIsNotStopped)
     const std::pair<const char*, QString> cases[] = {
         {"reporting", QStringLiteral("for i in $(seq 40); do echo out_time_ms=${i}00000; sleep 0.1; done")},
         {"writing", QStringLiteral("for last; do :; done\nfor i in $(seq 40); do echo more >> \"$last\"; sleep 0.1; done")},
+        // Reads its input, writes nothing yet (one process throughout, no child between reads).
+        {"reading", QStringLiteral("exec bash -c 'exec 9<> <(:); for i in {1..40}; do read -r x < \"$2\"; "
+                                   "read -t 0.1 -u 9 y; done; exit 0' bash \"$@\"")},
     };
+    const QString input = dir.write(QStringLiteral("in.mkv"), QByteArray("packet\n").repeated(100));
     for (const auto& [name, body] : cases) {
         SCOPED_TRACE(name);
         const QString tool = test::writeScript(dir.path(), QString::fromLatin1(name), body);
-        const RunResult result = runAndWait(tool, {dir.file(QString::fromLatin1(name) + ".mp4")}, 3);
+        const RunResult result = runAndWait(tool, {"-i", input, dir.file(QString::fromLatin1(name) + ".mp4")}, 3);
         EXPECT_EQ(result.outcome.status, Status::Succeeded) << result.outcome.failureText.toStdString();
     }
 }

@@ -5,6 +5,7 @@
 #include "mediatools/StalePartSweep.h"
 #include "platform/AppPaths.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,8 @@ TEST(StalePartSweepTest, DeletesOnlyStalePartFilesNoLiveWorkOwns)
     EXPECT_TRUE(QFileInfo::exists(live.path));
     EXPECT_EQ(QFileInfo(live.path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
+    // Deleted off the main thread.
     PartFiles::discard(live);
-    EXPECT_FALSE(QFileInfo::exists(live.path));
     EXPECT_FALSE(PartFiles::isLive(live.path));
+    EXPECT_TRUE(test::waitFor([&] { return !QFileInfo::exists(live.path); }));
 }

@@ -211,5 +211,30 @@ TEST_F(ToolProcessStall, AChildThatKeepsWritingIsNotStopped)
     EXPECT_EQ(printed->count('\n'), 40);
 }
 
+// A probe that prints only at its end (ffprobe counting packets) but keeps reading its file is
+// making progress; one process throughout, waiting between its reads without a child.
+TEST_F(ToolProcessStall, AChildThatKeepsReadingIsNotStopped)
+{
+    stall_limit::set(std::chrono::milliseconds(2500));
+    TempDir dir;
+    const QString input = dir.write(QStringLiteral("in.mkv"), QByteArray("packet\n").repeated(100));
+    const QString counting = writeScript(
+        dir, QStringLiteral("counting"),
+        "exec bash -c 'exec 9<> <(:); for i in {1..40}; do read -r x < \"$1\"; read -t 0.1 -u 9 y; done; echo 40' bash \"$@\"");
+    const auto counted = ToolProcess::capture(counting, {input}, ToolPriority::utility,
+                                              ToolProcess::ExitRule::requireSuccess, {std::chrono::minutes(10), {}})
+                             .result();
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(*counted, QByteArray("40\n"));
+
+    // The same wait without the reads is no progress: stopped long before its 10 s are over.
+    const QString idle = writeScript(
+        dir, QStringLiteral("idle"),
+        "exec bash -c 'exec 9<> <(:); for i in {1..100}; do read -t 0.1 -u 9 y; done; echo 100' bash \"$@\"");
+    EXPECT_FALSE(ToolProcess::capture(idle, {input}, ToolPriority::utility, ToolProcess::ExitRule::requireSuccess,
+                                      {std::chrono::minutes(10), {}})
+                     .result());
+}
+
 } // namespace
 } // namespace varnel
