@@ -67,7 +67,10 @@ WorkspaceShellView::WorkspaceShellView(Models models, QWidget* parent)
     , m_models(std::move(models))
     , m_router(std::make_unique<WorkspaceRouter>(m_models.launchArguments))
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The height is left to the layout (the rail, the header, a scrolling page, the status
+    // bar): the main window holds the 980 × 640 with its menu bar inside it, and what the menu
+    // bar takes comes out of the page, never out of the status bar.
+    setMinimumWidth(kMinimumWidth);
     build();
     m_router->followNotifications();
     connect(m_router.get(), &WorkspaceRouter::selectedWorkspaceIDChanged, this, &WorkspaceShellView::showCurrent);

@@ -40,13 +40,14 @@ class WorkspaceRouter;
 //
 // A page is built when its segment first comes on screen and kept, hidden, while other
 // segments show, so it comes back as it was left; pages follow their models themselves. Where
-// the window is too small for a page, the page scrolls and the status bar keeps its height.
+// the window is too small for a page, the page scrolls and the status bar keeps its height;
+// the view asks only for the width of the window's minimum, and the window (MainWindowSize)
+// holds the height with its menu bar.
 // Main thread only; the models must outlive the view.
 class WorkspaceShellView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 980;
-    static constexpr int kMinimumHeight = 640;
 
     struct Models {
         LibraryModel* library = nullptr;

@@ -7,6 +7,7 @@
 #include "sharedui/OlvexText.h"
 #include "sharedui/OlvexTheme.h"
 #include "sharedui/OlvexWindowFit.h"
+#include "sharedui/OlvexWindowManagerState.h"
 #include "sharedui/OlvexWrappedText.h"
 #include "video/VideoKeyMonitor.h"
 #include "video/VideoSession.h"
@@ -102,7 +103,7 @@ public:
     }
     void setOpacity(double opacity) override { m_window.setWindowOpacity(opacity); }
     void setForcedAspect(std::optional<double> ratio) override { forcedAspect = ratio; }
-    QSize contentSize() const override { return m_window.size(); }
+    QSize contentSize() const override { return m_window.normalContentSize(); }
     void resizeContent(const QSize& size) override { m_window.resizeContent(size); }
 
     void announce(bool fullScreen) { emit fullScreenChanged(fullScreen); }
@@ -288,9 +289,16 @@ bool VideoPlayerWindow::isHeldByWindowManager() const
 {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return true;
+    if (olvex::maximisedAxes(*this))
+        return true; // maximised along one axis alone, which Qt shows as no state
     const QScreen* shown = screen();
     return shown
         && (size() == shown->geometry().size() || size().grownBy(frameMarginsSeen()) == shown->availableGeometry().size());
+}
+
+QSize VideoPlayerWindow::normalContentSize() const
+{
+    return isHeldByWindowManager() && m_normalGeometry.isValid() ? m_normalGeometry.size() : size();
 }
 
 void VideoPlayerWindow::placeFrame(const QRect& frame)
@@ -308,7 +316,7 @@ void VideoPlayerWindow::resizeContent(QSize content)
     content = content.expandedTo(kMinimumContent);
     if (m_handle->forcedAspect)
         content = forcedShape(content.width(), *m_handle->forcedAspect, roomOnScreen(), minimumSize());
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+    if (isHeldByWindowManager()) {
         // Never undoes the window manager's state: the size waits for the window's return.
         if (m_normalGeometry.isValid())
             m_normalGeometry.setSize(content);

@@ -74,9 +74,13 @@ private:
     // a full-screen window has none, and just after leaving full screen the window manager may
     // not have put it back yet, so the one seen before stands in for it.
     QMargins frameMarginsSeen() const;
-    // Whether the window manager holds the window's size: maximised, full screen or minimised,
-    // or a size that fills the screen or its usable area (its state may be announced later).
+    // Whether the window manager holds the window's size: maximised (both axes or one alone),
+    // full screen or minimised, or a size that fills the screen or its usable area (its state
+    // may be announced later). Every geometry decision of the window asks it.
     bool isHeldByWindowManager() const;
+    // The content's size in the normal state: its size now, or while the window manager holds
+    // it, the size it returns to. A forced shape is taken from this, never from a held size.
+    QSize normalContentSize() const;
     // Puts the window's frame at `frame`, within the usable area of its screen.
     void placeFrame(const QRect& frame);
     // Sizes the content to `content`, brought to the forced shape and kept within the usable

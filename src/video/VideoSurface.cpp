@@ -36,15 +36,19 @@ void VideoSurface::follow()
     update();
 }
 
-QRectF VideoSurface::pictureRect(const QSizeF& picture, const QRectF& bounds, VideoAspectMode mode)
+QRectF VideoSurface::pictureRect(const QSizeF& picture, const QRectF& bounds, VideoAspectMode mode, VideoSurfaceRole role)
 {
     if (picture.isEmpty() || bounds.isEmpty())
         return bounds;
+    const auto centred = [&bounds](const QSizeF& size) {
+        return QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    };
+    if (const std::optional<double> ratio = forcedRatio(mode); ratio && role == VideoSurfaceRole::Popout)
+        return centred(QSizeF(*ratio, 1).scaled(bounds.size(), Qt::KeepAspectRatio));
     if (mode != VideoAspectMode::Fit && mode != VideoAspectMode::Fill)
-        return bounds; // stretched to the view; the forced ratios are held by the window
-    const QSizeF scaled =
-        picture.scaled(bounds.size(), mode == VideoAspectMode::Fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
-    return QRectF(bounds.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
+        return bounds; // stretched to the view
+    return centred(
+        picture.scaled(bounds.size(), mode == VideoAspectMode::Fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding));
 }
 
 void VideoSurface::paintEvent(QPaintEvent*)
@@ -64,7 +68,7 @@ void VideoSurface::paintEvent(QPaintEvent*)
     painter.setClipRect(rect());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF shown = displayedFrameSize(frame.size(), m_session.naturalSize());
-    painter.drawImage(pictureRect(shown, rect(), m_session.aspectMode()), frame);
+    painter.drawImage(pictureRect(shown, rect(), m_session.aspectMode(), m_role), frame);
 }
 
 } // namespace varnel

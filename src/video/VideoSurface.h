@@ -20,8 +20,9 @@ QString rawValue(VideoSurfaceRole role);
 
 // The session's picture: paints the latest frame of the session's player at its display shape
 // (the session's natural size), scaled by the session's aspect mode (fit letterboxes, fill
-// crops, the others stretch). Shows no controls. Several surfaces (and thumbnails) may show
-// the one player at once; none copies a frame. Main thread.
+// crops, stretch stretches; a forced shape stretches the picture to the card in Now Playing
+// and to the forced shape in the separate window). Shows no controls. Several surfaces (and
+// thumbnails) may show the one player at once; none copies a frame. Main thread.
 class VideoSurface final : public QWidget {
     Q_OBJECT
 public:
@@ -31,8 +32,11 @@ public:
     // Frames painted so far (benchmarks).
     quint64 paintedFrames() const { return m_paintedFrames; }
 
-    // The target rectangle of a picture of `picture` size in `bounds` under `mode`.
-    static QRectF pictureRect(const QSizeF& picture, const QRectF& bounds, VideoAspectMode mode);
+    // The target rectangle of a picture of `picture` size in `bounds` under `mode`. In the
+    // separate window a forced shape keeps that shape, centred: the window holds the shape in
+    // its normal state, and a maximised or full-screen window shows bars beside the picture.
+    static QRectF pictureRect(const QSizeF& picture, const QRectF& bounds, VideoAspectMode mode,
+                              VideoSurfaceRole role = VideoSurfaceRole::Main);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -33,7 +33,10 @@ public:
     virtual void setOpacity(double opacity) = 0;
     // Width over height the content keeps while the user resizes; none for free resizing.
     virtual void setForcedAspect(std::optional<double> ratio) = 0;
+    // The content's size in the normal state: while the window manager holds the window
+    // (maximised, along one axis too, or full screen) the size it returns to.
     virtual QSize contentSize() const = 0;
+    // While the window manager holds the window, the size waits for the window's return.
     virtual void resizeContent(const QSize& size) = 0;
 
 signals:

@@ -6,6 +6,7 @@
 #include "collections/RadioPlayer.h"
 #include "platform/media/TestStreamPlayer.h"
 #include "shell/StatusBarView.h"
+#include "sharedui/OlvexStatusBar.h"
 #include "shell/Workspace.h"
 #include "support/TempDir.h"
 #include "pages/HistoryPage.h"
@@ -16,11 +17,22 @@
 #include "shell/ShellLinks.h"
 #include "shell/WorkspaceRouter.h"
 #include "shell/ActivityRailView.h"
+#include "shell/AppMenuBar.h"
+#include "shell/MainWindowSize.h"
+#include "shell/WindowRegistry.h"
+#include "support/TestTools.h"
 #include "shell/WorkspaceShellView.h"
 #include "playback/NowPlayingHub.h"
 #include "shell/ShellTestSupport.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
 #include <QAbstractButton>
 #include <QMenu>
 #include <QScrollArea>
@@ -73,13 +85,80 @@ TEST(SharedShellTest, GearOpensSettingsSetAfterTheShellWasBuilt)
     links.openSettings = before;
 }
 
-// The main window at its smallest, 980 × 640, over every page the program builds (the radio
-// with a stand-in stream player): each page shows whole, scrolling where it must, over the
-// status bar at its full height along the window's bottom.
-TEST(SharedShellTest, AtTheSmallestWindowEveryPageShowsWholeOverTheWholeStatusBar)
+// Runs `test` of this program again with a single offscreen screen of `screen` size (all of it
+// usable, as on a 1280 × 720 screen whose 48-pixel panel leaves 1280 × 672).
+void runOnScreen(const test::TempDir& dir, const QSize& screen, const QString& test)
 {
-    test::composeSharedServices();
+    const QString config = dir.file(QStringLiteral("screen.json"));
+    const QJsonObject geometry{{"name", "laptop"},    {"x", 0},          {"y", 0}, {"width", screen.width()},
+                               {"height", screen.height()}, {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}};
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{geometry}}}).toJson());
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("VARNEL_SCREEN_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    ASSERT_TRUE(child.waitForFinished(300'000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// Every page of `shell` in turn: shown whole, scrolling where it must, over the status bar at
+// its full height along the bottom of the window's content, every chip of it whole.
+void expectEveryPageOverAWholeStatusBar(QMainWindow& window, WorkspaceShellView& shell)
+{
+    for (const Workspace& workspace : workspaceCatalogue()) {
+        for (const WorkspaceSegment& segment : workspace.segments) {
+            SCOPED_TRACE(segment.id.toStdString());
+            shell.router().open(workspace.id, segment.id);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(shell.shownSegmentID(), segment.id);
+            StatusBarView* bar = shell.statusBar();
+            EXPECT_EQ(bar->height(), bar->minimumHeight());
+            EXPECT_GE(bar->height(), 26);
+            const QRect barPlace(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+            EXPECT_EQ(barPlace.bottom(), window.height() - 1);
+            for (olvex::OlvexStatusChip* chip : bar->findChildren<olvex::OlvexStatusChip*>()) {
+                if (chip->isVisibleTo(bar)) {
+                    const QRect chipPlace(chip->mapTo(bar, QPoint(0, 0)), chip->size());
+                    EXPECT_TRUE(bar->rect().contains(chipPlace)) << chip->text().toStdString();
+                    EXPECT_EQ(chip->height(), chip->sizeHint().height()) << chip->text().toStdString();
+                }
+            }
+            // The page: never squeezed below what it needs, and what shows of it ends
+            // above the status bar.
+            QWidget* page = shell.currentPage();
+            ASSERT_NE(page, nullptr);
+            EXPECT_GE(page->height(), page->minimumSizeHint().height()) << page->metaObject()->className();
+            EXPECT_GE(page->width(), page->minimumSizeHint().width()) << page->metaObject()->className();
+            QWidget* shown = page->parentWidget();
+            ASSERT_NE(shown, nullptr);
+            EXPECT_LE(shown->mapTo(&window, QPoint(0, shown->height())).y(), barPlace.top());
+        }
+    }
+}
+
+// The main window as the program builds it (the menu bar inside it, over the shell), on a
+// 1280 × 720 screen with a 48-pixel panel: the first window, and the window at its smallest,
+// 980 × 640 with the menu bar, hold every page (the radio with a stand-in stream player) whole
+// over the whole status bar.
+TEST(SharedShellTest, TheFirstAndTheSmallestWindowShowEveryPageOverTheWholeStatusBar)
+{
     test::TempDir dir;
+    if (!qEnvironmentVariableIsSet("VARNEL_SCREEN_CHILD")) {
+        runOnScreen(dir, QSize(1280, 672),
+                    QStringLiteral("SharedShellTest.TheFirstAndTheSmallestWindowShowEveryPageOverTheWholeStatusBar"));
+        return;
+    }
+    test::composeSharedServices();
     UserDefaults radioDefaults(dir.file(QStringLiteral("radio-defaults.json")));
     RadioPlayer::Services radioServices;
     radioServices.makePlayer = [] { return std::make_unique<media::TestStreamPlayer>(); };
@@ -103,33 +182,30 @@ TEST(SharedShellTest, AtTheSmallestWindowEveryPageShowsWholeOverTheWholeStatusBa
     models.links = ShellLinks::shared();
     models.pages = &pages;
     {
-        WorkspaceShellView shell(models);
-        shell.resize(WorkspaceShellView::kMinimumWidth, WorkspaceShellView::kMinimumHeight);
-        shell.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
-        ASSERT_EQ(shell.size(), QSize(980, 640));
-        for (const Workspace& workspace : workspaceCatalogue()) {
-            for (const WorkspaceSegment& segment : workspace.segments) {
-                SCOPED_TRACE(segment.id.toStdString());
-                shell.router().open(workspace.id, segment.id);
-                QCoreApplication::processEvents();
-                QCoreApplication::processEvents();
-                ASSERT_EQ(shell.shownSegmentID(), segment.id);
-                StatusBarView* bar = shell.statusBar();
-                EXPECT_EQ(bar->height(), bar->minimumHeight());
-                EXPECT_GE(bar->height(), 26);
-                const QRect barPlace(bar->mapTo(&shell, QPoint(0, 0)), bar->size());
-                EXPECT_EQ(barPlace.bottom(), shell.height() - 1);
-                // The page: never squeezed below what it needs, and what shows of it ends
-                // above the status bar.
-                QWidget* page = shell.currentPage();
-                ASSERT_NE(page, nullptr);
-                EXPECT_GE(page->height(), page->minimumSizeHint().height()) << page->metaObject()->className();
-                EXPECT_GE(page->width(), page->minimumSizeHint().width()) << page->metaObject()->className();
-                QWidget* shown = page->parentWidget();
-                ASSERT_NE(shown, nullptr);
-                EXPECT_LE(shown->mapTo(&shell, QPoint(0, shown->height())).y(), barPlace.top());
-            }
+        QMainWindow window;
+        MainWindowSize::applyFirst(window);
+        auto* shell = new WorkspaceShellView(models);
+        window.setCentralWidget(shell);
+        WindowRegistry registry;
+        AppMenuBar::install(window, registry, [] {});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        ASSERT_GT(window.menuBar()->height(), 0);
+        const QRect available = window.screen()->availableGeometry();
+        {
+            SCOPED_TRACE("first window");
+            EXPECT_TRUE(available.contains(window.frameGeometry()))
+                << window.frameGeometry().y() << " + " << window.frameGeometry().height();
+            expectEveryPageOverAWholeStatusBar(window, *shell);
+        }
+        {
+            SCOPED_TRACE("smallest window");
+            EXPECT_EQ(window.minimumSize(), MainWindowSize::kMinimumSize);
+            window.resize(window.minimumSize());
+            ASSERT_TRUE(test::waitFor([&] { return window.size() == MainWindowSize::kMinimumSize; }));
+            QCoreApplication::processEvents();
+            expectEveryPageOverAWholeStatusBar(window, *shell);
         }
     }
     RadioPlayer::setShared(nullptr);

@@ -7,6 +7,7 @@
 #include "shell/ActivityRailView.h"
 #include "shell/AppNotifications.h"
 #include "shell/CommandPaletteView.h"
+#include "shell/MainWindowSize.h"
 #include "shell/StatusBarView.h"
 #include "shell/ToolSetupView.h"
 #include "shell/WorkspaceMenu.h"
@@ -454,7 +455,9 @@ TEST_F(WorkspaceShellViewTest, FirstShowAsksForTheStaleRescanOnceAndTheWindowKee
     EXPECT_EQ(asked.count(), 1);
     // An empty, never-scanned library rescans (after the delay, here 0).
     EXPECT_TRUE(scanning.wait(5000) || scanning.count() > 0);
-    EXPECT_EQ(view->minimumSize(), QSize(WorkspaceShellView::kMinimumWidth, WorkspaceShellView::kMinimumHeight));
+    EXPECT_EQ(view->minimumWidth(), WorkspaceShellView::kMinimumWidth);
+    // The height gives way to a menu bar over the view in a window of 640 (the page scrolls).
+    EXPECT_LT(view->minimumSizeHint().height(), MainWindowSize::kMinimumSize.height() - 40);
 }
 
 } // namespace

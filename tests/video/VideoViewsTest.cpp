@@ -385,7 +385,29 @@ struct WindowManagerCase {
     const char* name;
     Qt::WindowState state;
     WindowManagerOrder order;
+    // A shape the user chooses while the window manager holds the window.
+    std::optional<VideoAspectMode> chosenWhileHeld = std::nullopt;
 };
+
+// Where the picture stands in `image` (what a surface painted of testFrame()): the span of
+// the centre row and the centre column that isn't black.
+QRect pictureIn(const QImage& image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, image.height() / 2) != QColor(Qt::black)) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixelColor(image.width() / 2, y) != QColor(Qt::black)) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 class WindowManagerStates : public VideoWindowViews, public ::testing::WithParamInterface<WindowManagerCase> {
 protected:
@@ -420,11 +442,14 @@ protected:
 
 // With a forced 4:3 shape, a maximise or full screen of the window manager stays as the window
 // manager made it, and leaving it brings back the place the window had, even when the window
-// manager leaves that to the window.
+// manager leaves that to the window. Inside the held window the picture keeps the forced shape,
+// with bars beside it. A shape chosen meanwhile is taken from the window's normal size, not the
+// held one, and applied when the state is left.
 TEST_P(WindowManagerStates, AreNeverUndoneByAForcedShapeAndLeavingThemRestoresThePlace)
 {
     const WindowManagerCase c = GetParam();
     session->load(track(QStringLiteral("Clip.mp4")), std::nullopt);
+    player()->frames().publish(testFrame());
     session->popOut();
     window->move(60, 50);
     window->show();
@@ -442,6 +467,29 @@ TEST_P(WindowManagerStates, AreNeverUndoneByAForcedShapeAndLeavingThemRestoresTh
     EXPECT_EQ(window->windowState(), Qt::WindowStates(c.state));
     EXPECT_EQ(window->size(), held.size()) << window->width() << " x " << window->height();
 
+    VideoAspectMode shape = VideoAspectMode::Classic;
+    if (c.chosenWhileHeld) {
+        shape = *c.chosenWhileHeld;
+        session->setAspectMode(shape);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->windowState(), Qt::WindowStates(c.state));
+        EXPECT_EQ(window->size(), held.size()) << window->width() << " x " << window->height();
+    }
+    // The picture in the held window: the forced shape, centred, not stretched to the window.
+    auto* surface = window->findChild<VideoSurface*>();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->size(), held.size());
+    const QRect picture = pictureIn(surface->grab().toImage());
+    const double ratio = *forcedRatio(shape);
+    EXPECT_NEAR(double(picture.width()) / picture.height(), ratio, 0.02)
+        << picture.width() << " x " << picture.height() << " in " << surface->width() << " x " << surface->height();
+    EXPECT_LE(std::abs(picture.center().x() - surface->width() / 2), 1);
+    EXPECT_LE(std::abs(picture.center().y() - surface->height() / 2), 1);
+    const QRect returnTo(before.topLeft(), VideoPlayerWindow::forcedShape(before.width(), ratio,
+                                                                          available.size().shrunkBy(olvex::frameMargins(*window)),
+                                                                          window->minimumSize()));
+
     // Leaving: the window manager announces the normal state and leaves the size to the window,
     // or first puts the window back itself.
     if (c.order == WindowManagerOrder::StateFirst) {
@@ -450,21 +498,32 @@ TEST_P(WindowManagerStates, AreNeverUndoneByAForcedShapeAndLeavingThemRestoresTh
         setPlace(before);
         announceState(Qt::WindowNoState);
     }
-    EXPECT_TRUE(test::waitFor([&] { return window->geometry() == before; }, 10'000))
+    EXPECT_TRUE(test::waitFor([&] { return window->geometry() == returnTo; }, 10'000))
         << window->x() << "," << window->y() << " " << window->width() << " x " << window->height();
+    runScheduled(0);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->windowState(), Qt::WindowNoState);
-    EXPECT_EQ(window->geometry(), before);
+    EXPECT_EQ(window->geometry(), returnTo);
     EXPECT_TRUE(available.contains(window->frameGeometry()));
     EXPECT_EQ(session->presentation(), PlaybackPresentation::poppedOut());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WindowManagerStates,
-    ::testing::Values(WindowManagerCase{"MaximisedStateFirst", Qt::WindowMaximized, WindowManagerOrder::StateFirst},
-                      WindowManagerCase{"MaximisedSizeFirst", Qt::WindowMaximized, WindowManagerOrder::SizeFirst},
-                      WindowManagerCase{"FullScreenStateFirst", Qt::WindowFullScreen, WindowManagerOrder::StateFirst},
-                      WindowManagerCase{"FullScreenSizeFirst", Qt::WindowFullScreen, WindowManagerOrder::SizeFirst}),
+    ::testing::Values(
+        WindowManagerCase{"MaximisedStateFirst", Qt::WindowMaximized, WindowManagerOrder::StateFirst},
+        WindowManagerCase{"MaximisedSizeFirst", Qt::WindowMaximized, WindowManagerOrder::SizeFirst},
+        WindowManagerCase{"FullScreenStateFirst", Qt::WindowFullScreen, WindowManagerOrder::StateFirst},
+        WindowManagerCase{"FullScreenSizeFirst", Qt::WindowFullScreen, WindowManagerOrder::SizeFirst},
+        WindowManagerCase{"MaximisedStateFirstWideChosen", Qt::WindowMaximized, WindowManagerOrder::StateFirst,
+                          VideoAspectMode::Wide},
+        WindowManagerCase{"MaximisedSizeFirstWideChosen", Qt::WindowMaximized, WindowManagerOrder::SizeFirst,
+                          VideoAspectMode::Wide},
+        WindowManagerCase{"FullScreenStateFirstWideChosen", Qt::WindowFullScreen, WindowManagerOrder::StateFirst,
+                          VideoAspectMode::Wide},
+        WindowManagerCase{"FullScreenSizeFirstWideChosen", Qt::WindowFullScreen, WindowManagerOrder::SizeFirst,
+                          VideoAspectMode::Wide}),
     [](const ::testing::TestParamInfo<WindowManagerCase>& info) { return std::string(info.param.name); });
 
 TEST(VideoWindowForcedShape, TheHeightFollowsTheWidthUnlessTheRoomIsTooShort)

@@ -34,7 +34,8 @@ int main(int argc, char** argv)
     QMainWindow window;
     window.menuBar()->addMenu(QStringLiteral("File"));
     auto* page = new QWidget;
-    page->setMinimumSize(varnel::MainWindowSize::kMinimumSize);
+    // As the shell: only the width; the window holds the height with its menu bar.
+    page->setMinimumWidth(varnel::MainWindowSize::kMinimumSize.width());
     window.setCentralWidget(page);
     varnel::MainWindowSize::applyFirst(window);
     window.show();
