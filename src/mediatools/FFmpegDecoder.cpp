@@ -136,8 +136,11 @@ void startDecode(const QString& trackPath, const QString& name, const ToolProvis
             })
             .then(app, [trackPath, folder, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
                 if (!result.succeeded) {
-                    PartFiles::discard(part);
-                    deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, result.failureText});
+                    // The failure is told once the part file is gone (or its disk kept it for
+                    // PartFiles::kQuitWait), so no caller sees a failed decode's leftover.
+                    PartFiles::discard(part, [trackPath, failureText = result.failureText] {
+                        deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, failureText});
+                    });
                     return;
                 }
                 QString moveError;
