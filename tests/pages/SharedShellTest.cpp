@@ -126,8 +126,10 @@ void expectEveryPageOverAWholeStatusBar(QMainWindow& window, WorkspaceShellView&
             EXPECT_GE(bar->height(), 26);
             const QRect barPlace(bar->mapTo(&window, QPoint(0, 0)), bar->size());
             EXPECT_EQ(barPlace.bottom(), window.height() - 1);
-            for (olvex::OlvexStatusChip* chip : bar->findChildren<olvex::OlvexStatusChip*>()) {
-                if (chip->isVisibleTo(bar)) {
+            // By the real type: a badge of the bar answers to the chip's class name as well.
+            for (QWidget* child : bar->findChildren<QWidget*>()) {
+                auto* chip = dynamic_cast<olvex::OlvexStatusChip*>(child);
+                if (chip && chip->isVisibleTo(bar)) {
                     const QRect chipPlace(chip->mapTo(bar, QPoint(0, 0)), chip->size());
                     EXPECT_TRUE(bar->rect().contains(chipPlace)) << chip->text().toStdString();
                     EXPECT_EQ(chip->height(), chip->sizeHint().height()) << chip->text().toStdString();

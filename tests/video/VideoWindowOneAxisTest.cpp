@@ -94,6 +94,11 @@ class VideoWindowOneAxis : public test::SessionFixture {};
 // returns to.
 TEST_F(VideoWindowOneAxis, AOneAxisMaximiseIsLeftAloneAndAShapeChosenInItAppliesOnReturn)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt's X11 start reads past a buffer inside libxkbcommon-x11 (its keymap's names), which
+    // AddressSanitizer stops; the offscreen tests of the same window run in that build.
+    GTEST_SKIP() << "libxkbcommon-x11 reads past a buffer under AddressSanitizer";
+#endif
     if (!qEnvironmentVariableIsSet(kChildVariable)) {
         runOnXvfb(QStringLiteral("VideoWindowOneAxis.AOneAxisMaximiseIsLeftAloneAndAShapeChosenInItAppliesOnReturn"));
         return;
