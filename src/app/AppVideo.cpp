@@ -231,8 +231,9 @@ void AppVideo::startPrepareRun(const QString& path)
 {
     if (m_parts->prepareReport)
         return;
-    // Leftovers of an earlier run on the same folder, such as one killed while it prepared.
-    sweepStalePartFiles({path});
+    // Leftovers of an earlier run on the same folder, such as one killed while it prepared; the
+    // run starts at once, the part files it makes being too young to be swept.
+    sweepStalePartFilesInBackground({path});
     m_parts->prepareReport = std::make_unique<PrepareLaunchReport>(*m_parts->prepareQueue, stdout);
     m_parts->prepareReport->start(path);
 }

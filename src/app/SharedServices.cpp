@@ -20,8 +20,9 @@ SharedServices::SharedServices()
     ToolProvisioning::setTermsAccepted([] { return LegalAcceptanceModel::shared().hasAcceptedCurrent(); });
     LibraryModel& library = LibraryModel::shared();
     library.setTagProbe([](const QString& path) { return TagReader::readBlocking(path); });
-    // Nothing of this run writes yet: every stale part file is a leftover of an earlier one.
-    sweepStalePartFiles(library.watchedFolders());
+    // Every stale part file is a leftover of an earlier run; swept off the main thread, since a
+    // watched folder's disk may not answer, and the start doesn't wait for it.
+    sweepStalePartFilesInBackground(library.watchedFolders());
 
     PlayerModel::Services services;
     services.engine = std::make_unique<AudioPlayerEngine>();

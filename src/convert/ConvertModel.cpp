@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +42,26 @@ bool nameTaken(const QString& path)
     return somethingAt(path) || somethingAt(PartialOutputs::temporaryPath(path));
 }
 
+// The workers for the queue's files on the user's disks: one that stopped answering holds a
+// worker, the others serve jobs on other disks.
+QThreadPool* diskWorkers()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("convert-output-files"), 8);
+    return pool;
+}
+
 } // namespace
+
+template <typename Result>
+void ConvertModel::onDisk(std::function<Result()> work, std::function<void(const Result&)> then)
+{
+    QtConcurrent::run(diskWorkers(), std::move(work)).then(this, std::move(then));
+}
+
+void ConvertModel::removeOffMainThread(const QString& path)
+{
+    diskWorkers()->start([path] { QFile::remove(path); });
+}
 
 ConvertModel::ConvertModel(Services services, QObject* parent)
     : QObject(parent)
@@ -231,7 +251,7 @@ void ConvertModel::setJobState(const QUuid& id, const Job::State& state)
         // A join's list has served its job once the job has ended.
         for (const QString& path : std::as_const(job->paths)) {
             if (isConcatList(path))
-                QFile::remove(path);
+                removeOffMainThread(path);
         }
     }
     emit jobsChanged();
@@ -281,23 +301,27 @@ void ConvertModel::discardPartial(const QString& output)
         m_services.forgetPartial(partial);
 }
 
-std::optional<QString> ConvertModel::publishPartial(const QString& output)
+void ConvertModel::publishPartial(const QString& output, std::function<void(const std::optional<QString>&)> then)
 {
     const QString partial = PartialOutputs::temporaryPath(output);
-    const MoveResult moved = FileMove::moveNoReplace(partial, output);
-    if (!moved.ok())
-        discardPartial(output);
-    else if (m_services.forgetPartial)
-        m_services.forgetPartial(partial);
-    switch (moved.outcome) {
-    case MoveOutcome::Moved:
-        return std::nullopt;
-    case MoveOutcome::DestinationExists:
-        return outputAppearedText();
-    case MoveOutcome::Failed:
-        break;
-    }
-    return moved.error;
+    onDisk<MoveResult>([partial, output] { return FileMove::moveNoReplace(partial, output); },
+                       [this, partial, output, then = std::move(then)](const MoveResult& moved) {
+                           if (!moved.ok())
+                               discardPartial(output);
+                           else if (m_services.forgetPartial)
+                               m_services.forgetPartial(partial);
+                           switch (moved.outcome) {
+                           case MoveOutcome::Moved:
+                               then(std::nullopt);
+                               return;
+                           case MoveOutcome::DestinationExists:
+                               then(outputAppearedText());
+                               return;
+                           case MoveOutcome::Failed:
+                               break;
+                           }
+                           then(moved.error);
+                       });
 }
 
 void ConvertModel::remove(const Job& job)
@@ -364,7 +388,7 @@ void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<voi
         }
         for (const QString& path : job.paths) {
             if (isConcatList(path))
-                QFile::remove(path);
+                removeOffMainThread(path);
         }
     }
     if (!stoppedRunning) {
@@ -494,13 +518,20 @@ void ConvertModel::nextPass(const RunPtr& run, const QString& tool)
             self->nextPass(run, tool);
             return;
         }
-        const Job* job = self->findJob(id);
-        if (somethingAt(job->output)) {
-            self->setJobState(id, Job::State::failed(outputAppearedText()));
-            self->nextPass(run, tool);
-            return;
-        }
-        self->runAttempt(run, tool, id, duration, false);
+        // Looked at off the main thread: the output's disk may not answer.
+        self->onDisk<bool>([output = self->findJob(id)->output] { return somethingAt(output); },
+                           [self, run, tool, id, duration](bool taken) {
+                               if (!self->runGoesOn(run, id)) {
+                                   self->nextPass(run, tool);
+                                   return;
+                               }
+                               if (taken) {
+                                   self->setJobState(id, Job::State::failed(outputAppearedText()));
+                                   self->nextPass(run, tool);
+                                   return;
+                               }
+                               self->runAttempt(run, tool, id, duration, false);
+                           });
     };
     if (known > 0) {
         withDuration(known);
@@ -542,13 +573,18 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
                 self->endRun(run);
                 return;
             }
-            // A full disk is said plainly, without the hidden temporary's name. A stalled run's
-            // disk is not asked (it may not answer).
-            self->attemptEnded(run, tool, id, duration, fallback, outcome.stalled,
-                               outcome.succeeded() ? std::nullopt
-                               : outcome.stalled   ? std::optional<QString>(outcome.failureText)
-                                                   : std::optional<QString>(OutputCheck::runFailureText(
-                                                         PartialOutputs::temporaryPath(output), outcome.failureText)));
+            if (outcome.succeeded() || outcome.stalled) {
+                // A stalled run's disk is not asked (it may not answer).
+                self->attemptEnded(run, tool, id, duration, fallback, outcome.stalled,
+                                   outcome.stalled ? std::optional<QString>(outcome.failureText) : std::nullopt);
+                return;
+            }
+            // A full disk is said plainly, without the hidden temporary's name; whether it is
+            // full is asked off the main thread, for a bounded time.
+            OutputCheck::runFailureText(PartialOutputs::temporaryPath(output), outcome.failureText, self,
+                                        [self, run, tool, id, duration, fallback](const QString& text) {
+                                            self->attemptEnded(run, tool, id, duration, fallback, false, text);
+                                        });
         },
         run->cancellation, m_runners);
 }
@@ -580,9 +616,15 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
     }
     const QString output = job->output;
     const auto succeed = [this, run, tool, id, output] {
-        const std::optional<QString> unpublished = publishPartial(output);
-        setJobState(id, unpublished ? Job::State::failed(*unpublished) : Job::State::done());
-        nextPass(run, tool);
+        publishPartial(output, [this, run, tool, id](const std::optional<QString>& unpublished) {
+            // Cancelled or stopped while the disk answered: the job keeps that state.
+            if (!runGoesOn(run, id)) {
+                nextPass(run, tool);
+                return;
+            }
+            setJobState(id, unpublished ? Job::State::failed(*unpublished) : Job::State::done());
+            nextPass(run, tool);
+        });
     };
     if (!m_services.checkOutput) {
         succeed();

@@ -231,8 +231,15 @@ private:
     // when ffmpeg has succeeded; these list, delete and publish that temporary file.
     void notePartial(const QString& output);
     void discardPartial(const QString& output);
-    // The failure text when the finished file can't take the output's name.
-    std::optional<QString> publishPartial(const QString& output);
+    // Gives the finished file the output's name off the main thread (the output's disk may not
+    // answer); `then` gets the failure text when it can't take it, none once it has.
+    void publishPartial(const QString& output, std::function<void(const std::optional<QString>&)> then);
+    // Runs `work` on a worker nobody waits for and `then` with its answer on the main thread while
+    // this model lives: every look at or change of a file on the user's disk goes through it.
+    template <typename Result>
+    void onDisk(std::function<Result()> work, std::function<void(const Result&)> then);
+    // Deletes a file of this model's (a join's list) off the main thread.
+    static void removeOffMainThread(const QString& path);
 
     // The steps of one run.
     void nextPass(const RunPtr& run, const QString& tool);

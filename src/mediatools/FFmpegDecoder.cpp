@@ -93,6 +93,60 @@ QString cacheURLNamed(const QString& name)
     return FFmpegDecoder::cacheDirectory() + QLatin1Char('/') + name;
 }
 
+// Work on the cache's files after a decode, on a worker nobody waits for: the folder may lie in
+// the vault, whose disk may not answer.
+void offMainThread(std::function<void()> work)
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("decode-cache-upkeep"), 2);
+    pool->start(std::move(work));
+}
+
+// Runs ffmpeg into the created part file and puts a whole decode in place. Main thread.
+void runDecode(const QString& trackPath, const QString& ffmpeg, const QString& folder, const QString& finalPath,
+               const PartFile& part, bool forSecureMode)
+{
+    QObject* app = QCoreApplication::instance();
+    MediaInputGuard::run(ffmpeg, FFmpegDecoder::decodeArguments(trackPath, part.path), {ToolJobBounds::kWholeFileTimeLimit, {}})
+        .then(&ToolProcess::pool(ToolPriority::userInitiated), [trackPath, partPath = part.path](ToolProcess::RunResult result) {
+            // On the worker: the decode enters the cache only when it is whole.
+            if (result.succeeded) {
+                if (const auto problem = checkDecoded(trackPath, partPath))
+                    result = {false, *problem};
+            } else if (result.stopped == ToolProcess::Stop::none) {
+                result.failureText = OutputCheck::runFailureTextBlocking(partPath, result.failureText);
+            }
+            return result;
+        })
+        .then(app, [trackPath, folder, finalPath, part, forSecureMode, app](const ToolProcess::RunResult& result) {
+            if (!result.succeeded) {
+                // The failure is told once the part file is gone (or its disk kept it for
+                // PartFiles::kQuitWait), so no caller sees a failed decode's leftover.
+                PartFiles::discard(part, [trackPath, failureText = result.failureText] {
+                    deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, failureText});
+                });
+                return;
+            }
+            PartFiles::moveIntoPlace(part, finalPath, app, [trackPath, folder, finalPath, forSecureMode](const QString& moveError) {
+                if (!moveError.isEmpty()) {
+                    deliver(trackPath, std::nullopt,
+                            DecodeError{DecodeError::Kind::fileSystem,
+                                        QStringLiteral("Couldn't move the decoded file into place: %1").arg(moveError)});
+                    return;
+                }
+                offMainThread([folder] { FFmpegDecoder::trimCache(folder); });
+                if (forSecureMode) {
+                    if (!SecureModeState::shared().isActive()) {
+                        offMainThread([finalPath] { QFile::remove(finalPath); });
+                        deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::secureModeClosed, {}});
+                        return;
+                    }
+                    SecureModeState::shared().insertSessionArtifact(finalPath);
+                }
+                deliver(trackPath, finalPath, std::nullopt);
+            });
+        });
+}
+
 // Provisions ffmpeg and decodes `trackPath` into the cache under `name`. Main thread.
 void startDecode(const QString& trackPath, const QString& name, const ToolProvisioning::Environment& environment,
                  bool forSecureMode, const std::optional<QString>& vault)
@@ -119,48 +173,20 @@ void startDecode(const QString& trackPath, const QString& name, const ToolProvis
         QString partError;
         const auto part = PartFiles::place(trackPath, finalPath, QFileInfo(finalPath).fileName() + QStringLiteral(".part"),
                                            &partError);
-        if (!part || !PartFiles::create(*part, &partError)) {
+        if (!part) {
             deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, partError});
             return;
         }
-        MediaInputGuard::run(*ffmpeg, FFmpegDecoder::decodeArguments(trackPath, part->path), {ToolJobBounds::kWholeFileTimeLimit, {}})
-            .then(&ToolProcess::pool(ToolPriority::userInitiated), [trackPath, partPath = part->path](ToolProcess::RunResult result) {
-                // On the worker: the decode enters the cache only when it is whole.
-                if (result.succeeded) {
-                    if (const auto problem = checkDecoded(trackPath, partPath))
-                        result = {false, *problem};
-                } else if (result.stopped == ToolProcess::Stop::none) {
-                    result.failureText = OutputCheck::runFailureText(partPath, result.failureText);
-                }
-                return result;
-            })
-            .then(app, [trackPath, folder, finalPath, part = *part, forSecureMode](const ToolProcess::RunResult& result) {
-                if (!result.succeeded) {
-                    // The failure is told once the part file is gone (or its disk kept it for
-                    // PartFiles::kQuitWait), so no caller sees a failed decode's leftover.
-                    PartFiles::discard(part, [trackPath, failureText = result.failureText] {
-                        deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::decodeFailed, failureText});
-                    });
-                    return;
-                }
-                QString moveError;
-                if (!PartFiles::moveIntoPlace(part, finalPath, &moveError)) {
-                    deliver(trackPath, std::nullopt,
-                            DecodeError{DecodeError::Kind::fileSystem,
-                                        QStringLiteral("Couldn't move the decoded file into place: %1").arg(moveError)});
-                    return;
-                }
-                FFmpegDecoder::trimCache(folder);
-                if (forSecureMode) {
-                    if (!SecureModeState::shared().isActive()) {
-                        QFile::remove(finalPath);
-                        deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::secureModeClosed, {}});
-                        return;
-                    }
-                    SecureModeState::shared().insertSessionArtifact(finalPath);
-                }
-                deliver(trackPath, finalPath, std::nullopt);
-            });
+        // Made off the main thread: in Secure Mode the part lies in the vault, whose disk may
+        // not answer.
+        PartFiles::create(*part, app, [trackPath, folder, finalPath, part = *part, forSecureMode, ffmpeg = *ffmpeg](
+                                          const QString& createError) {
+            if (!createError.isEmpty()) {
+                deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, createError});
+                return;
+            }
+            runDecode(trackPath, ffmpeg, folder, finalPath, part, forSecureMode);
+        });
     });
 }
 

@@ -2,16 +2,23 @@
 
 #include "mediatools/InputVerdicts.h"
 #include "mediatools/OutputCheck.h"
+#include "mediatools/StallLimit.h"
 #include "mediatools/ToolInstaller.h"
+#include "platform/UnjoinedPool.h"
 #include "platform/media/MovieReferences.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QMutex>
+#include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -39,9 +46,43 @@ std::optional<QString> locateFfprobe()
 struct Guarded {
     std::optional<MediaInputGuard::Checked> checked;
     QString failureText;
+    bool stalled = false; // the check didn't answer within the stall limit
 };
 
-Guarded guard(const std::optional<QString>& ffprobe, const QStringList& arguments)
+// The check before a run reads its inputs (opens them, reads their headers and references,
+// probes them): on a disk that stops answering it would never end. It runs on a worker nobody
+// waits for and is waited for as long as a child may go without progress; none when it didn't
+// answer by then (its worker lets go of what it opened whenever the disk answers).
+template <typename Result>
+std::optional<Result> withinStallLimit(std::function<Result()> check)
+{
+    static QThreadPool* const checks = unjoined_pool::make(QStringLiteral("input-check"), 32);
+    struct Answer {
+        QMutex mutex;
+        QWaitCondition given;
+        std::optional<Result> result;
+    };
+    auto answer = std::make_shared<Answer>();
+    checks->start([answer, check = std::move(check)] {
+        Result result = check();
+        QMutexLocker lock(&answer->mutex);
+        answer->result = std::move(result);
+        answer->given.wakeAll();
+    });
+    QMutexLocker lock(&answer->mutex);
+    const QDeadlineTimer deadline(stall_limit::current());
+    while (!answer->result && answer->given.wait(&answer->mutex, deadline)) {
+    }
+    return std::exchange(answer->result, std::nullopt);
+}
+
+// The run's stall, as the runners report a child that made no progress.
+QString stalledText(const QString& tool)
+{
+    return stall_limit::stoppedText(tool);
+}
+
+Guarded guardUnbounded(const std::optional<QString>& ffprobe, const QStringList& arguments)
 {
     if (!ffprobe)
         return {std::nullopt, MediaInputGuard::noProbeText()};
@@ -50,6 +91,12 @@ Guarded guard(const std::optional<QString>& ffprobe, const QStringList& argument
     if (!checked)
         return {std::nullopt, failureText};
     return {std::move(checked), {}};
+}
+
+// guardUnbounded within the stall limit: none when the inputs' disk didn't answer in time.
+std::optional<Guarded> guard(const std::optional<QString>& ffprobe, const QStringList& arguments)
+{
+    return withinStallLimit<Guarded>([ffprobe, arguments] { return guardUnbounded(ffprobe, arguments); });
 }
 
 // What ffmpeg itself says of a file it can't open at all ("<path>: Permission denied"), so a
@@ -327,16 +374,23 @@ void MediaInputGuard::runFFmpeg(const QString& ffmpeg, const QStringList& argume
     // Handed over in a box the answer empties: the run then holds the only references to the
     // checked files, and lets go of them as soon as ffmpeg has its own.
     QtConcurrent::run(&ToolProcess::pool(ToolPriority::userInitiated),
-                      [arguments, ffprobe] {
-                          return std::make_shared<Guarded>(guard(ffprobe ? ffprobe : locateFfprobe(), arguments));
+                      [arguments, ffprobe, ffmpeg] {
+                          std::optional<Guarded> checked = guard(ffprobe ? ffprobe : locateFfprobe(), arguments);
+                          if (!checked)
+                              return std::make_shared<Guarded>(Guarded{std::nullopt, stalledText(ffmpeg), true});
+                          return std::make_shared<Guarded>(std::move(*checked));
                       })
         .then(receiver, [=, progress = std::move(progress), done = std::move(done)](const std::shared_ptr<Guarded>& guarded) {
             if (!guarded->checked) {
                 // As FFmpegRunner delivers a run's outcome: a cancel wins.
                 const bool cancelled = cancellation && cancellation->isCancelled();
-                if (done)
-                    done({cancelled ? FFmpegRunner::Outcome::Status::Cancelled : FFmpegRunner::Outcome::Status::Failed,
-                          cancelled ? FFmpegRunner::cancelledText() : guarded->failureText});
+                if (!done)
+                    return;
+                FFmpegRunner::Outcome outcome{
+                    cancelled ? FFmpegRunner::Outcome::Status::Cancelled : FFmpegRunner::Outcome::Status::Failed,
+                    cancelled ? FFmpegRunner::cancelledText() : guarded->failureText};
+                outcome.stalled = !cancelled && guarded->stalled;
+                done(outcome);
                 return;
             }
             FFmpegRunner::run(ffmpeg, guarded->checked->arguments, sourceDurationSeconds, progress, done, cancellation,
@@ -347,7 +401,10 @@ void MediaInputGuard::runFFmpeg(const QString& ffmpeg, const QStringList& argume
 ToolProcess::RunResult MediaInputGuard::runBlocking(const QString& ffmpeg, const QStringList& arguments,
                                                     const ToolJobBounds& bounds)
 {
-    Guarded guarded = guard(locateFfprobe(), arguments);
+    std::optional<Guarded> checked = guard(locateFfprobe(), arguments);
+    if (!checked)
+        return ToolProcess::RunResult{false, stalledText(ffmpeg), ToolProcess::Stop::stalled};
+    Guarded& guarded = *checked;
     if (!guarded.checked)
         return ToolProcess::RunResult{false, guarded.failureText};
     // The run holds the only references, and lets go of them once ffmpeg has its own.
@@ -364,10 +421,13 @@ QFuture<ToolProcess::RunResult> MediaInputGuard::run(const QString& ffmpeg, cons
 std::optional<QByteArray> MediaInputGuard::captureBlocking(const QString& ffprobe, const QStringList& arguments,
                                                            ToolProcess::ExitRule rule, const ToolJobBounds& bounds)
 {
-    std::optional<Checked> checked = localProbe(arguments);
-    if (!checked)
+    // A refusal and an input whose disk didn't answer within the stall limit give nothing alike.
+    std::optional<std::optional<Checked>> answered =
+        withinStallLimit<std::optional<Checked>>([arguments] { return localProbe(arguments); });
+    if (!answered || !*answered)
         return std::nullopt;
-    return ToolProcess::captureBlocking(ffprobe, checked->arguments, rule, bounds, std::move(checked->inputs));
+    Checked& checked = **answered;
+    return ToolProcess::captureBlocking(ffprobe, checked.arguments, rule, bounds, std::move(checked.inputs));
 }
 
 QFuture<std::optional<QByteArray>> MediaInputGuard::capture(const QString& ffprobe, const QStringList& arguments,

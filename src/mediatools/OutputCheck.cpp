@@ -4,6 +4,7 @@
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,9 +12,12 @@
 #include <QFuture>
 #include <QList>
 #include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <sys/statvfs.h>
@@ -132,11 +136,35 @@ std::optional<OutputCheck::Problem> OutputCheck::copyProblemBlocking(const QStri
     return tags ? tagProblem(expected.tags, *tags) : std::nullopt;
 }
 
-QString OutputCheck::runFailureText(const QString& output, const QString& text)
+QString OutputCheck::runFailureTextBlocking(const QString& output, const QString& text)
 {
     if (reportsFullDisk(text.toUtf8()) || fileSystemFull(output))
         return fullDiskText();
     return text;
+}
+
+void OutputCheck::runFailureText(const QString& output, const QString& text, QObject* context,
+                                 std::function<void(const QString&)> done)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    QPointer<QObject> guard(receiver);
+    // Answered once: by the check, or with the tool's text when the disk keeps it too long.
+    auto pending = std::make_shared<std::function<void(const QString&)>>(std::move(done));
+    const auto answer = [guard, pending](const QString& reason) {
+        if (auto call = std::exchange(*pending, {}); call && guard)
+            call(reason);
+    };
+    if (reportsFullDisk(text.toUtf8())) {
+        QMetaObject::invokeMethod(receiver, [answer] { answer(fullDiskText()); }, Qt::QueuedConnection);
+        return;
+    }
+    static QThreadPool* const checks = unjoined_pool::make(QStringLiteral("full-disk-check"), 2);
+    QCoreApplication* app = QCoreApplication::instance();
+    checks->start([output, text, app, answer] {
+        const QString reason = runFailureTextBlocking(output, text);
+        QMetaObject::invokeMethod(app, [answer, reason] { answer(reason); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(kFullDiskCheckWait, receiver, [answer, text] { answer(text); });
 }
 
 std::optional<OutputCheck::Problem> OutputCheck::problemBlocking(const QString& ffprobe, const QString& output,

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -122,8 +123,15 @@ public:
     static QString fullDiskText();
     // The reason a failed run of a tool that was writing `output` gives the user: when the
     // output's disk is full (the tool says so, or the file system has no room left),
-    // fullDiskText() alone, which names no hidden temporary; else the tool's `text`.
-    static QString runFailureText(const QString& output, const QString& text);
+    // fullDiskText() alone, which names no hidden temporary; else the tool's `text`. Asks the
+    // output's file system: worker threads only.
+    static QString runFailureTextBlocking(const QString& output, const QString& text);
+    // runFailureTextBlocking from the main thread: the file system is asked on a worker nobody
+    // waits for, and `done` gets the text on `context`'s thread (while it lives). A file system
+    // that doesn't answer within kFullDiskCheckWait counts as not full: the tool's text.
+    static void runFailureText(const QString& output, const QString& text, QObject* context,
+                               std::function<void(const QString&)> done);
+    static constexpr std::chrono::milliseconds kFullDiskCheckWait{std::chrono::seconds(2)};
 
     // The streams and the length of `file`, none when it can't be read. The header alone of a
     // whole PCM CAF file, or a QuickTime / ISO movie's own index (movie_index::measure); else

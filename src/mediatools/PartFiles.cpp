@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QHash>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -35,7 +36,16 @@ struct Live {
     qint64 device = -1;
     qint64 inode = -1;
     bool journaled = false;
+    // Which create or move listed it: an answer from a worker finds whether its entry is still
+    // the one listed (not discarded, nor replaced by a newer part file of the same name).
+    quint64 ticket = 0;
 };
+
+quint64 nextTicket()
+{
+    static quint64 last = 0;
+    return ++last;
+}
 
 // Part files of this process's work in progress. Main thread only.
 QHash<QString, Live>& livePaths()
@@ -71,6 +81,32 @@ QThreadPool* removers()
 {
     static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("part-file-removal"), 2);
     return pool;
+}
+
+// Creating and moving part files: a disk that stopped answering holds one of these workers
+// alone, so a few let work on other disks go on.
+QThreadPool* writers()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("part-file-writing"), 4);
+    return pool;
+}
+
+// Runs `work` on a writer and `answer` with its result on the main thread.
+template <typename Result>
+void offMainThread(std::function<Result()> work, std::function<void(const Result&)> answer)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    writers()->start([work = std::move(work), answer = std::move(answer), app] {
+        Result result = work();
+        QMetaObject::invokeMethod(app, [answer, result] { answer(result); }, Qt::QueuedConnection);
+    });
+}
+
+// Whether the live entry of `path` is still the one `ticket` listed.
+bool stillListed(const QString& path, quint64 ticket)
+{
+    const auto found = livePaths().constFind(path);
+    return found != livePaths().cend() && found->ticket == ticket;
 }
 
 // What the application's quit stops (ffmpeg is killed then) leaves no part file behind: each
@@ -194,7 +230,7 @@ bool hasPartName(const QString& fileName)
     return kPartName.match(fileName).hasMatch();
 }
 
-bool create(const PartFile& part, QString* error)
+void create(const PartFile& part, QObject* context, std::function<void(const QString& error)> then)
 {
     // Recorded before it exists, so a crash in between still leaves it on the list.
     const bool besideFinal = part.path == part.besideFinal;
@@ -204,47 +240,98 @@ bool create(const PartFile& part, QString* error)
     const bool journaled = besideFinal && journal().note;
     if (journaled && !noted)
         journal().note(part.path);
-    Live made;
-    if (!createPrivateFile(part.path, error, &made)) {
-        if (journaled)
-            journal().forget(part.path);
-        livePaths().remove(part.path);
-        return false;
-    }
-    made.journaled = journaled;
+    // Live from now on: a discard or the quit meanwhile deletes whatever is at its name.
+    const quint64 ticket = nextTicket();
     deleteLiveAtQuit();
-    livePaths().insert(part.path, made);
-    return true;
+    livePaths().insert(part.path, Live{-1, -1, journaled, ticket});
+    struct Made {
+        bool ok = false;
+        Live live;
+        QString error;
+    };
+    QPointer<QObject> guard(context);
+    offMainThread<Made>(
+        [path = part.path] {
+            Made made;
+            made.ok = createPrivateFile(path, &made.error, &made.live);
+            return made;
+        },
+        [part, ticket, journaled, guard, then = std::move(then)](const Made& made) {
+            const bool listed = stillListed(part.path, ticket);
+            if (!made.ok) {
+                if (listed) {
+                    livePaths().remove(part.path);
+                    if (journaled && journal().forget)
+                        journal().forget(part.path);
+                }
+            } else if (!listed) {
+                // Discarded (or made anew) while it was being created: this file is nobody's.
+                Live orphan = made.live;
+                orphan.journaled = journaled;
+                removers()->start([path = part.path, orphan] { removeFile(path, orphan); });
+            } else {
+                Live& live = livePaths()[part.path];
+                live.device = made.live.device;
+                live.inode = made.live.inode;
+                if (!guard) {
+                    discard(part);
+                    return;
+                }
+            }
+            if (!guard || !then)
+                return;
+            if (made.ok && !listed)
+                then(QStringLiteral("Couldn't create “%1”: it was discarded meanwhile.").arg(part.path));
+            else
+                then(made.error);
+        });
 }
 
-bool moveIntoPlace(const PartFile& part, const QString& finalPath, QString* error)
+void moveIntoPlace(const PartFile& part, const QString& finalPath, QObject* context,
+                   std::function<void(const QString& error)> then)
 {
-    QString reason;
-    const int failure = renameOver(part.path, finalPath, &reason);
-    bool moved = failure == 0;
-    if (failure == EXDEV && part.besideFinal != part.path) {
-        // The private folder lies on another file system: copy beside the finished file, then
-        // replace it in one step.
+    const bool besideFinal = part.besideFinal == part.path;
+    // The copy beside the finished file that a move across file systems makes is private too.
+    if (!besideFinal)
         SecureModeState::shared().insertSessionArtifact(part.besideFinal);
-        if (createPrivateFile(part.besideFinal, &reason)) {
-            livePaths().insert(part.besideFinal, Live{});
-            moved = copyInto(part.path, part.besideFinal, &reason) && renameOver(part.besideFinal, finalPath, &reason) == 0;
-            if (!moved)
-                QFile::remove(part.besideFinal);
-            livePaths().remove(part.besideFinal);
-        }
-    }
-    if (!moved) {
-        *error = reason;
-        discard(part);
-        return false;
-    }
-    if (part.besideFinal != part.path)
-        QFile::remove(part.path); // left only by the copy across file systems
-    const Live live = livePaths().take(part.path);
-    if (live.journaled && journal().forget)
-        journal().forget(part.path);
-    return true;
+    const quint64 ticket = livePaths().value(part.path).ticket;
+    struct Moved {
+        bool ok = false;
+        QString error;
+    };
+    QPointer<QObject> guard(context);
+    offMainThread<Moved>(
+        [part, finalPath, besideFinal] {
+            Moved result;
+            const int failure = renameOver(part.path, finalPath, &result.error);
+            result.ok = failure == 0;
+            if (failure == EXDEV && !besideFinal) {
+                // The private folder lies on another file system: copy beside the finished
+                // file, then replace it in one step.
+                if (createPrivateFile(part.besideFinal, &result.error)) {
+                    result.ok = copyInto(part.path, part.besideFinal, &result.error)
+                        && renameOver(part.besideFinal, finalPath, &result.error) == 0;
+                    if (!result.ok)
+                        QFile::remove(part.besideFinal);
+                }
+            }
+            if (result.ok && !besideFinal)
+                QFile::remove(part.path); // left only by the copy across file systems
+            return result;
+        },
+        [part, ticket, guard, then = std::move(then)](const Moved& moved) {
+            if (stillListed(part.path, ticket)) {
+                if (moved.ok) {
+                    const Live live = livePaths().take(part.path);
+                    if (live.journaled && journal().forget)
+                        journal().forget(part.path);
+                } else {
+                    discard(part);
+                }
+            }
+            if (guard && then)
+                then(moved.ok ? QString() : moved.error);
+        });
 }
 
 void discard(const PartFile& part, std::function<void()> then)
@@ -256,6 +343,13 @@ void discard(const PartFile& part, std::function<void()> then)
         return;
     }
     const Live live = livePaths().take(part.path);
+    if (live.ticket != 0 && live.inode < 0) {
+        // Still being created: its file, once made, is deleted by its own identity when the
+        // create answers, so a newer part file of the same name is never taken by name here.
+        if (then)
+            QMetaObject::invokeMethod(app, std::move(then), Qt::QueuedConnection);
+        return;
+    }
     if (!then) {
         removers()->start([path = part.path, live] { removeFile(path, live); });
         return;
@@ -278,16 +372,35 @@ bool isLive(const QString& path)
     return livePaths().contains(path);
 }
 
-void sweepStale(const QStringList& folders)
+QStringList livePartFiles()
+{
+    return livePaths().keys();
+}
+
+void sweepStale(const QStringList& folders, const QStringList& live)
 {
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(kStaleAge).count());
+    const auto stale = [&staleBefore](const QString& path, const struct stat& status) {
+        return QFileInfo(path).lastModified().toUTC() <= staleBefore && S_ISREG(status.st_mode);
+    };
     for (const QString& folder : folders) {
         const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QFileInfo& entry : entries) {
-            if (!hasPartName(entry.fileName()) || isLive(entry.filePath()))
+            const QString path = entry.filePath();
+            if (!hasPartName(entry.fileName()) || live.contains(path) || entry.lastModified().toUTC() > staleBefore)
                 continue;
-            if (entry.lastModified().toUTC() <= staleBefore)
-                QFile::remove(entry.filePath());
+            // A run may make a new part file under this name at any moment (its create replaces
+            // the old one): the file is moved aside first, and deleted only if it is the stale
+            // one; a fresh one goes back under its name unless a newer one took it meanwhile.
+            const QString aside = path + QStringLiteral(".swept-%1").arg(QCoreApplication::applicationPid());
+            const QByteArray nativePath = QFile::encodeName(path);
+            const QByteArray nativeAside = QFile::encodeName(aside);
+            if (std::rename(nativePath.constData(), nativeAside.constData()) != 0)
+                continue;
+            struct stat status {};
+            if (::lstat(nativeAside.constData(), &status) == 0 && !stale(aside, status))
+                ::link(nativeAside.constData(), nativePath.constData());
+            ::unlink(nativeAside.constData());
         }
     }
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace varnel {
 
 // The file ffmpeg writes before a finished file is moved into place: the decode cache's
@@ -30,7 +32,8 @@ struct PartFile {
 // disk; whatever is still live when the application is about to quit is deleted then, waited
 // for kQuitWait at most. Part files left by a crash are also swept once stale.
 //
-// Main thread only: the list of live part files is not locked.
+// Main thread only (the list of live part files is not locked), but for sweepStale; the file
+// operations themselves run on workers.
 namespace PartFiles {
 
 // A part file left by another run is stale once it was last written this long ago: ffmpeg
@@ -62,15 +65,19 @@ bool hasPartName(const QString& fileName);
 std::optional<PartFile> place(const QString& source, const QString& finalPath, const QString& partName, QString* error);
 
 // Creates the part file empty with mode 0600 (ffmpeg writes into it and keeps the mode),
-// replacing whatever lay at its name, and lists it as live. A private one is first recorded
-// with the Secure Mode session's files. False, with *error, when it can't be created.
-bool create(const PartFile& part, QString* error);
+// replacing whatever lay at its name, and lists it as live at once. A private one is first
+// recorded with the Secure Mode session's files. The file is made on a worker nobody waits for
+// (the part may lie on a disk that stopped answering); `then` runs on the main thread with
+// the error, empty when it was made, while `context` lives. A part discarded while it was being
+// made, or made for a context that is gone, is deleted again.
+void create(const PartFile& part, QObject* context, std::function<void(const QString& error)> then);
 
 // Moves the written part file to `finalPath`, replacing a file there in one step; from the
 // private folder on another file system it is copied to its name beside the finished file
-// first. On failure the part file is discarded and *error says why; an older finished file
-// stays as it was.
-bool moveIntoPlace(const PartFile& part, const QString& finalPath, QString* error);
+// first. On a worker nobody waits for, as `create`; `then` gets the error, empty once it is in
+// place. On failure the part file is discarded; an older finished file stays as it was.
+void moveIntoPlace(const PartFile& part, const QString& finalPath, QObject* context,
+                   std::function<void(const QString& error)> then);
 
 // Forgets the part file and deletes it off the main thread (a missing one is fine; one that was
 // replaced by a newer part file of the same name since it was created is left alone). `then`,
@@ -80,10 +87,14 @@ void discard(const PartFile& part, std::function<void()> then = {});
 // Whether the file is a part file of this process's live work.
 bool isLive(const QString& path);
 
-// Deletes the part files in the folders (only names of the forms above) that no live work of
-// this process owns and that were last written at least `kStaleAge` ago. Missing folders are
-// passed over; failures are ignored.
-void sweepStale(const QStringList& folders);
+// The part files of this process's live work, for a sweep that runs off the main thread.
+QStringList livePartFiles();
+
+// Deletes the part files in the folders (only names of the forms above) that are not in `live`
+// and that were last written at least `kStaleAge` ago. A file made under the same name while
+// the sweep looks is never taken (each is moved aside and checked before it goes). Missing
+// folders are passed over; failures are ignored. Any thread.
+void sweepStale(const QStringList& folders, const QStringList& live);
 
 } // namespace PartFiles
 } // namespace varnel

@@ -5,12 +5,14 @@
 #include "mediatools/PartFiles.h"
 #include "platform/AppPaths.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 namespace varnel {
 namespace {
@@ -30,9 +32,7 @@ void sweepStaleFrames(const QString& folder)
     }
 }
 
-} // namespace
-
-void sweepStalePartFiles(const QStringList& videoSources)
+void sweepStale(const QStringList& videoSources, const QStringList& live)
 {
     QStringList sources;
     for (const QString& source : videoSources)
@@ -44,11 +44,35 @@ void sweepStalePartFiles(const QStringList& videoSources)
     const QString privateFolder = AppPaths::privateTemp();
     if (!privateFolder.isEmpty())
         folders.append(privateFolder);
-    PartFiles::sweepStale(folders);
+    PartFiles::sweepStale(folders, live);
     if (!privateFolder.isEmpty())
         sweepStaleFrames(privateFolder);
     // Secure Mode's work of runs that ended: private media in the clear, whatever their age.
     PrivateWorkFolder::removeOrphans();
+}
+
+} // namespace
+
+void sweepStalePartFiles(const QStringList& videoSources)
+{
+    sweepStale(videoSources, PartFiles::livePartFiles());
+}
+
+void sweepStalePartFilesInBackground(const QStringList& videoSources)
+{
+    static QThreadPool* const sweepers = unjoined_pool::make(QStringLiteral("stale-part-sweep"), 8);
+    const QStringList live = PartFiles::livePartFiles();
+    // This program's own folders first, then each source's converted copies on its own worker:
+    // a folder on a disk that doesn't answer holds its worker alone.
+    sweepers->start([live] { sweepStale({}, live); });
+    for (const QString& source : videoSources) {
+        sweepers->start([source, live] {
+            const QStringList shared = ConvertedCopyStore::candidateDirectories({});
+            QStringList own = ConvertedCopyStore::candidateDirectories({QFileInfo(source).absoluteFilePath()});
+            own.removeIf([&shared](const QString& folder) { return shared.contains(folder); });
+            PartFiles::sweepStale(own, live);
+        });
+    }
 }
 
 } // namespace varnel

@@ -66,7 +66,7 @@ std::optional<TagEditor::TagError> replaceWithRewritten(const QString& path, con
         return TagEditor::TagError{TagEditor::TagError::Kind::Failed, detail};
     };
     if (!result.succeeded)
-        return failed(result.stopped == ToolProcess::Stop::none ? OutputCheck::runFailureText(temporary, result.failureText)
+        return failed(result.stopped == ToolProcess::Stop::none ? OutputCheck::runFailureTextBlocking(temporary, result.failureText)
                                                                  : result.failureText);
     OutputCheck::Expected expected = OutputCheck::copyOf(path);
     expected.tags = askedTags(changes);

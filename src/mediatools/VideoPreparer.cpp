@@ -120,30 +120,32 @@ public:
                     return;
                 }
                 m_ffmpeg = *ffmpeg;
-                QString partError;
+                QString folderError;
                 if (m_forSecureMode) {
-                    m_copyFolder = secureModeCopyFolder(m_vault, &partError);
+                    m_copyFolder = secureModeCopyFolder(m_vault, &folderError);
                     if (m_copyFolder.isEmpty()) {
-                        finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, partError});
+                        finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, folderError});
                         return;
                     }
                 }
-                m_finalPath = m_copyFolder.isEmpty() && m_storeCopy ? *m_storeCopy : copyURL(QStringLiteral("mp4"));
-                const auto part = PartFiles::place(m_request.trackPath, m_finalPath,
-                                                   QFileInfo(m_finalPath).fileName() + QStringLiteral(".part.mp4"), &partError);
-                if (!part) {
-                    finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, partError});
-                    return;
-                }
-                m_part = *part;
-                if (m_request.forcedStage) {
-                    stageRun(*m_request.forcedStage);
-                    return;
-                }
-                StreamProbe::streams(m_request.trackPath, [this](std::optional<MediaStreams> streams) {
-                    if (!droppedWhenAbandoned())
-                        planned(streams);
-                }, this);
+                placeCopy([this] {
+                    QString partError;
+                    const auto part = PartFiles::place(m_request.trackPath, m_finalPath,
+                                                       QFileInfo(m_finalPath).fileName() + QStringLiteral(".part.mp4"), &partError);
+                    if (!part) {
+                        finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, partError});
+                        return;
+                    }
+                    m_part = *part;
+                    if (m_request.forcedStage) {
+                        stageRun(*m_request.forcedStage);
+                        return;
+                    }
+                    StreamProbe::streams(m_request.trackPath, [this](std::optional<MediaStreams> streams) {
+                        if (!droppedWhenAbandoned())
+                            planned(streams);
+                    }, this);
+                });
             },
             this);
     }
@@ -246,8 +248,7 @@ private:
             stage(VideoPrepareStage::AudioTranscode);
         else
             stage(VideoPrepareStage::Remux);
-        if (!createPart())
-            return;
+        createPart([this, video = video, audio = audio] {
         runFFmpeg(MediaStreams::remuxArguments(m_request.trackPath, video, audio, m_part.path),
                   [this](const FFmpegRunner::Outcome& outcome) {
                       // A run stopped for making no progress ends the preparation: its disk
@@ -280,19 +281,25 @@ private:
                           }, this);
                       });
                   });
+        });
     }
 
     void stageRun(VideoPrepareStage runStage)
     {
-        if (!createPart())
-            return;
+        createPart([this, runStage] {
         stage(runStage);
         runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_part.path),
                   [this, runStage](const FFmpegRunner::Outcome& outcome) {
+                      if (outcome.cancelled() || outcome.stalled) {
+                          failCopy(outcome.failureText);
+                          return;
+                      }
                       if (!outcome.succeeded()) {
-                          failCopy(outcome.cancelled() || outcome.stalled
-                                       ? outcome.failureText
-                                       : OutputCheck::runFailureText(m_part.path, outcome.failureText));
+                          // Whether the disk is full is asked off the main thread.
+                          OutputCheck::runFailureText(m_part.path, outcome.failureText, this, [this](const QString& text) {
+                              if (!droppedWhenAbandoned())
+                                  failCopy(text);
+                          });
                           return;
                       }
                       const QString noPicture =
@@ -314,6 +321,7 @@ private:
                           }, this);
                       });
                   });
+        });
     }
 
     // The copy a run wrote is taken only once it is read back whole: a picture, and as long
@@ -341,64 +349,147 @@ private:
         });
     }
 
+    // The copy goes into place, then its subtitles are taken out beside it; every file step
+    // runs off the main thread (the copy may lie beside the source on the user's disk).
     void finishCopy()
     {
-        QString error;
-        if (!PartFiles::moveIntoPlace(m_part, m_finalPath, &error)) {
-            finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem,
-                                              QStringLiteral("Couldn't move the prepared copy into place: ") + error});
-            return;
-        }
-        m_copyInPlace = true;
-        m_subtitlesPath = copyURL(QStringLiteral("srt"));
-        const auto subtitlesPart = PartFiles::place(m_request.trackPath, m_subtitlesPath,
-                                                    QFileInfo(m_subtitlesPath).completeBaseName() + QStringLiteral(".part.srt"), &error);
-        if (subtitlesPart && PartFiles::create(*subtitlesPart, &error))
-            m_subtitlesPart = *subtitlesPart;
+        PartFiles::moveIntoPlace(m_part, m_finalPath, this, [this](const QString& error) {
+            if (droppedWhenAbandoned())
+                return;
+            if (!error.isEmpty()) {
+                finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem,
+                                                  QStringLiteral("Couldn't move the prepared copy into place: ") + error});
+                return;
+            }
+            m_copyInPlace = true;
+            QString placeError;
+            const auto subtitlesPart = PartFiles::place(m_request.trackPath, m_subtitlesPath,
+                                                        QFileInfo(m_subtitlesPath).completeBaseName() + QStringLiteral(".part.srt"),
+                                                        &placeError);
+            if (!subtitlesPart) {
+                deliverCopy();
+                return;
+            }
+            PartFiles::create(*subtitlesPart, this, [this, part = *subtitlesPart](const QString& createError) {
+                if (!createError.isEmpty()) {
+                    deliverCopy();
+                    return;
+                }
+                m_subtitlesPart = part;
+                extractSubtitles();
+            });
+        });
+    }
+
+    void extractSubtitles()
+    {
         // No cancellation and no progress: a video without subtitles simply fails here.
         MediaInputGuard::runFFmpeg(
             m_ffmpeg, VideoPrepareStages::subtitleArguments(m_request.trackPath, m_subtitlesPart.path), 0, {},
             [this](const FFmpegRunner::Outcome& outcome) {
-                QString ignored;
-                // ffmpeg leaves the created part file empty when the video has no subtitles.
-                if (!outcome.succeeded() || QFileInfo(m_subtitlesPart.path).size() == 0
-                    || !PartFiles::moveIntoPlace(m_subtitlesPart, m_subtitlesPath, &ignored))
+                if (!outcome.succeeded()) {
                     PartFiles::discard(m_subtitlesPart);
-                VideoPreparer::Prepared prepared{m_finalPath, std::nullopt};
-                if (QFileInfo::exists(m_subtitlesPath))
-                    prepared.extractedSubtitles = m_subtitlesPath;
-                if (m_forSecureMode && !SecureModeState::shared().isActive()) {
-                    // Made for a Secure Mode session that has closed: nothing of it stays.
-                    QFile::remove(prepared.media);
-                    if (prepared.extractedSubtitles)
-                        QFile::remove(*prepared.extractedSubtitles);
+                    deliverCopy();
+                    return;
+                }
+                // ffmpeg leaves the created part file empty when the video has no subtitles.
+                offMainThread<qint64>([path = m_subtitlesPart.path] { return QFileInfo(path).size(); },
+                                      [this](qint64 size) {
+                                          if (size == 0) {
+                                              PartFiles::discard(m_subtitlesPart);
+                                              deliverCopy();
+                                              return;
+                                          }
+                                          PartFiles::moveIntoPlace(m_subtitlesPart, m_subtitlesPath, this,
+                                                                   [this](const QString&) { deliverCopy(); });
+                                      });
+            },
+            {}, this);
+    }
+
+    // Answers with the copy and the subtitles beside it (this run's, or an earlier one's),
+    // looked for off the main thread.
+    void deliverCopy()
+    {
+        // Made for a Secure Mode session that has closed: nothing of it stays.
+        const bool sessionClosed = m_forSecureMode && !SecureModeState::shared().isActive();
+        struct Found {
+            bool subtitles = false;
+        };
+        offMainThread<Found>(
+            [media = m_finalPath, subtitles = m_subtitlesPath, sessionClosed] {
+                Found found{!subtitles.isEmpty() && QFileInfo::exists(subtitles)};
+                if (sessionClosed) {
+                    QFile::remove(media);
+                    if (found.subtitles)
+                        QFile::remove(subtitles);
+                }
+                return found;
+            },
+            [this, sessionClosed](const Found& found) {
+                if (sessionClosed) {
                     finish(std::nullopt, PrepareError{PrepareError::Kind::secureModeClosed, {}});
                     return;
                 }
+                VideoPreparer::Prepared prepared{m_finalPath, std::nullopt};
+                if (found.subtitles)
+                    prepared.extractedSubtitles = m_subtitlesPath;
                 if (m_forSecureMode) {
                     SecureModeState::shared().insertSessionArtifact(prepared.media);
                     if (prepared.extractedSubtitles)
                         SecureModeState::shared().insertSessionArtifact(*prepared.extractedSubtitles);
                 }
                 finish(prepared, std::nullopt);
+            });
+    }
+
+    // Runs `work` on a worker nobody waits for and `then` with its result on this object's
+    // thread, while it lives.
+    template <typename Result>
+    void offMainThread(std::function<Result()> work, std::function<void(const Result&)> then)
+    {
+        static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("prepared-copy-files"), 2);
+        QtConcurrent::run(pool, std::move(work)).then(this, std::move(then));
+    }
+
+    // Where the copy and its subtitles go (m_finalPath, m_subtitlesPath), then `then`. The
+    // store's folder lies beside the source: it is found (and made) off the main thread.
+    void placeCopy(std::function<void()> then)
+    {
+        const QString& track = m_request.trackPath;
+        if (!m_copyFolder.isEmpty()) {
+            m_finalPath = m_copyFolder + QLatin1Char('/') + copyName(track, QStringLiteral("mp4"));
+            m_subtitlesPath = m_copyFolder + QLatin1Char('/') + copyName(track, QStringLiteral("srt"));
+            then();
+            return;
+        }
+        offMainThread<QStringList>(
+            [track, storeCopy = m_storeCopy] {
+                return QStringList{storeCopy ? *storeCopy : ConvertedCopyStore::outputURL(track, QStringLiteral("mp4")),
+                                   ConvertedCopyStore::outputURL(track, QStringLiteral("srt"))};
             },
-            {}, this);
+            [this, then = std::move(then)](const QStringList& paths) {
+                if (droppedWhenAbandoned())
+                    return;
+                m_finalPath = paths.at(0);
+                m_subtitlesPath = paths.at(1);
+                then();
+            });
     }
 
-    QString copyURL(const QString& extension) const
+    // A fresh part file for the next conversion run, made off the main thread; `then` runs once
+    // it is there. A failure to make one ends the preparation.
+    void createPart(std::function<void()> then)
     {
-        return m_copyFolder.isEmpty() ? ConvertedCopyStore::outputURL(m_request.trackPath, extension)
-                                      : m_copyFolder + QLatin1Char('/') + copyName(m_request.trackPath, extension);
-    }
-
-    // A fresh part file for the next conversion run; a failure to make one ends the preparation.
-    bool createPart()
-    {
-        QString error;
-        if (PartFiles::create(m_part, &error))
-            return true;
-        finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, error});
-        return false;
+        PartFiles::create(m_part, this, [this, then = std::move(then)](const QString& error) {
+            if (droppedWhenAbandoned())
+                return;
+            if (!error.isEmpty()) {
+                finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, error});
+                return;
+            }
+            then();
+        });
     }
 
     static void discardLive(const PartFile& part)

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,10 +74,12 @@ TEST(StalePartSweepTest, DeletesOnlyStalePartFilesNoLiveWorkOwns)
         ageBy(path, entry.stale ? PartFiles::kStaleAge + std::chrono::minutes(1) : std::chrono::minutes(0));
     }
     // A part file this process is writing, however old it looks.
-    QString error;
+    std::optional<QString> error;
     const PartFile live{converted + QLatin1Char('/') + "c" + key.mid(1) + ".mp4.part.mp4",
                         converted + QLatin1Char('/') + "c" + key.mid(1) + ".mp4.part.mp4"};
-    ASSERT_TRUE(PartFiles::create(live, &error)) << error.toStdString();
+    PartFiles::create(live, QCoreApplication::instance(), [&](const QString& e) { error = e; });
+    ASSERT_TRUE(test::waitFor([&] { return error.has_value(); }));
+    ASSERT_TRUE(error->isEmpty()) << error->toStdString();
     ageBy(live.path, std::chrono::hours(1));
 
     sweepStalePartFiles({watched});
