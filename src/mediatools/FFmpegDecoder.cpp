@@ -136,8 +136,14 @@ void runDecode(const QString& trackPath, const QString& ffmpeg, const QString& f
                 offMainThread([folder] { FFmpegDecoder::trimCache(folder); });
                 if (forSecureMode) {
                     if (!SecureModeState::shared().isActive()) {
-                        offMainThread([finalPath] { QFile::remove(finalPath); });
-                        deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::secureModeClosed, {}});
+                        // Told once the file is gone.
+                        QCoreApplication* application = QCoreApplication::instance();
+                        offMainThread([finalPath, trackPath, application] {
+                            QFile::remove(finalPath);
+                            QMetaObject::invokeMethod(application, [trackPath] {
+                                deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::secureModeClosed, {}});
+                            }, Qt::QueuedConnection);
+                        });
                         return;
                     }
                     SecureModeState::shared().insertSessionArtifact(finalPath);
