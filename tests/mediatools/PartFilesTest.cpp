@@ -4,6 +4,7 @@
 #include "mediatools/FFmpegDecoder.h"
 #include "mediatools/StalePartSweep.h"
 #include "platform/AppPaths.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -11,10 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <utime.h>
 
 using namespace varnel;
@@ -93,4 +98,59 @@ TEST(StalePartSweepTest, DeletesOnlyStalePartFilesNoLiveWorkOwns)
     PartFiles::discard(live);
     EXPECT_FALSE(PartFiles::isLive(live.path));
     EXPECT_TRUE(test::waitFor([&] { return !QFileInfo::exists(live.path); }));
+}
+
+// At start the sweep runs off the main thread, each watched folder on its own worker: a watched
+// folder whose disk has stopped answering holds neither the start nor the sweep of the
+// program's own folders, and is swept once the disk answers again.
+TEST(StalePartSweepTest, AWatchedFolderOnAStoppedDiskHoldsNeitherTheStartNorTheOtherFolders)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::TempDir dir;
+    test::ScopedEnv data{"XDG_DATA_HOME", dir.file(QStringLiteral("data"))};
+    test::ScopedEnv temp{"TMPDIR", dir.file(QStringLiteral("tmp"))};
+    QDir().mkpath(dir.file(QStringLiteral("tmp")));
+    test::GocryptfsMount mount(dir, dir.file(QStringLiteral("cipher")), dir.file(QStringLiteral("mnt")));
+    ASSERT_TRUE(mount.mounted());
+    test::ScopedEnv volume{ConvertedCopyStore::kTestVolumeRootVariable, mount.point()};
+    const QString watched = mount.point() + QStringLiteral("/films");
+    ASSERT_TRUE(QDir().mkpath(watched));
+    const QString key = QStringLiteral("0123456789abcdef01234567");
+    const QString onDisk = mount.point() + QLatin1Char('/') + QString::fromLatin1(ConvertedCopyStore::kVolumeFolderName)
+        + QLatin1Char('/') + key + QStringLiteral(".mp4.part.mp4");
+    const QString inCache = FFmpegDecoder::cacheDirectory() + QLatin1Char('/') + key + QStringLiteral(".caf.part");
+    for (const QString& path : {onDisk, inCache}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+        ageBy(path, PartFiles::kStaleAge + std::chrono::minutes(1));
+    }
+
+    // Should the main thread wait on the disk anyway, the disk answers again after a while, so
+    // the test ends and the heartbeat shows the wait.
+    std::mutex mutex;
+    std::condition_variable over;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!over.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
+            mount.resume();
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        over.notify_all();
+        watchdog.join();
+        mount.resume();
+    });
+    ASSERT_TRUE(mount.stop());
+    test::MainThreadHeartbeat heartbeat;
+    sweepStalePartFilesInBackground({watched});
+    EXPECT_TRUE(test::waitFor([&] { return !QFileInfo::exists(inCache); }));
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
+
+    ASSERT_TRUE(mount.resume());
+    EXPECT_TRUE(test::waitFor([&] { return !QFileInfo::exists(onDisk); }));
 }

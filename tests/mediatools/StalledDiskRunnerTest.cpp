@@ -194,4 +194,39 @@ TEST_F(StalledDiskRunnerTest, AnInputThatStopsAnsweringStopsTheRunAndHoldsNothin
     EXPECT_TRUE(test::waitFor([] { return runningFFmpegChildren().isEmpty(); }));
 }
 
+// An input whose disk has stopped answering before the run: the guard's check (its open and
+// its probe) never gets an answer, so it is given the stall limit as the child would be, and
+// each road ends with the stall's reason (a capture with nothing) without waiting for the disk.
+TEST_F(StalledDiskRunnerTest, AnInputCheckOnAStoppedDiskEndsWithTheStall)
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "no ffmpeg";
+    const QString local = dir.file("short.ogg");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "sine=f=440:r=8000:d=1", "-c:a", "libvorbis", local}));
+    const QString source = mount->point() + "/short.ogg";
+    ASSERT_TRUE(QFile::copy(local, source));
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    const QStringList decode{"-y", "-nostdin", "-i", source, "-f", "caf", dir.file("out.caf")};
+    stopWithWatchdog();
+    test::MainThreadHeartbeat heartbeat;
+
+    std::optional<FFmpegRunner::Outcome> outcome;
+    MediaInputGuard::runFFmpeg(ffmpeg, decode, 1, {}, [&](const FFmpegRunner::Outcome& o) { outcome = o; });
+    const QFuture<ToolProcess::RunResult> run = MediaInputGuard::run(ffmpeg, decode);
+    const QFuture<std::optional<QByteArray>> capture =
+        MediaInputGuard::capture(ffprobe, {"-show_format", source}, ToolPriority::utility);
+    ASSERT_TRUE(test::waitFor([&] { return outcome && run.isFinished() && capture.isFinished(); }, 90000));
+    EXPECT_EQ(outcome->status, FFmpegRunner::Outcome::Status::Failed);
+    EXPECT_TRUE(outcome->stalled);
+    EXPECT_EQ(outcome->failureText, QStringLiteral("ffmpeg stopped making progress and was stopped."));
+    EXPECT_EQ(run.result().stopped, ToolProcess::Stop::stalled);
+    EXPECT_EQ(run.result().failureText, QStringLiteral("ffmpeg stopped making progress and was stopped."));
+    EXPECT_FALSE(capture.result().has_value());
+    // Every road ended while the disk was still stopped (the watchdog lets it answer only after
+    // 60 s, and a check that waited for it would then have run), and the main thread never
+    // waited on it.
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
+}
+
 } // namespace

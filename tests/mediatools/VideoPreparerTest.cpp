@@ -8,6 +8,7 @@
 #include "platform/PrivateWorkFolder.h"
 #include "platform/media/MovieReferences.h"
 #include "support/MovieFixtures.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -15,10 +16,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace varnel;
 using PrepareError = VideoPreparer::PrepareError;
@@ -561,4 +568,102 @@ TEST_F(VideoPreparerTest, WithoutFFmpegNothingIsWritten)
     EXPECT_EQ(result.error->description(),
               QStringLiteral("Accept the licence terms in the main window before Varnel downloads ffmpeg."));
     EXPECT_FALSE(QFileInfo::exists(convertedFolder()) && !QDir(convertedFolder()).isEmpty());
+}
+
+// The copy's disk (a gocryptfs mount) stops answering at each step that writes it: before the
+// part file is made, as the copy's run ends (its check and move into place) and as the
+// subtitles' run ends (their size and move). The window's thread never waits on the disk, and
+// the preparation finishes once the disk answers again.
+TEST_F(VideoPreparerTest, ACopyWhoseDiskStopsAnsweringNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    const QString mkv = test::makeMkvWithSubtitles(dir.path());
+    ASSERT_FALSE(mkv.isEmpty());
+    struct Case {
+        const char* name;
+        QString stopAfterRunWriting; // empty: stopped before the preparation starts
+    };
+    const Case cases[] = {
+        {"before the part file is made", {}},
+        {"as the copy's run ends", QStringLiteral(".part.mp4")},
+        {"as the subtitles' run ends", QStringLiteral(".part.srt")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.file(QStringLiteral("disk%1").arg(++index));
+        test::GocryptfsMount mount(dir, folder + QStringLiteral("/cipher"), folder + QStringLiteral("/mnt"));
+        ASSERT_TRUE(mount.mounted());
+        ConvertedCopyStore::setVolumeRootLookupForTesting([point = mount.point()](const QString&) { return point; });
+        const QString stopped = folder + QStringLiteral("/stopped");
+        QFile::remove(toolFolder() + QStringLiteral("/ffmpeg"));
+        test::writeScript(toolFolder(), QStringLiteral("ffmpeg"),
+                          QStringLiteral("[ \"$1\" = -version ] && exec /usr/bin/ffmpeg -version\n"
+                                         "for a in \"$@\"; do out=\"$a\"; done\n"
+                                         "/usr/bin/ffmpeg \"$@\"; status=$?\n"
+                                         "case \"$out\" in *'%1') kill -STOP %2; touch '%3';; esac\n"
+                                         "exit $status\n")
+                              .arg(c.stopAfterRunWriting.isEmpty() ? QStringLiteral("never") : c.stopAfterRunWriting)
+                              .arg(mount.pid())
+                              .arg(stopped));
+        ToolProvisioning::clearProbeCache();
+
+        // Should the main thread wait on the disk anyway, the disk answers again after a while,
+        // so the test ends and the heartbeat shows the wait.
+        std::mutex mutex;
+        std::condition_variable over;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!over.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
+                mount.resume();
+        });
+        const auto stopWatchdog = qScopeGuard([&] {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            over.notify_all();
+            watchdog.join();
+            mount.resume();
+        });
+
+        if (c.stopAfterRunWriting.isEmpty()) {
+            ASSERT_TRUE(mount.stop());
+        }
+        test::MainThreadHeartbeat heartbeat;
+        bool finished = false;
+        Result result;
+        VideoPreparer::Request request;
+        request.trackPath = mkv;
+        request.durationSeconds = 2.0;
+        request.forcedStage = VideoPrepareStage::Remux;
+        ToolProvisioning::Environment environment{fixture.context({toolFolder()}), [] { return false; }, &model};
+        VideoPreparer::prepare(request, environment, [&](const auto& p, const auto& e) {
+            result.prepared = p;
+            result.error = e;
+            finished = true;
+        });
+        if (!c.stopAfterRunWriting.isEmpty()) {
+            ASSERT_TRUE(test::waitFor([&] { return QFile::exists(stopped); }, 120000));
+        }
+        // The step after the stop is under way meanwhile; a wait on the disk holds the thread
+        // until the watchdog lets the disk answer.
+        QTest::qWait(1500);
+        EXPECT_FALSE(finished);
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+
+        ASSERT_TRUE(mount.resume());
+        ASSERT_TRUE(test::waitFor([&] { return finished; }, 120000));
+        ASSERT_TRUE(result.prepared) << result.error->description().toStdString();
+        EXPECT_TRUE(result.prepared->media.startsWith(mount.point() + QLatin1Char('/')));
+        EXPECT_TRUE(QFileInfo::exists(result.prepared->media));
+        ASSERT_TRUE(result.prepared->extractedSubtitles);
+        EXPECT_TRUE(varnel::test::readFile(*result.prepared->extractedSubtitles).contains("Hello there"));
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+        // The next case prepares the same source afresh on its own disk.
+        ASSERT_TRUE(QFile::remove(result.prepared->media));
+        ASSERT_TRUE(QFile::remove(*result.prepared->extractedSubtitles));
+    }
 }
