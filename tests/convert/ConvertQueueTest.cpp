@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ namespace {
 // (the output's temporary name). Every start leaves "started-<that name>" with its pid beside
 // it, and notes an
 // "overlap" when another stand-in is still alive at that moment. An output's content is the
-// length the fake probe reports for it.
+// length the fake probe reports for it. "stopfail" and "stopok" stop the process $STOP_PID
+// (a mount's) once they have written, and leave the file $STOP_MARK.
 const char* kFakeFFmpeg = R"sh(
 for a; do out=$a; done
 folder=$(dirname "$out")
@@ -50,6 +52,9 @@ case "$2" in
     hang) printf partial > "$out"; exec sleep 60 ;;
     stubborn) printf partial > "$out"; trap '' TERM; sleep 60 ;;
     writing) printf partial > "$out"; while :; do printf x >> "$out"; sleep 0.1; done ;;
+    stopfail) printf partial > "$out"; kill -STOP "$STOP_PID"; touch "$STOP_MARK"
+        echo "Invalid data found when processing input" >&2; exit 1 ;;
+    stopok) printf 10 > "$out"; kill -STOP "$STOP_PID"; touch "$STOP_MARK" ;;
     appear) printf 10 > "$out"
         final=$(basename "$out" | sed 's/^\.//; s/\.olvex-varnel-part\././')
         printf "someone else's" > "$folder/$final" ;;
@@ -658,4 +663,87 @@ TEST_F(ConvertQueueTest, AConversionOnADiskThatStopsAnsweringNeverHoldsTheWindow
     }));
     EXPECT_FALSE(QFileInfo::exists(output));
     EXPECT_TRUE(defaults.json(PartialOutputs::kJournalKey).isUndefined());
+}
+
+// A conversion whose output's disk stops answering just as ffmpeg ends: whether the disk is full
+// (after a failure) and the move of the finished file to its name (after a success) are asked
+// off the main thread. A failed job fails with ffmpeg's words at once and the queue goes on with
+// a job on another disk; a finished one takes its name once the disk answers again.
+TEST_F(ConvertQueueTest, AConversionWhoseDiskStopsAsFFmpegEndsNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    struct Case {
+        const char* behaviour;
+        std::optional<QString> failure; // none: the job is done
+    };
+    const Case cases[] = {
+        {"stopfail", QStringLiteral("Invalid data found when processing input")},
+        {"stopok", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const QString folder = dir.file(QString::fromLatin1(c.behaviour));
+        test::GocryptfsMount mount(dir, folder + "/cipher", folder + "/mnt");
+        ASSERT_TRUE(mount.mounted());
+        const QString mark = folder + "/stopped";
+        test::ScopedEnv stopPid{"STOP_PID", QString::number(mount.pid())};
+        test::ScopedEnv stopMark{"STOP_MARK", mark};
+        ConvertModel::Services s = services();
+        // The stand-in's read-back, which would read the stopped disk on this thread itself.
+        s.checkOutput = [](const QString&, const OutputCheck::Expected&, ConvertModel::Services::CheckDone done) {
+            done(std::nullopt);
+        };
+        model = std::make_unique<ConvertModel>(s);
+
+        // Should the main thread wait on the disk anyway, the disk answers again after a while,
+        // so the test ends and the heartbeat shows the wait.
+        std::mutex mutex;
+        std::condition_variable over;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!over.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
+                mount.resume();
+        });
+        const auto stopWatchdog = qScopeGuard([&] {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            over.notify_all();
+            watchdog.join();
+            mount.resume();
+        });
+
+        const QString output = mount.point() + "/run.mp4";
+        const ConvertJob onStoppedDisk = fakeJob(QString::fromLatin1(c.behaviour), output);
+        const ConvertJob elsewhere = fakeJob("ok", out(QString::fromLatin1(c.behaviour) + ".mp4"));
+        model->appendJob(onStoppedDisk);
+        model->appendJob(elsewhere);
+        test::MainThreadHeartbeat heartbeat;
+        model->startQueue();
+        ASSERT_TRUE(test::waitFor([&] { return QFile::exists(mark); }));
+        if (c.failure) {
+            ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+            EXPECT_EQ(stateOf(onStoppedDisk.id), ConvertJob::State::failed(*c.failure));
+            EXPECT_EQ(stateOf(elsewhere.id), ConvertJob::State::done());
+        } else {
+            // The move waits for the disk, on a worker.
+            QTest::qWait(1500);
+            EXPECT_TRUE(stateOf(onStoppedDisk.id).is(Kind::Running));
+        }
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+
+        ASSERT_TRUE(mount.resume());
+        ASSERT_TRUE(test::waitFor([&] { return settled(); }));
+        if (!c.failure) {
+            EXPECT_EQ(stateOf(onStoppedDisk.id), ConvertJob::State::done());
+            EXPECT_EQ(test::readFile(output), QByteArray("10"));
+            EXPECT_EQ(stateOf(elsewhere.id), ConvertJob::State::done());
+        }
+        EXPECT_TRUE(test::waitFor([&] { return !QFileInfo::exists(PartialOutputs::temporaryPath(output)); }));
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+        model.reset();
+    }
 }
