@@ -27,9 +27,9 @@ struct PartFile {
 // it is moved into place or discarded. A part file beside its finished file is also listed in
 // the journal (`setJournal`) with this process while it is live, so that a start after this
 // process ended deletes it whatever its age: one left by a kill, or one a disk that stopped
-// answering kept from being deleted at quit. Deleting (a discard, the quit) never runs on the
-// main thread: it runs on a worker nobody waits for, since the part file may lie on the user's
-// disk; whatever is still live when the application is about to quit is deleted then, waited
+// answering kept from being deleted at quit. No file operation (making, moving into place,
+// deleting) runs on the main thread: each runs on a worker nobody waits for, since the part
+// file may lie on the user's disk or in the vault; whatever is still live when the application is about to quit is deleted then, waited
 // for kQuitWait at most. Part files left by a crash are also swept once stale.
 //
 // Main thread only (the list of live part files is not locked), but for sweepStale; the file
