@@ -249,78 +249,78 @@ private:
         else
             stage(VideoPrepareStage::Remux);
         createPart([this, video = video, audio = audio] {
-        runFFmpeg(MediaStreams::remuxArguments(m_request.trackPath, video, audio, m_part.path),
-                  [this](const FFmpegRunner::Outcome& outcome) {
-                      // A run stopped for making no progress ends the preparation: its disk
-                      // may have stopped answering, and the next run would stall the same way.
-                      if (outcome.stalled) {
-                          failCopy(outcome.failureText);
-                          return;
-                      }
-                      // Any other failure of the planned run falls back to a full conversion.
-                      if (!outcome.succeeded()) {
-                          stageRun(VideoPrepareStage::FullTranscode);
-                          return;
-                      }
-                      checkCopy([this](const std::optional<OutputCheck::Problem>& problem) {
-                          if (problem) {
-                              // A full disk would cut the full conversion as well.
-                              if (problem->diskFull)
-                                  failCopy(problem->text);
-                              else
-                                  stageRun(VideoPrepareStage::FullTranscode);
+            runFFmpeg(MediaStreams::remuxArguments(m_request.trackPath, video, audio, m_part.path),
+                      [this](const FFmpegRunner::Outcome& outcome) {
+                          // A run stopped for making no progress ends the preparation: its disk
+                          // may have stopped answering, and the next run would stall the same way.
+                          if (outcome.stalled) {
+                              failCopy(outcome.failureText);
                               return;
                           }
-                          StreamProbe::videoTrackDecodes(m_part.path, [this](std::optional<bool> decodes) {
-                              if (droppedWhenAbandoned())
+                          // Any other failure of the planned run falls back to a full conversion.
+                          if (!outcome.succeeded()) {
+                              stageRun(VideoPrepareStage::FullTranscode);
+                              return;
+                          }
+                          checkCopy([this](const std::optional<OutputCheck::Problem>& problem) {
+                              if (problem) {
+                                  // A full disk would cut the full conversion as well.
+                                  if (problem->diskFull)
+                                      failCopy(problem->text);
+                                  else
+                                      stageRun(VideoPrepareStage::FullTranscode);
                                   return;
-                              if (decodes.value_or(false))
-                                  finishCopy();
-                              else
-                                  stageRun(VideoPrepareStage::FullTranscode);
-                          }, this);
+                              }
+                              StreamProbe::videoTrackDecodes(m_part.path, [this](std::optional<bool> decodes) {
+                                  if (droppedWhenAbandoned())
+                                      return;
+                                  if (decodes.value_or(false))
+                                      finishCopy();
+                                  else
+                                      stageRun(VideoPrepareStage::FullTranscode);
+                              }, this);
+                          });
                       });
-                  });
         });
     }
 
     void stageRun(VideoPrepareStage runStage)
     {
         createPart([this, runStage] {
-        stage(runStage);
-        runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_part.path),
-                  [this, runStage](const FFmpegRunner::Outcome& outcome) {
-                      if (outcome.cancelled() || outcome.stalled) {
-                          failCopy(outcome.failureText);
-                          return;
-                      }
-                      if (!outcome.succeeded()) {
-                          // Whether the disk is full is asked off the main thread.
-                          OutputCheck::runFailureText(m_part.path, outcome.failureText, this, [this](const QString& text) {
-                              if (!droppedWhenAbandoned())
-                                  failCopy(text);
-                          });
-                          return;
-                      }
-                      const QString noPicture =
-                          QStringLiteral("the picture didn't decode after ") + VideoPrepareStages::label(runStage).toLower();
-                      checkCopy([this, noPicture](const std::optional<OutputCheck::Problem>& problem) {
-                          if (problem) {
-                              // A copy that opens to no picture says so; a cut one says why.
-                              const bool cut = problem->diskFull || problem->kind == OutputCheck::Problem::Kind::TooShort;
-                              failCopy(cut ? problem->text : noPicture);
+            stage(runStage);
+            runFFmpeg(VideoPrepareStages::ffmpegArguments(m_request.trackPath, runStage, m_part.path),
+                      [this, runStage](const FFmpegRunner::Outcome& outcome) {
+                          if (outcome.cancelled() || outcome.stalled) {
+                              failCopy(outcome.failureText);
                               return;
                           }
-                          StreamProbe::videoTrackDecodes(m_part.path, [this, noPicture](std::optional<bool> decodes) {
-                              if (droppedWhenAbandoned())
+                          if (!outcome.succeeded()) {
+                              // Whether the disk is full is asked off the main thread.
+                              OutputCheck::runFailureText(m_part.path, outcome.failureText, this, [this](const QString& text) {
+                                  if (!droppedWhenAbandoned())
+                                      failCopy(text);
+                              });
+                              return;
+                          }
+                          const QString noPicture =
+                              QStringLiteral("the picture didn't decode after ") + VideoPrepareStages::label(runStage).toLower();
+                          checkCopy([this, noPicture](const std::optional<OutputCheck::Problem>& problem) {
+                              if (problem) {
+                                  // A copy that opens to no picture says so; a cut one says why.
+                                  const bool cut = problem->diskFull || problem->kind == OutputCheck::Problem::Kind::TooShort;
+                                  failCopy(cut ? problem->text : noPicture);
                                   return;
-                              if (decodes.value_or(false))
-                                  finishCopy();
-                              else
-                                  failCopy(noPicture);
-                          }, this);
+                              }
+                              StreamProbe::videoTrackDecodes(m_part.path, [this, noPicture](std::optional<bool> decodes) {
+                                  if (droppedWhenAbandoned())
+                                      return;
+                                  if (decodes.value_or(false))
+                                      finishCopy();
+                                  else
+                                      failCopy(noPicture);
+                              }, this);
+                          });
                       });
-                  });
         });
     }
 
