@@ -51,8 +51,10 @@ struct Guarded {
 
 // The check before a run reads its inputs (opens them, reads their headers and references,
 // probes them): on a disk that stops answering it would never end. It runs on a worker nobody
-// waits for and is waited for as long as a child may go without progress; none when it didn't
-// answer by then (its worker lets go of what it opened whenever the disk answers).
+// waits for and is waited for while it makes progress: it may go the stall limit without any,
+// as a child may (a probe child's own progress counts as the check's, and a stalled one is
+// stopped by its own watch). None when it didn't answer in time; its worker lets go of what it
+// opened whenever the disk answers.
 template <typename Result>
 std::optional<Result> withinStallLimit(std::function<Result()> check)
 {
@@ -63,15 +65,22 @@ std::optional<Result> withinStallLimit(std::function<Result()> check)
         std::optional<Result> result;
     };
     auto answer = std::make_shared<Answer>();
-    checks->start([answer, check = std::move(check)] {
+    const auto clock = std::make_shared<std::atomic<qint64>>(stall_limit::steadyNowMs());
+    checks->start([answer, clock, check = std::move(check)] {
+        stall_limit::watchThread(clock);
         Result result = check();
+        stall_limit::watchThread({});
         QMutexLocker lock(&answer->mutex);
         answer->result = std::move(result);
         answer->given.wakeAll();
     });
+    const qint64 limit = stall_limit::current().count();
     QMutexLocker lock(&answer->mutex);
-    const QDeadlineTimer deadline(stall_limit::current());
-    while (!answer->result && answer->given.wait(&answer->mutex, deadline)) {
+    while (!answer->result) {
+        const qint64 left = clock->load() + limit - stall_limit::steadyNowMs();
+        if (left <= 0)
+            break;
+        answer->given.wait(&answer->mutex, QDeadlineTimer(left));
     }
     return std::exchange(answer->result, std::nullopt);
 }

@@ -122,4 +122,24 @@ bool ChildActivity::changed()
     return true;
 }
 
+namespace {
+thread_local ProgressClock t_clock;
+} // namespace
+
+qint64 steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void watchThread(ProgressClock clock)
+{
+    t_clock = std::move(clock);
+}
+
+void noteProgress()
+{
+    if (t_clock)
+        t_clock->store(steadyNowMs());
+}
+
 } // namespace varnel::stall_limit

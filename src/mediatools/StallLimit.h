@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -48,6 +49,17 @@ private:
     std::shared_ptr<Counts> m_counts;
     qint64 m_seen = -1;
 };
+
+// A worker whose caller bounds it by its progress (MediaInputGuard's input check) is given a
+// clock of its last progress; the tool children it runs move the clock on as they make progress
+// themselves (they are watched for stalls of their own), so only time spent waiting on the disk
+// in the worker's own calls counts against the bound. Any thread.
+using ProgressClock = std::shared_ptr<std::atomic<qint64>>; // steady milliseconds of the last progress
+qint64 steadyNowMs();
+// The calling thread's clock from now on; none stops it.
+void watchThread(ProgressClock clock);
+// Moves the calling thread's clock, if it has one, to now.
+void noteProgress();
 
 // The bytes a process has read and written so far (rchar + wchar), or -1 when they can't be
 // read. Blocks while the process is in exec.

@@ -135,6 +135,7 @@ Ended runChild(const QString& tool, const QStringList& arguments, QProcess::Proc
         return ended;
     }
     ended.launched = true;
+    stall_limit::noteProgress();
     const qint64 pid = process.processId();
     const ListedChild listed(pid, bounds.cancel);
 
@@ -153,8 +154,10 @@ Ended runChild(const QString& tool, const QStringList& arguments, QProcess::Proc
             process.waitForFinished(wait);
         }
         const QByteArray more = process.readAll();
-        if (!more.isEmpty() || activity.changed())
+        if (!more.isEmpty() || activity.changed()) {
             stalled.setRemainingTime(stallLimit);
+            stall_limit::noteProgress();
+        }
         sink(more);
     }
     if (process.state() != QProcess::NotRunning) {

@@ -5,6 +5,7 @@
 
 #include "mediatools/KeyframeReader.h"
 #include "mediatools/OutputCheck.h"
+#include "mediatools/StallLimit.h"
 #include "mediatools/StreamProbe.h"
 #include "mediatools/TagReader.h"
 #include "platform/media/MovieReferences.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -298,6 +300,23 @@ TEST_F(MediaInputGuardTest, MoviesWhoseMediaAreElsewhereAreRefusedInPlainWords)
     ASSERT_TRUE(streams.has_value());
     EXPECT_EQ(streams->videoCodec, QString("mpeg4"));
     EXPECT_NEAR(OutputCheck::measureBlocking(ffprobe, out).value_or(OutputCheck::Measured{}).seconds, 1.0, 0.15);
+}
+
+// The check before a run is bounded by its progress, not by the clock: a probe that takes many
+// times the stall limit while it keeps working (here one that writes a little every 100 ms
+// before it names the demuxer) is waited for, and the run goes on.
+TEST_F(MediaInputGuardTest, ACheckThatKeepsWorkingIsNotTakenForAStall)
+{
+    stall_limit::set(std::chrono::milliseconds(400));
+    const auto limitBack = qScopeGuard([] { stall_limit::set(stall_limit::kDefault); });
+    const QString slowProbe = test::writeScript(
+        dir.path(), "slow-ffprobe", "i=0; while [ $i -lt 20 ]; do printf . >&2; sleep 0.1; i=$((i+1)); done; echo matroska,webm\n");
+    std::optional<FFmpegRunner::Outcome> outcome;
+    MediaInputGuard::runFFmpeg(ffmpeg, {"-y", "-nostdin", "-i", clip, "-f", "null", "-"}, 1, {},
+                               [&](const FFmpegRunner::Outcome& o) { outcome = o; }, {}, nullptr, slowProbe);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }, 60000));
+    EXPECT_TRUE(outcome->succeeded()) << outcome->failureText.toStdString();
+    EXPECT_FALSE(outcome->stalled);
 }
 
 } // namespace
