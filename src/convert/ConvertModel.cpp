@@ -386,9 +386,10 @@ void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<voi
         } else if (job.state.is(Job::State::Kind::Waiting)) {
             setJobState(job.id, Job::State::failed(secureStopText()));
         }
+        // Gone before Secure Mode hears that the queue let go of its roots.
         for (const QString& path : job.paths) {
             if (isConcatList(path))
-                removeOffMainThread(path);
+                QFile::remove(path);
         }
     }
     if (!stoppedRunning) {
