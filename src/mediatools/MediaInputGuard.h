@@ -39,8 +39,9 @@ namespace varnel {
 // nothing. A join's list ("-f concat") is checked the same way, each file it names included,
 // and handed to ffmpeg in memory, naming the checked descriptors.
 //
-// The check reads the inputs before any tool starts; on a disk that stops answering it is
-// given the stall limit (stall_limit::current) and no more, as a child without progress is:
+// The check reads the inputs before any tool starts; on a disk that stops answering it may go
+// the stall limit (stall_limit::current) without progress and no longer, as a child may (a
+// probe child's own progress counts as the check's):
 // the run then fails with stall_limit::stoppedText for its tool (`Outcome::stalled`,
 // `ToolProcess::Stop::stalled`; a capture gives nothing), and the check's worker is left to
 // end whenever the disk answers.
