@@ -303,14 +303,14 @@ TEST_F(MediaInputGuardTest, MoviesWhoseMediaAreElsewhereAreRefusedInPlainWords)
 }
 
 // The check before a run is bounded by its progress, not by the clock: a probe that takes many
-// times the stall limit while it keeps working (here one that writes a little every 100 ms
+// times the stall limit while it keeps working (here one that prints an empty line every 100 ms
 // before it names the demuxer) is waited for, and the run goes on.
 TEST_F(MediaInputGuardTest, ACheckThatKeepsWorkingIsNotTakenForAStall)
 {
     stall_limit::set(std::chrono::milliseconds(400));
     const auto limitBack = qScopeGuard([] { stall_limit::set(stall_limit::kDefault); });
     const QString slowProbe = test::writeScript(
-        dir.path(), "slow-ffprobe", "i=0; while [ $i -lt 20 ]; do printf . >&2; sleep 0.1; i=$((i+1)); done; echo matroska,webm\n");
+        dir.path(), "slow-ffprobe", "i=0; while [ $i -lt 20 ]; do echo; sleep 0.1; i=$((i+1)); done; echo matroska,webm\n");
     std::optional<FFmpegRunner::Outcome> outcome;
     MediaInputGuard::runFFmpeg(ffmpeg, {"-y", "-nostdin", "-i", clip, "-f", "null", "-"}, 1, {},
                                [&](const FFmpegRunner::Outcome& o) { outcome = o; }, {}, nullptr, slowProbe);
