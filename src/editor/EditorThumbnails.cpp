@@ -121,34 +121,38 @@ void EditorThumbnails::startWaiting()
 
 void EditorThumbnails::start(const QString& path)
 {
-    if (decode_tier::forPath(path) == AudioDecodeTier::videoNative) {
-        startNative(path, path);
-        return;
-    }
-    if (const auto copy = m_services.convertedCopy ? m_services.convertedCopy(path) : std::nullopt) {
-        startNative(path, *copy);
-        return;
-    }
-    startFfmpeg(path);
-}
-
-void EditorThumbnails::startNative(const QString& path, const QString& source)
-{
     auto run = std::make_shared<Run>();
     run->path = path;
     m_runs.append(run);
+    if (decode_tier::forPath(path) == AudioDecodeTier::videoNative) {
+        startNative(run, path);
+        return;
+    }
+    // A converted copy lies beside the source, whose disk may not answer: it is looked for on
+    // a worker.
+    editor_workers::run(
+        this, [lookup = m_services.convertedCopy, path] { return lookup ? lookup(path) : std::optional<QString>(); },
+        [this, run](const std::optional<QString>& copy) {
+            if (run->dropped)
+                finish(run, {});
+            else if (copy)
+                startNative(run, *copy);
+            else
+                startFfmpeg(run);
+        });
+}
+
+void EditorThumbnails::startNative(const std::shared_ptr<Run>& run, const QString& source)
+{
     editor_workers::run(
         this, [source, frame = m_services.nativeFrame] { return frame ? frame(source) : QImage(); },
         [this, run](const QImage& image) { finish(run, image); });
 }
 
-void EditorThumbnails::startFfmpeg(const QString& path)
+void EditorThumbnails::startFfmpeg(const std::shared_ptr<Run>& run)
 {
-    auto run = std::make_shared<Run>();
-    run->path = path;
-    m_runs.append(run);
     const auto tool = ffmpeg();
-    const QString folder = m_services.frameFolder ? m_services.frameFolder(path) : QString();
+    const QString folder = m_services.frameFolder ? m_services.frameFolder(run->path) : QString();
     if (!tool || folder.isEmpty()) {
         // Ended from the event loop, as every other request is.
         QMetaObject::invokeMethod(this, [this, run] { finish(run, {}); }, Qt::QueuedConnection);

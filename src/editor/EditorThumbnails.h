@@ -39,7 +39,8 @@ public:
     struct Services {
         // A runnable ffmpeg; asked once until the tool rows change.
         std::function<std::optional<QString>()> findFfmpeg;
-        // The converted mp4 copy of a file that needs converting, when there is one.
+        // The converted mp4 copy of a file that needs converting, when there is one; run on a
+        // worker thread (the copy lies beside the source).
         std::function<std::optional<QString>(const QString& path)> convertedCopy;
         // The frame a file plays natively; run on a worker thread.
         std::function<QImage(const QString& path)> nativeFrame;
@@ -81,8 +82,8 @@ private:
 
     void startWaiting();
     void start(const QString& path);
-    void startNative(const QString& path, const QString& source);
-    void startFfmpeg(const QString& path);
+    void startNative(const std::shared_ptr<Run>& run, const QString& source);
+    void startFfmpeg(const std::shared_ptr<Run>& run);
     void runAttempt(const std::shared_ptr<Run>& run);
     void startProcess(const std::shared_ptr<Run>& run, const MediaInputGuard::Checked& checked);
     // `last`: no second attempt (the input was refused or the frame file can't be made).
