@@ -25,7 +25,7 @@ EditorPreview::Services EditorPreview::Services::system()
 {
     Services services;
     services.makePlayer = [] { return std::make_unique<media::GstPlayer>(); };
-    services.cachedPrepared = [](const Track& track, std::function<void(const std::optional<VideoPreparer::Prepared>&)> done) {
+    services.cachedPrepared = [](const Track& track, VideoPreparer::LookupDone done) {
         VideoPreparer::cachedPrepared(track.id, std::move(done));
     };
     services.prepare = [](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
@@ -134,11 +134,11 @@ void EditorPreview::lookUpPrepared(const Track& track, const QString& forUrl)
     const CancellationPtr lookup = Cancellation::make();
     m_preparation = lookup;
     QPointer<EditorPreview> self(this);
-    m_services.cachedPrepared(track, [self, track, forUrl, lookup](const std::optional<VideoPreparer::Prepared>& cached) {
+    m_services.cachedPrepared(track, [self, track, forUrl, lookup](const std::optional<VideoPreparer::Prepared>& copy) {
         if (!self || self->m_url != forUrl || lookup->isCancelled())
             return;
-        if (cached)
-            self->attach(cached->media);
+        if (copy)
+            self->attach(copy->media);
         else
             self->startPreparation(track, forUrl);
     });

@@ -54,8 +54,7 @@ public:
         std::function<std::unique_ptr<media::Player>()> makePlayer; // default: GStreamer player
         // Looks for the stored playable copy of a video that needs preparing off the main
         // thread; answers on the main thread, with none when there is no copy.
-        std::function<void(const Track& track, std::function<void(const std::optional<VideoPreparer::Prepared>&)> done)>
-            cachedPrepared;
+        std::function<void(const Track& track, VideoPreparer::LookupDone done)> cachedPrepared;
         // Makes the playable copy; answers (and reports progress) on the main thread. A
         // cancelled request answers at once and leaves other callers' runs going.
         std::function<void(const VideoPreparer::Request& request, VideoPreparer::Completion done)> prepare;

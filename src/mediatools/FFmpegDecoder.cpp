@@ -210,7 +210,8 @@ SecureFolders secureFolders()
         return folders;
     folders.vault = secure.vaultPath();
     if (folders.vault)
-        folders.vaultFolder = VaultWorkFolder::pathIn(*folders.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
+        folders.vaultFolder =
+            VaultWorkFolder::pathIn(*folders.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
     folders.privateFolder = privateCacheDirectory(nullptr);
     return folders;
 }

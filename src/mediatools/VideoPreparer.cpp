@@ -478,7 +478,8 @@ SecureCopyFolders secureCopyFolders()
         return folders;
     folders.vault = secure.vaultPath();
     if (folders.vault)
-        folders.vaultFolder = VaultWorkFolder::pathIn(*folders.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
+        folders.vaultFolder =
+            VaultWorkFolder::pathIn(*folders.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
     if (const QString work = PrivateWorkFolder::path(nullptr); !work.isEmpty())
         folders.privateFolder = work + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
     return folders;
@@ -512,8 +513,7 @@ std::optional<VideoPreparer::Prepared> VideoPreparer::cachedPrepared(const QStri
     return lookUpPrepared(trackPath, secureCopyFolders());
 }
 
-void VideoPreparer::cachedPrepared(const QString& trackPath, std::function<void(const std::optional<Prepared>& prepared)> done,
-                                   QObject* context)
+void VideoPreparer::cachedPrepared(const QString& trackPath, LookupDone done, QObject* context)
 {
     QObject* receiver = context ? context : QCoreApplication::instance();
     static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("prepared-copy-answer"), 2);

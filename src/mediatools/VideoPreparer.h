@@ -80,8 +80,8 @@ public:
     // The same lookup on a worker nobody waits for at quit; `done` runs on the main thread with
     // the answer, unless `context` went away meanwhile. Whether Secure Mode is on is decided
     // when it is asked for.
-    static void cachedPrepared(const QString& trackPath, std::function<void(const std::optional<Prepared>& prepared)> done,
-                               QObject* context = nullptr);
+    using LookupDone = std::function<void(const std::optional<Prepared>& prepared)>;
+    static void cachedPrepared(const QString& trackPath, LookupDone done, QObject* context = nullptr);
 
     // One preparation per source runs at a time: a second request waits for the first one's
     // result and hears its stages and progress from then on (the stage under way at once). A

@@ -130,8 +130,8 @@ void PlayerModel::startCurrent(std::optional<double> startPosition)
     claimHub();
     // A copy this run doesn't know of yet is looked for by the decode, off the main thread.
     if (std::optional<QString> file = playableFile(*track)) {
-        const bool remembered = *file != track->id;
-        loadAndPlay(*file, *track, startPosition, StartMode::Play, remembered ? OnLoadFailure::DecodeAgain : OnLoadFailure::Report);
+        const OnLoadFailure onFailure = *file != track->id ? OnLoadFailure::DecodeAgain : OnLoadFailure::Report;
+        loadAndPlay(*file, *track, startPosition, StartMode::Play, onFailure);
         return;
     }
     startDecode(*track, startPosition);
@@ -174,8 +174,8 @@ void PlayerModel::decodeFinished(const Track& track, std::optional<double> start
     reportPlayFailure(track, PlayFailure{outcome.isDecodeFailure, outcome.errorDescription});
 }
 
-void PlayerModel::loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition, StartMode mode,
-                              OnLoadFailure onLoadFailure)
+void PlayerModel::loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition,
+                              StartMode mode, OnLoadFailure onLoadFailure)
 {
     audio::AudioError error;
     const std::optional<double> length = m_engine->load(filePath, &error);

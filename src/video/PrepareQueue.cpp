@@ -113,7 +113,8 @@ void PrepareQueue::enqueue(const QStringList& paths, bool replacesOriginal)
         });
 }
 
-PrepareQueue::Listed PrepareQueue::list(const QStringList& paths, const std::function<MediaWalk(const QStringList&)>& listFolders,
+PrepareQueue::Listed PrepareQueue::list(const QStringList& paths,
+                                        const std::function<MediaWalk(const QStringList&)>& listFolders,
                                         const std::function<std::optional<QString>(const QString&)>& existingCopy)
 {
     Listed listed;
@@ -183,7 +184,8 @@ void PrepareQueue::append(const QList<ListedFile>& files, bool replacesOriginal)
         });
         if (blocked)
             continue;
-        const std::optional<Track> known = m_services.libraryTrack ? m_services.libraryTrack(file.standardized) : std::nullopt;
+        const std::optional<Track> known =
+            m_services.libraryTrack ? m_services.libraryTrack(file.standardized) : std::nullopt;
         const Track track = known
             ? *known
             : standaloneTrack(file.standardized, m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc());

@@ -70,8 +70,7 @@ public:
         std::function<QList<Track>()> libraryTracks;
         // Media tools.
         // Looks for the prepared copy off the main thread; the answer comes on the main thread.
-        std::function<void(const QString& path, std::function<void(const std::optional<VideoPreparer::Prepared>&)> done)>
-            cachedPrepared;
+        std::function<void(const QString& path, VideoPreparer::LookupDone done)> cachedPrepared;
         std::function<void(const VideoPreparer::Request&, VideoPreparer::Completion)> prepare;
         std::function<void(const QString& path, StreamProbe::DecodeCompletion)> videoTrackDecodes;
         std::function<bool()> hasFFmpeg;

@@ -20,7 +20,7 @@ void VideoSession::lookUpPrepared(const Track& track, std::optional<double> resu
     // thread, and the answer is dropped when another load (or a stop) came meanwhile.
     const QPointer<VideoSession> self(this);
     const quint64 generation = m_loadGeneration;
-    m_services.cachedPrepared(track.id, [self, generation, track, resumeAt](const std::optional<VideoPreparer::Prepared>& prepared) {
+    auto answered = [self, generation, track, resumeAt](const std::optional<VideoPreparer::Prepared>& prepared) {
         if (!self || self->m_loadGeneration != generation || !self->isLoaded(track.id))
             return;
         if (prepared) {
@@ -29,7 +29,8 @@ void VideoSession::lookUpPrepared(const Track& track, std::optional<double> resu
         } else {
             self->beginPreparing(track, std::nullopt, resumeAt);
         }
-    });
+    };
+    m_services.cachedPrepared(track.id, std::move(answered));
 }
 
 void VideoSession::beginPreparing(const Track& track, std::optional<VideoPrepareStage> stage,

@@ -39,7 +39,7 @@ struct PreviewFixture {
             return made;
         };
         // Answers at once, or, while `holdLookups` is set, when the test says so.
-        s.cachedPrepared = [this](const Track& track, std::function<void(const std::optional<VideoPreparer::Prepared>&)> done) {
+        s.cachedPrepared = [this](const Track& track, VideoPreparer::LookupDone done) {
             lookedUp << track;
             const auto answer = copies.contains(track.id)
                 ? std::optional(VideoPreparer::Prepared{copies.value(track.id), std::nullopt})

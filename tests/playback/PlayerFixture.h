@@ -39,15 +39,13 @@ public:
     void lookUp(const QString& trackPath, std::function<void(const std::optional<QString>&)> done) override
     {
         lookUps << trackPath;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), copy = cached(trackPath)] { done(copy); },
-                                  Qt::QueuedConnection);
+        answerLater([done = std::move(done), copy = cached(trackPath)] { done(copy); });
     }
     void decode(const QString& trackPath, std::function<void(const DecodeOutcome&)> done) override
     {
         requests << trackPath;
         if (const auto copy = cached(trackPath)) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(),
-                                      [done = std::move(done), copy] { done(DecodeOutcome{copy, false, {}}); }, Qt::QueuedConnection);
+            answerLater([done = std::move(done), copy] { done(DecodeOutcome{copy, false, {}}); });
             return;
         }
         m_pending.insert(trackPath, std::move(done));
@@ -71,6 +69,10 @@ public:
     }
 
 private:
+    static void answerLater(std::function<void()> answer)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answer), Qt::QueuedConnection);
+    }
     QHash<QString, std::function<void(const DecodeOutcome&)>> m_pending;
 };
 

@@ -66,7 +66,7 @@ protected:
         ASSERT_FALSE(ogg.id.isEmpty());
         std::optional<QString> copy;
         bool decoded = false;
-        FFmpegDecoder::decode(ogg.id, [&](const std::optional<QString>& path, const std::optional<FFmpegDecoder::DecodeError>&) {
+        FFmpegDecoder::decode(ogg.id, [&](const std::optional<QString>& path, const auto&) {
             copy = path;
             decoded = true;
         });

@@ -27,7 +27,7 @@ protected:
             options.silentAudio = true;
             return std::make_unique<media::GstPlayer>(options);
         };
-        services.cachedPrepared = [this](const QString& path, std::function<void(const std::optional<VideoPreparer::Prepared>&)> done) {
+        services.cachedPrepared = [this](const QString& path, VideoPreparer::LookupDone done) {
             VideoPreparer::cachedPrepared(path, std::move(done), session.get());
         };
         services.prepare = [this](const VideoPreparer::Request& request, VideoPreparer::Completion done) {

@@ -107,7 +107,7 @@ protected:
         services.libraryTracks = [this] { return library; };
         // Answers at once from `cached`, or, while `holdLookups` is set, when the test says so;
         // with `realLookups`, the preparer looks in the store.
-        services.cachedPrepared = [this](const QString& path, std::function<void(const std::optional<VideoPreparer::Prepared>&)> done) {
+        services.cachedPrepared = [this](const QString& path, VideoPreparer::LookupDone done) {
             if (realLookups) {
                 VideoPreparer::cachedPrepared(path, std::move(done), session.get());
                 return;

@@ -75,7 +75,9 @@ TEST_F(StalledDiskLookupTest, OpeningAVideoOnAStoppedDiskNeverHoldsTheWindow)
 TEST_F(StalledDiskLookupTest, QueueingAVideoOnAStoppedDiskNeverHoldsTheWindow)
 {
     PrepareQueue::Services services;
-    services.existingCopy = [](const QString& path) { return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4")); };
+    services.existingCopy = [](const QString& path) {
+        return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4"));
+    };
     int prepared = 0;
     services.prepare = [&prepared](const VideoPreparer::Request&, VideoPreparer::Completion) { ++prepared; };
     PrepareQueue queue(std::move(services));
