@@ -41,12 +41,13 @@ public:
     struct Services {
         // A runnable ffmpeg; asked once until the tool rows change.
         std::function<std::optional<QString>()> findFfmpeg;
-        // The converted mp4 copy of a file that needs converting, when there is one.
+        // The converted mp4 copy of a file that needs converting, when there is one; run on a
+        // worker thread (the copy lies beside the source).
         std::function<std::optional<QString>(const QString& path)> convertedCopy;
         // The frame a file plays natively; run on a worker thread.
         std::function<QImage(const QString& path)> nativeFrame;
         // The folder of ffmpeg's frame file of the file at `path`; empty when there is no
-        // private one.
+        // private one. Run on a worker thread (it may resolve the file's path).
         std::function<QString(const QString& path)> frameFolder;
         // Whose rowsChanged makes the ffmpeg lookup run again; may be null.
         ToolSetupModel* tools = nullptr;

@@ -97,11 +97,7 @@ void VideoSession::load(const Track& track, std::optional<double> resumeAt)
             m_services.recordPlay(track.id);
     }
     if (tier == AudioDecodeTier::videoPending) {
-        const auto prepared = m_services.cachedPrepared ? m_services.cachedPrepared(track.id) : std::nullopt;
-        if (prepared)
-            startPlayer(prepared->media, track, resumeAt, prepared->extractedSubtitles);
-        else
-            beginPreparing(track, std::nullopt, resumeAt);
+        lookUpPrepared(track, resumeAt);
     } else {
         startPlayer(track.id, track, resumeAt, std::nullopt);
     }

@@ -69,7 +69,8 @@ public:
         std::function<QList<Track>()> secureTracks;
         std::function<QList<Track>()> libraryTracks;
         // Media tools.
-        std::function<std::optional<VideoPreparer::Prepared>(const QString& path)> cachedPrepared;
+        // Looks for the prepared copy off the main thread; the answer comes on the main thread.
+        std::function<void(const QString& path, VideoPreparer::LookupDone done)> cachedPrepared;
         std::function<void(const VideoPreparer::Request&, VideoPreparer::Completion)> prepare;
         std::function<void(const QString& path, StreamProbe::DecodeCompletion)> videoTrackDecodes;
         std::function<bool()> hasFFmpeg;
@@ -178,6 +179,8 @@ private:
     void handlePlayerFailure(const QString& message);
     bool isLoaded(const QString& trackID) const { return m_currentTrack && m_currentTrack->id == trackID; }
     // VideoSessionPreparation.cpp
+    // Plays the prepared copy of a video that needs one, once it is found, or prepares it.
+    void lookUpPrepared(const Track& track, std::optional<double> resumeAt);
     void beginPreparing(const Track& track, std::optional<VideoPrepareStage> stage, std::optional<double> resumeAt);
     // Lets go of the running preparation: the preparer stops its conversion unless another
     // caller (the prepare queue, a later load of the same file) still waits for it.

@@ -105,9 +105,19 @@ protected:
         services.secureModeActive = [this] { return secure; };
         services.secureTracks = [this] { return secureTracks; };
         services.libraryTracks = [this] { return library; };
-        services.cachedPrepared = [this](const QString& path) -> std::optional<VideoPreparer::Prepared> {
+        // Answers at once from `cached`, or, while `holdLookups` is set, when the test says so;
+        // with `realLookups`, the preparer looks in the store.
+        services.cachedPrepared = [this](const QString& path, VideoPreparer::LookupDone done) {
+            if (realLookups) {
+                VideoPreparer::cachedPrepared(path, std::move(done), session.get());
+                return;
+            }
             const auto found = cached.find(path);
-            return found == cached.end() ? std::nullopt : std::optional(found->second);
+            const auto answer = found == cached.end() ? std::nullopt : std::optional(found->second);
+            if (holdLookups)
+                heldLookups.push_back([done, answer] { done(answer); });
+            else
+                done(answer);
         };
         services.prepare = [this](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
             prepares.push_back({request, std::move(done)});
@@ -172,6 +182,9 @@ protected:
     QList<Track> secureTracks;
     QList<Track> library;
     std::map<QString, VideoPreparer::Prepared> cached;
+    bool holdLookups = false;
+    std::vector<std::function<void()>> heldLookups;
+    bool realLookups = false;
     std::vector<PendingPrepare> prepares;
     std::vector<PendingCheck> checks;
     bool ffmpeg = true;
