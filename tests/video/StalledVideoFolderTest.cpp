@@ -17,10 +17,13 @@
 namespace varnel {
 namespace {
 
-class StalledVideoFolder : public test::SessionFixture {};
+// Opened from a page or playlist (the caller's list, whose files are checked) or on its own
+// (the folder is listed).
+class StalledVideoFolder : public test::SessionFixture, public testing::WithParamInterface<bool> {};
 
-TEST_F(StalledVideoFolder, OpeningNeverHoldsTheWindowAndTheFolderFollowsOnceItAnswers)
+TEST_P(StalledVideoFolder, OpeningNeverHoldsTheWindowAndTheFolderFollowsOnceItAnswers)
 {
+    const bool callersList = GetParam();
     if (!test::fuseWorks())
         GTEST_SKIP() << "no FUSE or gocryptfs";
     test::GocryptfsMount mount(dir, dir.file(QStringLiteral("cipher")), dir.file(QStringLiteral("mnt")));
@@ -39,6 +42,9 @@ TEST_F(StalledVideoFolder, OpeningNeverHoldsTheWindowAndTheFolderFollowsOnceItAn
     Track episode;
     episode.id = folder + QStringLiteral("/Episode 2.mp4");
     episode.title = QStringLiteral("Episode 2");
+    Track sibling;
+    sibling.id = folder + QStringLiteral("/Episode 10.mp4");
+    sibling.title = QStringLiteral("Episode 10");
 
     // Should the main thread wait on the disk anyway, the disk answers again after a while, so
     // the test ends and the heartbeat shows the wait.
@@ -62,7 +68,7 @@ TEST_F(StalledVideoFolder, OpeningNeverHoldsTheWindowAndTheFolderFollowsOnceItAn
 
     ASSERT_TRUE(mount.stop());
     test::MainThreadHeartbeat heartbeat;
-    session->open(episode, {}, std::nullopt);
+    session->open(episode, callersList ? QList<Track>{sibling, episode} : QList<Track>{}, std::nullopt);
     // The video loads at once, alone in its queue and without subtitles.
     EXPECT_EQ(session->currentTrack(), episode);
     ASSERT_NE(player(), nullptr);
@@ -96,6 +102,9 @@ TEST_F(StalledVideoFolder, OpeningNeverHoldsTheWindowAndTheFolderFollowsOnceItAn
     EXPECT_EQ(session->currentTrack(), episode);
     EXPECT_LT(heartbeat.longestGapMs(), 10000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Opened, StalledVideoFolder, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromAList" : "Alone"; });
 
 } // namespace
 } // namespace varnel
