@@ -63,9 +63,12 @@ void VideoSession::buildQueue(const Track& track, const QList<Track>& tracks, st
     m_queue.currentIndex = 0;
 
     QStringList candidates;
+    QSet<QString> seen;
     for (const Track& candidate : tracks) {
-        if (decode_tier::isVideoFile(candidate.id) && !candidates.contains(candidate.id))
+        if (decode_tier::isVideoFile(candidate.id) && !seen.contains(candidate.id)) {
+            seen.insert(candidate.id);
             candidates.append(candidate.id);
+        }
     }
     // On a worker nobody waits for at quit: the folder, or a listed file, may lie on a disk
     // that stopped answering. The answer always comes through the main thread's event loop.

@@ -149,10 +149,12 @@ TEST_F(VideoQueue, AListingThatAnswersLateIsDropped)
 
     session->open(first, {}, std::nullopt);
     session->stop();
+    EXPECT_FALSE(session->isListingFolder());
+    // Loaded again without a queue: only this load's subtitles come.
+    session->load(first, std::nullopt);
     waitForListing();
     EXPECT_TRUE(session->queue().isEmpty());
-    EXPECT_TRUE(session->subtitleFiles().isEmpty());
-    EXPECT_EQ(session->selectedSubtitle(), std::nullopt);
+    EXPECT_EQ(fileNames(session->subtitleFiles()), QStringList{"A.srt"});
 
     session->open(first, {}, std::nullopt);
     const QString downloaded = dir.write(QStringLiteral("dl/A.de.srt"), "1\n00:00:00,500 --> 00:00:01,500\nHallo\n");
@@ -161,6 +163,13 @@ TEST_F(VideoQueue, AListingThatAnswersLateIsDropped)
     EXPECT_EQ(names(session->queue()), (QStringList{"A.mp4", "B.mp4"}));
     EXPECT_EQ(fileNames(session->subtitleFiles()), (QStringList{"A.srt", "A.de.srt"}));
     EXPECT_EQ(session->selectedSubtitle(), downloaded);
+
+    // The session goes before its answers come: they reach nothing.
+    session->open(first, {}, std::nullopt);
+    makeSession();
+    session->open(other, {}, std::nullopt);
+    waitForListing();
+    EXPECT_EQ(names(session->queue()), QStringList{"Other.mp4"});
 }
 
 struct SubtitleCase {
