@@ -178,6 +178,10 @@ void VideoSession::stop()
     m_currentTrack.reset();
     cancelPreparation(); // after the track is gone: an answer to it is already stale
     m_queue = {};
+    // Folder listings still under way belong to the video that went.
+    ++m_queueListingGeneration;
+    ++m_subtitleListingGeneration;
+    m_isListingQueue = m_isListingSubtitles = false;
     m_isPreparing = false;
     m_problem.reset();
     m_position = 0;

@@ -75,6 +75,8 @@ TEST_F(RealPlayback, PreparesAnMkvThenPlaysItWithItsSubtitlesAndAtOnceNextTime)
     for (size_t i = 1; i < progress.size(); ++i)
         EXPECT_TRUE(progress[i] >= 0 && progress[i] <= 1) << progress[i];
 
+    // The video's folder is listed off the main thread.
+    ASSERT_TRUE(test::waitFor([&] { return !session->isListingFolder(); }));
     ASSERT_EQ(session->subtitleFiles().size(), 1);
     EXPECT_EQ(session->selectedSubtitle(), session->subtitleFiles().front());
     // Paused and sought, so each cue is met however late the main thread runs.

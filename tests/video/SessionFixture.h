@@ -8,6 +8,7 @@
 #include "video/VideoWindow.h"
 
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,13 @@ protected:
         result.id = dir.write(relative, QByteArray("x"));
         result.title = QFileInfo(name).completeBaseName();
         return result;
+    }
+
+    // Waits until the loaded video's folder has answered: the queue and the subtitle files are
+    // then complete (the folder is listed off the main thread).
+    void waitForListing()
+    {
+        ASSERT_TRUE(test::waitFor([this] { return !session->isListingFolder(); }));
     }
 
     media::TestPlayer* player() const { return static_cast<media::TestPlayer*>(session->player()); }

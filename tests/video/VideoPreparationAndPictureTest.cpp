@@ -79,6 +79,7 @@ TEST_F(VideoPreparation, PreparesReportsProgressThenPlaysTheCopyWithItsSubtitles
     EXPECT_FALSE(session->isPreparing());
     EXPECT_EQ(player()->source(), prepared.media);
     EXPECT_EQ(player()->seeks(), std::vector<double>{42});
+    waitForListing();
     EXPECT_EQ(session->subtitleFiles(), QStringList{*prepared.extractedSubtitles});
     EXPECT_EQ(session->selectedSubtitle(), prepared.extractedSubtitles);
 }
