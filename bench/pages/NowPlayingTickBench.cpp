@@ -38,7 +38,7 @@ constexpr int kChanges = 1000;
 
 class NoDecoder final : public TrackDecoder {
 public:
-    std::optional<QString> cachedCopy(const QString&) override { return std::nullopt; }
+    void lookUp(const QString&, std::function<void(const std::optional<QString>&)> done) override { done(std::nullopt); }
     void decode(const QString&, std::function<void(const DecodeOutcome&)>) override {}
     bool isToolUsable() override { return false; }
 };

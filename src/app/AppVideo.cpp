@@ -165,7 +165,9 @@ AppVideo::AppVideo(WindowRegistry& windows)
     services.secureModeActive = [] { return SecureMode::shared().isActive(); };
     services.secureTracks = [] { return SecureMode::shared().tracks(); };
     services.libraryTracks = [] { return LibraryModel::shared().tracks(); };
-    services.cachedPrepared = [](const QString& path) { return VideoPreparer::cachedPrepared(path); };
+    services.cachedPrepared = [](const QString& path, VideoPreparer::LookupDone done) {
+        VideoPreparer::cachedPrepared(path, std::move(done));
+    };
     services.hasFFmpeg = [] { return ToolInstaller::locate(QStringLiteral("ffmpeg")).has_value(); };
     services.showNowPlaying = [] {
         AppNotifications::postOpenWorkspace(QStringLiteral("now-playing"), QStringLiteral("now-playing.main"));

@@ -25,7 +25,9 @@ EditorPreview::Services EditorPreview::Services::system()
 {
     Services services;
     services.makePlayer = [] { return std::make_unique<media::GstPlayer>(); };
-    services.cachedPrepared = [](const Track& track) { return VideoPreparer::cachedPrepared(track); };
+    services.cachedPrepared = [](const Track& track, VideoPreparer::LookupDone done) {
+        VideoPreparer::cachedPrepared(track.id, std::move(done));
+    };
     services.prepare = [](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
         VideoPreparer::prepare(request, std::move(done));
     };
@@ -117,16 +119,29 @@ void EditorPreview::load(const std::optional<QString>& path, double duration)
     case AudioDecodeTier::videoPending: {
         Track track = standaloneTrack(*path, QDateTime::currentDateTimeUtc());
         track.durationSeconds = duration;
-        if (const auto cached = m_services.cachedPrepared(track)) {
-            attach(cached->media);
-            return;
-        }
         m_phase = Phase::preparing(-1);
-        startPreparation(track, *path);
+        lookUpPrepared(track, *path);
         break;
     }
     }
     emit changed();
+}
+
+void EditorPreview::lookUpPrepared(const Track& track, const QString& forUrl)
+{
+    // The copy lies beside the source, whose disk may not answer: it is looked for off the main
+    // thread. A later load (or none) drops the answer; so does a preview that is gone.
+    const CancellationPtr lookup = Cancellation::make();
+    m_preparation = lookup;
+    QPointer<EditorPreview> self(this);
+    m_services.cachedPrepared(track, [self, track, forUrl, lookup](const std::optional<VideoPreparer::Prepared>& copy) {
+        if (!self || self->m_url != forUrl || lookup->isCancelled())
+            return;
+        if (copy)
+            self->attach(copy->media);
+        else
+            self->startPreparation(track, forUrl);
+    });
 }
 
 void EditorPreview::startPreparation(const Track& track, const QString& forUrl)

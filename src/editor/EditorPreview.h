@@ -52,8 +52,9 @@ public:
     // What it uses of the world; every member has a working default in system().
     struct Services {
         std::function<std::unique_ptr<media::Player>()> makePlayer; // default: GStreamer player
-        // The stored playable copy of a video that needs preparing, when there is one.
-        std::function<std::optional<VideoPreparer::Prepared>(const Track& track)> cachedPrepared;
+        // Looks for the stored playable copy of a video that needs preparing off the main
+        // thread; answers on the main thread, with none when there is no copy.
+        std::function<void(const Track& track, VideoPreparer::LookupDone done)> cachedPrepared;
         // Makes the playable copy; answers (and reports progress) on the main thread. A
         // cancelled request answers at once and leaves other callers' runs going.
         std::function<void(const VideoPreparer::Request& request, VideoPreparer::Completion done)> prepare;
@@ -87,6 +88,8 @@ signals:
 
 private:
     void attach(const QString& path);
+    // Attaches the stored copy once it is found, or prepares one.
+    void lookUpPrepared(const Track& track, const QString& forUrl);
     void startPreparation(const Track& track, const QString& forUrl);
     // Reads the player's position and rate and publishes both.
     void republish();

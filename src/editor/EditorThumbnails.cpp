@@ -12,13 +12,17 @@
 #include "mediatools/ToolProvisioning.h"
 #include "mediatools/ToolSetupModel.h"
 #include "platform/AppPaths.h"
-#include "platform/PrivateWorkFolder.h"
 #include "platform/PathIdentity.h"
+#include "platform/PrivateWorkFolder.h"
+#include "platform/ReleasableProcess.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,8 +37,29 @@ struct EditorThumbnails::Run {
     QString output;
     int attempt = 0;
     bool timedOut = false;
-    QProcess* process = nullptr;
+    ReleasableProcess* process = nullptr;
+    // Set when this object goes: a worker that makes the frame file afterwards deletes it.
+    std::atomic<bool> abandoned = false;
 };
+
+namespace {
+
+// A killed ffmpeg that hasn't ended this long after the kill is held by a disk that stopped
+// answering: it is let go of, and its place given to the next request.
+constexpr int kReleaseDelayMs = 5000;
+
+// Frame files lie beside private media (a vault's work folder) whose disk may stop answering:
+// they are made, read and deleted off the main thread. Deletions run on a pool nobody waits
+// for, so one that hangs never holds closing the editor or quitting.
+void removeFrameFileOff(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    static QThreadPool* const removals = unjoined_pool::make(QStringLiteral("editor-frame-removal"), 2);
+    removals->start([path] { QFile::remove(path); });
+}
+
+} // namespace
 
 EditorThumbnails::Services EditorThumbnails::Services::system()
 {
@@ -66,14 +91,15 @@ EditorThumbnails::EditorThumbnails(Services services, QObject* parent)
 EditorThumbnails::~EditorThumbnails()
 {
     for (const auto& run : std::as_const(m_runs)) {
-        if (!run->process)
-            continue;
-        run->process->disconnect(this);
-        run->process->kill();
-        run->process->waitForFinished();
-        QFile::remove(run->output);
+        run->abandoned = true;
+        if (run->process) {
+            // Killed and let go of, never waited for: one held by a stopped disk can't die yet.
+            run->process->disconnect(this);
+            delete std::exchange(run->process, nullptr);
+        }
+        removeFrameFileOff(run->output);
     }
-    // A native frame under way is abandoned: its answer finds this object gone.
+    // A native frame or a lookup under way is abandoned: its answer finds this object gone.
 }
 
 void EditorThumbnails::request(const QString& path)
@@ -98,9 +124,9 @@ void EditorThumbnails::drop(const QString& path)
     m_made.remove(path);
     if (const auto run = runFor(path)) {
         run->dropped = true;
-        // Its frame file is deleted once the process has exited.
+        // Its frame file is deleted once the process has exited (or been let go of).
         if (run->process)
-            run->process->kill();
+            killAndLetGo(run);
     }
 }
 
@@ -121,96 +147,115 @@ void EditorThumbnails::startWaiting()
 
 void EditorThumbnails::start(const QString& path)
 {
-    if (decode_tier::forPath(path) == AudioDecodeTier::videoNative) {
-        startNative(path, path);
-        return;
-    }
-    if (const auto copy = m_services.convertedCopy ? m_services.convertedCopy(path) : std::nullopt) {
-        startNative(path, *copy);
-        return;
-    }
-    startFfmpeg(path);
-}
-
-void EditorThumbnails::startNative(const QString& path, const QString& source)
-{
     auto run = std::make_shared<Run>();
     run->path = path;
     m_runs.append(run);
+    if (decode_tier::forPath(path) == AudioDecodeTier::videoNative) {
+        startNative(run, path);
+        return;
+    }
+    // The converted copy lies beside the file and the frame folder may lie in a vault: both are
+    // looked for on a worker, as the file's disk may not answer.
+    struct Where {
+        std::optional<QString> copy;
+        QString frameFolder;
+    };
+    editor_workers::run(
+        this,
+        [path, convertedCopy = m_services.convertedCopy, frameFolder = m_services.frameFolder] {
+            Where where;
+            where.copy = convertedCopy ? convertedCopy(path) : std::nullopt;
+            if (!where.copy && frameFolder)
+                where.frameFolder = frameFolder(path);
+            return where;
+        },
+        [this, run](const Where& where) {
+            if (where.copy && !run->dropped)
+                startNative(run, *where.copy);
+            else
+                startFfmpeg(run, where.frameFolder);
+        });
+}
+
+void EditorThumbnails::startNative(const std::shared_ptr<Run>& run, const QString& source)
+{
     editor_workers::run(
         this, [source, frame = m_services.nativeFrame] { return frame ? frame(source) : QImage(); },
         [this, run](const QImage& image) { finish(run, image); });
 }
 
-void EditorThumbnails::startFfmpeg(const QString& path)
+void EditorThumbnails::startFfmpeg(const std::shared_ptr<Run>& run, const QString& frameFolder)
 {
-    auto run = std::make_shared<Run>();
-    run->path = path;
-    m_runs.append(run);
-    const auto tool = ffmpeg();
-    const QString folder = m_services.frameFolder ? m_services.frameFolder(path) : QString();
-    if (!tool || folder.isEmpty()) {
-        // Ended from the event loop, as every other request is.
-        QMetaObject::invokeMethod(this, [this, run] { finish(run, {}); }, Qt::QueuedConnection);
+    const auto tool = run->dropped ? std::nullopt : ffmpeg();
+    if (!tool || frameFolder.isEmpty()) {
+        finish(run, {});
         return;
     }
     run->ffmpeg = *tool;
-    run->output = EditorClipThumb::frameFilePath(folder);
+    run->output = EditorClipThumb::frameFilePath(frameFolder);
     runAttempt(run);
 }
 
 void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
 {
     // The input guard checks the file and names its demuxer first; ffmpeg then reads the file
-    // that was checked, by its descriptor. A file the guard refuses gets no frame.
+    // that was checked, by its descriptor. A file the guard refuses gets no frame. The frame is
+    // the user's alone: ffmpeg writes into the file made here and keeps its mode.
     const QStringList arguments =
         EditorClipThumb::extractArguments(EditorClipThumb::seekValues().at(run->attempt), run->path, run->output);
     editor_workers::run(
         this,
-        [arguments]() -> std::optional<MediaInputGuard::Checked> {
+        [arguments, run]() -> std::optional<MediaInputGuard::Checked> {
             const std::optional<QString> ffprobe = ToolInstaller::locate(QStringLiteral("ffprobe"));
-            return ffprobe ? MediaInputGuard::pinnedBlocking(*ffprobe, arguments) : std::nullopt;
+            std::optional<MediaInputGuard::Checked> checked =
+                ffprobe ? MediaInputGuard::pinnedBlocking(*ffprobe, arguments) : std::nullopt;
+            if (!checked)
+                return std::nullopt;
+            const QByteArray output = QFile::encodeName(run->output);
+            const int frame = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (frame >= 0)
+                ::close(frame);
+            if (frame >= 0 && run->abandoned)
+                ::unlink(output.constData()); // its owner went meanwhile: no one else will
+            if (frame < 0 || run->abandoned) {
+                checked->inputs.clear(); // closed here, on the worker
+                return std::nullopt;
+            }
+            return checked;
         },
-        [this, run](const std::optional<MediaInputGuard::Checked>& checked) {
+        [this, run](std::optional<MediaInputGuard::Checked> checked) {
             if (!checked || run->dropped) {
+                if (checked)
+                    letGoOff(std::move(checked->inputs));
                 attemptEnded(run, false, true);
                 return;
             }
-            startProcess(run, *checked);
+            startProcess(run, std::move(*checked));
         });
 }
 
-void EditorThumbnails::startProcess(const std::shared_ptr<Run>& run, const MediaInputGuard::Checked& checked)
+void EditorThumbnails::startProcess(const std::shared_ptr<Run>& run, MediaInputGuard::Checked checked)
 {
-    // The frame is the user's alone: ffmpeg writes into the file made here and keeps its mode.
-    const int frame = ::open(QFile::encodeName(run->output).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (frame < 0) {
-        attemptEnded(run, false, true);
-        return;
-    }
-    ::close(frame);
-    auto* process = new QProcess(this);
+    auto* process = new ReleasableProcess(this);
     run->process = process;
     process->setProgram(run->ffmpeg);
     process->setArguments(checked.arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    // The checked input is held until the child has started; it reads its own copy.
     tool_children::prepare(*process, checked.inputs);
 
     auto* limit = new QTimer(process);
     limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, process, [run, process] {
+    connect(limit, &QTimer::timeout, this, [this, run] {
         run->timedOut = true;
-        process->kill();
+        killAndLetGo(run);
     });
     connect(process, &QProcess::finished, this, [this, run, process, limit](int exitCode, QProcess::ExitStatus status) {
         limit->stop();
         process->deleteLater();
         run->process = nullptr;
-        // An attempt that wrote nothing leaves the made file empty.
-        attemptEnded(run, status == QProcess::NormalExit && exitCode == 0 && QFileInfo(run->output).size() > 0, false);
+        attemptEnded(run, status == QProcess::NormalExit && exitCode == 0, false);
     });
     connect(process, &QProcess::errorOccurred, this, [this, run, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
@@ -221,24 +266,62 @@ void EditorThumbnails::startProcess(const std::shared_ptr<Run>& run, const Media
     });
     limit->start(m_services.runLimitMs);
     process->start();
+    // The child holds its own copies once started; ours close on a worker, as a close of a
+    // file on a disk that stopped answering waits for the disk.
+    letGoOff(std::move(checked.inputs));
 }
 
-void EditorThumbnails::attemptEnded(const std::shared_ptr<Run>& run, bool wroteFrame, bool last)
+void EditorThumbnails::killAndLetGo(const std::shared_ptr<Run>& run)
 {
-    if (!last && !run->dropped && !wroteFrame && !run->timedOut
-        && run->attempt + 1 < EditorClipThumb::seekValues().size()) {
-        ++run->attempt;
-        runAttempt(run); // "-y" overwrites whatever the first attempt left
-        return;
-    }
-    QImage image;
-    if (wroteFrame && !run->dropped) {
-        QFile file(run->output);
-        if (file.open(QIODevice::ReadOnly))
-            image = QImage::fromData(file.readAll());
-    }
-    QFile::remove(run->output);
-    finish(run, image);
+    ReleasableProcess* process = run->process;
+    process->kill();
+    QTimer::singleShot(kReleaseDelayMs, process, [this, run, process] {
+        if (run->process != process)
+            return;
+        process->disconnect(this);
+        process->release();
+        process->deleteLater();
+        run->process = nullptr;
+        attemptEnded(run, false, true);
+    });
+}
+
+void EditorThumbnails::attemptEnded(const std::shared_ptr<Run>& run, bool ranWell, bool last)
+{
+    // Whether ffmpeg wrote a frame, and the frame, are read on a worker; the file goes unless a
+    // second attempt writes it again ("-y" overwrites whatever the first attempt left).
+    const bool mayRetry = !last && !run->dropped && !run->timedOut && run->attempt + 1 < EditorClipThumb::seekValues().size();
+    struct Outcome {
+        bool retry = false;
+        QImage image;
+    };
+    editor_workers::run(
+        this,
+        [output = run->output, ranWell, mayRetry, dropped = run->dropped] {
+            Outcome outcome;
+            const bool wroteFrame = ranWell && !output.isEmpty() && QFileInfo(output).size() > 0;
+            outcome.retry = mayRetry && !wroteFrame;
+            if (outcome.retry)
+                return outcome;
+            if (wroteFrame && !dropped) {
+                QFile file(output);
+                if (file.open(QIODevice::ReadOnly))
+                    outcome.image = QImage::fromData(file.readAll());
+            }
+            if (!output.isEmpty())
+                QFile::remove(output);
+            return outcome;
+        },
+        [this, run](const Outcome& outcome) {
+            if (outcome.retry && !run->dropped) {
+                ++run->attempt;
+                runAttempt(run);
+                return;
+            }
+            if (outcome.retry)
+                removeFrameFileOff(run->output);
+            finish(run, outcome.image);
+        });
 }
 
 void EditorThumbnails::finish(const std::shared_ptr<Run>& run, const QImage& image)

@@ -27,9 +27,11 @@ class ToolSetupModel;
 // cost more than the extension lookup.
 //
 // At most kMaxRuns frames are made at once; later requests wait in the order they came. An
-// ffmpeg run is killed after runLimitMs. Main thread only; the main thread never waits for a
-// frame: native frames are made on the editor's workers (EditorWorkers.h), and one under way
-// when this object goes is abandoned.
+// ffmpeg run is killed after runLimitMs, and let go of when the kill hasn't ended it 5 s later
+// (a file on a disk that stopped answering). Main thread only; the main thread never waits for
+// a frame nor touches the file's disk: the converted-copy lookup, the frame folder, the frame
+// file, native frames and the input's checks run on the editor's workers (EditorWorkers.h), and
+// what is under way when this object goes is abandoned.
 class EditorThumbnails : public QObject {
     Q_OBJECT
 public:
@@ -39,12 +41,13 @@ public:
     struct Services {
         // A runnable ffmpeg; asked once until the tool rows change.
         std::function<std::optional<QString>()> findFfmpeg;
-        // The converted mp4 copy of a file that needs converting, when there is one.
+        // The converted mp4 copy of a file that needs converting, when there is one; run on a
+        // worker thread (the copy lies beside the source).
         std::function<std::optional<QString>(const QString& path)> convertedCopy;
         // The frame a file plays natively; run on a worker thread.
         std::function<QImage(const QString& path)> nativeFrame;
         // The folder of ffmpeg's frame file of the file at `path`; empty when there is no
-        // private one.
+        // private one. Run on a worker thread (it may resolve the file's path).
         std::function<QString(const QString& path)> frameFolder;
         // Whose rowsChanged makes the ffmpeg lookup run again; may be null.
         ToolSetupModel* tools = nullptr;
@@ -81,12 +84,15 @@ private:
 
     void startWaiting();
     void start(const QString& path);
-    void startNative(const QString& path, const QString& source);
-    void startFfmpeg(const QString& path);
+    void startNative(const std::shared_ptr<Run>& run, const QString& source);
+    void startFfmpeg(const std::shared_ptr<Run>& run, const QString& frameFolder);
     void runAttempt(const std::shared_ptr<Run>& run);
-    void startProcess(const std::shared_ptr<Run>& run, const MediaInputGuard::Checked& checked);
-    // `last`: no second attempt (the input was refused or the frame file can't be made).
-    void attemptEnded(const std::shared_ptr<Run>& run, bool wroteFrame, bool last);
+    void startProcess(const std::shared_ptr<Run>& run, MediaInputGuard::Checked checked);
+    // SIGKILL; one still running kReleaseDelayMs later is let go of and its run ended.
+    void killAndLetGo(const std::shared_ptr<Run>& run);
+    // `ranWell`: ffmpeg exited with 0. `last`: no second attempt (the input was refused or the
+    // frame file can't be made).
+    void attemptEnded(const std::shared_ptr<Run>& run, bool ranWell, bool last);
     void finish(const std::shared_ptr<Run>& run, const QImage& image);
     std::shared_ptr<Run> runFor(const QString& path) const;
     std::optional<QString> ffmpeg();

@@ -9,6 +9,7 @@
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/AppPaths.h"
+#include "platform/PathIdentity.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/UnjoinedPool.h"
 
@@ -222,19 +223,65 @@ QString FFmpegDecoder::cacheURL(const QString& path)
     return cacheDirectory() + QLatin1Char('/') + cachedName(path);
 }
 
-std::optional<QString> FFmpegDecoder::cachedCopy(const QString& trackPath)
+namespace {
+
+// Where Secure Mode's decodes lie, read on the main thread when a lookup is asked for.
+struct SecureFolders {
+    bool active = false;
+    std::optional<QString> vault; // the mounted vault
+    QString vaultFolder;          // its decodes
+    QString privateFolder;        // decodes of files outside it
+};
+
+SecureFolders secureFolders()
 {
-    if (SecureModeState::shared().isActive()) {
+    SecureFolders folders;
+    const SecureModeState& secure = SecureModeState::shared();
+    folders.active = secure.isActive();
+    if (!folders.active)
+        return folders;
+    folders.vault = secure.vaultPath();
+    if (folders.vault)
+        folders.vaultFolder =
+            VaultWorkFolder::pathIn(*folders.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
+    folders.privateFolder = privateCacheDirectory(nullptr);
+    return folders;
+}
+
+// The cached copy of `trackPath`: Secure Mode's first, then the shared one. Reads the source's
+// modification time (and, in Secure Mode, resolves its links): worker threads only.
+std::optional<QString> lookUpCachedCopy(const QString& trackPath, const SecureFolders& folders)
+{
+    const QString name = cachedName(trackPath);
+    if (folders.active) {
         // A vault file's decode lies in the vault.
-        const auto vault = VaultWorkFolder::vaultHolding(trackPath);
-        const QString secureFolder = vault ? VaultWorkFolder::pathIn(*vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName)
-                                           : privateCacheDirectory(nullptr);
+        const bool inVault = folders.vault && isPathInside(trackPath, *folders.vault);
+        const QString secureFolder = inVault ? folders.vaultFolder : folders.privateFolder;
         if (!secureFolder.isEmpty()) {
-            if (const auto path = wholeCachedFile(secureFolder + QLatin1Char('/') + cachedName(trackPath)))
+            if (const auto path = wholeCachedFile(secureFolder + QLatin1Char('/') + name))
                 return path;
         }
     }
-    return wholeCachedFile(cacheURL(trackPath));
+    return wholeCachedFile(cacheURLNamed(name));
+}
+
+} // namespace
+
+std::optional<QString> FFmpegDecoder::cachedCopy(const QString& trackPath)
+{
+    return lookUpCachedCopy(trackPath, secureFolders());
+}
+
+void FFmpegDecoder::cachedCopy(const QString& trackPath, std::function<void(const std::optional<QString>& copy)> done,
+                               QObject* context)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("decode-copy-lookup"), 2);
+    QtConcurrent::run(lookups, [trackPath, folders = secureFolders()] { return lookUpCachedCopy(trackPath, folders); })
+        .then(receiver, [done = std::move(done)](const std::optional<QString>& copy) {
+            if (done)
+                done(copy);
+        });
 }
 
 QStringList FFmpegDecoder::decodeArguments(const QString& input, const QString& partPath)

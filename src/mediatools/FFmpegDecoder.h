@@ -26,7 +26,8 @@ namespace varnel {
 // Threads: main thread (the name helpers and trimCache() are safe anywhere). decode() reads
 // nothing of the source on the calling thread: the cached name (the source's modification
 // time), the lookup and ffmpeg run on workers nobody waits for at quit; results come back on
-// the main thread. cachedCopy() reads the source's modification time where it is called.
+// the main thread. The blocking cachedCopy() reads the source's modification time where it is
+// called (workers and tests); the main thread asks through the one that answers later.
 class FFmpegDecoder {
 public:
     static constexpr int kCacheLimit = 40;
@@ -55,8 +56,14 @@ public:
     static QString cacheURL(const QString& path);
     // The cached copy when it exists and is whole: while Secure Mode is on, one decoded for it
     // first, then the shared one. A cut one is deleted. Cheap: reads the CAF's chunk heads.
+    // Blocking: never on a thread that draws.
     static std::optional<QString> cachedCopy(const QString& trackPath);
     static std::optional<QString> cachedCopy(const Track& track) { return cachedCopy(track.id); }
+    // The same lookup on a worker nobody waits for at quit; `done` runs on the main thread with
+    // the answer, unless `context` went away meanwhile. Whether Secure Mode is on is decided
+    // when it is asked for.
+    static void cachedCopy(const QString& trackPath, std::function<void(const std::optional<QString>& copy)> done,
+                           QObject* context = nullptr);
 
     // The cached copy, decoding it first when it is missing (ffmpeg is provisioned first and
     // may be installed). One decode per track runs at a time: a second request waits for the

@@ -8,6 +8,7 @@
 #include "mediatools/PartFiles.h"
 #include "mediatools/StreamProbe.h"
 #include "platform/AppPaths.h"
+#include "platform/PathIdentity.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/UnjoinedPool.h"
 
@@ -548,22 +549,70 @@ QString VideoPreparer::PrepareError::description() const
     return detail;
 }
 
-std::optional<VideoPreparer::Prepared> VideoPreparer::cachedPrepared(const QString& trackPath)
+namespace {
+
+// Where Secure Mode's copies lie, read on the main thread when a lookup is asked for; nothing
+// is made.
+struct SecureCopyFolders {
+    bool active = false;
+    std::optional<QString> vault; // the mounted vault
+    QString vaultFolder;          // its copies
+    QString privateFolder;        // copies of files outside it
+};
+
+SecureCopyFolders secureCopyFolders()
 {
-    if (SecureModeState::shared().isActive()) {
-        QString ignored;
-        const QString folder = secureModeCopyFolder(VaultWorkFolder::vaultHolding(trackPath), &ignored);
+    SecureCopyFolders folders;
+    const SecureModeState& secure = SecureModeState::shared();
+    folders.active = secure.isActive();
+    if (!folders.active)
+        return folders;
+    folders.vault = secure.vaultPath();
+    if (folders.vault)
+        folders.vaultFolder =
+            VaultWorkFolder::pathIn(*folders.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
+    if (const QString work = PrivateWorkFolder::path(nullptr); !work.isEmpty())
+        folders.privateFolder = work + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
+    return folders;
+}
+
+// The copy of `trackPath` and its subtitles: Secure Mode's first, then the store's. Asks the
+// source's disk (the store lies beside it; in Secure Mode its links are resolved): worker
+// threads only.
+std::optional<VideoPreparer::Prepared> lookUpPrepared(const QString& trackPath, const SecureCopyFolders& folders)
+{
+    if (folders.active) {
+        const bool inVault = folders.vault && isPathInside(trackPath, *folders.vault);
+        const QString folder = inVault ? folders.vaultFolder : folders.privateFolder;
         const auto existing = [&](const QString& extension) -> std::optional<QString> {
             const QString path = folder + QLatin1Char('/') + copyName(trackPath, extension);
             return !folder.isEmpty() && QFileInfo::exists(path) ? std::optional(path) : std::nullopt;
         };
         if (const auto media = existing(QStringLiteral("mp4")))
-            return Prepared{*media, existing(QStringLiteral("srt"))};
+            return VideoPreparer::Prepared{*media, existing(QStringLiteral("srt"))};
     }
     const auto media = ConvertedCopyStore::existingCopy(trackPath, QStringLiteral("mp4"));
     if (!media)
         return std::nullopt;
-    return Prepared{*media, ConvertedCopyStore::existingCopy(trackPath, QStringLiteral("srt"))};
+    return VideoPreparer::Prepared{*media, ConvertedCopyStore::existingCopy(trackPath, QStringLiteral("srt"))};
+}
+
+} // namespace
+
+std::optional<VideoPreparer::Prepared> VideoPreparer::cachedPrepared(const QString& trackPath)
+{
+    return lookUpPrepared(trackPath, secureCopyFolders());
+}
+
+void VideoPreparer::cachedPrepared(const QString& trackPath, LookupDone done, QObject* context)
+{
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("prepared-copy-answer"), 2);
+    QtConcurrent::run(lookups, [trackPath, folders = secureCopyFolders()] { return lookUpPrepared(trackPath, folders); })
+        .then(receiver, [done = std::move(done)](const std::optional<Prepared>& prepared) {
+            if (done)
+                done(prepared);
+        });
 }
 
 void VideoPreparer::prepare(const Request& request, Completion done, QObject* context)
@@ -624,12 +673,20 @@ void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Envi
         return;
     }
     if (SecureModeState::shared().isActive()) {
-        // Secure Mode's copies lie in its own work folders.
-        if (const auto cached = cachedPrepared(request.trackPath)) {
-            QMetaObject::invokeMethod(receiver, [waiter, cached] { waiter(cached, std::nullopt); }, Qt::QueuedConnection);
-            return;
-        }
-        joinOrStart(std::nullopt);
+        // Secure Mode's copies lie in its own work folders; they are looked for off the main
+        // thread too (a vault's disk may stop answering as well). A mode closed meanwhile takes
+        // the request with it.
+        cachedPrepared(
+            request.trackPath,
+            [waiter, joinOrStart](const std::optional<Prepared>& cached) mutable {
+                if (!SecureModeState::shared().isActive())
+                    waiter(std::nullopt, PrepareError{PrepareError::Kind::secureModeClosed, {}});
+                else if (cached)
+                    waiter(cached, std::nullopt);
+                else
+                    joinOrStart(std::nullopt);
+            },
+            receiver);
         return;
     }
     // The store beside the source is looked in (and its folder made) off the main thread, on a

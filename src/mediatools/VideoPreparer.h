@@ -74,9 +74,14 @@ public:
     using Completion = std::function<void(const std::optional<Prepared>&, const std::optional<PrepareError>&)>;
 
     // The stored copy and its subtitles, when there is a copy (while Secure Mode is on, one
-    // made for it first). Starts no tool.
+    // made for it first). Starts no tool. Blocking: it looks beside the source, whose disk may
+    // not answer, so never on a thread that draws (workers and tests).
     static std::optional<Prepared> cachedPrepared(const QString& trackPath);
-    static std::optional<Prepared> cachedPrepared(const Track& track) { return cachedPrepared(track.id); }
+    // The same lookup on a worker nobody waits for at quit; `done` runs on the main thread with
+    // the answer, unless `context` went away meanwhile. Whether Secure Mode is on is decided
+    // when it is asked for.
+    using LookupDone = std::function<void(const std::optional<Prepared>& prepared)>;
+    static void cachedPrepared(const QString& trackPath, LookupDone done, QObject* context = nullptr);
 
     // One preparation per source runs at a time: a second request waits for the first one's
     // result and hears its stages and progress from then on (the stage under way at once). A

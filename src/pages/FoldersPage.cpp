@@ -251,7 +251,7 @@ void FoldersPage::offerVaultMove(const QStringList& paths)
     const QString mount = *m_services.hooks.vault->mountPath();
     QStringList candidates;
     for (const QString& path : paths)
-        if (vault_moves::canMoveIntoVault(path, mount, std::nullopt) != vault_moves::Verdict::AlreadyInVault)
+        if (!vault_moves::spelledInsideVault(path, mount))
             candidates << path;
     if (candidates.isEmpty())
         return;
@@ -267,8 +267,7 @@ bool FoldersPage::handleDrop(const QList<QUrl>& urls)
         const QString mount = *m_services.hooks.vault->mountPath();
         QStringList paths;
         for (const QUrl& url : urls)
-            if (url.isLocalFile()
-                && vault_moves::canMoveIntoVault(url.toLocalFile(), mount, std::nullopt) != vault_moves::Verdict::AlreadyInVault)
+            if (url.isLocalFile() && !vault_moves::spelledInsideVault(url.toLocalFile(), mount))
                 paths << url.toLocalFile();
         if (paths.isEmpty())
             return false;
@@ -515,9 +514,12 @@ QList<MenuEntry> FoldersPage::menuForRow(int row)
     FolderRowContext context = rowContext();
     // The vault itself and what already lies in it are never offered a move into it.
     const QString path = entry.isFolder() ? entry.folder->id : entry.track->id;
-    if (context.moveToVault && vault_moves::canMoveIntoVault(path, *m_services.hooks.vault->mountPath(), std::nullopt)
-                                   != vault_moves::Verdict::Move)
-        context.moveToVault = {};
+    // The row's own path as the library holds it: nothing of its disk is read here.
+    if (context.moveToVault) {
+        const QString mount = *m_services.hooks.vault->mountPath();
+        if (QDir::cleanPath(path) == QDir::cleanPath(mount) || vault_moves::spelledInsideVault(path, mount))
+            context.moveToVault = {};
+    }
     return entry.isFolder() ? folder_rows::folderMenu(*entry.folder, context)
                             : folder_rows::trackMenu(*entry.folder, *entry.track, context);
 }

@@ -1,10 +1,13 @@
 #include "pages/VaultMoves.h"
 
 #include "platform/PathIdentity.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace varnel {
 namespace vault_moves {
@@ -21,6 +24,11 @@ Verdict canMoveIntoVault(const QString& path, const QString& mountPath, const st
     if (bundlePath && (isPathInside(path, *bundlePath) || isPathInside(*bundlePath, path)))
         return Verdict::Refused;
     return Verdict::Move;
+}
+
+bool spelledInsideVault(const QString& path, const QString& mountPath)
+{
+    return QDir::cleanPath(path) != QDir::cleanPath(mountPath) && isResolvedPathInside(path, mountPath);
 }
 
 Sorted sort(const QStringList& paths, const QString& mountPath, const std::optional<QString>& bundlePath)
@@ -48,21 +56,30 @@ QString refusedMessage(const QStringList& names)
 
 } // namespace vault_moves
 
-VaultMoveRun* VaultMoveRun::start(const QStringList& paths, VaultServices services)
+void VaultMoveRun::start(const QStringList& paths, VaultServices services)
 {
     const std::optional<QString> mount = services.mountPath();
     if (!mount) {
         services.setLastError(QStringLiteral("The Secure Vault isn't unlocked."));
-        return nullptr;
+        return;
     }
-    const vault_moves::Sorted sorted = vault_moves::sort(paths, *mount, services.bundlePath());
-    if (!sorted.refused.isEmpty())
-        services.setLastError(vault_moves::refusedMessage(sorted.refused));
-    if (sorted.toMove.isEmpty())
-        return nullptr;
-    auto* run = new VaultMoveRun(sorted.toMove, std::move(services));
-    run->moveNext();
-    return run;
+    // A pool nobody waits for: a check held by a disk that stopped answering never holds quit.
+    static QThreadPool* const checks = unjoined_pool::make(QStringLiteral("vault-move-check"), 2);
+    QtConcurrent::run(checks, [paths, mount = *mount, bundle = services.bundlePath()] {
+        return vault_moves::sort(paths, mount, bundle);
+    }).then(QCoreApplication::instance(), [services = std::move(services), mount = *mount](const vault_moves::Sorted& sorted) mutable {
+        if (services.mountPath() != mount) {
+            // Locked, or another vault mounted, while the items were checked.
+            services.setLastError(QStringLiteral("The Secure Vault isn't unlocked."));
+            return;
+        }
+        if (!sorted.refused.isEmpty())
+            services.setLastError(vault_moves::refusedMessage(sorted.refused));
+        if (sorted.toMove.isEmpty())
+            return;
+        auto* run = new VaultMoveRun(sorted.toMove, std::move(services));
+        run->moveNext();
+    });
 }
 
 VaultMoveRun::VaultMoveRun(QStringList paths, VaultServices services)

@@ -42,6 +42,12 @@ enum class Verdict {
 // mount) into the mount would destroy the vault.
 Verdict canMoveIntoVault(const QString& path, const QString& mountPath, const std::optional<QString>& bundlePath);
 
+// Whether `path` lies inside the mounted vault as it is spelled (nothing is read, so the
+// window's thread may ask it of a disk that stopped answering): what the library pages leave
+// out of a drop or a row's menu. The mount itself is not inside. The run checks every item again
+// with canMoveIntoVault before moving it.
+bool spelledInsideVault(const QString& path, const QString& mountPath);
+
 struct Sorted {
     QStringList toMove;  // in the given order
     QStringList refused; // names (last path components), in the given order
@@ -63,8 +69,10 @@ class VaultMoveRun : public QObject {
     Q_OBJECT
 public:
     // Starts moving the items that canMoveIntoVault lets through; the refused ones are named in
-    // lastError first. Returns the run, or null when nothing was left to move.
-    static VaultMoveRun* start(const QStringList& paths, VaultServices services);
+    // lastError first. The items are checked on a worker (the check resolves their paths, and
+    // their disk may not answer); the run starts when the check answers, unless nothing is
+    // left to move or the vault was locked meanwhile.
+    static void start(const QStringList& paths, VaultServices services);
 
 signals:
     void finished();

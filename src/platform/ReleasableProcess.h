@@ -8,8 +8,9 @@ namespace varnel {
 // kills a running child and then waits up to 30 s for it; a child held in a call on a disk
 // that stopped answering (a network share, a USB disk) can't die until the disk answers, so
 // that wait would hold whichever thread destroys the object, quitting included. This one sends
-// SIGKILL and lets go: the child ends by itself once the kernel lets it, and is reparented when
-// the program exits.
+// SIGKILL and lets go: the child ends by itself once the kernel lets it, and a thread of its own
+// then collects its exit status (no zombie is left behind; one still alive at exit is
+// reparented).
 //
 // Threads: as QProcess (the thread that owns the object).
 class ReleasableProcess : public QProcess {

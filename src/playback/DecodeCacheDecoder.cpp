@@ -5,9 +5,9 @@
 
 namespace varnel {
 
-std::optional<QString> DecodeCacheDecoder::cachedCopy(const QString& trackPath)
+void DecodeCacheDecoder::lookUp(const QString& trackPath, std::function<void(const std::optional<QString>& copy)> done)
 {
-    return FFmpegDecoder::cachedCopy(trackPath);
+    FFmpegDecoder::cachedCopy(trackPath, std::move(done));
 }
 
 void DecodeCacheDecoder::decode(const QString& trackPath, std::function<void(const DecodeOutcome&)> done)

@@ -183,6 +183,7 @@ void PlayerModel::switchToCurrent()
         return;
     }
     m_loadedTrackID = track->id;
+    m_lookAheadAsked.clear();
     m_duration = *length;
     m_position = 0;
     m_problem.reset();

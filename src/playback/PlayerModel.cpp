@@ -111,11 +111,11 @@ void PlayerModel::claimHub()
         hub->claim(NowPlayingHubCore::Source::Local);
 }
 
-std::optional<QString> PlayerModel::playableFile(const Track& track)
+std::optional<QString> PlayerModel::playableFile(const Track& track) const
 {
     if (decode_tier::forPath(track.id) == AudioDecodeTier::native)
         return track.id;
-    return m_services.decoder->cachedCopy(track.id);
+    return m_decodes.knownCopy(track.id);
 }
 
 void PlayerModel::startCurrent(std::optional<double> startPosition)
@@ -128,8 +128,10 @@ void PlayerModel::startCurrent(std::optional<double> startPosition)
     m_pendingResumePosition.reset();
     m_isFading = false;
     claimHub();
+    // A copy this run doesn't know of yet is looked for by the decode, off the main thread.
     if (std::optional<QString> file = playableFile(*track)) {
-        loadAndPlay(*file, *track, startPosition);
+        const OnLoadFailure onFailure = *file != track->id ? OnLoadFailure::DecodeAgain : OnLoadFailure::Report;
+        loadAndPlay(*file, *track, startPosition, StartMode::Play, onFailure);
         return;
     }
     startDecode(*track, startPosition);
@@ -172,15 +174,24 @@ void PlayerModel::decodeFinished(const Track& track, std::optional<double> start
     reportPlayFailure(track, PlayFailure{outcome.isDecodeFailure, outcome.errorDescription});
 }
 
-void PlayerModel::loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition, StartMode mode)
+void PlayerModel::loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition,
+                              StartMode mode, OnLoadFailure onLoadFailure)
 {
     audio::AudioError error;
     const std::optional<double> length = m_engine->load(filePath, &error);
     if (!length) {
+        if (onLoadFailure == OnLoadFailure::DecodeAgain) {
+            // A remembered copy went away (the cache was trimmed, Secure Mode emptied its
+            // folder): the decode looks again, and decodes when it must.
+            m_decodes.forget([&](const QString& id) { return id == track.id; });
+            startDecode(track, startPosition);
+            return;
+        }
         reportPlayFailure(track, engineFailure(error));
         return;
     }
     m_loadedTrackID = track.id;
+    m_lookAheadAsked.clear();
     // A decode still running for an item that is no longer current prepares nothing we show.
     m_isPreparing = m_startDecodesPending.contains(track.id);
     m_duration = *length;
@@ -272,11 +283,21 @@ void PlayerModel::lookAheadDecode()
     const std::optional<Track> upcoming = m_queue.upcoming();
     if (!upcoming || decode_tier::forPath(upcoming->id) != AudioDecodeTier::ffmpeg)
         return;
-    if (m_decodes.isPending(upcoming->id) || m_services.decoder->cachedCopy(upcoming->id))
+    // Asked once per loaded track and upcoming item: the answer comes back later, since the
+    // copy's name reads the source's modification time and its disk may not answer. It is
+    // asked again even when a copy is known, so a changed source isn't crossfaded in stale.
+    if (m_lookAheadAsked == upcoming->id || m_decodes.isPending(upcoming->id))
         return;
-    if (!m_services.decoder->isToolUsable())
-        return;
-    m_decodes.request(upcoming->id, {}); // the copy lands in the cache; the outcome is dropped
+    m_lookAheadAsked = upcoming->id;
+    QPointer<PlayerModel> self(this);
+    m_decodes.lookUp(upcoming->id, [self, id = upcoming->id](const std::optional<QString>& copy) {
+        if (!self || copy || self->m_decodes.isPending(id))
+            return;
+        const std::optional<Track> stillUpcoming = self->m_queue.upcoming();
+        if (!stillUpcoming || stillUpcoming->id != id || !self->m_services.decoder->isToolUsable())
+            return;
+        self->m_decodes.request(id, {}); // the copy lands in the cache and is remembered
+    });
 }
 
 void PlayerModel::crossfadeIfDue()
@@ -288,6 +309,7 @@ void PlayerModel::crossfadeIfDue()
     const std::optional<Track> upcoming = m_queue.upcoming();
     if (!upcoming)
         return;
+    // Only a copy this run already found (the look-ahead's): nothing is asked of a disk here.
     const std::optional<QString> file = playableFile(*upcoming);
     if (!file)
         return;
@@ -309,6 +331,7 @@ void PlayerModel::crossfadeIfDue()
         return;
     }
     m_loadedTrackID = upcoming->id;
+    m_lookAheadAsked.clear();
     m_duration = *length;
     m_position = 0;
     emit transportChanged();
@@ -348,6 +371,7 @@ void PlayerModel::stop()
     m_isPreparing = false;
     m_engine->stop();
     m_loadedTrackID.clear();
+    m_lookAheadAsked.clear();
     m_state = PlaybackState::Stopped;
     m_position = 0;
     m_duration = 0;

@@ -192,8 +192,11 @@ private:
     void decodeFinished(const Track& track, std::optional<double> startPosition, std::int64_t stopCount,
                         const DecodeOutcome& outcome);
     enum class StartMode { Play, Paused };
+    // What a file the engine can't load leads to: the failure is reported, or (for a copy
+    // remembered from earlier in the run, which may have gone since) the track is decoded again.
+    enum class OnLoadFailure { Report, DecodeAgain };
     void loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition,
-                     StartMode mode = StartMode::Play);
+                     StartMode mode = StartMode::Play, OnLoadFailure onLoadFailure = OnLoadFailure::Report);
     void trackDidFinish();
     void startTicker();
     void stopTicker();
@@ -213,8 +216,9 @@ private:
     // The engine holds the file of an item that is no longer current (while the current item's
     // copy is prepared): its time says nothing about the current item.
     bool engineHoldsAnotherItem() const;
-    // The readable file of a track: itself for the native tier, else its cached copy.
-    std::optional<QString> playableFile(const Track& track);
+    // The readable file of a track: itself for the native tier, else the cached copy a decode or
+    // lookup of this run found. Asks no disk.
+    std::optional<QString> playableFile(const Track& track) const;
     void claimHub();
 
     // PlayerCommands.cpp
@@ -256,6 +260,8 @@ private:
     int m_ticksSincePersist = 0;
     // Track id of the file loaded into the engine; empty when none.
     QString m_loadedTrackID;
+    // The upcoming item the look-ahead asked about for the file loaded now; empty when none.
+    QString m_lookAheadAsked;
     // Decodes started to play a track, by track id, still running.
     QHash<QString, int> m_startDecodesPending;
     // Counts stop() calls; a decode started before the last stop starts nothing when it lands.

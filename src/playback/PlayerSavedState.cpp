@@ -196,6 +196,7 @@ void PlayerModel::forgetTracks(const std::function<bool(const QString& id)>& mat
         stop();
         m_pendingResumePosition.reset();
     }
+    m_decodes.forget(matches);
     bool removed = false;
     for (qint64 index = m_queue.count() - 1; index >= 0; --index) {
         if (matches(m_queue.items[static_cast<size_t>(index)].id)) {

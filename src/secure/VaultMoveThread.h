@@ -17,8 +17,10 @@ namespace varnel {
 //
 // The thread's table starts as a copy of the program's (so the fds it was given, the main
 // thread's event wake-up among them, mean the same there) and holds those copies until the
-// thread ends: the thread ends as soon as no work is queued. Work must use only the files it
-// opens itself and fds that existed when it was queued.
+// thread ends, but for the copies of connections (sockets), closed at once so that a
+// connection the program closes is closed: the thread ends as soon as no work is queued. Work
+// must use only the files it opens itself and fds other than sockets that existed when it was
+// queued.
 //
 // Owner's thread: start, waitForDone and the destructor.
 class VaultMoveThread {

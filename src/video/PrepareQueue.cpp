@@ -96,87 +96,85 @@ void PrepareQueue::setShared(PrepareQueue* queue)
 void PrepareQueue::enqueue(const QStringList& paths, bool replacesOriginal)
 {
     auto listing = std::make_shared<Listing>();
-    listing->paths = paths;
     listing->replacesOriginal = replacesOriginal;
     m_listings.push_back(listing);
 
-    QStringList folders;
-    for (const QString& path : paths) {
-        if (QFileInfo(path).isDir())
-            folders.append(path);
-    }
-    if (folders.isEmpty()) { // files only: no listing to wait for
-        listing->files = paths;
-        listingFinished();
-        return;
-    }
-    // Each folder's files in Files order of their names, the folders in the order given.
-    auto list = m_services.listFolders;
     QPointer<PrepareQueue> self(this);
-    // On a worker nobody waits for at quit: a folder on a disk that stopped answering holds
-    // only that worker.
+    // On a worker nobody waits for at quit: a path on a disk that stopped answering holds only
+    // that worker, and the window goes on.
     static QThreadPool* const listers = unjoined_pool::make(QStringLiteral("prepare-listing"), 2);
-    QtConcurrent::run(listers, [list, folders] {
-        QHash<QString, QStringList> byFolder;
-        ListingProblems problems;
-        for (const QString& folder : folders) {
-            MediaWalk walk = list({folder});
-            std::stable_sort(walk.files.begin(), walk.files.end(), [](const QString& a, const QString& b) {
-                return path_order::finderLess(QFileInfo(a).fileName(), QFileInfo(b).fileName());
-            });
-            byFolder.insert(folder, walk.files);
-            const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-            for (const QString& unreadable : walk.unreadableFolders) {
-                if (unreadable == root)
-                    problems.unreadable.append(root);
-                else
-                    ++problems.skippedEntries;
-            }
-            problems.skippedEntries += walk.unreadableNames;
+    QtConcurrent::run(listers, [paths, listFolders = m_services.listFolders, existingCopy = m_services.existingCopy] {
+        return list(paths, listFolders, existingCopy);
+    })
+        .then(this, [self, listing](const Listed& listed) {
+            listing->listed = listed;
+            if (self)
+                self->listingFinished();
+        });
+}
+
+PrepareQueue::Listed PrepareQueue::list(const QStringList& paths,
+                                        const std::function<MediaWalk(const QStringList&)>& listFolders,
+                                        const std::function<std::optional<QString>(const QString&)>& existingCopy)
+{
+    Listed listed;
+    // Each folder's files in Files order of their names, the folders in the order given.
+    QStringList files;
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            files.append(path);
+            continue;
         }
-        return std::pair{byFolder, problems};
-    }).then(this, [self, listing](const std::pair<QHash<QString, QStringList>, ListingProblems>& listed) {
-        const auto& [byFolder, problems] = listed;
-        QStringList files;
-        for (const QString& path : listing->paths)
-            files += byFolder.contains(path) ? byFolder.value(path) : QStringList{path};
-        listing->files = files;
-        listing->problems = problems;
-        if (self)
-            self->listingFinished();
-    });
+        MediaWalk walk = listFolders({path});
+        std::stable_sort(walk.files.begin(), walk.files.end(), [](const QString& a, const QString& b) {
+            return path_order::finderLess(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+        });
+        files += walk.files;
+        const QString root = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        for (const QString& unreadable : walk.unreadableFolders) {
+            if (unreadable == root)
+                listed.problems.unreadable.append(root);
+            else
+                ++listed.problems.skippedEntries;
+        }
+        listed.problems.skippedEntries += walk.unreadableNames;
+    }
+    // Folders were replaced by their files: what is left is files, or paths that name nothing.
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        const QString standardized = QDir::cleanPath(info.absoluteFilePath());
+        if (isPendingVideo(file)) {
+            // A missing one too: it fails when its turn comes.
+            const bool hasCopy = existingCopy && existingCopy(standardized).has_value();
+            listed.files.append(ListedFile{file, canonicalPath(file), standardized, hasCopy});
+        } else if (!info.exists()) {
+            listed.problems.missing.append(standardized);
+        }
+    }
+    return listed;
 }
 
 void PrepareQueue::listingFinished()
 {
     // Calls join in the order they were made, whichever listing ends first.
-    while (!m_listings.empty() && m_listings.front()->files) {
+    while (!m_listings.empty() && m_listings.front()->listed) {
         const auto listing = m_listings.front();
         m_listings.pop_front();
-        // Folders were replaced by their files when listed: what is left is files, or paths
-        // that name nothing.
-        QStringList files;
-        for (const QString& path : *listing->files) {
-            if (isPendingVideo(path))
-                files.append(path); // a missing one too: it fails when its turn comes
-            else if (const QFileInfo info(path); !info.exists())
-                m_listingProblems.missing.append(QDir::cleanPath(info.absoluteFilePath()));
-        }
-        m_listingProblems.unreadable += listing->problems.unreadable;
-        m_listingProblems.skippedEntries += listing->problems.skippedEntries;
-        append(files, listing->replacesOriginal);
+        m_listingProblems.missing += listing->listed->problems.missing;
+        m_listingProblems.unreadable += listing->listed->problems.unreadable;
+        m_listingProblems.skippedEntries += listing->listed->problems.skippedEntries;
+        append(listing->listed->files, listing->replacesOriginal);
     }
     runIfIdle();
 }
 
-void PrepareQueue::append(const QStringList& files, bool replacesOriginal)
+void PrepareQueue::append(const QList<ListedFile>& files, bool replacesOriginal)
 {
     // One notice for the whole batch: an observer recounting the jobs at each of thousands of
     // appends would make queueing a large folder quadratic.
     const qsizetype before = m_jobs.size();
-    for (const QString& file : files) {
-        const QString canonical = canonicalPath(file);
-        const auto sameFile = m_jobsByCanonicalPath.equal_range(canonical);
+    for (const ListedFile& file : files) {
+        const auto sameFile = m_jobsByCanonicalPath.equal_range(file.canonical);
         const bool blocked = std::any_of(sameFile.first, sameFile.second, [&](qsizetype index) {
             const Job& job = m_jobs.at(index);
             if (job.state.isActive())
@@ -186,18 +184,17 @@ void PrepareQueue::append(const QStringList& files, bool replacesOriginal)
         });
         if (blocked)
             continue;
-        const QString standardized = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-        const std::optional<Track> known = m_services.libraryTrack ? m_services.libraryTrack(standardized) : std::nullopt;
+        const std::optional<Track> known =
+            m_services.libraryTrack ? m_services.libraryTrack(file.standardized) : std::nullopt;
         const Track track = known
             ? *known
-            : standaloneTrack(standardized, m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc());
-        const bool prepared = m_services.existingCopy && m_services.existingCopy(standardized).has_value();
-        Job job{QUuid::createUuid(), file, track, replacesOriginal, JobState::waiting()};
-        if (prepared && !replacesOriginal) {
+            : standaloneTrack(file.standardized, m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc());
+        Job job{QUuid::createUuid(), file.url, track, replacesOriginal, JobState::waiting()};
+        if (file.hasCopy && !replacesOriginal) {
             job.replacesOriginal = false;
             job.state = JobState::skipped(QStringLiteral("Already prepared"));
         }
-        m_jobsByCanonicalPath.insert(canonical, m_jobs.size());
+        m_jobsByCanonicalPath.insert(file.canonical, m_jobs.size());
         m_jobs.append(job);
     }
     if (m_jobs.size() != before)

@@ -28,8 +28,10 @@ namespace varnel {
 // and files (enqueue, confirmReplace), the status bar shows summary() while there is work, and
 // "-prepare FOLDER" runs one folder without the user (PrepareLaunchReport).
 //
-// Main thread only. Folder listings run on a worker thread and join the queue in the order the
-// calls came in; the preparer's children run off the main thread and report back on it.
+// Main thread only. What enqueue asks of the disks (folder listings, whether a path exists,
+// links resolved, an existing copy beside the source) runs on a worker thread, and the calls
+// join the queue in the order they came in; the preparer's children run off the main thread and
+// report back on it.
 // Jobs are never removed. Emits changed() after every change of jobs() or isRunning().
 class PrepareQueue final : public QObject {
     Q_OBJECT
@@ -75,6 +77,7 @@ public:
         // particular order, with what couldn't be read; blocking, run off the main thread.
         // Default: walkMediaFolders.
         std::function<MediaWalk(const QStringList& folders)> listFolders;
+        // The converted copy of a file, when there is one; blocking, run off the main thread.
         std::function<std::optional<QString>(const QString& path)> existingCopy;
         std::function<void(const VideoPreparer::Request&, VideoPreparer::Completion)> prepare;
         // The path now in the original's place, or the error's description.
@@ -126,15 +129,27 @@ signals:
     void idle();
 
 private:
+    // A videoPending file as the worker found it.
+    struct ListedFile {
+        QString url;          // as listed
+        QString canonical;    // links resolved (canonicalPath)
+        QString standardized; // the cleaned absolute path: the track's id
+        bool hasCopy = false; // a converted copy exists
+    };
+    struct Listed {
+        QList<ListedFile> files;
+        ListingProblems problems; // of the folders, and the paths that name nothing
+    };
     struct Listing {
-        QStringList paths;
         bool replacesOriginal = false;
-        std::optional<QStringList> files;
-        ListingProblems problems; // of the folders; missing paths are found when it joins
+        std::optional<Listed> listed; // set once the worker is done
     };
 
+    // The worker's part of enqueue: every question for the disks.
+    static Listed list(const QStringList& paths, const std::function<MediaWalk(const QStringList&)>& listFolders,
+                       const std::function<std::optional<QString>(const QString&)>& existingCopy);
     void listingFinished();
-    void append(const QStringList& files, bool replacesOriginal);
+    void append(const QList<ListedFile>& files, bool replacesOriginal);
     void runIfIdle();
     void runNext();
     void finishJob(const QUuid& id, const std::optional<VideoPreparer::Prepared>& prepared,

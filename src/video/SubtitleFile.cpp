@@ -1,6 +1,9 @@
 #include "video/SubtitleFile.h"
 
+#include "library/PathOrder.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -9,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace varnel::subtitle_file {
@@ -53,7 +57,33 @@ std::optional<QByteArray> readBounded(const QString& path)
     return bytes;
 }
 
+// The file's name without its last extension, lower-cased.
+QString lowerBaseName(const QString& name)
+{
+    return QFileInfo(name).completeBaseName().toLower();
+}
+
 } // namespace
+
+QStringList filesBeside(const QString& videoPath)
+{
+    const QFileInfo video(videoPath);
+    const QString base = lowerBaseName(video.fileName());
+    const QDir folder = video.dir();
+    QStringList names;
+    // Regular files only, of a size a subtitle file has: never a device, FIFO or socket.
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = entry.fileName();
+        if (entry.suffix().toLower() == QLatin1String("srt") && lowerBaseName(name).startsWith(base) && isOfferable(entry))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return path_order::plainLess(a, b); });
+    QStringList files;
+    files.reserve(names.size());
+    for (const QString& name : names)
+        files.append(folder.filePath(name));
+    return files;
+}
 
 bool isOfferable(const QFileInfo& entry)
 {

@@ -97,11 +97,7 @@ void VideoSession::load(const Track& track, std::optional<double> resumeAt)
             m_services.recordPlay(track.id);
     }
     if (tier == AudioDecodeTier::videoPending) {
-        const auto prepared = m_services.cachedPrepared ? m_services.cachedPrepared(track.id) : std::nullopt;
-        if (prepared)
-            startPlayer(prepared->media, track, resumeAt, prepared->extractedSubtitles);
-        else
-            beginPreparing(track, std::nullopt, resumeAt);
+        lookUpPrepared(track, resumeAt);
     } else {
         startPlayer(track.id, track, resumeAt, std::nullopt);
     }
@@ -182,6 +178,10 @@ void VideoSession::stop()
     m_currentTrack.reset();
     cancelPreparation(); // after the track is gone: an answer to it is already stale
     m_queue = {};
+    // Folder listings still under way belong to the video that went.
+    ++m_queueListingGeneration;
+    ++m_subtitleListingGeneration;
+    m_isListingQueue = m_isListingSubtitles = false;
     m_isPreparing = false;
     m_problem.reset();
     m_position = 0;

@@ -69,7 +69,8 @@ public:
         std::function<QList<Track>()> secureTracks;
         std::function<QList<Track>()> libraryTracks;
         // Media tools.
-        std::function<std::optional<VideoPreparer::Prepared>(const QString& path)> cachedPrepared;
+        // Looks for the prepared copy off the main thread; the answer comes on the main thread.
+        std::function<void(const QString& path, VideoPreparer::LookupDone done)> cachedPrepared;
         std::function<void(const VideoPreparer::Request&, VideoPreparer::Completion)> prepare;
         std::function<void(const QString& path, StreamProbe::DecodeCompletion)> videoTrackDecodes;
         std::function<bool()> hasFFmpeg;
@@ -115,6 +116,10 @@ public:
     bool isFullScreenTransitionInFlight() const { return m_isFullScreenTransitionInFlight; }
     bool pendingPopInAfterFullScreenExit() const { return m_pendingPopInAfterFullScreenExit; }
     bool isCompositionInstalled() const { return m_isCompositionInstalled; }
+    // Whether the loaded video's folder is still being listed for the queue or the subtitles
+    // (a disk may be slow to answer); until then the queue holds the video alone and no
+    // subtitles are offered.
+    bool isListingFolder() const { return m_isListingQueue || m_isListingSubtitles; }
     VideoWindow* window() const { return m_window; }
 
     // --- loading and playback (VideoSession.cpp) --------------------------------------
@@ -134,8 +139,6 @@ public:
     void playQueueItem(qint64 index);
     std::optional<QString> queuePositionText() const;
     bool hasNext() const;
-    // The videos of the track's folder, in Files order, as library (or placeholder) tracks.
-    QList<Track> folderVideos(const Track& track) const;
 
     // --- presentation and windows (VideoSessionPresentation.cpp) ----------------------
     void popOut();
@@ -178,6 +181,8 @@ private:
     void handlePlayerFailure(const QString& message);
     bool isLoaded(const QString& trackID) const { return m_currentTrack && m_currentTrack->id == trackID; }
     // VideoSessionPreparation.cpp
+    // Plays the prepared copy of a video that needs one, once it is found, or prepares it.
+    void lookUpPrepared(const Track& track, std::optional<double> resumeAt);
     void beginPreparing(const Track& track, std::optional<VideoPrepareStage> stage, std::optional<double> resumeAt);
     // Lets go of the running preparation: the preparer stops its conversion unless another
     // caller (the prepare queue, a later load of the same file) still waits for it.
@@ -185,7 +190,12 @@ private:
     void checkPictureDecodes(const Track& track, const QString& url, std::optional<double> resumeAt);
     void handleUndecodableVideo(const Track& track, std::optional<double> resumeAt);
     // VideoSessionQueue.cpp
+    // Loads the track at once; the queue is filled when the folder (or the caller's list) has
+    // been checked on a worker.
     void buildQueue(const Track& track, const QList<Track>& tracks, std::optional<double> resumeAt);
+    void queueListed(quint64 generation, const Track& track, const QList<Track>& tracks, const QStringList& listed);
+    // The listed video files of a folder, in Files order, as library (or placeholder) tracks.
+    QList<Track> folderVideos(const QStringList& listed) const;
     void arrangeQueue();
     void stepQueue(std::optional<Track> (PlaybackQueue<Track>::*move)());
     // VideoSessionPresentation.cpp
@@ -201,7 +211,10 @@ private:
     void setPresentation(const PlaybackPresentation& presentation);
     void schedule(int ms, std::function<void()> call);
     // VideoSessionSubtitles.cpp
+    // Lists the video's folder on a worker; the files and the choice follow its answer.
     void discoverSubtitles(const QString& videoPath, const std::optional<QString>& extractedSubtitles);
+    void subtitlesListed(quint64 generation, const QString& videoPath, const QStringList& beside,
+                         const std::optional<QString>& extractedSubtitles);
     void loadCues();
     // VideoSessionPicture.cpp
     void applyPictureAdjustments();
@@ -259,6 +272,14 @@ private:
     quint64 m_fullScreenRequest = 0;
     PlaybackQueue<Track> m_queue;
     VideoPlayMode m_playMode = VideoPlayMode::Continuous;
+    // Bumped by every open and every player start; a folder listing of an earlier one is
+    // dropped when it answers.
+    quint64 m_queueListingGeneration = 0;
+    quint64 m_subtitleListingGeneration = 0;
+    bool m_isListingQueue = false;
+    bool m_isListingSubtitles = false;
+    // Whether the user chose subtitles while the folder was being listed: that choice stands.
+    bool m_subtitleChosenWhileListing = false;
 };
 
 } // namespace varnel

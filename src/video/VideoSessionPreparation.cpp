@@ -4,9 +4,34 @@
 
 #include "library/AudioDecodeTier.h"
 
+#include <QPointer>
+
 #include <utility>
 
 namespace varnel {
+
+void VideoSession::lookUpPrepared(const Track& track, std::optional<double> resumeAt)
+{
+    if (!m_services.cachedPrepared) {
+        beginPreparing(track, std::nullopt, resumeAt);
+        return;
+    }
+    // The copy lies beside the source, whose disk may not answer: it is looked for off the main
+    // thread, and the answer is dropped when another load (or a stop) came meanwhile.
+    const QPointer<VideoSession> self(this);
+    const quint64 generation = m_loadGeneration;
+    auto answered = [self, generation, track, resumeAt](const std::optional<VideoPreparer::Prepared>& prepared) {
+        if (!self || self->m_loadGeneration != generation || !self->isLoaded(track.id))
+            return;
+        if (prepared) {
+            self->startPlayer(prepared->media, track, resumeAt, prepared->extractedSubtitles);
+            emit self->changed();
+        } else {
+            self->beginPreparing(track, std::nullopt, resumeAt);
+        }
+    };
+    m_services.cachedPrepared(track.id, std::move(answered));
+}
 
 void VideoSession::beginPreparing(const Track& track, std::optional<VideoPrepareStage> stage,
                                   std::optional<double> resumeAt)

@@ -1,19 +1,21 @@
 // SubRip files beside the video, the choice among them, and the cue at the current time. The
-// chosen file is read on a worker thread.
+// video's folder is listed, and the chosen file read, on worker threads.
 #include "video/VideoSession.h"
 
-#include "library/PathOrder.h"
 #include "platform/UnjoinedPool.h"
 #include "platform/UserDefaults.h"
 #include "video/SubtitleFile.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
+#include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace varnel {
 namespace {
@@ -28,24 +30,58 @@ QString lowerBaseName(const QString& name)
 
 void VideoSession::discoverSubtitles(const QString& videoPath, const std::optional<QString>& extractedSubtitles)
 {
-    const QFileInfo video(videoPath);
-    const QString base = lowerBaseName(video.fileName());
-    QStringList names;
-    // Regular files only, of a size a subtitle file has: never a device, FIFO or socket.
-    for (const QFileInfo& entry : video.dir().entryInfoList(QDir::Files | QDir::Hidden)) {
-        const QString name = entry.fileName();
-        if (entry.suffix().toLower() == QLatin1String("srt") && lowerBaseName(name).startsWith(base)
-            && subtitle_file::isOfferable(entry))
-            names.append(name);
+    // Until the folder answers the video plays without subtitles; the list and the choice
+    // follow with its answer, on the main thread.
+    const quint64 generation = ++m_subtitleListingGeneration;
+    m_isListingSubtitles = true;
+    m_subtitleChosenWhileListing = false;
+    m_subtitleFiles.clear();
+    m_selectedSubtitle.reset();
+    loadCues();
+
+    // Listed on a worker nobody waits for at quit: the video's folder may lie on a disk that
+    // stopped answering, and that must hold neither the window nor quitting. The answer always
+    // comes through the main thread's event loop.
+    static QThreadPool* const listers = unjoined_pool::make(QStringLiteral("subtitle-listing"), 2);
+    listers->start([self = QPointer<VideoSession>(this), generation, videoPath, extractedSubtitles] {
+        const QStringList beside = subtitle_file::filesBeside(videoPath);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, videoPath, beside, extractedSubtitles] {
+                if (self)
+                    self->subtitlesListed(generation, videoPath, beside, extractedSubtitles);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void VideoSession::subtitlesListed(quint64 generation, const QString& videoPath, const QStringList& beside,
+                                   const std::optional<QString>& extractedSubtitles)
+{
+    // An answer for an earlier player start, or for a video no longer loaded, is dropped.
+    if (generation != m_subtitleListingGeneration)
+        return;
+    m_isListingSubtitles = false;
+    if (!isLoaded(videoPath)) {
+        emit changed();
+        return;
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return path_order::plainLess(a, b); });
-    QStringList files;
-    for (const QString& name : names)
-        files.append(video.dir().filePath(name));
+    QStringList files = beside;
     if (extractedSubtitles)
         files.append(*extractedSubtitles);
+    // A file added while the folder was being listed stays offered.
+    for (const QString& added : std::as_const(m_subtitleFiles)) {
+        if (!files.contains(added))
+            files.append(added);
+    }
     m_subtitleFiles = files;
+    // A choice the user made meanwhile stands.
+    if (m_subtitleChosenWhileListing) {
+        emit changed();
+        return;
+    }
 
+    const QString base = lowerBaseName(QFileInfo(videoPath).fileName());
     const bool off = m_services.defaults && m_services.defaults->boolValue(QString::fromLatin1(video_keys::kSubtitlesOff));
     std::optional<QString> selected;
     if (!off) {
@@ -66,6 +102,7 @@ void VideoSession::discoverSubtitles(const QString& videoPath, const std::option
 
 void VideoSession::selectSubtitle(const std::optional<QString>& path)
 {
+    m_subtitleChosenWhileListing = m_isListingSubtitles;
     if (m_services.defaults)
         m_services.defaults->setBool(QString::fromLatin1(video_keys::kSubtitlesOff), !path.has_value());
     m_selectedSubtitle = path;

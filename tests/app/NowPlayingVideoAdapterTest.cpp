@@ -36,11 +36,13 @@ TEST_F(NowPlayingVideoAdapterTest, ShowsTheSessionsVideoAndQueueAndFollowsItsCha
     const Track one = track(QStringLiteral("One.mp4"), QStringLiteral("films"));
     const Track two = track(QStringLiteral("Two.mp4"), QStringLiteral("films"));
     session->open(one, {one, two}, std::nullopt);
+    waitForListing();
 
     EXPECT_GT(changed.count(), 0);
     EXPECT_TRUE(adapter.hasPlayer());
     EXPECT_TRUE(adapter.isPlaying());
     EXPECT_EQ(adapter.title(), QStringLiteral("One"));
+    EXPECT_EQ(adapter.queue().items.size(), 2u);
     EXPECT_EQ(adapter.queue().items.size(), session->queue().items.size());
     EXPECT_EQ(adapter.problem(), std::nullopt);
 

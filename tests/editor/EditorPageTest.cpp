@@ -62,7 +62,7 @@ protected:
         services.preview = EditorPreview::Services::system();
         services.preview.makePlayer = [] { return std::make_unique<media::TestPlayer>(); };
         // Videos that need preparing play from a copy beside them, made at once.
-        services.preview.cachedPrepared = [](const Track&) { return std::optional<VideoPreparer::Prepared>(); };
+        services.preview.cachedPrepared = [](const Track&, VideoPreparer::LookupDone done) { done(std::nullopt); };
         services.preview.prepare = [](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
             done(VideoPreparer::Prepared{preparedCopy(request.trackPath), std::nullopt}, std::nullopt);
         };

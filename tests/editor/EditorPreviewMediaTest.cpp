@@ -103,11 +103,14 @@ TEST_F(EditorPreviewMediaTest, AnMkvIsPreparedThenPlaysFromItsCopy)
     EXPECT_TRUE(QFileInfo::exists(*preview.media()));
     playUntil(preview, 0.5);
 
-    // A second preview finds the copy at once.
+    // A second preview finds the copy (looked for off the main thread) without preparing it.
     EditorPreview again;
+    QList<Phase> phases;
+    QObject::connect(&again, &EditorPreview::changed, [&] { phases << again.phase(); });
     again.load(mkv, 4);
-    EXPECT_EQ(again.phase(), Phase::ready());
+    ASSERT_TRUE(test::waitFor([&] { return again.phase() == Phase::ready(); }));
     EXPECT_EQ(again.media(), preview.media());
+    EXPECT_EQ(phases, (QList<Phase>{Phase::preparing(-1), Phase::ready()})) << "no progress: nothing was prepared";
 }
 
 // The user picks the mkv, moves to another file before its copy is ready, and comes back: the

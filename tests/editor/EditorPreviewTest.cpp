@@ -24,6 +24,8 @@ struct PreviewFixture {
     };
     QHash<QString, QString> copies; // source → stored playable copy
     QList<Track> lookedUp;
+    bool holdLookups = false;
+    QList<std::function<void()>> heldLookups;
     QList<Preparation> preparations;
     media::TestPlayer* player = nullptr;
     EditorPreview preview{services()};
@@ -36,11 +38,16 @@ struct PreviewFixture {
             player = made.get();
             return made;
         };
-        s.cachedPrepared = [this](const Track& track) -> std::optional<VideoPreparer::Prepared> {
+        // Answers at once, or, while `holdLookups` is set, when the test says so.
+        s.cachedPrepared = [this](const Track& track, VideoPreparer::LookupDone done) {
             lookedUp << track;
-            if (!copies.contains(track.id))
-                return std::nullopt;
-            return VideoPreparer::Prepared{copies.value(track.id), std::nullopt};
+            const auto answer = copies.contains(track.id)
+                ? std::optional(VideoPreparer::Prepared{copies.value(track.id), std::nullopt})
+                : std::nullopt;
+            if (holdLookups)
+                heldLookups.append([done, answer] { done(answer); });
+            else
+                done(answer);
         };
         s.prepare = [this](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
             preparations.append({request, std::move(done)});
@@ -112,6 +119,30 @@ TEST(EditorPreviewTest, AVideoWithoutACopyIsPreparedThenPlayedFromIt)
     EXPECT_EQ(f.player->source(), QStringLiteral("/store/holiday.mp4"));
     EXPECT_EQ(f.player->rate(), 0); // attached, not started
     EXPECT_GE(changes.count(), 3);
+}
+
+// The stored copy is looked for off the main thread: the preview shows that it prepares until
+// the answer comes, and an answer for a file no longer shown is dropped.
+TEST(EditorPreviewTest, AStoredCopyAttachesWhenItsLookupAnswersUnlessAnotherFileCameMeanwhile)
+{
+    PreviewFixture f;
+    f.holdLookups = true;
+    f.copies.insert(QStringLiteral("/m/prepared.avi"), QStringLiteral("/store/prepared.mp4"));
+    f.preview.load(QStringLiteral("/m/prepared.avi"), 10);
+    EXPECT_EQ(f.preview.phase(), Phase::preparing(-1));
+    EXPECT_FALSE(f.preview.media());
+    ASSERT_EQ(f.heldLookups.size(), 1);
+    f.heldLookups[0]();
+    EXPECT_EQ(f.preview.phase(), Phase::ready());
+    EXPECT_EQ(f.preview.media(), QStringLiteral("/store/prepared.mp4"));
+
+    f.preview.load(std::nullopt, 0);
+    f.preview.load(QStringLiteral("/m/prepared.avi"), 10);
+    f.preview.load(QStringLiteral("/m/clip.mp4"), 5);
+    f.heldLookups[1]();
+    EXPECT_EQ(f.preview.media(), QStringLiteral("/m/clip.mp4"));
+    EXPECT_EQ(f.player->source(), QStringLiteral("/m/clip.mp4"));
+    EXPECT_TRUE(f.preparations.isEmpty());
 }
 
 TEST(EditorPreviewTest, APreparationFailureShowsThePreparersText)

@@ -1,7 +1,9 @@
 #include "editor/EditorThumbnails.h"
 
 #include "editor/EditorClipThumb.h"
+#include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolSetupModel.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -20,6 +23,7 @@
 #include <mutex>
 
 #include <memory>
+#include <thread>
 
 using namespace varnel;
 
@@ -290,7 +294,8 @@ TEST_F(EditorThumbnailsTest, GoingAwayKillsRunsAndDeletesTheirFiles)
     thumbnails->request(clipAt(dir.file("v/b.mkv")));
     ASSERT_TRUE(test::waitFor([&] { return framesLeft().size() == 2; }));
     thumbnails.reset();
-    EXPECT_TRUE(framesLeft().isEmpty());
+    // Deleted off the main thread, as the frame folder may lie on a vault's disk.
+    EXPECT_TRUE(test::waitFor([&] { return framesLeft().isEmpty(); }));
 }
 
 // A native frame may take its grabber's full time limit: closing the editor doesn't wait for it,
@@ -398,3 +403,79 @@ TEST_F(EditorThumbnailsTest, NativeFrameAtAThirdUprightAndFromAConvertedCopy)
 }
 
 } // namespace
+
+// The clip lies on a disk that stops answering (a gocryptfs mount under kill -STOP): asking for
+// its frame, or closing the editor while ffmpeg holds the clip, never holds the window's thread;
+// a request made while the disk is stopped is answered once it answers again.
+TEST_F(EditorThumbnailsTest, AClipOnADiskThatStopsAnsweringNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    struct Row {
+        const char* name;
+        bool stopWhileFfmpegRuns; // else stopped before the request
+    };
+    for (const Row row : {Row{"stopped before the request", false}, Row{"stopped while ffmpeg runs", true}}) {
+        SCOPED_TRACE(row.name);
+        test::TempDir temp;
+        test::GocryptfsMount mount(temp, temp.file("cipher"), temp.file("mnt"));
+        ASSERT_TRUE(mount.mounted());
+        const QString clip = clipAt(mount.point() + "/v/clip.mkv");
+        ASSERT_TRUE(QFileInfo(clip).size() > 0);
+        const QString started = temp.file("started");
+        // The stand-in holds the checked clip open (its descriptor crosses the exec) until killed.
+        const QString ffmpeg = row.stopWhileFfmpegRuns
+            ? test::writeScript(temp.path(), "ffmpeg", QString(": > '%1'\nexec sleep 600\n").arg(started))
+            : systemFfmpeg();
+        EditorThumbnails::Services s = services(ffmpeg);
+        // The converted copy is looked for beside the clip, on the mount, as on a removable disk.
+        ConvertedCopyStore::setVolumeRootLookupForTesting([root = mount.point()](const QString&) { return std::optional(root); });
+        const auto lookupBack = qScopeGuard([] { ConvertedCopyStore::setVolumeRootLookupForTesting({}); });
+        s.convertedCopy = [](const QString& path) { return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4")); };
+        auto thumbnails = std::make_unique<EditorThumbnails>(s);
+        watch(*thumbnails);
+
+        // Should the main thread wait on the disk anyway, the disk answers again after a while,
+        // so the test ends and the heartbeat shows the wait.
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!finished.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
+                mount.resume();
+        });
+        const auto stopWatchdog = [&] {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            finished.notify_all();
+            watchdog.join();
+        };
+
+        std::optional<test::MainThreadHeartbeat> heartbeat;
+        if (row.stopWhileFfmpegRuns) {
+            thumbnails->request(clip);
+            ASSERT_TRUE(test::waitFor([&] { return QFile::exists(started); }));
+            ASSERT_TRUE(mount.stop());
+            heartbeat.emplace();
+            thumbnails.reset();
+        } else {
+            ASSERT_TRUE(mount.stop());
+            heartbeat.emplace();
+            thumbnails->request(clip);
+        }
+        QCoreApplication::processEvents();
+        // A held main thread shows a gap of the watchdog's 40 s (or QProcess's 30 s wait); a
+        // free one stays far below this.
+        EXPECT_LT(heartbeat->longestGapMs(), 10000);
+        stopWatchdog();
+        ASSERT_TRUE(mount.resume());
+        if (!row.stopWhileFfmpegRuns) {
+            ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
+            EXPECT_FALSE(thumbnails->thumbnail(clip)->isNull());
+        }
+        ready.clear();
+    }
+}

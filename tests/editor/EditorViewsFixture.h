@@ -69,7 +69,7 @@ inline EditorPreview::Services testPreviewServices(media::TestPlayer** player = 
             *player = made.get();
         return made;
     };
-    s.cachedPrepared = [](const Track&) { return std::optional<VideoPreparer::Prepared>(); };
+    s.cachedPrepared = [](const Track&, VideoPreparer::LookupDone done) { done(std::nullopt); };
     s.prepare = [](const VideoPreparer::Request&, VideoPreparer::Completion) {};
     return s;
 }

@@ -9,6 +9,7 @@
 #include "secure/SecureHiddenNotice.h"
 #include "sharedui/OlvexTheme.h"
 #include "support/FileDialogTraces.h"
+#include "support/TestTools.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -251,6 +252,8 @@ TEST(LibraryFolderBar, SecureModeShowsThePrivateWorldAndMovesPickedFilesIn)
     picked = {place.file("note.mp3"), place.file("Vault")};
     bar.moveFilesIn();
     EXPECT_EQ(confirmations, picked);
+    // The picked items are checked on a worker; the run follows once they are.
+    ASSERT_TRUE(test::waitFor([&] { return log.contains("move note.mp3"); }));
     EXPECT_EQ(log, (QStringList{"Not moved into the vault: Vault", "move note.mp3"}));
     picked = {place.path()};
     bar.addSpecialFolders();

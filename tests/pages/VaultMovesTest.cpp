@@ -4,9 +4,18 @@
 #include "pages/FoldersViewState.h"
 #include "pages/VaultMoves.h"
 
+#include "support/StoppedMount.h"
+#include "support/TestTools.h"
+
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace varnel;
 using namespace varnel::test;
@@ -119,6 +128,8 @@ TEST(VaultMoves, ARunMovesOneItemAtATimeAndStopsWhenSecureModeCloses)
     VaultMoveRun::start({layout.dir.file("a.mp3"), layout.bundle, layout.dir.file("b.mp3"), layout.dir.file("c.mp3"),
                          layout.dir.file("d.mp3")},
                         vault.services());
+    // The items are checked on a worker; the run follows on this thread, each step at once here.
+    ASSERT_TRUE(test::waitFor([&] { return !vault.log.isEmpty(); }));
     EXPECT_EQ(vault.log, (QStringList{"error Not moved into the vault: .varnel.vault.sparsebundle", "move a.mp3", "library", "secure",
                                       "move b.mp3", "error No room for b.mp3", "move c.mp3", "library", "secure"}));
     EXPECT_TRUE(QFileInfo::exists(layout.mount + "/c.mp3"));
@@ -155,7 +166,7 @@ TEST(VaultMoves, TheFoldersPageAsksAboutTheDroppedItemsNotInTheVault)
     EXPECT_EQ(FoldersPage::vaultMoveMessage(asked),
               "one.mp3, Music — moves off the open disk into the encrypted vault. Outside Secure Mode it will be invisible and unreadable.");
     EXPECT_EQ(FoldersPage::vaultMoveButton(asked.size()), "Move 2 item(s) — they'll exist only inside the vault");
-    EXPECT_TRUE(QFileInfo::exists(layout.mount + "/one.mp3"));
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo::exists(layout.mount + "/one.mp3"); }));
     // The tree's rows offer the move while the vault is mounted, but not the vault itself.
     const int privateRow = page.treeModel().rowOf(layout.dir.file("Private"));
     const int vaultRow = page.treeModel().rowOf(QDir::cleanPath(layout.mount));
@@ -163,6 +174,48 @@ TEST(VaultMoves, TheFoldersPageAsksAboutTheDroppedItemsNotInTheVault)
     ASSERT_GE(vaultRow, 0);
     EXPECT_TRUE(menuOutline(page.menuForRow(privateRow)).contains("Move Folder into Secure Vault…"));
     EXPECT_FALSE(menuOutline(page.menuForRow(vaultRow)).join(u' ').contains("Vault"));
+}
+
+// Items on a disk that stops answering (a gocryptfs mount under kill -STOP): starting their move
+// never holds the window's thread, and the move goes ahead once the disk answers again.
+TEST(VaultMoves, ItemsOnADiskThatStopsAnsweringNeverHoldTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    VaultLayout layout;
+    test::GocryptfsMount share(layout.dir, layout.dir.file("cipher"), layout.dir.file("share"));
+    ASSERT_TRUE(share.mounted());
+    const QString song = share.point() + "/song.mp3";
+    VaultLayout::touch(song);
+    FakeVault vault{layout.mount, layout.bundle};
+
+    // Should the main thread wait on the disk anyway, the disk answers again after a while, so
+    // the test ends and the heartbeat shows the wait.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
+            share.resume();
+    });
+    ASSERT_TRUE(share.stop());
+    test::MainThreadHeartbeat heartbeat;
+    VaultMoveRun::start({song}, vault.services());
+    QCoreApplication::processEvents();
+    // A held main thread shows a gap of the watchdog's 40 s; a free one stays far below this.
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    EXPECT_TRUE(vault.log.isEmpty());
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    ASSERT_TRUE(share.resume());
+    ASSERT_TRUE(test::waitFor([&] { return vault.log.contains("secure"); }));
+    EXPECT_EQ(vault.log, (QStringList{"move song.mp3", "library", "secure"}));
+    EXPECT_TRUE(QFileInfo::exists(layout.mount + "/song.mp3"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // same saved state.
 #include "MprisClient.h"
 #include "PlayerFixture.h"
+#include "mediatools/FFmpegDecoder.h"
 #include "platform/MprisService.h"
 #include "playback/DecodeCacheDecoder.h"
 
@@ -86,7 +87,7 @@ TEST_F(PlayerEndToEnd, QueueOfMp3FlacAndOggPlaysThroughWithCrossfades)
 
     ASSERT_TRUE(playUntil([&] { return currentID() == flac.id; })) << "crossfaded into the flac";
     player.tick(); // the look-ahead asks for the ogg's copy
-    ASSERT_TRUE(waitFor([&] { return decodeCache().cachedCopy(ogg.id).has_value(); }, 120'000))
+    ASSERT_TRUE(waitFor([&] { return FFmpegDecoder::cachedCopy(ogg.id).has_value(); }, 120'000))
         << "the look-ahead decodes the ogg while the flac plays";
     ASSERT_TRUE(playUntil([&] { return currentID() == ogg.id; })) << "crossfaded into the ogg's decoded copy";
     ASSERT_TRUE(playUntil([&] { return player.state() == PlaybackState::Stopped; }));

@@ -12,6 +12,7 @@
 #include "playback/PlayerModel.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 
@@ -26,22 +27,33 @@ QString makeTone(const QString& path, double seconds, const QString& extra = {})
 // A long silent file (cheap: low rate, mono, compressed).
 QString makeSilence(const QString& path, double seconds);
 
-// A decoder whose decodes end when the test says so.
+// A decoder whose decodes end when the test says so. Like the real one, it answers lookups
+// (and decodes of a cached track) later, from the event loop.
 class FakeDecoder final : public TrackDecoder {
 public:
     QHash<QString, QString> cache; // track path → copy path
     QStringList requests;
+    QStringList lookUps;
     bool toolUsable = true;
 
-    std::optional<QString> cachedCopy(const QString& trackPath) override
+    void lookUp(const QString& trackPath, std::function<void(const std::optional<QString>&)> done) override
     {
-        const auto found = cache.constFind(trackPath);
-        return found == cache.constEnd() ? std::nullopt : std::optional<QString>(*found);
+        lookUps << trackPath;
+        answerLater([done = std::move(done), copy = cached(trackPath)] { done(copy); });
     }
     void decode(const QString& trackPath, std::function<void(const DecodeOutcome&)> done) override
     {
         requests << trackPath;
+        if (const auto copy = cached(trackPath)) {
+            answerLater([done = std::move(done), copy] { done(DecodeOutcome{copy, false, {}}); });
+            return;
+        }
         m_pending.insert(trackPath, std::move(done));
+    }
+    std::optional<QString> cached(const QString& trackPath) const
+    {
+        const auto found = cache.constFind(trackPath);
+        return found == cache.constEnd() ? std::nullopt : std::optional<QString>(*found);
     }
     bool isToolUsable() override { return toolUsable; }
 
@@ -57,6 +69,10 @@ public:
     }
 
 private:
+    static void answerLater(std::function<void()> answer)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answer), Qt::QueuedConnection);
+    }
     QHash<QString, std::function<void(const DecodeOutcome&)>> m_pending;
 };
 

@@ -290,6 +290,8 @@ TEST_F(PlayerModelTest, LookAheadDecodesTheUpcomingItemOnce)
     player.play({A, D}, 0);
     player.tick(); // 3 s track: within 30 s of its end
     player.tick();
+    EXPECT_EQ(harness->decoder.lookUps, QStringList{D.id}) << "looked for once, off the main thread";
+    QCoreApplication::processEvents(); // no copy: the decode starts
     EXPECT_EQ(harness->decoder.requests, QStringList{D.id});
     EXPECT_EQ(currentID(), A.id);
     harness->decoder.finish(D.id, DecodeOutcome{media().oggCopy, false, {}});
@@ -300,6 +302,7 @@ TEST_F(PlayerModelTest, LookAheadDecodesTheUpcomingItemOnce)
     const Track E = makeTrack(dir.file("e.opus"), "Echo");
     player.play({A, E}, 0);
     player.tick();
+    QCoreApplication::processEvents();
     EXPECT_EQ(harness->decoder.requests.size(), 1) << "no look-ahead without ffmpeg";
 }
 
@@ -335,6 +338,7 @@ TEST_P(PlayerWithoutOutput, SaysSoInItsOwnWordsAndPlaysOnceAnOutputOpens)
     case OutputLoss::AtTheStartOfADecodedCopy:
         harness->output().failNextStart(serverError);
         player.play({track}, 0);
+        QCoreApplication::processEvents(); // the decode's lookup answers with the cached copy
         break;
     case OutputLoss::OnResume:
         player.play({track}, 0);

@@ -78,7 +78,7 @@ public:
 class NoDecoder final : public TrackDecoder {
 public:
     bool hold = false;
-    std::optional<QString> cachedCopy(const QString&) override { return std::nullopt; }
+    void lookUp(const QString&, std::function<void(const std::optional<QString>&)> done) override { done(std::nullopt); }
     void decode(const QString&, std::function<void(const DecodeOutcome&)> done) override
     {
         if (hold)

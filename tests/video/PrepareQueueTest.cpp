@@ -107,6 +107,9 @@ protected:
         QCoreApplication::processEvents();
     }
     bool waitIdle() { return test::waitFor([&] { return !queue->isRunning(); }, 10000); }
+    // Waits until every enqueue has joined the queue (what they ask of the disks runs on a
+    // worker thread).
+    bool settled() { return test::waitFor([&] { return !queue->hasPendingListings(); }, 10000); }
 
     test::TempDir dir;
     QList<Track> library;
@@ -201,6 +204,7 @@ TEST_F(PrepareQueueTest, AnEarlierJobBlocksARepeatUnlessItFailedOrTheModeMovesTo
         if (c.earlier.kind == Kind::Skipped)
             prepared.insert(file);
         queue->enqueue({file}, c.earlierReplaces);
+        ASSERT_TRUE(settled()) << c.name;
         if (c.earlier.kind == Kind::Done || c.earlier.kind == Kind::Failed) {
             answer(c.earlier.kind == Kind::Done);
             ASSERT_TRUE(waitIdle()) << c.name;
@@ -210,6 +214,7 @@ TEST_F(PrepareQueueTest, AnEarlierJobBlocksARepeatUnlessItFailedOrTheModeMovesTo
         ASSERT_EQ(first.state.kind, c.earlier.kind) << c.name;
         const qsizetype before = queue->jobs().size();
         queue->enqueue({file}, c.laterReplaces);
+        ASSERT_TRUE(settled()) << c.name;
         EXPECT_EQ(queue->jobs().size(), before + (c.queuedAgain ? 1 : 0)) << c.name;
     }
 }
@@ -218,12 +223,14 @@ TEST_F(PrepareQueueTest, APreparedFileIsSkippedInPlainModeAndRedoneInReplaceMode
 {
     prepared.insert(path("Single.mkv"));
     queue->enqueue({path("Single.mkv")}, false);
+    ASSERT_TRUE(settled());
     ASSERT_EQ(queue->jobs().size(), 1);
     EXPECT_EQ(queue->jobs()[0].state, State::skipped(QStringLiteral("Already prepared")));
     EXPECT_FALSE(queue->isRunning());
     EXPECT_EQ(queue->summary(), std::nullopt);
 
     queue->enqueue({path("Single.mkv")}, true);
+    ASSERT_TRUE(settled());
     ASSERT_EQ(queue->jobs().size(), 2);
     EXPECT_TRUE(queue->jobs()[1].replacesOriginal);
     EXPECT_EQ(queue->summary(), QStringLiteral("Preparing 1 video · replacing originals"));
@@ -245,6 +252,7 @@ TEST_F(PrepareQueueTest, ConfirmationNamesOneItemOrCountsThemAndCancelAddsNothin
 
     confirmAnswer = true;
     queue->confirmReplace({path("Single.mkv")});
+    ASSERT_TRUE(settled());
     ASSERT_EQ(queue->jobs().size(), 1);
     EXPECT_TRUE(queue->jobs()[0].replacesOriginal);
 }
@@ -255,6 +263,7 @@ TEST_F(PrepareQueueTest, ReplaceModeRekeysEachReplacedFileAndRescansOnce)
     known.id = path("Shows/file 2.mkv");
     library = {known};
     queue->enqueue({path("Shows/file 2.mkv"), path("Single.mkv"), path("Shows/File 3.avi")}, true);
+    ASSERT_TRUE(settled());
     answer(true);
     ASSERT_TRUE(test::waitFor([&] { return pending.size() == 1; }));
     failReplace = true; // the second one's copy can't take the original's place
@@ -447,13 +456,14 @@ TEST(PrepareQueueWithFFmpeg, PreparesTwoFilesAndReplacesOne)
     PrepareQueue queue(std::move(services));
 
     queue.enqueue({one, two}, false);
-    ASSERT_TRUE(test::waitFor([&] { return queue.activeCount() == 0; }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return !queue.hasPendingListings() && queue.activeCount() == 0; }, 120000));
     ASSERT_EQ(queue.jobs().size(), 2);
     for (const auto& job : queue.jobs())
         EXPECT_EQ(job.state, State::done()) << PrepareQueue::describe(job.state).toStdString();
     EXPECT_TRUE(ConvertedCopyStore::existingCopy(one, QStringLiteral("mp4")).has_value());
 
     queue.enqueue({one}, false); // prepared already, in the same mode
+    ASSERT_TRUE(test::waitFor([&] { return !queue.hasPendingListings(); }));
     EXPECT_EQ(queue.jobs().size(), 2);
     queue.enqueue({two}, true);
     ASSERT_TRUE(test::waitFor([&] { return queue.activeCount() == 0 && rescans == 1; }, 120000));

@@ -27,7 +27,9 @@ protected:
             options.silentAudio = true;
             return std::make_unique<media::GstPlayer>(options);
         };
-        services.cachedPrepared = [](const QString& path) { return VideoPreparer::cachedPrepared(path); };
+        services.cachedPrepared = [this](const QString& path, VideoPreparer::LookupDone done) {
+            VideoPreparer::cachedPrepared(path, std::move(done), session.get());
+        };
         services.prepare = [this](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
             VideoPreparer::prepare(request, std::move(done), session.get());
         };
@@ -63,7 +65,8 @@ TEST_F(RealPlayback, PreparesAnMkvThenPlaysItWithItsSubtitlesAndAtOnceNextTime)
             progress.push_back(session->prepareProgress());
     });
     session->load(film, std::nullopt);
-    EXPECT_TRUE(session->isPreparing());
+    // The store is looked in off the main thread first; there is no copy yet.
+    ASSERT_TRUE(test::waitFor([&] { return session->isPreparing(); }));
     EXPECT_EQ(session->prepareStage(), VideoPrepareStage::Remux);
     ASSERT_TRUE(test::waitFor([&] { return session->player() != nullptr || session->problem(); }, 120000));
     ASSERT_EQ(session->problem(), std::nullopt);
@@ -72,6 +75,8 @@ TEST_F(RealPlayback, PreparesAnMkvThenPlaysItWithItsSubtitlesAndAtOnceNextTime)
     for (size_t i = 1; i < progress.size(); ++i)
         EXPECT_TRUE(progress[i] >= 0 && progress[i] <= 1) << progress[i];
 
+    // The video's folder is listed off the main thread.
+    ASSERT_TRUE(test::waitFor([&] { return !session->isListingFolder(); }));
     ASSERT_EQ(session->subtitleFiles().size(), 1);
     EXPECT_EQ(session->selectedSubtitle(), session->subtitleFiles().front());
     // Paused and sought, so each cue is met however late the main thread runs.
@@ -86,9 +91,9 @@ TEST_F(RealPlayback, PreparesAnMkvThenPlaysItWithItsSubtitlesAndAtOnceNextTime)
     session->stop();
     progress.clear();
     session->load(film, std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return session->player() != nullptr; }));
     EXPECT_FALSE(session->isPreparing());
-    ASSERT_NE(session->player(), nullptr);
-    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(progress.empty()) << "the stored copy plays without a preparation";
 }
 
 // A PAL frame of 720 × 576 with pixels of 64:45 is shown at 1024 × 576 (16:9), not 5:4: the

@@ -8,6 +8,7 @@
 #include "video/VideoWindow.h"
 
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -105,9 +106,19 @@ protected:
         services.secureModeActive = [this] { return secure; };
         services.secureTracks = [this] { return secureTracks; };
         services.libraryTracks = [this] { return library; };
-        services.cachedPrepared = [this](const QString& path) -> std::optional<VideoPreparer::Prepared> {
+        // Answers at once from `cached`, or, while `holdLookups` is set, when the test says so;
+        // with `realLookups`, the preparer looks in the store.
+        services.cachedPrepared = [this](const QString& path, VideoPreparer::LookupDone done) {
+            if (realLookups) {
+                VideoPreparer::cachedPrepared(path, std::move(done), session.get());
+                return;
+            }
             const auto found = cached.find(path);
-            return found == cached.end() ? std::nullopt : std::optional(found->second);
+            const auto answer = found == cached.end() ? std::nullopt : std::optional(found->second);
+            if (holdLookups)
+                heldLookups.push_back([done, answer] { done(answer); });
+            else
+                done(answer);
         };
         services.prepare = [this](const VideoPreparer::Request& request, VideoPreparer::Completion done) {
             prepares.push_back({request, std::move(done)});
@@ -135,6 +146,13 @@ protected:
         result.id = dir.write(relative, QByteArray("x"));
         result.title = QFileInfo(name).completeBaseName();
         return result;
+    }
+
+    // Waits until the loaded video's folder has answered: the queue and the subtitle files are
+    // then complete (the folder is listed off the main thread).
+    void waitForListing()
+    {
+        ASSERT_TRUE(test::waitFor([this] { return !session->isListingFolder(); }));
     }
 
     media::TestPlayer* player() const { return static_cast<media::TestPlayer*>(session->player()); }
@@ -172,6 +190,9 @@ protected:
     QList<Track> secureTracks;
     QList<Track> library;
     std::map<QString, VideoPreparer::Prepared> cached;
+    bool holdLookups = false;
+    std::vector<std::function<void()>> heldLookups;
+    bool realLookups = false;
     std::vector<PendingPrepare> prepares;
     std::vector<PendingCheck> checks;
     bool ffmpeg = true;

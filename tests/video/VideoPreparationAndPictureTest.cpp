@@ -29,6 +29,37 @@ TEST_F(VideoPreparation, AStoredCopyPlaysAtOnce)
     EXPECT_EQ(player()->source(), cached[film.id].media);
 }
 
+// The stored copy is looked for off the main thread: until it answers, nothing plays and
+// nothing is prepared, and an answer for a file no longer loaded (another load, a stop) is
+// dropped.
+TEST_F(VideoPreparation, TheStoredCopyPlaysWhenItsLookupAnswersUnlessTheLoadWasOvertaken)
+{
+    holdLookups = true;
+    const Track film = track(QStringLiteral("Film.mkv"));
+    cached[film.id] = copy(QStringLiteral("film.mp4"));
+    session->load(film, 12.0);
+    EXPECT_EQ(session->player(), nullptr);
+    EXPECT_FALSE(session->isPreparing());
+    ASSERT_EQ(heldLookups.size(), 1u);
+    heldLookups[0]();
+    ASSERT_NE(player(), nullptr);
+    EXPECT_EQ(player()->source(), cached[film.id].media);
+    EXPECT_EQ(player()->seeks(), std::vector<double>{12});
+    EXPECT_TRUE(prepares.empty());
+
+    const Track other = track(QStringLiteral("Other.mp4"));
+    session->load(film, std::nullopt);
+    session->load(other, std::nullopt);
+    heldLookups[1]();
+    EXPECT_EQ(player()->source(), other.id) << "the overtaken load's answer is dropped";
+
+    session->load(film, std::nullopt);
+    session->stop();
+    heldLookups[2]();
+    EXPECT_EQ(session->player(), nullptr) << "a stopped session plays nothing when the answer lands";
+    EXPECT_TRUE(prepares.empty());
+}
+
 TEST_F(VideoPreparation, PreparesReportsProgressThenPlaysTheCopyWithItsSubtitles)
 {
     const Track film = track(QStringLiteral("Film.mkv"));
@@ -48,6 +79,7 @@ TEST_F(VideoPreparation, PreparesReportsProgressThenPlaysTheCopyWithItsSubtitles
     EXPECT_FALSE(session->isPreparing());
     EXPECT_EQ(player()->source(), prepared.media);
     EXPECT_EQ(player()->seeks(), std::vector<double>{42});
+    waitForListing();
     EXPECT_EQ(session->subtitleFiles(), QStringList{*prepared.extractedSubtitles});
     EXPECT_EQ(session->selectedSubtitle(), prepared.extractedSubtitles);
 }

@@ -45,6 +45,10 @@ TEST_F(VideoQueue, ListsTheFolderVideosInFilesOrder)
     library = {known, Track{known.id, QStringLiteral("A later duplicate")}};
 
     session->open(opened, {}, std::nullopt);
+    // The video loads at once, alone in its queue until the folder answers.
+    EXPECT_EQ(session->currentTrack(), opened);
+    EXPECT_EQ(names(session->queue()), QStringList{"Episode 10.mkv"});
+    waitForListing();
     EXPECT_EQ(names(session->queue()), (QStringList{"Episode 2.mp4", "Episode 10.mkv"}));
     EXPECT_EQ(session->queue().currentIndex, 1);
     EXPECT_EQ(session->queue().items[0].title, QStringLiteral("The Second One"));
@@ -64,12 +68,14 @@ TEST_F(VideoQueue, AloneOrUnreadableGivesOneItemWithoutPositionText)
 {
     const Track alone = track(QStringLiteral("Only.mp4"), QStringLiteral("single"));
     session->open(alone, {}, std::nullopt);
+    waitForListing();
     EXPECT_EQ(names(session->queue()), QStringList{"Only.mp4"});
     EXPECT_EQ(session->queuePositionText(), std::nullopt);
 
     Track missing;
     missing.id = dir.file(QStringLiteral("gone/Lost.mp4"));
     session->open(missing, {}, std::nullopt);
+    waitForListing();
     EXPECT_EQ(names(session->queue()), QStringList{"Lost.mp4"});
     EXPECT_EQ(session->queue().currentIndex, 0);
 }
@@ -81,6 +87,8 @@ TEST_F(VideoQueue, ShuffleKeepsTheOpenedFileFirstAndLeavingItRestoresNameOrder)
         folder.append(track(QStringLiteral("Part %1.mp4").arg(i), QStringLiteral("many")));
     session->setPlayMode(VideoPlayMode::Shuffle);
     session->open(folder[4], {}, std::nullopt);
+    waitForListing();
+    ASSERT_EQ(session->queue().count(), 8);
     EXPECT_EQ(session->queue().currentIndex, 0);
     EXPECT_EQ(session->queue().items[0].id, folder[4].id);
     session->playQueueItem(3);
@@ -101,6 +109,7 @@ TEST_F(VideoQueue, APlaylistIsSortedByFileNameAcrossFolders)
     const Track c = track(QStringLiteral("c.mp4"), QStringLiteral("one"));
     const Track song = track(QStringLiteral("song.flac"), QStringLiteral("one"));
     session->open(c, {c, song, b, a}, std::nullopt);
+    waitForListing();
     EXPECT_EQ(names(session->queue()), (QStringList{"a.mkv", "b.mp4", "c.mp4"}));
     EXPECT_EQ(session->queue().currentIndex, 2);
     session->playQueueItem(-1);
@@ -117,7 +126,50 @@ TEST_F(VideoQueue, SecureModeMatchesOnlyPrivateTracks)
     library = {film};
     secure = true;
     session->open(track(QStringLiteral("Other.mp4"), QStringLiteral("mixed")), {}, std::nullopt);
+    waitForListing();
+    ASSERT_EQ(session->queue().count(), 2);
     EXPECT_EQ(session->queue().items[0].title, QStringLiteral("Film"));
+}
+
+// The folder answers after the video loaded: an answer for a video no longer loaded (another
+// was opened, or the session stopped) changes nothing, and a subtitle file added meanwhile
+// stays, chosen.
+TEST_F(VideoQueue, AListingThatAnswersLateIsDropped)
+{
+    const Track first = track(QStringLiteral("A.mp4"), QStringLiteral("show"));
+    track(QStringLiteral("B.mp4"), QStringLiteral("show"));
+    dir.write(QStringLiteral("show/A.srt"), "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+    const Track other = track(QStringLiteral("Other.mp4"), QStringLiteral("elsewhere"));
+
+    session->open(first, {}, std::nullopt);
+    session->open(other, {}, std::nullopt);
+    waitForListing();
+    EXPECT_EQ(names(session->queue()), QStringList{"Other.mp4"});
+    EXPECT_TRUE(session->subtitleFiles().isEmpty());
+
+    session->open(first, {}, std::nullopt);
+    session->stop();
+    EXPECT_FALSE(session->isListingFolder());
+    // Loaded again without a queue: only this load's subtitles come.
+    session->load(first, std::nullopt);
+    waitForListing();
+    EXPECT_TRUE(session->queue().isEmpty());
+    EXPECT_EQ(fileNames(session->subtitleFiles()), QStringList{"A.srt"});
+
+    session->open(first, {}, std::nullopt);
+    const QString downloaded = dir.write(QStringLiteral("dl/A.de.srt"), "1\n00:00:00,500 --> 00:00:01,500\nHallo\n");
+    session->addSubtitleFile(downloaded);
+    waitForListing();
+    EXPECT_EQ(names(session->queue()), (QStringList{"A.mp4", "B.mp4"}));
+    EXPECT_EQ(fileNames(session->subtitleFiles()), (QStringList{"A.srt", "A.de.srt"}));
+    EXPECT_EQ(session->selectedSubtitle(), downloaded);
+
+    // The session goes before its answers come: they reach nothing.
+    session->open(first, {}, std::nullopt);
+    makeSession();
+    session->open(other, {}, std::nullopt);
+    waitForListing();
+    EXPECT_EQ(names(session->queue()), QStringList{"Other.mp4"});
 }
 
 struct SubtitleCase {
@@ -142,6 +194,7 @@ TEST_P(VideoSubtitleChoice, OffersAndSelects)
         cached[video.id] = {copy, dir.write(QStringLiteral("store/copy.srt"), "")};
     }
     session->load(video, std::nullopt);
+    waitForListing();
     EXPECT_EQ(fileNames(session->subtitleFiles()), c.offered);
     EXPECT_EQ(session->selectedSubtitle().has_value(), c.selected.has_value());
     if (c.selected && session->selectedSubtitle()) {
@@ -171,11 +224,13 @@ TEST_F(VideoSubtitles, OffStaysOffUntilAFileIsChosen)
     const QString srt = dir.write(QStringLiteral("Film.srt"), "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
     const Track film = track(QStringLiteral("Film.mp4"));
     session->load(film, std::nullopt);
+    waitForListing();
     ASSERT_EQ(session->selectedSubtitle(), srt);
     session->selectSubtitle(std::nullopt);
     EXPECT_TRUE(session->cues().isEmpty());
 
     session->load(film, std::nullopt);
+    waitForListing();
     EXPECT_EQ(session->subtitleFiles(), QStringList{srt});
     EXPECT_EQ(session->selectedSubtitle(), std::nullopt);
 
@@ -185,6 +240,7 @@ TEST_F(VideoSubtitles, OffStaysOffUntilAFileIsChosen)
     EXPECT_EQ(session->subtitleFiles(), (QStringList{srt, downloaded}));
     EXPECT_EQ(session->selectedSubtitle(), downloaded);
     session->load(film, std::nullopt);
+    waitForListing();
     EXPECT_EQ(session->selectedSubtitle(), srt);
 }
 
@@ -220,6 +276,7 @@ TEST_P(VideoSubtitleEntries, ArePassedOverAndNeverRead)
     ASSERT_TRUE(GetParam().make(srt));
     const QString fine = dir.write(QStringLiteral("odd/clip.en.srt"), "1\n00:00:00,000 --> 00:00:05,000\nFine\n");
     session->load(clip, std::nullopt);
+    waitForListing();
     EXPECT_EQ(session->subtitleFiles(), QStringList{fine});
     ASSERT_TRUE(test::waitFor([&] { return !session->cues().isEmpty(); }));
 

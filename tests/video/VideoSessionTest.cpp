@@ -211,6 +211,8 @@ TEST_F(VideoSessionLoad, TheEndOfAFileFollowsThePlayMode)
     const Track b = track(QStringLiteral("B.mp4"), QStringLiteral("show"));
     session->setPlayMode(VideoPlayMode::Single);
     session->open(a, {}, std::nullopt);
+    waitForListing();
+    ASSERT_EQ(session->queue().count(), 2);
     player()->setDuration(5);
     player()->advance(6);
     QCoreApplication::processEvents();

@@ -34,6 +34,7 @@ TEST_F(VideoTransport, ReadsTheQueueAndFolderOfTheLoadedVideo)
         folder.append(track(QStringLiteral("Day %1.mp4").arg(i), QStringLiteral("Holiday")));
     session->open(folder[2], {}, std::nullopt);
     EXPECT_EQ(source->title(), QStringLiteral("Day 3"));
+    waitForListing();
     EXPECT_EQ(source->subtitle(), QStringLiteral("Holiday \u2014 3 of 7"));
     EXPECT_TRUE(source->canPrevious());
     EXPECT_TRUE(source->canNext());
@@ -50,6 +51,7 @@ TEST_F(VideoTransport, ReadsTheQueueAndFolderOfTheLoadedVideo)
 
     const Track alone = track(QStringLiteral("Only.mp4"), QStringLiteral("Single"));
     session->open(alone, {}, std::nullopt);
+    waitForListing();
     EXPECT_EQ(source->subtitle(), QStringLiteral("Single"));
     EXPECT_FALSE(source->canPrevious());
     EXPECT_FALSE(source->canNext());
