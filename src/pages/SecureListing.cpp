@@ -76,7 +76,7 @@ void SecureListing::read(const QList<FolderNode>& roots, const std::optional<QSt
                          QObject* context, std::function<void(SecureListingRead)> answered)
 {
     if (!path) {
-        answered({std::nullopt, secureCrumbs(roots, std::nullopt), of(roots, std::nullopt, privateTracks)});
+        answered({std::nullopt, of(roots, std::nullopt, privateTracks)});
         return;
     }
     offMainThread<SecureListingRead>(
@@ -84,7 +84,7 @@ void SecureListing::read(const QList<FolderNode>& roots, const std::optional<QSt
         [roots, path, privateTracks] {
             // A folder whose root was removed, or that leads out of the roots, goes back to the roots.
             const std::optional<QString> shown = isWithinRoots(roots, *path) ? path : std::nullopt;
-            return SecureListingRead{shown, secureCrumbs(roots, shown), of(roots, shown, privateTracks)};
+            return SecureListingRead{shown, of(roots, shown, privateTracks)};
         },
         std::move(answered));
 }

@@ -46,7 +46,7 @@ struct SecureListing {
     // What the browser shows for `path`, read off the main thread (a private folder may lie on
     // a disk that doesn't answer) on a pool nobody waits for: `answered` gets on `context`'s
     // thread the path shown (none when `path` was none or isn't within the roots, which then
-    // shows the top level), its crumbs and its listing. The top level reads nothing and answers
+    // shows the top level) and its listing. The top level reads nothing and answers
     // at once, before returning. A read that never ends never answers. Main thread.
     static void read(const QList<FolderNode>& roots, const std::optional<QString>& path, const QList<Track>& privateTracks,
                      QObject* context, std::function<void(SecureListingRead)> answered);
@@ -64,7 +64,6 @@ struct SecureListing {
 // What SecureListing::read answers.
 struct SecureListingRead {
     std::optional<QString> path;
-    QList<SecureCrumb> crumbs;
     SecureListing listing;
 };
 
