@@ -176,7 +176,8 @@ TEST_F(SecureModeTest, EnteringStopsPlaybackWhileOffThenBringsInTheProfileStatio
     ASSERT_TRUE(test::waitFor([&] { return mode.vaultPath().has_value(); }));
     EXPECT_EQ(mode.roots(), QStringList({folder, vault}));
     EXPECT_EQ(mode.lastError(), notice);
-    EXPECT_TRUE(mode.isScanning());
+    // The rescan starts as the vault is published (it may have ended while the wait ran).
+    EXPECT_TRUE(mode.isScanning() || !mode.tracks().isEmpty());
     waitForScans();
     EXPECT_EQ(ids(mode.tracks()), QStringList{folder + QStringLiteral("/a.wav")});
 }
