@@ -38,6 +38,12 @@ void wireSecureMode(VideoSession& video)
     wiring.videoPath = [&video]() -> std::optional<QString> {
         return video.currentTrack() ? std::optional(video.currentTrack()->id) : std::nullopt;
     };
+    wiring.musicQueuePaths = [] {
+        QStringList paths;
+        for (const Track& track : PlayerModel::shared().queue().items)
+            paths << track.id;
+        return paths;
+    };
     wiring.forgetMusic = [](const SecureModeWiring::PathMatch& matches) { PlayerModel::shared().forgetTracks(matches); };
     wiring.reloadStations = [](bool secure) {
         if (RadioPlayer* radio = RadioPlayer::shared())

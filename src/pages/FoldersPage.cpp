@@ -307,7 +307,9 @@ void FoldersPage::reloadTree()
         m_model->setRoots(std::move(roots));
         return;
     }
-    // No private name stays in the browser's hidden views.
+    // No private name stays in the browser's hidden views, nor comes in late.
+    ++m_secureRead;
+    m_secureReadingPath.reset();
     m_listing = {};
     if (m_grid->count() > 0)
         m_grid->setListing({}, {}, {});
@@ -340,11 +342,34 @@ void FoldersPage::showEvent(QShowEvent* event)
 
 void FoldersPage::showSecureBrowser(const QList<FolderNode>& roots)
 {
-    // A folder whose root was removed, or that leads out of the roots, goes back to the roots.
-    if (m_securePath && !SecureListing::isWithinRoots(roots, *m_securePath))
-        m_securePath.reset();
-    m_secureBar->setCrumbs(roots, m_securePath);
-    SecureListing listing = SecureListing::of(roots, m_securePath, m_services.secure->tracks());
+    // The folder is read off this thread; what was shown stays until it answers. Only the newest
+    // read is shown, and none once the browser is gone (a leave, the tree view).
+    // A read of this folder still under way answers for this one too, which reads again then:
+    // a folder on a disk that stopped answering holds one reader, not one per change.
+    if (m_securePath && m_secureReadingPath == m_securePath) {
+        m_secureReadAgain = true;
+        return;
+    }
+    const quint64 reading = ++m_secureRead;
+    m_secureReadingPath = m_securePath;
+    m_secureReadAgain = false;
+    SecureListing::read(roots, m_securePath, m_services.secure->tracks(), this, [this, roots, reading](SecureListingRead read) {
+        if (reading != m_secureRead)
+            return;
+        m_secureReadingPath.reset();
+        if (std::exchange(m_secureReadAgain, false)) {
+            reloadTree();
+            return;
+        }
+        // A folder whose root was removed, or that leads out of the roots, went back to the roots.
+        m_securePath = read.path;
+        m_secureBar->setCrumbs(roots, m_securePath);
+        showSecureListing(std::move(read.listing));
+    });
+}
+
+void FoldersPage::showSecureListing(SecureListing listing)
+{
     QWidget* const shown = listing.isEmpty()                        ? m_secureEmpty
                            : m_secureMode == SecureViewMode::icons ? static_cast<QWidget*>(m_grid)
                                                                    : m_table;
@@ -360,7 +385,7 @@ void FoldersPage::showSecureBrowser(const QList<FolderNode>& roots)
         m_grid->setListing(m_listing.folders, m_listing.tracks, m_listing.documents);
         m_stack->setCurrentWidget(m_grid);
     } else {
-        m_table->setListing(m_listing.folders, m_listing.tracks, m_listing.documents);
+        m_table->setListing(m_listing.folders, m_listing.tracks, m_listing.documents, m_listing.sizes);
         m_stack->setCurrentWidget(m_table);
     }
 }
@@ -383,26 +408,48 @@ void FoldersPage::performSecureAction(const SecureRowAction& action)
     // An action queued in the turn Secure Mode closed must not open a private file afterwards.
     if (!m_services.secure->isActive())
         return;
-    // What was listed may have been swapped for a link out of the roots since.
-    const QList<FolderNode> roots = treeRoots();
-    const auto outsideRoots = [&](const QString& path) { return !SecureListing::isWithinRoots(roots, path); };
     if (const auto* folder = std::get_if<OpenFolder>(&action)) {
-        setSecurePath(folder->path);
-    } else if (const auto* audio = std::get_if<PlayAudio>(&action)) {
-        QList<Track> queue = m_listing.audioTracks();
-        queue.removeIf([&](const Track& track) { return outsideRoots(track.id); });
-        const auto chosen = std::find_if(queue.cbegin(), queue.cend(), [&](const Track& track) { return track.id == audio->track.id; });
-        if (chosen != queue.cend() && m_services.player)
-            MusicActions::of(*m_services.player).play(std::vector<Track>(queue.cbegin(), queue.cend()), chosen - queue.cbegin());
-    } else if (const auto* video = std::get_if<PlayVideo>(&action)) {
-        QList<Track> queue = m_listing.videoTracks();
-        queue.removeIf([&](const Track& track) { return outsideRoots(track.id); });
-        if (m_services.hooks.playVideo && !outsideRoots(video->track.id))
-            m_services.hooks.playVideo(video->track, queue);
-    } else if (const auto* document = std::get_if<OpenDocument>(&action)) {
-        if (m_services.openDocument && !outsideRoots(document->path))
-            m_services.openDocument(document->path);
+        setSecurePath(folder->path); // the read checks it
+        return;
     }
+    // What was listed may have been swapped for a link out of the roots since: the rows are
+    // checked again off this thread, and the action follows their answer while the mode is
+    // still on.
+    QList<Track> queue;
+    QString chosen;
+    if (const auto* audio = std::get_if<PlayAudio>(&action)) {
+        queue = m_listing.audioTracks();
+        chosen = audio->track.id;
+    } else if (const auto* video = std::get_if<PlayVideo>(&action)) {
+        queue = m_listing.videoTracks();
+        chosen = video->track.id;
+    } else if (const auto* document = std::get_if<OpenDocument>(&action)) {
+        chosen = document->path;
+    } else {
+        return;
+    }
+    QStringList asked{chosen};
+    for (const Track& track : std::as_const(queue))
+        asked << track.id;
+    asked.removeDuplicates();
+    ++m_secureChecks;
+    SecureListing::withinRoots(treeRoots(), asked, this, [this, action, queue](const QSet<QString>& within) mutable {
+        --m_secureChecks;
+        if (!m_services.secure->isActive())
+            return;
+        queue.removeIf([&](const Track& track) { return !within.contains(track.id); });
+        if (const auto* audio = std::get_if<PlayAudio>(&action)) {
+            const auto chosen = std::find_if(queue.cbegin(), queue.cend(), [&](const Track& track) { return track.id == audio->track.id; });
+            if (chosen != queue.cend() && m_services.player)
+                MusicActions::of(*m_services.player).play(std::vector<Track>(queue.cbegin(), queue.cend()), chosen - queue.cbegin());
+        } else if (const auto* video = std::get_if<PlayVideo>(&action)) {
+            if (m_services.hooks.playVideo && within.contains(video->track.id))
+                m_services.hooks.playVideo(video->track, queue);
+        } else if (const auto* document = std::get_if<OpenDocument>(&action)) {
+            if (m_services.openDocument && within.contains(document->path))
+                m_services.openDocument(document->path);
+        }
+    });
 }
 
 QString FoldersPage::shownContent() const

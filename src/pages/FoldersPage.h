@@ -104,12 +104,16 @@ public:
     // The secure browser: its view mode, the private folder it lists (none: the top level of
     // roots), the listing read for them, and what a tile or row does (a folder opens in the
     // browser, music plays with the listing's music, a video with its videos, a PDF opens in
-    // the documents window).
+    // the documents window). The folder is read, and a row checked before it acts, off the main
+    // thread: a private folder may lie on a disk that doesn't answer; each shows or acts once
+    // that answers.
     SecureViewMode secureViewMode() const { return m_secureMode; }
     void setSecureViewMode(SecureViewMode mode);
     const std::optional<QString>& securePath() const { return m_securePath; }
     void setSecurePath(std::optional<QString> path);
     const SecureListing& secureListing() const { return m_listing; }
+    // Whether a read of the browsed folder or a check of a row acted on hasn't answered yet.
+    bool isSecureBrowserReading() const { return m_secureReadingPath.has_value() || m_secureChecks > 0; }
     void performSecureAction(const SecureRowAction& action);
     SecureViewBar* secureViewBar() const { return m_secureBar; }
     SecureIconGrid* secureIconGrid() const { return m_grid; }
@@ -127,7 +131,9 @@ protected:
 
 private:
     void reloadTree();
+    // Reads the browsed folder off the main thread and shows it when it answers.
     void showSecureBrowser(const QList<FolderNode>& roots);
+    void showSecureListing(SecureListing listing);
     void playerChanged();
     void placeBars();
     void showMenu(const QPoint& position);
@@ -146,6 +152,14 @@ private:
     SecureViewMode m_secureMode = SecureViewMode::tree;
     std::optional<QString> m_securePath;
     SecureListing m_listing;
+    // Each read of the browser's folder takes a new number; only the newest is shown.
+    quint64 m_secureRead = 0;
+    // The folder the newest read is reading, until it answers; and whether it is to be read
+    // again then (the page changed meanwhile).
+    std::optional<QString> m_secureReadingPath;
+    bool m_secureReadAgain = false;
+    // Checks of rows acted on that haven't answered yet.
+    int m_secureChecks = 0;
     QListView* m_view;
     FolderTreeModel* m_model;
     FolderRowDelegate* m_delegate;

@@ -3,11 +3,15 @@
 #include "library/AudioDecodeTier.h"
 #include "library/PathOrder.h"
 #include "platform/PathIdentity.h"
+#include "platform/UnjoinedPool.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -39,7 +43,67 @@ bool leadsInside(const QFileInfo& item, const QList<FolderNode>& roots)
            && std::any_of(roots.cbegin(), roots.cend(), [&](const FolderNode& root) { return isPathInside(target, root.id); });
 }
 
+// A listing or a check may wait on a disk that doesn't answer: nothing may wait for these.
+QThreadPool* readers()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("secure-listing"), 4);
+    return pool;
+}
+
+// Runs `work` on the readers and hands what it returns to `answered` on the main thread while
+// `context` lives. The work posts to the application, which outlives every context.
+template <typename Result>
+void offMainThread(QObject* context, std::function<Result()> work, std::function<void(Result)> answered)
+{
+    readers()->start([guard = QPointer<QObject>(context), work = std::move(work), answered = std::move(answered)]() mutable {
+        Result result = work();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, result = std::move(result), answered = std::move(answered)]() mutable {
+                if (guard)
+                    answered(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 } // namespace
+
+void SecureListing::read(const QList<FolderNode>& roots, const std::optional<QString>& path, const QList<Track>& privateTracks,
+                         QObject* context, std::function<void(SecureListingRead)> answered)
+{
+    if (!path) {
+        answered({std::nullopt, of(roots, std::nullopt, privateTracks)});
+        return;
+    }
+    offMainThread<SecureListingRead>(
+        context,
+        [roots, path, privateTracks] {
+            // A folder whose root was removed, or that leads out of the roots, goes back to the roots.
+            const std::optional<QString> shown = isWithinRoots(roots, *path) ? path : std::nullopt;
+            return SecureListingRead{shown, of(roots, shown, privateTracks)};
+        },
+        std::move(answered));
+}
+
+void SecureListing::withinRoots(const QList<FolderNode>& roots, const QStringList& paths, QObject* context,
+                                std::function<void(QSet<QString>)> answered)
+{
+    offMainThread<QSet<QString>>(
+        context,
+        [roots, paths] {
+            QSet<QString> within;
+            for (const QString& path : paths) {
+                if (isWithinRoots(roots, path))
+                    within.insert(path);
+            }
+            return within;
+        },
+        std::move(answered));
+}
 
 SecureListing SecureListing::of(const QList<FolderNode>& roots, const std::optional<QString>& path,
                                 const QList<Track>& privateTracks)
@@ -69,7 +133,11 @@ SecureListing SecureListing::of(const QList<FolderNode>& roots, const std::optio
                                     node ? std::optional<qsizetype>(node->totalTrackCount) : std::nullopt});
         } else if (item.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
             listing.documents.append(itemPath);
+            if (item.isFile())
+                listing.sizes.insert(itemPath, item.size());
         } else if (decode_tier::isMediaFile(itemPath)) {
+            if (item.isFile())
+                listing.sizes.insert(itemPath, item.size());
             const auto known = byID.constFind(itemPath);
             listing.tracks.append(known != byID.cend() ? **known : standaloneTrack(itemPath, QDateTime::currentDateTimeUtc()));
         }

@@ -5,8 +5,6 @@
 #include "platform/PathIdentity.h"
 #include "sharedui/OlvexFormat.h"
 
-#include <QFileInfo>
-
 namespace varnel {
 namespace {
 
@@ -17,12 +15,12 @@ QString fileName(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-QString fileSize(const QString& path)
+QString fileSize(const SecureFileSizes& sizes, const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    const auto size = sizes.constFind(path);
+    if (size == sizes.cend())
         return kDash;
-    return info.size() == 0 ? QStringLiteral("0 bytes") : olvex::OlvexFormat::bytes(info.size());
+    return *size == 0 ? QStringLiteral("0 bytes") : olvex::OlvexFormat::bytes(*size);
 }
 
 } // namespace
@@ -70,7 +68,7 @@ QList<SecureCrumb> secureCrumbs(const QList<FolderNode>& roots, const std::optio
 }
 
 QList<SecureDetailRow> secureDetailRows(const QList<SecureFolderEntry>& folders, const QList<Track>& tracks,
-                                        const QStringList& documents)
+                                        const QStringList& documents, const SecureFileSizes& sizes)
 {
     QList<SecureDetailRow> rows;
     for (const SecureFolderEntry& folder : folders) {
@@ -81,10 +79,10 @@ QList<SecureDetailRow> secureDetailRows(const QList<SecureFolderEntry>& folders,
         const bool video = decode_tier::isVideoFile(track.id);
         const QString detail = track.durationSeconds > 0 ? formatDuration(track.durationSeconds) : kDash;
         rows.append({track.id, fileName(track.id), false, video ? QStringLiteral("Video") : QStringLiteral("Audio"), detail,
-                     fileSize(track.id), track});
+                     fileSize(sizes, track.id), track});
     }
     for (const QString& document : documents)
-        rows.append({document, fileName(document), false, QStringLiteral("PDF"), kDash, fileSize(document), std::nullopt});
+        rows.append({document, fileName(document), false, QStringLiteral("PDF"), kDash, fileSize(sizes, document), std::nullopt});
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include "library/FolderNode.h"
 #include "library/Track.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -57,10 +58,15 @@ struct SecureDetailRow {
     friend bool operator==(const SecureDetailRow&, const SecureDetailRow&) = default;
 };
 
+// The sizes in bytes of the files of a listing, by path, as they were read with it (off the
+// main thread: a private folder may lie on a disk that doesn't answer).
+using SecureFileSizes = QHash<QString, qint64>;
+
 // Folders, then tracks, then documents, each in the given order. Counts read "N items", a
-// duration formatDuration, sizes the file's size read now; "—" for what is unknown.
+// duration formatDuration, sizes the file's size from `sizes`; "—" for what is unknown. Pure:
+// nothing is read.
 QList<SecureDetailRow> secureDetailRows(const QList<SecureFolderEntry>& folders, const QList<Track>& tracks,
-                                        const QStringList& documents);
+                                        const QStringList& documents, const SecureFileSizes& sizes = {});
 
 // What acting on a row does.
 struct OpenFolder {

@@ -41,12 +41,13 @@ SecureDetailTable::SecureDetailTable(QWidget* parent)
     connect(this, &QTableWidget::cellDoubleClicked, this, [this] { openRow(); });
 }
 
-void SecureDetailTable::setListing(QList<SecureFolderEntry> folders, QList<Track> tracks, QStringList documents)
+void SecureDetailTable::setListing(QList<SecureFolderEntry> folders, QList<Track> tracks, QStringList documents, SecureFileSizes sizes)
 {
     m_folders = std::move(folders);
     m_tracks = std::move(tracks);
     m_documents = std::move(documents);
-    const QList<SecureDetailRow> rows = secureDetailRows(m_folders, m_tracks, m_documents);
+    m_sizes = std::move(sizes);
+    const QList<SecureDetailRow> rows = secureDetailRows(m_folders, m_tracks, m_documents, m_sizes);
     clearContents();
     setRowCount(int(rows.size()));
     const QColor secondary = olvex::OlvexTheme::textSecondary(this);
@@ -76,7 +77,7 @@ QSet<QString> SecureDetailTable::selectedIDs() const
 
 void SecureDetailTable::openRow()
 {
-    // The rows are read afresh: a file may have gone since the listing.
+    // The page checks the row again before it acts (it may lead elsewhere by then).
     const SecureRowAction action = secureRowAction(secureDetailRows(m_folders, m_tracks, m_documents), selectedIDs());
     if (!std::holds_alternative<std::monostate>(action))
         emit actionChosen(action);

@@ -14,7 +14,8 @@ class SecureDetailTable : public QTableWidget {
 public:
     explicit SecureDetailTable(QWidget* parent = nullptr);
 
-    void setListing(QList<SecureFolderEntry> folders, QList<Track> tracks, QStringList documents);
+    // `sizes`: the files' sizes read with the listing; a file without one shows "—".
+    void setListing(QList<SecureFolderEntry> folders, QList<Track> tracks, QStringList documents, SecureFileSizes sizes = {});
     // Acts on the selection as a double-click does.
     void openRow();
     QSet<QString> selectedIDs() const;
@@ -26,6 +27,7 @@ private:
     QList<SecureFolderEntry> m_folders;
     QList<Track> m_tracks;
     QStringList m_documents;
+    SecureFileSizes m_sizes;
 };
 
 } // namespace varnel

@@ -8,13 +8,16 @@
 #include "platform/AppPaths.h"
 #include "platform/PathIdentity.h"
 #include "platform/ProcessLock.h"
+#include "platform/UnjoinedPool.h"
 #include "playback/PrivatePlayHistory.h"
 #include "secure/PrivateFolder.h"
 #include "secure/SealedStore.h"
 #include "secure/SecureEntryAction.h"
 #include "secure/SecureProfile.h"
 #include "secure/SecureVault.h"
+#include "secure/VaultHeldPaths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +46,14 @@ QString sessionFilesFolder()
 QString sessionMountsFolder()
 {
     return QFileInfo(SecureVault::mountPoint()).absolutePath();
+}
+
+// The work on the vault's files that Secure Mode asks: the vault may not answer, and nothing
+// may wait for these threads.
+QThreadPool* vaultWorkers()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("secure-vault-work"), 1);
+    return pool;
 }
 
 } // namespace
@@ -166,15 +177,25 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
             }
             return;
         }
-        self->m_entering = false;
-        // What a session that ended without leaving (a crash, a quit) made from vault files
-        // goes before anything new is made there.
-        if (mountPath)
-            VaultWorkFolder::empty(*mountPath);
-        self->setVaultPath(mountPath);
-        if (notice)
-            self->setLastError(notice);
-        self->rescan();
+        const auto publish = [self, entry, mountPath, notice] {
+            if (!self || entry != self->m_session || !self->isActive())
+                return; // left meanwhile: the leave locks what it mounted
+            self->m_entering = false;
+            self->setVaultPath(mountPath);
+            if (notice)
+                self->setLastError(notice);
+            self->rescan();
+        };
+        if (!mountPath)
+            return publish();
+        // What a session that ended without leaving (a crash, a quit) made from vault files goes
+        // before anything new is made there; off this thread, as the vault may not answer. The
+        // vault is published once that is done.
+        vaultWorkers()->start([mount = *mountPath, publish] {
+            VaultWorkFolder::empty(mount);
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, publish, Qt::QueuedConnection);
+        });
     };
     if (m_wiring.unlockVault)
         m_wiring.unlockVault(std::move(unlocked));
@@ -187,7 +208,7 @@ void SecureMode::finishEntry(std::uint64_t entry, bool succeeded, const QString&
 void SecureMode::exit()
 {
     SecureModeState& state = SecureModeState::shared();
-    if (!state.isActive())
+    if (!state.isActive() || m_leaving)
         return;
     ++m_session;
     ++m_scanGeneration; // a rescan still running publishes nothing, and stops
@@ -198,14 +219,47 @@ void SecureMode::exit()
     const std::optional<QString> closingVault = m_vaultPath;
     state.announceWillClose(closingRoots);
     saveProfile();
-    stopVaultPlayback();
-    // Nothing of the vault is kept in the clear: what the player would save next names none of
-    // it, however its path is spelled (a doubled slash, a private folder linked to the vault).
-    if (m_vaultPath && m_wiring.forgetMusic) {
-        // One resolution of the vault (and of each album folder) for the whole queue.
-        const auto vault = std::make_shared<FolderIdentity>(*m_vaultPath);
-        m_wiring.forgetMusic([vault](const QString& id) { return vault->holds(id); });
+    if (!closingVault) {
+        finishLeaving(closingRoots, closingVault, {});
+        return;
     }
+    // Which of what plays and what is queued the vault holds, however its path is spelled (a
+    // doubled slash, a private folder linked to the vault), is asked off this thread: an item on
+    // a disk that doesn't answer must not hold the window. The mode stays on until the answer,
+    // so the player saves nothing of the vault meanwhile.
+    QStringList asked;
+    for (const auto* playing : {&m_wiring.musicPath, &m_wiring.videoPath}) {
+        if (*playing) {
+            if (const std::optional<QString> path = (*playing)())
+                asked << *path;
+        }
+    }
+    if (m_wiring.musicQueuePaths)
+        asked << m_wiring.musicQueuePaths();
+    asked.removeDuplicates();
+    m_leaving = true;
+    vault_held_paths::ask(*closingVault, asked, kLeaveLookupBoundMs, this,
+                          [this, session = m_session, closingRoots, closingVault](QSet<QString> held) {
+                              // A quit overtook the leave: the program ends as the quit leaves it.
+                              if (session != m_session)
+                                  return;
+                              finishLeaving(closingRoots, closingVault, held);
+                          });
+}
+
+void SecureMode::finishLeaving(const QStringList& closingRoots, const std::optional<QString>& closingVault,
+                               const QSet<QString>& held)
+{
+    SecureModeState& state = SecureModeState::shared();
+    m_leaving = false;
+    // What the answer didn't cover (queued since) is judged by its spelling alone.
+    const auto inVault = [&](const QString& path) {
+        return closingVault && (held.contains(path) || vault_held_paths::spelledInside(path, *closingVault));
+    };
+    stopVaultPlayback(inVault);
+    // Nothing of the vault is kept in the clear: what the player would save next names none of it.
+    if (closingVault && m_wiring.forgetMusic)
+        m_wiring.forgetMusic(inVault);
     state.setActive(false);
     PrivatePlayHistory::shared().replace({});
     m_folders.clear();
@@ -249,12 +303,16 @@ void SecureMode::prepareForQuit()
 {
     if (!isActive())
         return;
-    ++m_session;
+    ++m_session; // a leave waiting for its answer stops there
     ++m_scanGeneration;
+    m_leaving = false;
     stopRescans();
     saveProfile();
-    // What holds a file of the vault open lets go first, so the detach needn't wait for it.
-    stopVaultPlayback();
+    // What holds a file of the vault open lets go first, so the detach needn't wait for it. By
+    // its spelling: quit has a bound, and a link into the vault only makes the detach lazy.
+    if (m_vaultPath) {
+        stopVaultPlayback([vault = *m_vaultPath](const QString& path) { return vault_held_paths::spelledInside(path, vault); });
+    }
     if (m_wiring.closePrivateDocument)
         m_wiring.closePrivateDocument();
     deleteSessionArtifacts(m_vaultPath);
@@ -265,20 +323,17 @@ void SecureMode::prepareForQuit()
     m_sessionLocks.clear();
 }
 
-void SecureMode::stopVaultPlayback()
+void SecureMode::stopVaultPlayback(const std::function<bool(const QString&)>& inVault)
 {
-    if (!m_vaultPath)
-        return;
-    const QString vault = *m_vaultPath;
-    const auto underVault = [&](const std::function<std::optional<QString>()>& path) {
+    const auto playsVault = [&](const std::function<std::optional<QString>()>& path) {
         if (!path)
             return false;
         const std::optional<QString> playing = path();
-        return playing && isPathInside(*playing, vault);
+        return playing && inVault(*playing);
     };
-    if (underVault(m_wiring.musicPath) && m_wiring.stopMusic)
+    if (playsVault(m_wiring.musicPath) && m_wiring.stopMusic)
         m_wiring.stopMusic();
-    if (underVault(m_wiring.videoPath) && m_wiring.stopVideo)
+    if (playsVault(m_wiring.videoPath) && m_wiring.stopVideo)
         m_wiring.stopVideo();
 }
 
@@ -465,7 +520,10 @@ void SecureMode::rescan()
 
     // The walk and the tag reads run on the pool; the tracks come back to the main thread.
     const QPointer<SecureMode> self(this);
-    QThreadPool::globalInstance()->start([self, scanned, generation, customTags = m_wiring.readTags, stop = m_scanStop.get_token()] {
+    // Not Qt's global pool: the application's end waits for that one, and a walk of a folder on
+    // a disk that stopped answering would hold quitting.
+    static QThreadPool* const walkers = unjoined_pool::make(QStringLiteral("secure-rescan"), 2);
+    walkers->start([self, scanned, generation, customTags = m_wiring.readTags, stop = m_scanStop.get_token()] {
         QList<Track> found;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const QString& path : walkMediaFolders(scanned, stop).files) {

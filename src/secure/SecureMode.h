@@ -7,10 +7,12 @@
 #include "secure/SecureModeWiring.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -43,6 +45,9 @@ class SecureMode : public QObject {
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
 public:
     static constexpr const char* kEnterReason = "enter Secure Mode";
+    // How long a leave waits for the paths of what plays and what is queued to be resolved (a
+    // disk that doesn't answer); what hasn't answered counts as the vault's.
+    static constexpr int kLeaveLookupBoundMs = 2000;
 
     static SecureMode& shared();
 
@@ -77,12 +82,17 @@ public:
     // off, forgets the private world, reloads the ordinary stations, deletes the session's
     // files (the vault's lock empties the vault's work folder), empties the thumbnails, closes a
     // private document, then stops conversions under the roots and locks the vault. Nothing
-    // on this thread touches the vault's files, which may not answer. Nothing while off.
+    // on this thread touches a disk, which may not answer: which of what plays and is queued
+    // the vault holds is asked off it (vault_held_paths), and the steps from stopping the vault's
+    // playback on follow its answer, within kLeaveLookupBoundMs (at once when no path needs the
+    // disk). Nothing while off or while a leave waits for that answer.
     void exit();
     // The leaving steps that need no user, for a quit while the mode is on: stops the rescans,
-    // seals the profile, stops vault playback and closes a private document (so nothing holds
-    // the vault), deletes the session's files, stops conversions under the roots and detaches
-    // the vault before returning. Nothing while off.
+    // seals the profile, stops vault playback (told by its path's spelling: quit reads no disk;
+    // a link into the vault only makes the detach lazy) and closes a private document (so
+    // nothing holds the vault), deletes the session's files, stops conversions under the roots
+    // and detaches the vault before returning. A leave still waiting for its answer ends there.
+    // Nothing while off.
     void prepareForQuit();
     // At start-up: deletes the files a session that crashed left listed, and detaches a vault
     // mount left behind; each only while no live session, of any process, holds its lock.
@@ -132,8 +142,11 @@ private:
     // Deletes the session's files, but for those in `vault`: they lie in its work folder,
     // which the vault's lock empties on a thread of its own, as the vault may not answer.
     void deleteSessionArtifacts(const std::optional<QString>& vault);
-    // Stops the music or the video when it plays a file of the mounted vault.
-    void stopVaultPlayback();
+    // The leave's steps from stopping the vault's playback on, once `held` tells which of what
+    // played and was queued the vault holds.
+    void finishLeaving(const QStringList& closingRoots, const std::optional<QString>& closingVault, const QSet<QString>& held);
+    // Stops the music or the video when it plays a file `inVault` names.
+    void stopVaultPlayback(const std::function<bool(const QString&)>& inVault);
     // Takes the session's locks (shared), waiting while a start-up recovery holds them.
     void holdSessionLocks();
     // Lets go of them once the mode is off and no entry runs.
@@ -152,6 +165,8 @@ private:
     // Each entry and each leave takes a new number; late answers of an older entry see it.
     std::uint64_t m_session = 0;
     bool m_entering = false;
+    // A leave waits for the answer of which paths the vault holds.
+    bool m_leaving = false;
     // Each rescan takes a new number; only the newest one publishes.
     std::uint64_t m_scanGeneration = 0;
     int m_runningScans = 0;

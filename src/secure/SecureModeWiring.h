@@ -32,6 +32,8 @@ struct SecureModeWiring {
     // The paths of what plays now, for stopping vault playback when leaving.
     std::function<std::optional<QString>()> musicPath;
     std::function<std::optional<QString>()> videoPath;
+    // The paths of the music queue's items, for asking which the vault holds when leaving.
+    std::function<QStringList()> musicQueuePaths;
     // The music player takes the items whose path `matches` (the vault's files, on leaving) out
     // of its queue and out of its saved queue and current track.
     using PathMatch = std::function<bool(const QString& id)>;

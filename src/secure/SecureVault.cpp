@@ -5,18 +5,21 @@
 #include "platform/Authenticator.h"
 #include "platform/Crypto.h"
 #include "platform/KeychainStore.h"
+#include "platform/UnjoinedPool.h"
 #include "platform/UserDefaults.h"
 #include "secure/MountTable.h"
 #include "secure/PrivateFolder.h"
 #include "secure/VaultMove.h"
 #include "secure/VaultTool.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -64,6 +67,46 @@ QString inTheWayNotice(const QStringList& inTheWay, const QString& mount)
         .arg(quoted.join(QStringLiteral(", ")), mount);
 }
 
+// Looks at the vault's disk: the host disk may stop answering (a network share, a USB disk),
+// and nothing may wait for these threads.
+QThreadPool* diskLookers()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("vault-disk"), 4);
+    return pool;
+}
+
+// Runs `then` on the main thread, posted to the application, which outlives every object that
+// asks (those check their own guard). Any thread.
+template <typename Then>
+void onMainThread(Then then)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(then), Qt::QueuedConnection);
+}
+
+// Runs `work` on the disk lookers; `answered` gets its result on the main thread while
+// `context` lives, or none when it hasn't answered within `boundMs` (then never anything more).
+template <typename Result>
+void onHostDisk(QObject* context, std::function<Result()> work, int boundMs, std::function<void(std::optional<Result>)> answered)
+{
+    // Main thread only: emptied by whichever comes first, the answer or the bound.
+    auto once = std::make_shared<std::function<void(std::optional<Result>)>>(std::move(answered));
+    const auto answer = [once](std::optional<Result> result) {
+        if (*once)
+            std::exchange(*once, {})(std::move(result));
+    };
+    diskLookers()->start([guard = QPointer<QObject>(context), work = std::move(work), answer] {
+        onMainThread([guard, answer, result = work()]() mutable {
+            if (guard)
+                answer(std::move(result));
+        });
+    });
+    QTimer::singleShot(boundMs, context, [answer] { answer(std::nullopt); });
+}
+
+// What the unlock finds on the host disk.
+enum class HostDisk { missing, bundle, noBundle };
+
 } // namespace
 
 SecureVault& SecureVault::shared()
@@ -109,8 +152,28 @@ void SecureVault::chooseHostDisk(const QString& path)
 {
     m_hostDisk = path;
     m_defaults.setString(QString::fromLatin1(kHostDiskKey), path);
-    m_defaults.setString(QString::fromLatin1(kHostMountKey), MountTable::mountPointHolding(path, m_tools.mountinfo));
+    // The disk's mount is found by resolving its path, off this thread: until it is, the
+    // earlier disk's mount names no mount of this one.
+    m_defaults.setString(QString::fromLatin1(kHostMountKey), QString());
     emit changed();
+    // An unlock asked for meanwhile waits for it, up to the bound; a later answer is still
+    // stored while the disk is the one chosen.
+    inTurn([this, path](Finished finished) {
+        auto turn = std::make_shared<Finished>(std::move(finished));
+        const auto endTurn = [turn] {
+            if (*turn)
+                std::exchange(*turn, {})();
+        };
+        diskLookers()->start([guard = QPointer<SecureVault>(this), path, mountinfo = m_tools.mountinfo, endTurn] {
+            QString mount = MountTable::mountPointHolding(path, mountinfo);
+            onMainThread([guard, path, mount = std::move(mount), endTurn] {
+                if (guard && guard->m_hostDisk == path)
+                    guard->m_defaults.setString(QString::fromLatin1(kHostMountKey), mount);
+                endTurn();
+            });
+        });
+        QTimer::singleShot(kHostDiskBoundMs, this, endTurn);
+    });
 }
 
 void SecureVault::setSizeGigabytes(qint64 gigabytes)
@@ -196,18 +259,30 @@ void SecureVault::startUnlock(std::function<void()> done)
         return fail(QStringLiteral("No disk chosen for the Secure Vault — pick one in Settings → Secure Vault."), done);
     const QString hostMissing =
         QStringLiteral("“") + QFileInfo(m_hostDisk).fileName() + QStringLiteral("” isn't connected — the Secure Vault is unavailable.");
-    if (!QFileInfo::exists(m_hostDisk))
-        return fail(hostMissing, done);
-    if (QFileInfo::exists(*legacyBundlePath()) && !QFileInfo::exists(*bundle))
-        FileMove::moveNoReplace(*legacyBundlePath(), *bundle);
-    const bool bundleExists = QFileInfo::exists(*bundle);
-    if (!bundleExists) {
+    // The disk is looked at off this thread, as it may not answer; one that doesn't within the
+    // bound counts as not connected.
+    const auto look = [host = m_hostDisk, bundle = *bundle, legacy = *legacyBundlePath(),
+                       hostMount = m_defaults.string(QString::fromLatin1(kHostMountKey)), mountinfo = m_tools.mountinfo] {
+        if (!QFileInfo::exists(host))
+            return HostDisk::missing;
+        if (QFileInfo::exists(legacy) && !QFileInfo::exists(bundle))
+            FileMove::moveNoReplace(legacy, bundle);
+        if (QFileInfo::exists(bundle))
+            return HostDisk::bundle;
         // An unplugged disk leaves its empty folder behind: no vault is made on the disk below.
-        const QString hostMount = m_defaults.string(QString::fromLatin1(kHostMountKey));
-        if (hostMount.isEmpty() || !isMounted(hostMount))
+        if (hostMount.isEmpty() || !MountTable::isMountPoint(hostMount, mountinfo))
+            return HostDisk::missing;
+        return HostDisk::noBundle;
+    };
+    onHostDisk<HostDisk>(this, look, kHostDiskBoundMs, [this, bundle = *bundle, hostMissing, done](std::optional<HostDisk> found) mutable {
+        if (!found || *found == HostDisk::missing)
             return fail(hostMissing, done);
-    }
+        unlockOnDisk(bundle, *found == HostDisk::bundle, std::move(done));
+    });
+}
 
+void SecureVault::unlockOnDisk(const QString& bundle, bool bundleExists, std::function<void()> done)
+{
     KeychainStore& keychain = KeychainStore::shared();
     KeychainRead read = keychain.read(passwordAccount());
     if (read.status == KeychainRead::Status::Error)
@@ -225,23 +300,33 @@ void SecureVault::startUnlock(std::function<void()> done)
     read.value.fill(QLatin1Char('\0'));
 
     if (bundleExists)
-        return attach(*bundle, std::move(password), std::move(done));
+        return attach(bundle, std::move(password), std::move(done));
     setStatus(QStringLiteral("Creating the Secure Vault (%1 GB, AES-256)…").arg(m_sizeGigabytes));
-    if (!QDir().mkdir(*bundle) || ::chmod(QFile::encodeName(*bundle).constData(), 0700) != 0) {
-        wipeSecret(password);
-        return fail(kVaultErrorPrefix + QStringLiteral("couldn't create %1").arg(*bundle), done);
-    }
+    const auto make = [bundle] { return QDir().mkdir(bundle) && ::chmod(QFile::encodeName(bundle).constData(), 0700) == 0; };
+    onHostDisk<bool>(this, make, kHostDiskBoundMs, [this, bundle, password, done](std::optional<bool> made) mutable {
+        if (!made || !*made) {
+            wipeSecret(password);
+            return fail(kVaultErrorPrefix + QStringLiteral("couldn't create %1").arg(bundle), done);
+        }
+        create(bundle, std::move(password), std::move(done));
+    });
+}
+
+void SecureVault::create(const QString& bundle, QByteArray password, std::function<void()> done)
+{
     // A copy of its own: the run wipes the bytes it was given, and the attach still needs them.
     const QByteArray forCreate(password.constData(), password.size());
-    VaultTool::run(m_tools.gocryptfs, {QStringLiteral("-init"), QStringLiteral("-q"), QStringLiteral("--"), *bundle}, forCreate,
-                   [self = QPointer<SecureVault>(this), bundle = *bundle, password, done](VaultToolResult result) mutable {
+    VaultTool::run(m_tools.gocryptfs, {QStringLiteral("-init"), QStringLiteral("-q"), QStringLiteral("--"), bundle}, forCreate,
+                   [self = QPointer<SecureVault>(this), bundle, password, done](VaultToolResult result) mutable {
                        if (!self) {
                            wipeSecret(password);
                            return;
                        }
                        if (!result.ok) {
                            wipeSecret(password);
-                           QDir(bundle).removeRecursively(); // our own new folder: the next unlock starts afresh
+                           // Our own new folder: the next unlock starts afresh. Off this thread, as
+                           // the disk may not answer.
+                           diskLookers()->start([bundle] { QDir(bundle).removeRecursively(); });
                            return self->fail(kVaultErrorPrefix + result.message, done);
                        }
                        self->attach(bundle, std::move(password), std::move(done));

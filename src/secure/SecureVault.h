@@ -78,14 +78,17 @@ public:
     // where the vault mounts unless that folder holds something.
     static QString mountPoint();
 
-    // Stores the disk's folder and the mount point holding it. A mounted vault stays mounted.
+    // Stores the disk's folder and, once its path is resolved off the main thread (an unlock
+    // asked meanwhile waits for that, kHostDiskBoundMs at most), the mount point holding it. A
+    // mounted vault stays mounted.
     void chooseHostDisk(const QString& path);
     // Sets the size ceiling, at least 1 GB.
     void setSizeGigabytes(qint64 gigabytes);
 
     // Creates the vault when the disk has none, then mounts it (gocryptfs -f, ready once the
-    // mount table lists the mount); every failure goes to status(). `done` follows on the main
-    // thread.
+    // mount table lists the mount); every failure goes to status(). The host disk is looked at
+    // and the bundle made off the main thread: a disk that doesn't answer within
+    // kHostDiskBoundMs counts as not connected. `done` follows on the main thread.
     void unlock(std::function<void()> done = {});
     // Stops the moves in, empties the folder of the session's copies (on the move thread, after
     // the moves) and, once that has ended (without blocking; after 5 s at most, as at quit),
@@ -113,6 +116,9 @@ public:
     static constexpr int kQuitBoundMs = 5000;
     // How long a lazy detach (-u -z) may take at quit before it is given up.
     static constexpr int kLazyDetachBoundMs = 2000;
+    // How long an unlock (and a disk's choice) waits for the host disk to answer before it
+    // counts as not connected.
+    static constexpr int kHostDiskBoundMs = 5000;
     // How long one fusermount3 run may take at a lock before it is given up.
     static constexpr int kDetachBoundMs = 10000;
 
@@ -126,6 +132,10 @@ private:
     void inTurn(std::function<void(Finished)> operation);
     void runNextInTurn();
     void startUnlock(std::function<void()> done);
+    // The unlock once the disk has answered: the password, then the create when no bundle is
+    // there, then the attach.
+    void unlockOnDisk(const QString& bundle, bool bundleExists, std::function<void()> done);
+    void create(const QString& bundle, QByteArray password, std::function<void()> done);
     void startLock(std::function<void()> done);
     // Asks the moves to stop and queues, behind them, the removal of the session's copies.
     void stopMovesAndEmpty();

@@ -10,6 +10,8 @@
 #include "secure/SecureDetailTable.h"
 #include "secure/SecureIconGrid.h"
 #include "secure/SecureThumbs.h"
+#include "sharedui/OlvexFormat.h"
+#include "support/StoppedMount.h"
 
 #include <QDir>
 #include <QPainter>
@@ -20,10 +22,45 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 using namespace varnel;
 using namespace varnel::test;
 
 namespace {
+
+// Should the code under test hang, the disk answers again after a while, so the test fails
+// rather than hangs. From a thread of its own: the main thread may be the one held.
+class Rescue {
+public:
+    explicit Rescue(qint64 pid)
+        : m_thread([this, pid] {
+            std::unique_lock lock(m_mutex);
+            if (!m_ended.wait_for(lock, std::chrono::seconds(30), [this] { return m_finished; }))
+                ::kill(pid_t(pid), SIGCONT);
+        })
+    {
+    }
+    ~Rescue()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_finished = false;
+    std::thread m_thread;
+};
 
 void writeFile(const QString& path)
 {
@@ -162,6 +199,12 @@ protected:
         return page;
     }
 
+    // The browsed folder is read, and a row acted on is checked, off the main thread.
+    static void waitForReads(const FoldersPage& page)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isSecureBrowserReading(); }));
+    }
+
     // Selects the table's row of `name` and double-clicks it.
     static void doubleClickRow(FoldersPage& page, const QString& name)
     {
@@ -208,6 +251,7 @@ TEST_F(SecureFolderBrowserTest, DetailsWalkIntoFoldersAndActOnRows)
     const QString rootName = QFileInfo(root.path()).fileName();
     doubleClickRow(*page, rootName);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->securePath() == root.path(); }));
+    waitForReads(*page);
     EXPECT_EQ(page->secureViewBar()->breadcrumb()->titles(), (QStringList{"Secure", rootName}));
     EXPECT_EQ(page->secureDetailTable()->rowCount(), 5) << "two folders, two songs, one video";
 
@@ -222,6 +266,7 @@ TEST_F(SecureFolderBrowserTest, DetailsWalkIntoFoldersAndActOnRows)
 
     doubleClickRow(*page, "Papers");
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->securePath() == root.file("Papers"); }));
+    waitForReads(*page);
     doubleClickRow(*page, "Report.final.pdf");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
     EXPECT_EQ(log.last(), "document Report.final.pdf");
@@ -239,6 +284,7 @@ TEST_F(SecureFolderBrowserTest, AnActionStillQueuedWhenSecureModeClosesOpensNoth
     auto page = makePage();
     page->setSecureViewMode(SecureViewMode::details);
     page->setSecurePath(root.path());
+    waitForReads(*page);
     doubleClickRow(*page, "Night Walk.mp4");
     shell.secure.exit();
     // The double click's action runs on the next turn of the event loop, after the close.
@@ -261,9 +307,11 @@ TEST_F(SecureFolderBrowserTest, IconsShowTheFolderAndAnEmptyFolderSaysSo)
     ASSERT_EQ(grid->count(), 1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0)).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->securePath() == root.path(); }));
+    waitForReads(*page);
     EXPECT_EQ(grid->count(), 5);
 
     page->setSecurePath(root.file("Empty"));
+    waitForReads(*page);
     EXPECT_EQ(page->shownContent(), "secure-empty");
 
     // Leaving Secure Mode shows the normal world and keeps no private name in the views.
@@ -287,10 +335,12 @@ TEST_F(SecureFolderBrowserTest, AFolderWhoseRootWasRemovedGoesBackToTheRoots)
     auto page = makePage();
     page->setSecureViewMode(SecureViewMode::details);
     page->setSecurePath(other.file("Deep"));
+    waitForReads(*page);
     EXPECT_EQ(page->secureViewBar()->breadcrumb()->titles().size(), 3);
 
     secureRoots.removeLast();
     page->setSecureViewMode(SecureViewMode::details); // any refresh of the page
+    waitForReads(*page);
     EXPECT_FALSE(page->securePath().has_value());
     EXPECT_EQ(page->secureViewBar()->breadcrumb()->titles(), QStringList{"Secure"});
     EXPECT_EQ(page->secureDetailTable()->rowCount(), 1);
@@ -304,6 +354,7 @@ TEST_F(SecureFolderBrowserTest, AListedFileSwappedForALinkOutOfTheRootsIsNotOpen
     auto page = makePage();
     page->setSecureViewMode(SecureViewMode::details);
     page->setSecurePath(root.file("Papers"));
+    waitForReads(*page);
     ASSERT_EQ(page->secureDetailTable()->rowCount(), 1);
 
     // Between the listing and the double click, the document becomes a link to another file.
@@ -311,12 +362,64 @@ TEST_F(SecureFolderBrowserTest, AListedFileSwappedForALinkOutOfTheRootsIsNotOpen
     ASSERT_TRUE(QFile::link(outside.file("elsewhere.pdf"), root.file("Papers/Report.final.pdf")));
     doubleClickRow(*page, "Report.final.pdf");
     page->setSecurePath(root.path());
+    waitForReads(*page);
     ASSERT_TRUE(QFile::remove(root.file("Night Walk.mp4")));
     ASSERT_TRUE(QFile::link(outside.file("elsewhere.mp4"), root.file("Night Walk.mp4")));
     doubleClickRow(*page, "Night Walk.mp4");
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    waitForReads(*page);
     EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+}
+
+// A private folder on a disk that stops answering: opening it in the browser, and playing a row
+// of it, never hold the window; the folder shows, with its files' sizes, once the disk answers,
+// and the top level stays reachable meanwhile.
+TEST_F(SecureFolderBrowserTest, AFolderOnAStoppedDiskShowsOnceItAnswersAndNeverHoldsTheWindow)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "gocryptfs or FUSE is missing";
+    TempDir temp;
+    GocryptfsMount disk(temp, temp.file("cipher"), temp.file("Share"));
+    ASSERT_TRUE(disk.mounted());
+    const QString folder = disk.point() + "/Private";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString song = folder + "/" + QFileInfo(pagesMedia().songs[0]).fileName();
+    ASSERT_TRUE(QFile::copy(pagesMedia().songs[0], song));
+    const QString size = olvex::OlvexFormat::bytes(QFileInfo(song).size());
+    secureRoots = {folder};
+    auto page = makePage();
+    page->setSecureViewMode(SecureViewMode::details);
+    ASSERT_EQ(page->secureDetailTable()->rowCount(), 1);
+    ASSERT_TRUE(disk.stop());
+    std::optional<Rescue> rescue(std::in_place, disk.pid());
+    MainThreadHeartbeat heartbeat;
+    page->setSecurePath(folder);
+    EXPECT_TRUE(page->isSecureBrowserReading()) << "the listing of a stopped disk answered";
+    // The top level needs no disk: it shows at once, while the folder's read is still stuck.
+    page->setSecurePath(std::nullopt);
+    EXPECT_EQ(page->secureDetailTable()->rowCount(), 1);
+    page->setSecurePath(folder);
+    EXPECT_LT(heartbeat.longestGapMs(), 3000);
+
+    ASSERT_TRUE(disk.resume());
+    rescue.reset();
+    waitForReads(*page);
+    EXPECT_LT(heartbeat.longestGapMs(), 3000);
+    ASSERT_EQ(page->secureDetailTable()->rowCount(), 1);
+    EXPECT_EQ(page->secureDetailTable()->item(0, 3)->text(), size) << "the size read with the listing";
+
+    // A row acted on is checked off the main thread too, and acts once the disk answers.
+    ASSERT_TRUE(disk.stop());
+    rescue.emplace(disk.pid());
+    heartbeat.reset();
+    doubleClickRow(*page, QFileInfo(song).fileName());
+    EXPECT_LT(heartbeat.longestGapMs(), 3000);
+    ASSERT_TRUE(disk.resume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.player->currentTrack().has_value(); }, 60000));
+    EXPECT_EQ(shell.player->currentTrack()->id, song);
+    EXPECT_LT(heartbeat.longestGapMs(), 3000);
+    shell.player->stop();
 }
 
 } // namespace

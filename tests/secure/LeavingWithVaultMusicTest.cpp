@@ -51,6 +51,12 @@ protected:
             const std::optional<Track> track = player().currentTrack();
             return track ? std::optional(track->id) : std::nullopt;
         };
+        wiring.musicQueuePaths = [this] {
+            QStringList paths;
+            for (const Track& track : player().queue().items)
+                paths << track.id;
+            return paths;
+        };
         wiring.forgetMusic = [this](const SecureModeWiring::PathMatch& matches) { player().forgetTracks(matches); };
         wiring.unlockVault = [this](std::function<void(std::optional<QString>, std::optional<QString>)> unlocked) {
             unlocked(mountedAt, std::nullopt);
@@ -61,8 +67,9 @@ protected:
     void TearDown() override
     {
         mode.exit();
+        test::waitFor([&] { return !mode.isActive(); });
         QCoreApplication::processEvents();
-        QThreadPool::globalInstance()->waitForDone();
+        test::waitFor([&] { return !mode.isScanning(); }); // the rescans
         QCoreApplication::processEvents();
         mode.setWiring({});
         SecureModeState::shared().takeSessionArtifacts();
@@ -134,12 +141,15 @@ TEST_F(LeavingWithVaultMusicTest, NoPathOfTheVaultIsSavedByThePlayerAfterLeaving
 
         mode.enter();
         ASSERT_TRUE(mode.isActive());
+        ASSERT_TRUE(test::waitFor([&] { return mode.vaultPath().has_value(); }));
         ASSERT_EQ(mode.vaultPath(), vault);
         player().play(c.queue, c.playing);
         harness.render(0.5);
         ASSERT_EQ(player().state(), PlaybackState::Playing);
 
         mode.exit();
+        // Which files are the vault's is asked off the main thread; the leave goes on with the answer.
+        ASSERT_TRUE(test::waitFor([&] { return !mode.isActive(); }));
         QCoreApplication::processEvents();
         QStringList left;
         for (const Track& track : player().queue().items)
@@ -187,6 +197,7 @@ TEST_F(LeavingWithVaultMusicTest, AVaultSongSpelledAnotherWayGoesAllTheSame)
         harness.start();
         mode.enter();
         ASSERT_TRUE(mode.isActive());
+        ASSERT_TRUE(test::waitFor([&] { return mode.vaultPath().has_value(); }));
         ASSERT_EQ(mode.vaultPath(), c.mount);
         if (!c.privateFolders.isEmpty())
             mode.addFolders(c.privateFolders);
@@ -197,6 +208,8 @@ TEST_F(LeavingWithVaultMusicTest, AVaultSongSpelledAnotherWayGoesAllTheSame)
         player().tick();
 
         mode.exit();
+        // Which files are the vault's is asked off the main thread; the leave goes on with the answer.
+        ASSERT_TRUE(test::waitFor([&] { return !mode.isActive(); }));
         QCoreApplication::processEvents();
         QStringList left;
         for (const Track& track : player().queue().items)
@@ -211,7 +224,7 @@ TEST_F(LeavingWithVaultMusicTest, AVaultSongSpelledAnotherWayGoesAllTheSame)
         EXPECT_EQ(filesHolding("Private link"), QStringList());
         EXPECT_FALSE(harness.defaults.stringList(queueKey).join(u'|').contains(QStringLiteral("private song")));
         EXPECT_FALSE(harness.defaults.string(trackKey).contains(QStringLiteral("private song")));
-        QThreadPool::globalInstance()->waitForDone(); // the private folder's rescan
+        test::waitFor([&] { return !mode.isScanning(); }); // the private folder's rescan
         QCoreApplication::processEvents();
     }
 }

@@ -50,14 +50,15 @@ TEST(SecureCrumbs, FollowTheFirstRootHoldingThePathAtAFolderBoundary)
 
 TEST(SecureDetailRows, ListFoldersTracksThenDocumentsWithTheirDetails)
 {
-    test::TempDir dir;
-    const QString song = dir.write(QStringLiteral("song.mp3"), QByteArray(2000, 'x'));
-    const QString clip = dir.file(QStringLiteral("gone.mp4")); // deleted after the listing
-    const QString pdf = dir.write(QStringLiteral("Report.pdf"), QByteArray(1500, 'x'));
+    // The sizes come with the listing; the rows read nothing (a file the listing had no size
+    // for shows "—").
+    const QString song = QStringLiteral("/p/song.mp3");
+    const QString clip = QStringLiteral("/p/gone.mp4");
+    const QString pdf = QStringLiteral("/p/Report.pdf");
     const QList<SecureFolderEntry> folders{{"/p/one", "one", 1}, {"/p/none", "none", 0}, {"/p/unknown", "unknown", std::nullopt}};
     const QList<Track> tracks{Track{.id = clip, .durationSeconds = 0}, Track{.id = song, .durationSeconds = 75}};
 
-    const QList<SecureDetailRow> rows = secureDetailRows(folders, tracks, {pdf});
+    const QList<SecureDetailRow> rows = secureDetailRows(folders, tracks, {pdf}, {{song, 2000}, {pdf, 1500}});
     ASSERT_EQ(rows.size(), 6);
     struct Expected {
         QString name, kind, detail, size;

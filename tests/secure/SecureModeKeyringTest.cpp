@@ -59,7 +59,7 @@ protected:
             return;
         mode.exit();
         QCoreApplication::processEvents();
-        QThreadPool::globalInstance()->waitForDone();
+        test::waitFor([&] { return !mode.isScanning(); }); // the rescans
         QCoreApplication::processEvents();
         mode.setWiring({});
         mode.setLastError(std::nullopt);

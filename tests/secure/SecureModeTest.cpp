@@ -77,8 +77,9 @@ protected:
     void TearDown() override
     {
         mode.exit();
+        test::waitFor([&] { return !mode.isActive(); });
         QCoreApplication::processEvents();
-        QThreadPool::globalInstance()->waitForDone();
+        test::waitFor([&] { return !mode.isScanning(); }); // the rescans
         QCoreApplication::processEvents();
         mode.setWiring({});
         mode.setLastError(std::nullopt);
@@ -94,7 +95,12 @@ protected:
         ASSERT_TRUE(pendingAuthentication);
         std::exchange(pendingAuthentication, nullptr)(true, {});
         ASSERT_TRUE(pendingUnlock);
+        const bool mounted = vault.has_value();
         std::exchange(pendingUnlock, nullptr)(std::move(vault), std::nullopt);
+        // The vault is published once its work folder is emptied, off the main thread.
+        if (mounted) {
+            ASSERT_TRUE(test::waitFor([&] { return mode.vaultPath().has_value(); }));
+        }
     }
     void waitForScans()
     {
@@ -167,9 +173,11 @@ TEST_F(SecureModeTest, EnteringStopsPlaybackWhileOffThenBringsInTheProfileStatio
     // What the vault tells about its unlock reaches the user.
     const QString notice = QStringLiteral("Files that aren't in the Secure Vault were found in “/run/v”.");
     std::exchange(pendingUnlock, nullptr)(vault, notice);
+    ASSERT_TRUE(test::waitFor([&] { return mode.vaultPath().has_value(); }));
     EXPECT_EQ(mode.roots(), QStringList({folder, vault}));
     EXPECT_EQ(mode.lastError(), notice);
-    EXPECT_TRUE(mode.isScanning());
+    // The rescan starts as the vault is published (it may have ended while the wait ran).
+    EXPECT_TRUE(mode.isScanning() || !mode.tracks().isEmpty());
     waitForScans();
     EXPECT_EQ(ids(mode.tracks()), QStringList{folder + QStringLiteral("/a.wav")});
 }
@@ -217,6 +225,8 @@ TEST_F(SecureModeTest, LeavingRunsItsStepsInOrderAndStopsOnlyVaultPlayback)
         log << QStringLiteral("sealed before: %1").arg(loadSealed(QStringLiteral("profile")).has_value());
     });
     mode.exit();
+    // The video beside the vault is resolved off the main thread; the leave goes on with the answer.
+    ASSERT_TRUE(test::waitFor([&] { return !mode.isActive(); }));
     EXPECT_TRUE(mode.history().entries.empty());
     EXPECT_TRUE(mode.folders().isEmpty());
     EXPECT_TRUE(mode.tracks().isEmpty());
@@ -378,7 +388,7 @@ TEST_F(SecureModeTest, AProfileWhoseKeyTheKeyringWithholdsIsNeverSavedOver)
         EXPECT_EQ(mode.lastError(), std::nullopt);
         mode.exit();
         QCoreApplication::processEvents();
-        QThreadPool::globalInstance()->waitForDone();
+        test::waitFor([&] { return !mode.isScanning(); }); // the rescans
         QCoreApplication::processEvents();
     }
 }

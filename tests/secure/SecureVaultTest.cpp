@@ -511,7 +511,8 @@ TEST_F(SecureVaultTest, NoVaultIsMadeWithoutADiskOrOnAVanishedDisk)
     EXPECT_EQ(vault.status(), QStringLiteral("No disk chosen for the Secure Vault — pick one in Settings → Secure Vault."));
 
     vault.chooseHostDisk(host);
-    EXPECT_EQ(defaults.string(QString::fromLatin1(SecureVault::kHostMountKey)), host);
+    // Resolved off the main thread.
+    EXPECT_TRUE(test::waitFor([&] { return defaults.string(QString::fromLatin1(SecureVault::kHostMountKey)) == host; }));
     listMounts({}); // unplugged: its empty mount folder stays
     unlock(vault);
     EXPECT_EQ(vault.status(), QStringLiteral("“Disk” isn't connected — the Secure Vault is unavailable."));
