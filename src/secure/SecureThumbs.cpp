@@ -1,5 +1,6 @@
 #include "secure/SecureThumbs.h"
 
+#include "platform/UnjoinedPool.h"
 #include "platform/media/FrameGrabber.h"
 
 #include <QPdfDocument>
@@ -105,7 +106,7 @@ void SecureThumbs::request(const QString& key, const Renderer& renderer)
     m_inFlight.insert(key);
     // The gate starts the render now or when a running one ends; it runs on the pool.
     m_renders->gate.acquire([renders = m_renders, session = m_session, key, renderer] {
-        QThreadPool::globalInstance()->start([renders, session, key, renderer] {
+        renderPool()->start([renders, session, key, renderer] {
             if (!renders->isCurrent(session)) {
                 renders->gate.release(); // emptied while it waited: dropped unread
                 return;
@@ -115,6 +116,13 @@ void SecureThumbs::request(const QString& key, const Renderer& renderer)
             renders->deliver(session, key, std::move(rendered));
         });
     });
+}
+
+QThreadPool* SecureThumbs::renderPool()
+{
+    // As many threads as renders may run at once; the gate holds the rest back.
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("secure-thumb-renders"), 3);
+    return pool;
 }
 
 void SecureThumbs::finishRender(std::uint64_t renderSession, const QString& key, QImage image)

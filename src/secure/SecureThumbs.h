@@ -15,13 +15,16 @@
 #include <mutex>
 #include <optional>
 
+class QThreadPool;
+
 namespace varnel {
 
 // The secure browser's thumbnails: the first page of a PDF (fit in 360 × 480) and one frame of
 // a video (fit in 480 × 480, at a tenth of its length but not before 1 s). Kept in memory only,
 // never on disk, and emptied when Secure Mode closes.
 //
-// One render per key at a time, at most three at once (RenderGate), each on the thread pool.
+// One render per key at a time, at most three at once (RenderGate), each on renderPool(), a
+// pool nobody waits for: a render held by a disk that stopped answering never holds quit.
 // The cache holds at most `byteLimit` bytes of pixels; the least recently used go first.
 // Emptying the cache drops the renders still waiting for a slot (they read no file), and a
 // render already running stores nothing, so no private picture outlives its session. The
@@ -55,6 +58,8 @@ public:
 
     // Where a video's frame is taken: a tenth of `duration`, at least 1 s (1 s when unknown).
     static double videoFrameSeconds(std::optional<double> durationSeconds);
+    // The pool the renders run on (kept for the whole process, never waited for at quit).
+    static QThreadPool* renderPool();
     static QImage renderVideo(const QString& path);
     static QImage renderPdf(const QString& path);
 

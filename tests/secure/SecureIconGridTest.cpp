@@ -40,7 +40,7 @@ TEST(SecureIconGrid, TilesAskForThumbnailsOfVideosAndDocumentsOnlyAndActOnAClick
     EXPECT_EQ(grid.item(3)->text(), QStringLiteral("doc.pdf\nPDF"));
 
     ASSERT_TRUE(test::waitFor([&] { return thumbs.image(QStringLiteral("/p/v.mp4")).has_value(); }, 120000));
-    QThreadPool::globalInstance()->waitForDone();
+    SecureThumbs::renderPool()->waitForDone();
     EXPECT_EQ(videoRenders, 1);
     EXPECT_EQ(pdfRenders, 1);
 

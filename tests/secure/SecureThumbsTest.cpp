@@ -1,9 +1,11 @@
 #include "secure/SecureThumbs.h"
 
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSemaphore>
@@ -53,13 +55,40 @@ TEST(SecureThumbsRender, RendersAPdfsFirstPageAndAVideoFrameWithinTheirSizes)
     EXPECT_TRUE(SecureThumbs::renderVideo(dir.write(QStringLiteral("bad.mp4"), "nope")).isNull());
 }
 
+// A frame taken from a video on a disk that stops answering (a gocryptfs mount under kill
+// -STOP) holds a thread of the renders' own pool, never one of Qt's global pool, whose end the
+// application waits for at quit.
+TEST(SecureThumbsStalledDisk, ARenderHeldByAStoppedDiskHoldsNothingQuitWaitsFor)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::TempDir dir;
+    test::GocryptfsMount mount(dir, dir.file("cipher"), dir.file("mnt"));
+    ASSERT_TRUE(mount.mounted());
+    const QString made = dir.file("clip.mp4");
+    ASSERT_TRUE(test::makeMedia({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5:duration=2", made}));
+    const QString video = mount.point() + "/clip.mp4";
+    ASSERT_TRUE(QFile::copy(made, video));
+    const int busyBefore = SecureThumbs::renderPool()->activeThreadCount();
+    ASSERT_TRUE(mount.stop());
+    {
+        SecureThumbs thumbs;
+        thumbs.requestVideo(video);
+        ASSERT_TRUE(test::waitFor([&] { return SecureThumbs::renderPool()->activeThreadCount() > busyBefore; }));
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
+        thumbs.clear();
+    }
+    ASSERT_TRUE(mount.resume());
+    EXPECT_TRUE(SecureThumbs::renderPool()->waitForDone(120000));
+}
+
 // Renders through a fake that counts calls and can be held.
 class SecureThumbsTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
         hold.release(1000);
-        QThreadPool::globalInstance()->waitForDone();
+        SecureThumbs::renderPool()->waitForDone();
         QCoreApplication::processEvents();
     }
     SecureThumbs::Renderer renderer()
@@ -127,7 +156,7 @@ TEST_F(SecureThumbsTest, ARenderStartedBeforeEmptyingStoresNothing)
     thumbs.clear();
     EXPECT_FALSE(thumbs.isInFlight(QStringLiteral("/v/held.mp4")));
     hold.release();
-    QThreadPool::globalInstance()->waitForDone();
+    SecureThumbs::renderPool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(thumbs.image(QStringLiteral("/v/held.mp4")));
     EXPECT_EQ(stored.count(), 0);
@@ -160,14 +189,14 @@ TEST_F(SecureThumbsTest, RendersWaitingWhenTheCacheEmptiesOrGoesReadNothing)
         EXPECT_FALSE(thumbs.image(QStringLiteral("/v/held1.mp4")));
     }
 
-    QThreadPool::globalInstance()->waitForDone();
+    SecureThumbs::renderPool()->waitForDone();
     renders = 0;
     auto thumbs = std::make_unique<SecureThumbs>(renderer(), renderer());
     requestFive(*thumbs);
     ASSERT_TRUE(test::waitFor([&] { return renders == 3; }));
     thumbs.reset();
     hold.release(3);
-    QThreadPool::globalInstance()->waitForDone();
+    SecureThumbs::renderPool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(renders, 3);
 }
