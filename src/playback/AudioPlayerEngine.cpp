@@ -7,8 +7,8 @@
 #include "platform/UnjoinedPool.h"
 #include "playback/CrossfadeCurve.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include <QFuture>
+#include <QPromise>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -27,6 +27,14 @@ QThreadPool* fileWorkers()
     static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("audio-file-open"), 4);
     return pool;
 }
+
+// An open's outcome on its way to the window. Dropped untaken (its receiver went first), it
+// closes the file on a worker rather than wherever the last reference happens to go.
+struct OpenOutcome {
+    std::shared_ptr<audio::AudioFile> file;
+    audio::AudioError error;
+    ~OpenOutcome() { AudioPlayerEngine::releaseOffThread(std::move(file)); }
+};
 } // namespace
 
 AudioPlayerEngine::AudioPlayerEngine(QObject* parent) : AudioPlayerEngine(audio::Output::makeSystemOutput(), parent)
@@ -66,18 +74,19 @@ AudioPlayerEngine::~AudioPlayerEngine()
 
 void AudioPlayerEngine::openOffThread(const QString& filePath, QObject* context, std::function<void(OpenedFile)> done)
 {
-    // The answer goes through the application object, which outlives every context: a file
-    // opened for a context that went meanwhile is closed on a worker, not wherever Qt drops it.
-    QObject* const app = QCoreApplication::instance();
-    thread_hand_over::start(fileWorkers(), app, [filePath, app, context = QPointer<QObject>(context), done = std::move(done)]() mutable {
-        OpenedFile opened;
-        opened.first = audio::AudioFile::open(filePath, &opened.second);
-        thread_hand_over::post(app, app, [context, done = std::move(done), opened = std::move(opened)]() mutable {
-            if (context)
-                done(std::move(opened));
-            else
-                releaseOffThread(std::move(opened.first));
-        });
+    // The future's continuation is dropped by Qt when `context` goes first, whichever thread
+    // finishes the open.
+    auto promise = std::make_shared<QPromise<std::shared_ptr<OpenOutcome>>>();
+    QFuture<std::shared_ptr<OpenOutcome>> future = promise->future();
+    promise->start();
+    thread_hand_over::start(fileWorkers(), promise.get(), [promise, filePath] {
+        auto outcome = std::make_shared<OpenOutcome>();
+        outcome->file = audio::AudioFile::open(filePath, &outcome->error);
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    future.then(context, [done = std::move(done)](const std::shared_ptr<OpenOutcome>& outcome) {
+        done(OpenedFile{std::move(outcome->file), outcome->error});
     });
 }
 

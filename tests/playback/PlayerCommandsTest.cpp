@@ -34,6 +34,7 @@ TEST_F(PlayerCommands, FileLeftPlayingByAQueueWithoutAnIndexGivesWayWhenItEnds)
     ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     ASSERT_TRUE(harness->renderUntil([&] { return currentID() == B.id; })) << "the new queue's first item follows";
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_TRUE(player.engine().isPlaying());
     EXPECT_TRUE(harness->playsRecorded.isEmpty()) << "A is no longer an item of the queue";

@@ -78,6 +78,7 @@ TEST_F(PlayerModelTest, RepeatOneRestartsAndRepeatAllWraps)
     player.cycleRepeatMode(); // one
     EXPECT_EQ(player.queue().repeatMode, RepeatMode::One);
     ASSERT_TRUE(harness->renderUntil([&] { return harness->playsRecorded.size() == 2; }));
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(currentID(), A.id);
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_LT(player.engine().currentTime(), 1.0);
