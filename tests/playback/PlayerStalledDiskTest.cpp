@@ -173,31 +173,40 @@ TEST_F(PlayerStalledDiskTest, OpeningANativeTrackOnAStoppedDiskNeverHoldsTheWind
     EXPECT_NEAR(player.duration(), 2.0, 0.05);
 }
 
-// Skipping away from a wav on the disk after it stopped answering: the next track (on a disk
-// that answers) plays at once, and the wav is closed, which waits for its disk, off the window.
-TEST_F(PlayerStalledDiskTest, SkippingAwayFromATrackOnAStoppedDiskNeverHoldsTheWindow)
+// Skipping, with a crossfade, from one wav on the disk to the next after the disk stopped
+// answering: the first plays on while the second is opened, and once the disk answers the
+// second fades in and the first is let go of, all without holding the window.
+TEST_F(PlayerStalledDiskTest, CrossfadingOnASkipToANativeTrackOnAStoppedDiskNeverHoldsTheWindow)
 {
-    const Track wav = makeTrack(test::makeTone(mount->point() + "/native.wav", 2), "Native");
-    ASSERT_FALSE(wav.id.isEmpty());
-    const Track local = makeTrack(test::media().a, "Alpha");
+    const Track first = makeTrack(test::makeTone(mount->point() + "/first.wav", 3), "First");
+    const Track second = makeTrack(test::makeTone(mount->point() + "/second.wav", 2), "Second");
+    ASSERT_FALSE(first.id.isEmpty());
+    ASSERT_FALSE(second.id.isEmpty());
     PlayerModel& player = harness->start();
-    player.play({wav, local}, 0);
+    player.setCrossfadeSeconds(1);
+    player.play({first, second}, 0);
     ASSERT_TRUE(harness->settle());
     ASSERT_EQ(player.state(), PlaybackState::Playing);
-    ASSERT_TRUE(player.engine().hasFile());
 
-    test::StoppedDiskWatchdog stopped(*mount);
-    ASSERT_TRUE(stopped.stopped());
-    ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(wav.id));
     test::MainThreadHeartbeat heartbeat;
-    player.next();
-    EXPECT_TRUE(harness->settle());
-    EXPECT_EQ(currentID(), local.id);
+    {
+        test::StoppedDiskWatchdog stopped(*mount);
+        ASSERT_TRUE(stopped.stopped());
+        ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(second.id));
+        heartbeat.reset();
+        player.next();
+        EXPECT_EQ(currentID(), second.id);
+        QTest::qWait(1000);
+        EXPECT_TRUE(player.isOpeningFile()) << "the file can't be opened while the disk doesn't answer";
+        EXPECT_EQ(player.state(), PlaybackState::Playing) << "the first track plays on";
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    }
+    ASSERT_TRUE(harness->settle());
+    EXPECT_TRUE(player.engine().isFading());
+    EXPECT_NEAR(player.duration(), 2.0, 0.05);
+    ASSERT_TRUE(test::waitFor([&] { return !player.engine().isFading(); }, 60'000));
     EXPECT_EQ(player.state(), PlaybackState::Playing);
-    EXPECT_NEAR(player.duration(), 3.0, 0.05);
-    QTest::qWait(500); // the wav's close is under way on a worker meanwhile
-    player.stop();
-    QTest::qWait(500);
+    EXPECT_FALSE(player.problem().has_value());
     EXPECT_LT(heartbeat.longestGapMs(), 10000);
 }
 
