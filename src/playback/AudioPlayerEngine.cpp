@@ -82,10 +82,12 @@ void AudioPlayerEngine::openOffThread(const QString& filePath, QObject* context,
     thread_hand_over::start(fileWorkers(), promise.get(), [promise, filePath] {
         auto outcome = std::make_shared<OpenOutcome>();
         outcome->file = audio::AudioFile::open(filePath, &outcome->error);
+        thread_hand_over::send(outcome.get()); // the future's own locks are Qt's, unseen
         promise->addResult(std::move(outcome));
         promise->finish();
     });
     future.then(context, [done = std::move(done)](const std::shared_ptr<OpenOutcome>& outcome) {
+        thread_hand_over::receive(outcome.get());
         done(OpenedFile{std::move(outcome->file), outcome->error});
     });
 }

@@ -85,6 +85,7 @@ public:
     using OpenedFile = std::pair<std::shared_ptr<audio::AudioFile>, audio::AudioError>;
     static void openOffThread(const QString& filePath, QObject* context, std::function<void(OpenedFile)> done);
     // Lets go of `file` on a worker: the last reference closes it, which may wait for its disk.
+    // Both of these on any thread.
     static void releaseOffThread(std::shared_ptr<audio::AudioFile> file);
 
     // Set by the owner: the current schedule of the active file has played out. Called once
