@@ -4,8 +4,11 @@
 #include "platform/audio/Graph.h"
 #include "platform/audio/Output.h"
 #include "platform/ThreadHandOver.h"
+#include "platform/UnjoinedPool.h"
 #include "playback/CrossfadeCurve.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -16,7 +19,23 @@ namespace varnel {
 
 namespace {
 constexpr int kMediumHallPreset = 3;
+
+// Opens and closes of the player's files: a disk that stopped answering holds a worker here,
+// never the window, and nothing waits for them at quit.
+QThreadPool* fileWorkers()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("audio-file-open"), 4);
+    return pool;
 }
+
+// An open's outcome on its way to the window. Dropped untaken (its receiver went first), it
+// closes the file on a worker rather than wherever the last reference happens to go.
+struct OpenOutcome {
+    std::shared_ptr<audio::AudioFile> file;
+    audio::AudioError error;
+    ~OpenOutcome() { AudioPlayerEngine::releaseOffThread(std::move(file)); }
+};
+} // namespace
 
 AudioPlayerEngine::AudioPlayerEngine(QObject* parent) : AudioPlayerEngine(audio::Output::makeSystemOutput(), parent)
 {
@@ -49,6 +68,41 @@ AudioPlayerEngine::~AudioPlayerEngine()
 {
     // Joins the render and decode threads before anything they call back into goes away.
     m_graph.reset();
+    releaseOffThread(std::move(m_files[0]));
+    releaseOffThread(std::move(m_files[1]));
+}
+
+void AudioPlayerEngine::openOffThread(const QString& filePath, QObject* context, std::function<void(OpenedFile)> done)
+{
+    // The future's continuation is dropped by Qt when `context` goes first, whichever thread
+    // finishes the open.
+    auto promise = std::make_shared<QPromise<std::shared_ptr<OpenOutcome>>>();
+    QFuture<std::shared_ptr<OpenOutcome>> future = promise->future();
+    promise->start();
+    thread_hand_over::start(fileWorkers(), promise.get(), [promise, filePath] {
+        auto outcome = std::make_shared<OpenOutcome>();
+        outcome->file = audio::AudioFile::open(filePath, &outcome->error);
+        thread_hand_over::send(outcome.get()); // the future's own locks are Qt's, unseen
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    future.then(context, [done = std::move(done)](const std::shared_ptr<OpenOutcome>& outcome) {
+        thread_hand_over::receive(outcome.get());
+        done(OpenedFile{std::move(outcome->file), outcome->error});
+    });
+}
+
+void AudioPlayerEngine::releaseOffThread(std::shared_ptr<audio::AudioFile> file)
+{
+    if (!file)
+        return;
+    thread_hand_over::start(fileWorkers(), file.get(), [file = std::move(file)]() mutable { file.reset(); });
+}
+
+void AudioPlayerEngine::stopPlayer(int index)
+{
+    m_graph->player(index).stop();
+    releaseOffThread(std::move(m_files[static_cast<std::size_t>(index)]));
 }
 
 void AudioPlayerEngine::applyEffects(const EffectsSettings& settings)
@@ -83,16 +137,17 @@ float AudioPlayerEngine::volume() const
 
 double AudioPlayerEngine::currentTime() const
 {
-    if (!m_activeFile)
+    const audio::AudioFile* file = activeFile().get();
+    if (!file)
         return 0.0;
-    const double sampleRate = m_activeFile->processingFormat().sampleRate;
+    const double sampleRate = file->processingFormat().sampleRate;
     const std::optional<std::int64_t> playerTime = m_graph->player(activeIndex()).playerSampleTime();
     if (!playerTime)
         return static_cast<double>(m_startFrame) / sampleRate;
     const double seconds = static_cast<double>(*playerTime + m_startFrame) / sampleRate;
     if (!std::isfinite(seconds))
         return 0.0;
-    const double duration = m_activeFile->durationSeconds();
+    const double duration = file->durationSeconds();
     if (!(duration > 0.0) || !std::isfinite(duration))
         return 0.0;
     return std::clamp(seconds, 0.0, duration);
@@ -100,24 +155,28 @@ double AudioPlayerEngine::currentTime() const
 
 std::optional<double> AudioPlayerEngine::load(const QString& filePath, audio::AudioError* error)
 {
-    std::shared_ptr<audio::AudioFile> file = audio::AudioFile::open(filePath, error);
+    return load(audio::AudioFile::open(filePath, error), error);
+}
+
+std::optional<double> AudioPlayerEngine::load(std::shared_ptr<audio::AudioFile> file, audio::AudioError* error)
+{
     if (!file)
         return std::nullopt;
     ++m_generation;
     m_fadeTimer.stop();
-    m_graph->player(0).stop();
-    m_graph->player(1).stop();
-    m_activeFile = std::move(file);
+    stopPlayer(0);
+    stopPlayer(1);
+    m_files[static_cast<std::size_t>(activeIndex())] = std::move(file);
     m_startFrame = 0;
     m_graph->setGain(activeIndex(), 1.0f);
     m_graph->setGain(inactiveIndex(), 0.0f);
     if (!start(error))
         return std::nullopt;
-    if (m_activeFile->lengthFrames() < 1)
+    if (activeFile()->lengthFrames() < 1)
         reportFinished();
     else
         scheduleActive(0);
-    return m_activeFile ? m_activeFile->durationSeconds() : 0.0;
+    return activeFile() ? activeFile()->durationSeconds() : 0.0;
 }
 
 bool AudioPlayerEngine::start(audio::AudioError* error)
@@ -143,10 +202,11 @@ bool AudioPlayerEngine::isPlaying() const
 
 void AudioPlayerEngine::seek(double seconds)
 {
-    if (!m_activeFile)
+    const audio::AudioFile* file = activeFile().get();
+    if (!file)
         return;
-    const std::int64_t length = m_activeFile->lengthFrames();
-    const double sampleRate = m_activeFile->processingFormat().sampleRate;
+    const std::int64_t length = file->lengthFrames();
+    const double sampleRate = file->processingFormat().sampleRate;
     const double duration = static_cast<double>(length) / sampleRate;
     double target = 0.0;
     if (std::isfinite(seconds) && std::isfinite(duration) && duration > 0.0 && seconds > 0.0)
@@ -159,7 +219,7 @@ void AudioPlayerEngine::seek(double seconds)
     m_startFrame = frame;
     if (length - frame < 1) {
         reportFinished();
-        if (wasPlaying && m_activeFile)
+        if (wasPlaying && activeFile())
             m_graph->player(activeIndex()).play();
         return;
     }
@@ -170,7 +230,12 @@ void AudioPlayerEngine::seek(double seconds)
 
 std::optional<double> AudioPlayerEngine::crossfade(const QString& filePath, double seconds, audio::AudioError* error)
 {
-    std::shared_ptr<audio::AudioFile> file = audio::AudioFile::open(filePath, error);
+    return crossfade(audio::AudioFile::open(filePath, error), seconds, error);
+}
+
+std::optional<double> AudioPlayerEngine::crossfade(std::shared_ptr<audio::AudioFile> file, double seconds,
+                                                   audio::AudioError* error)
+{
     if (!file)
         return std::nullopt;
     ++m_generation;
@@ -178,14 +243,14 @@ std::optional<double> AudioPlayerEngine::crossfade(const QString& filePath, doub
     const int outgoing = activeIndex();
     m_activeIsA = !m_activeIsA;
     const int incoming = activeIndex();
-    m_graph->player(incoming).stop();
-    m_activeFile = std::move(file);
+    stopPlayer(incoming);
+    m_files[static_cast<std::size_t>(incoming)] = std::move(file);
     m_startFrame = 0;
     m_graph->setGain(incoming, 0.0f);
     if (!start(error))
         return std::nullopt;
-    const double duration = m_activeFile->durationSeconds();
-    if (m_activeFile->lengthFrames() < 1)
+    const double duration = activeFile()->durationSeconds();
+    if (activeFile()->lengthFrames() < 1)
         reportFinished();
     else
         scheduleActive(0);
@@ -195,7 +260,7 @@ std::optional<double> AudioPlayerEngine::crossfade(const QString& filePath, doub
         const auto interval = std::chrono::milliseconds(std::max<long long>(1, std::llround(plan->intervalSeconds * 1000.0)));
         m_fadeTimer.start(interval);
     } else {
-        m_graph->player(outgoing).stop();
+        stopPlayer(outgoing);
         m_graph->setGain(outgoing, 0.0f);
         m_graph->setGain(incoming, 1.0f);
     }
@@ -206,9 +271,8 @@ void AudioPlayerEngine::stop()
 {
     ++m_generation;
     m_fadeTimer.stop();
-    m_graph->player(0).stop();
-    m_graph->player(1).stop();
-    m_activeFile.reset();
+    stopPlayer(0);
+    stopPlayer(1);
     m_startFrame = 0;
 }
 
@@ -237,7 +301,8 @@ void AudioPlayerEngine::scheduleActive(std::int64_t fromFrame)
     const std::int64_t generation = m_generation;
     // The completion runs on the node's decode thread; the queued call brings it here and is
     // dropped when the engine is gone or the schedule was replaced meanwhile.
-    m_graph->player(activeIndex()).scheduleSegment(m_activeFile, fromFrame, m_activeFile->lengthFrames() - fromFrame, [this, generation] {
+    const std::shared_ptr<audio::AudioFile>& file = activeFile();
+    m_graph->player(activeIndex()).scheduleSegment(file, fromFrame, file->lengthFrames() - fromFrame, [this, generation] {
         thread_hand_over::post(this, this, [this, generation] {
             if (generation == m_generation)
                 reportFinished();
@@ -260,7 +325,7 @@ void AudioPlayerEngine::fadeStep()
     m_graph->setGain(1 - outgoing, gains.incoming);
     if (m_fade.step >= m_fade.steps) {
         m_fadeTimer.stop();
-        m_graph->player(outgoing).stop();
+        stopPlayer(outgoing);
         m_graph->setGain(outgoing, 0.0f);
     }
 }

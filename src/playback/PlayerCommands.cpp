@@ -176,19 +176,7 @@ void PlayerModel::switchToCurrent()
         return;
     }
     m_isFading = false;
-    audio::AudioError error;
-    const std::optional<double> length = m_engine->crossfade(*file, std::min(m_crossfadeSeconds, kSkipCrossfadeLimitSeconds), &error);
-    if (!length) {
-        reportPlayFailure(*track, engineFailure(error));
-        return;
-    }
-    m_loadedTrackID = track->id;
-    m_lookAheadAsked.clear();
-    m_duration = *length;
-    m_position = 0;
-    m_problem.reset();
-    emit transportChanged();
-    updateNowPlayingInfo();
+    crossfadeInto(*file, *track, std::min(m_crossfadeSeconds, kSkipCrossfadeLimitSeconds));
 }
 
 } // namespace varnel

@@ -6,6 +6,7 @@
 #include "library/AudioDecodeTier.h"
 #include "platform/NowPlayingCentre.h"
 #include "platform/UserDefaults.h"
+#include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioFormat.h"
 #include "playback/AudioPlayerEngine.h"
 #include "playback/BookmarksModel.h"
@@ -127,11 +128,14 @@ void PlayerModel::startCurrent(std::optional<double> startPosition)
     // taken over, a later play from stopped must not apply it to another track.
     m_pendingResumePosition.reset();
     m_isFading = false;
+    ++m_openSerial;
+    m_isOpeningFile = false;
     claimHub();
     // A copy this run doesn't know of yet is looked for by the decode, off the main thread.
     if (std::optional<QString> file = playableFile(*track)) {
         const OnLoadFailure onFailure = *file != track->id ? OnLoadFailure::DecodeAgain : OnLoadFailure::Report;
-        loadAndPlay(*file, *track, startPosition, StartMode::Play, onFailure);
+        m_pausedWhilePreparing = false;
+        loadAndPlay(*file, *track, startPosition, onFailure);
         return;
     }
     startDecode(*track, startPosition);
@@ -168,18 +172,37 @@ void PlayerModel::decodeFinished(const Track& track, std::optional<double> start
     if (!stillCurrent || m_isPreparing)
         return; // a decoded copy stays in the cache; an error is dropped
     if (outcome.copyPath) {
-        loadAndPlay(*outcome.copyPath, track, startPosition, m_pausedWhilePreparing ? StartMode::Paused : StartMode::Play);
+        loadAndPlay(*outcome.copyPath, track, startPosition);
         return;
     }
     reportPlayFailure(track, PlayFailure{outcome.isDecodeFailure, outcome.errorDescription});
 }
 
 void PlayerModel::loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition,
-                              StartMode mode, OnLoadFailure onLoadFailure)
+                              OnLoadFailure onLoadFailure)
 {
-    audio::AudioError error;
-    const std::optional<double> length = m_engine->load(filePath, &error);
+    const std::int64_t serial = ++m_openSerial;
+    m_isOpeningFile = true;
+    m_isPreparing = true;
+    emit transportChanged();
+    AudioPlayerEngine::openOffThread(filePath, this, [this, serial, track, startPosition, onLoadFailure](AudioPlayerEngine::OpenedFile opened) {
+        if (!openStillWanted(serial)) {
+            AudioPlayerEngine::releaseOffThread(std::move(opened.first));
+            return;
+        }
+        m_isOpeningFile = false;
+        const StartMode mode = m_pausedWhilePreparing ? StartMode::Paused : StartMode::Play;
+        startOpened(std::move(opened.first), std::move(opened.second), track, startPosition, mode, onLoadFailure);
+    });
+}
+
+void PlayerModel::startOpened(std::shared_ptr<audio::AudioFile> file, audio::AudioError error, const Track& track,
+                              std::optional<double> startPosition, StartMode mode, OnLoadFailure onLoadFailure)
+{
+    const std::optional<double> length = m_engine->load(std::move(file), &error);
     if (!length) {
+        const std::optional<Track> current = m_queue.currentItem();
+        m_isPreparing = current && m_startDecodesPending.contains(current->id);
         if (onLoadFailure == OnLoadFailure::DecodeAgain) {
             // A remembered copy went away (the cache was trimmed, Secure Mode emptied its
             // folder): the decode looks again, and decodes when it must.
@@ -324,18 +347,40 @@ void PlayerModel::crossfadeIfDue()
     }
     m_isFading = true;
     m_queue.advanceAfterTrackEnd();
-    audio::AudioError error;
-    const std::optional<double> length = m_engine->crossfade(*file, m_crossfadeSeconds, &error);
-    if (!length) {
-        reportPlayFailure(*upcoming, engineFailure(error));
-        return;
-    }
-    m_loadedTrackID = upcoming->id;
-    m_lookAheadAsked.clear();
-    m_duration = *length;
-    m_position = 0;
-    emit transportChanged();
-    updateNowPlayingInfo();
+    crossfadeInto(*file, *upcoming, m_crossfadeSeconds);
+}
+
+void PlayerModel::crossfadeInto(const QString& filePath, const Track& track, double seconds)
+{
+    // What plays goes on until the file answers; meanwhile the queue already shows the track.
+    const std::int64_t serial = ++m_openSerial;
+    m_isOpeningFile = true;
+    AudioPlayerEngine::openOffThread(filePath, this, [this, serial, track, seconds](AudioPlayerEngine::OpenedFile opened) {
+        if (!openStillWanted(serial)) {
+            AudioPlayerEngine::releaseOffThread(std::move(opened.first));
+            return;
+        }
+        m_isOpeningFile = false;
+        if (m_state != PlaybackState::Playing) {
+            // Paused meanwhile: nothing fades in; the track waits, loaded, at its start.
+            m_isFading = false;
+            startOpened(std::move(opened.first), std::move(opened.second), track, std::nullopt, StartMode::Paused,
+                        OnLoadFailure::Report);
+            return;
+        }
+        const std::optional<double> length = m_engine->crossfade(std::move(opened.first), seconds, &opened.second);
+        if (!length) {
+            reportPlayFailure(track, engineFailure(opened.second));
+            return;
+        }
+        m_loadedTrackID = track.id;
+        m_lookAheadAsked.clear();
+        m_duration = *length;
+        m_position = 0;
+        m_problem.reset();
+        emit transportChanged();
+        updateNowPlayingInfo();
+    });
 }
 
 void PlayerModel::trackDidFinish()
@@ -366,8 +411,10 @@ void PlayerModel::trackDidFinish()
 
 void PlayerModel::stop()
 {
-    // A copy being prepared no longer starts when it lands.
+    // A copy being prepared, or a file being opened, no longer starts when it lands.
     ++m_stopCount;
+    ++m_openSerial;
+    m_isOpeningFile = false;
     m_isPreparing = false;
     m_engine->stop();
     m_loadedTrackID.clear();

@@ -19,6 +19,7 @@
 namespace varnel {
 
 namespace audio {
+class AudioFile;
 struct AudioError;
 } // namespace audio
 
@@ -115,6 +116,8 @@ public:
     double duration() const { return m_duration; }
     const std::optional<QString>& problem() const { return m_problem; }
     bool isPreparing() const { return m_isPreparing; }
+    // A file to start or crossfade into is being opened off the window; it starts when it answers.
+    bool isOpeningFile() const { return m_isOpeningFile; }
     double volumeSetting() const { return m_volume; }
     double crossfadeSeconds() const { return m_crossfadeSeconds; }
     const EffectsSettings& effects() const { return m_effects; }
@@ -195,8 +198,18 @@ private:
     // What a file the engine can't load leads to: the failure is reported, or (for a copy
     // remembered from earlier in the run, which may have gone since) the track is decoded again.
     enum class OnLoadFailure { Report, DecodeAgain };
+    // Opens `filePath` off the window (its disk may not answer; what played goes on meanwhile,
+    // and the player shows it prepares) and starts it with startOpened() when it answers. It
+    // starts paused when a pause was made meanwhile or while its copy was prepared.
     void loadAndPlay(const QString& filePath, const Track& track, std::optional<double> startPosition,
-                     StartMode mode = StartMode::Play, OnLoadFailure onLoadFailure = OnLoadFailure::Report);
+                     OnLoadFailure onLoadFailure = OnLoadFailure::Report);
+    void startOpened(std::shared_ptr<audio::AudioFile> file, audio::AudioError error, const Track& track,
+                     std::optional<double> startPosition, StartMode mode, OnLoadFailure onLoadFailure);
+    // Opens `filePath` off the window and crossfades into it over `seconds` when it answers
+    // (loads it paused when the player no longer plays by then).
+    void crossfadeInto(const QString& filePath, const Track& track, double seconds);
+    // Whether an open's answer is still wanted: no other start, crossfade or stop came since.
+    bool openStillWanted(std::int64_t serial) const { return serial == m_openSerial; }
     void trackDidFinish();
     void startTicker();
     void stopTicker();
@@ -266,6 +279,10 @@ private:
     QHash<QString, int> m_startDecodesPending;
     // Counts stop() calls; a decode started before the last stop starts nothing when it lands.
     std::int64_t m_stopCount = 0;
+    // Counts starts, crossfades and stops: a file whose open answers after a newer one of them
+    // loads nothing (and is closed off the window).
+    std::int64_t m_openSerial = 0;
+    bool m_isOpeningFile = false;
     // A pause (or resume) made while a copy was prepared: what the start does when it lands.
     bool m_pausedWhilePreparing = false;
 

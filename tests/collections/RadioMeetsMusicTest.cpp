@@ -50,6 +50,7 @@ TEST_F(RadioMeetsMusicTest, AStationPausesPlayingMusicAndATrackStopsTheRadio)
 {
     PlayerModel& music = harness->player();
     music.play({A, B}, 0);
+    ASSERT_TRUE(harness->settle());
     ASSERT_EQ(music.state(), PlaybackState::Playing);
     harness->render(0.5);
 
@@ -59,6 +60,7 @@ TEST_F(RadioMeetsMusicTest, AStationPausesPlayingMusicAndATrackStopsTheRadio)
     EXPECT_TRUE(radio->isPlaying());
 
     music.play({B}, 0);
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(music.state(), PlaybackState::Playing);
     EXPECT_FALSE(radio->isPlaying());
     EXPECT_FALSE(radio->hasStream());
@@ -73,6 +75,7 @@ TEST_F(RadioMeetsMusicTest, AStationLeavesPausedMusicAloneAndResumingClaimsTheHu
     radio->play(kJazz);
     radio->togglePlayPause(); // paused
     music.play({A}, 0);       // the radio is not playing: it keeps its stream
+    ASSERT_TRUE(harness->settle());
     ASSERT_EQ(music.state(), PlaybackState::Playing);
     EXPECT_TRUE(radio->hasStream());
 

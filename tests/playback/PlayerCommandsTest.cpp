@@ -31,8 +31,10 @@ TEST_F(PlayerCommands, FileLeftPlayingByAQueueWithoutAnIndexGivesWayWhenItEnds)
     player.play({A}, 0);
     harness->render(0.5);
     player.play({B, C}, 5); // nothing chosen: A goes on
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     ASSERT_TRUE(harness->renderUntil([&] { return currentID() == B.id; })) << "the new queue's first item follows";
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_TRUE(player.engine().isPlaying());
     EXPECT_TRUE(harness->playsRecorded.isEmpty()) << "A is no longer an item of the queue";
@@ -47,11 +49,13 @@ TEST_F(PlayerCommands, AddToQueueStartsOnlyAQueueWithNothingChosen)
 {
     PlayerModel& player = start();
     player.addToQueue(A);
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_EQ(currentID(), A.id);
 
     ASSERT_TRUE(harness->renderUntil([&] { return player.state() == PlaybackState::Stopped; }));
     player.addToQueue(B);
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Stopped) << "the index still points at the finished track";
     EXPECT_EQ(currentID(), A.id);
 }
@@ -74,6 +78,7 @@ TEST_P(PlayerPrevious, RestartsAfterThreeSecondsElseStepsBack)
     harness->render(c.positionSeconds);
     player.tick();
     player.previous();
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.queue().currentIndex, std::optional<qint64>(c.expectedIndex));
     EXPECT_NEAR(player.engine().currentTime(), c.expectedEngineTime, 0.05);
     EXPECT_EQ(player.state(), PlaybackState::Playing);
@@ -107,7 +112,9 @@ TEST_F(PlayerCommands, RemovingTheCurrentItemWhilePlayingStartsTheNext)
 {
     PlayerModel& player = start();
     player.play({A, B, C}, 1);
+    ASSERT_TRUE(harness->settle());
     player.removeFromQueue(1);
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(currentID(), C.id);
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_EQ(player.engine().currentTime(), 0);
@@ -120,13 +127,16 @@ TEST_F(PlayerCommands, SkipWhilePlayingCrossfadesForAtMostTwoSeconds)
     PlayerModel& player = start();
     player.setCrossfadeSeconds(8);
     player.play({A, B}, 0);
+    ASSERT_TRUE(harness->settle());
     player.next();
     EXPECT_EQ(currentID(), B.id);
+    ASSERT_TRUE(harness->settle());
     EXPECT_TRUE(player.engine().isFading());
     EXPECT_TRUE(harness->playsRecorded.isEmpty()) << "a skip is not a completed play";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player.engine().isFading(); }, 4000));
 
     player.next(); // at the end without repeat all: nothing changes
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(currentID(), B.id);
     EXPECT_EQ(player.state(), PlaybackState::Playing);
 }
@@ -149,6 +159,7 @@ TEST_F(PlayerCommands, SeekClampsToTheTrack)
 {
     PlayerModel& player = start();
     player.play({A}, 0);
+    ASSERT_TRUE(harness->settle());
     player.seek(-4);
     EXPECT_EQ(player.position(), 0);
     player.seek(1.5);
@@ -161,9 +172,12 @@ TEST_F(PlayerCommands, SeekPastTheEndFinishesTheTrackAndStartsTheNextFromItsStar
 {
     PlayerModel& player = start();
     player.play({A, B}, 0);
+    ASSERT_TRUE(harness->settle());
     player.seek(10'000);
     QCoreApplication::processEvents();
     EXPECT_EQ(currentID(), B.id);
+    ASSERT_TRUE(harness->settle());
+
     EXPECT_EQ(harness->playsRecorded, QStringList{A.id});
     EXPECT_EQ(player.position(), 0);
     EXPECT_NEAR(player.engine().currentTime(), 0, 1e-9);
@@ -175,6 +189,7 @@ TEST_F(PlayerCommands, TransportSourceReadsTheCurrentItem)
     PlayerModel& player = start();
     EXPECT_FALSE(player.title().has_value());
     player.play({A}, 0);
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.title(), std::optional<QString>("Alpha"));
     EXPECT_EQ(player.subtitle(), std::optional<QString>("Alpha Artist"));
     EXPECT_TRUE(player.isPlaying());

@@ -79,6 +79,7 @@ TEST_F(PlayerEndToEnd, QueueOfMp3FlacAndOggPlaysThroughWithCrossfades)
     PlayerModel& player = harness->start();
     player.setCrossfadeSeconds(1);
     player.play({mp3, flac, ogg}, 0);
+    ASSERT_TRUE(harness->settle());
     ASSERT_EQ(player.state(), PlaybackState::Playing);
     if (client) {
         EXPECT_EQ(client->metadata().value("xesam:title").toString(), "One");
@@ -86,6 +87,7 @@ TEST_F(PlayerEndToEnd, QueueOfMp3FlacAndOggPlaysThroughWithCrossfades)
     }
 
     ASSERT_TRUE(playUntil([&] { return currentID() == flac.id; })) << "crossfaded into the flac";
+    ASSERT_TRUE(harness->settle());
     player.tick(); // the look-ahead asks for the ogg's copy
     ASSERT_TRUE(waitFor([&] { return FFmpegDecoder::cachedCopy(ogg.id).has_value(); }, 120'000))
         << "the look-ahead decodes the ogg while the flac plays";
@@ -117,6 +119,7 @@ TEST_F(PlayerEndToEnd, RemoteCapabilitiesFollowTheQueueAndStopStops)
         "with nothing loaded");
 
     player.play({mp3, flac}, 0);
+    ASSERT_TRUE(harness->settle());
     expectCapabilities({{"CanPlay", true}, {"CanPause", true}, {"CanSeek", true}, {"CanGoNext", true}, {"CanGoPrevious", false}},
         "on the first of two");
     client->call(test::MprisClient::kPlayer, "Next");
@@ -143,6 +146,7 @@ TEST_F(PlayerEndToEnd, RemoteSkipsRepeatModesAndResumeAcrossARestart)
     PlayerModel& player = harness->start();
     player.cycleRepeatMode(); // all
     player.play({mp3, flac}, 1);
+    ASSERT_TRUE(harness->settle());
     client->call(test::MprisClient::kPlayer, "Next");
     ASSERT_TRUE(waitFor([&] { return currentID() == mp3.id; })) << "repeat all wraps to the first";
     client->call(test::MprisClient::kPlayer, "Previous");
@@ -168,6 +172,7 @@ TEST_F(PlayerEndToEnd, RemoteSkipsRepeatModesAndResumeAcrossARestart)
     PlayerModel& restarted = harness->start();
     ASSERT_EQ(currentID(), flac.id);
     restarted.togglePlayPause();
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(restarted.state(), PlaybackState::Playing);
     // It resumes at the paused place; the clock may already have run on a busy machine.
     const double resumedAt = restarted.engine().currentTime();
@@ -192,6 +197,7 @@ TEST_F(PlayerEndToEnd, SleepTimerFadesOutAndPauses)
     PlayerModel& player = harness->start();
     player.setVolume(0.5);
     player.play({mp3}, 0);
+    ASSERT_TRUE(harness->settle());
     player.startSleepTimer(1); // 200 ms here, then 20 steps of 20 ms
     ASSERT_TRUE(waitFor([&] { return player.state() == PlaybackState::Paused; }, 3000));
     EXPECT_FALSE(player.sleepTimerEnd().has_value());

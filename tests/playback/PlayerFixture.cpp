@@ -106,8 +106,14 @@ bool PlayerHarness::renderUntil(const std::function<bool()>& done, double limitS
     return true;
 }
 
+bool PlayerHarness::settle()
+{
+    return waitFor([this] { return !m_player->isOpeningFile(); }, 60'000);
+}
+
 void PlayerHarness::render(double seconds)
 {
+    settle();
     // Counts frames the output rendered; the player's clock advances only by frames it played.
     AudioPlayerEngine& engine = m_player->engine();
     const double target = engine.currentTime() + seconds;

@@ -92,6 +92,8 @@ public:
     // Renders until the engine's clock moved `seconds` further (or a wall-clock limit passed),
     // handling queued calls on the way.
     void render(double seconds);
+    // Waits until the file the player opens (off the main thread) has answered and started.
+    bool settle();
     // Renders until `done()` or the limit.
     bool renderUntil(const std::function<bool()>& done, double limitSeconds = 10);
 

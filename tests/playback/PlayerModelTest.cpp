@@ -22,6 +22,7 @@ TEST_F(PlayerModelTest, PlaysTheQueueToItsEndCountingEveryCompletedTrack)
     PlayerModel& player = start();
     harness->radioPlaying = true;
     player.play({A, B}, 0);
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_EQ(harness->radioStops, 1) << "starting music stops the radio";
     EXPECT_EQ(harness->hub->core().source(), NowPlayingHubCore::Source::Local);
@@ -77,6 +78,7 @@ TEST_F(PlayerModelTest, RepeatOneRestartsAndRepeatAllWraps)
     player.cycleRepeatMode(); // one
     EXPECT_EQ(player.queue().repeatMode, RepeatMode::One);
     ASSERT_TRUE(harness->renderUntil([&] { return harness->playsRecorded.size() == 2; }));
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(currentID(), A.id);
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_LT(player.engine().currentTime(), 1.0);
@@ -95,6 +97,7 @@ TEST_F(PlayerModelTest, CrossfadeStartsOnlyInsideItsWindow)
     harness->render(0.3);
     player.tick();
     EXPECT_EQ(currentID(), B.id);
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(harness->playsRecorded, QStringList{A.id}) << "a crossfaded-out track counts as played";
     EXPECT_EQ(player.position(), 0);
     EXPECT_TRUE(player.engine().isFading());
@@ -128,11 +131,14 @@ TEST_F(PlayerModelTest, TrackThatCameInByCrossfadeCanBeCrossfadedOut)
     harness->render(2.85);
     player.tick();
     ASSERT_EQ(currentID(), B.id);
+    ASSERT_TRUE(harness->settle());
     // Let the 0.2 s fade run out (its timer runs on the wall clock).
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player.engine().isFading(); }, 3000));
     harness->render(2.85);
     player.tick();
     EXPECT_EQ(currentID(), C.id);
+    ASSERT_TRUE(harness->settle());
+
     EXPECT_EQ(harness->playsRecorded, QStringList({A.id, B.id}));
 }
 
@@ -164,6 +170,7 @@ TEST_P(PlayerResumeRule, StartsFiveSecondsEarlyOnlyWithinTheBounds)
     harness.bookmarks.setResume(track.id, c.savedSeconds, 2700);
     PlayerModel& player = harness.start();
     player.play({track}, 0);
+    ASSERT_TRUE(harness.settle());
     EXPECT_NEAR(player.position(), c.expectedStart, 0.01);
     EXPECT_NEAR(player.engine().currentTime(), c.expectedStart, 0.01);
     EXPECT_EQ(harness.bookmarks.resumePosition(track.id), std::optional<double>(c.savedSeconds)) << "kept, never corrected";
@@ -181,6 +188,7 @@ TEST_F(PlayerModelTest, FailuresSetTheProblemAndStop)
     PlayerModel& player = start();
     const Track gone = makeTrack(media().missing, "Gone");
     player.play({A, gone}, 1);
+    ASSERT_TRUE(harness->settle());
     ASSERT_TRUE(player.problem().has_value());
     EXPECT_TRUE(player.problem()->startsWith("Couldn't play “Gone”: ")) << player.problem()->toStdString();
     EXPECT_EQ(player.state(), PlaybackState::Stopped);
@@ -210,6 +218,7 @@ TEST_F(PlayerModelTest, DecodedCopyPlaysWhenItLandsAndTheOldFilePlaysMeanwhile)
     EXPECT_EQ(harness->decoder.requests, QStringList{D.id});
 
     harness->decoder.finish(D.id, DecodeOutcome{media().oggCopy, false, {}});
+    ASSERT_TRUE(harness->settle());
     EXPECT_FALSE(player.isPreparing());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_NEAR(player.duration(), 2.0, 0.01);
@@ -218,6 +227,7 @@ TEST_F(PlayerModelTest, DecodedCopyPlaysWhenItLandsAndTheOldFilePlaysMeanwhile)
     // Later starts take the cached copy at once.
     player.playQueueItem(0);
     player.playQueueItem(1);
+    ASSERT_TRUE(harness->settle());
     EXPECT_FALSE(player.isPreparing());
     EXPECT_EQ(harness->decoder.requests.size(), 1);
 }
@@ -242,6 +252,7 @@ TEST_F(PlayerModelTest, OldFileEndingDuringADecodeCountsNothingForTheNewItem)
 
     player.togglePlayPause(); // a pause made meanwhile holds when the copy lands
     harness->decoder.finish(D.id, DecodeOutcome{media().oggCopy, false, {}});
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Paused);
     EXPECT_FALSE(player.engine().isPlaying());
     EXPECT_EQ(currentID(), D.id);
@@ -261,6 +272,7 @@ TEST_F(PlayerModelTest, PreparingClearsOnlyWhenNoDecodeForTheCurrentItemIsPendin
     EXPECT_TRUE(player.isPreparing()) << "D's decode is still running";
     EXPECT_EQ(player.state(), PlaybackState::Stopped);
     harness->decoder.finish(D.id, DecodeOutcome{media().oggCopy, false, {}});
+    ASSERT_TRUE(harness->settle());
     EXPECT_FALSE(player.isPreparing());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_EQ(currentID(), D.id);
@@ -281,6 +293,7 @@ TEST_F(PlayerModelTest, StopDuringADecodeKeepsTheCopyFromStartingWhenItLands)
     EXPECT_FALSE(player.engine().hasFile());
 
     player.togglePlayPause(); // the copy is cached now: starts at once
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
 }
 
@@ -288,6 +301,7 @@ TEST_F(PlayerModelTest, LookAheadDecodesTheUpcomingItemOnce)
 {
     PlayerModel& player = start();
     player.play({A, D}, 0);
+    ASSERT_TRUE(harness->settle());
     player.tick(); // 3 s track: within 30 s of its end
     player.tick();
     EXPECT_EQ(harness->decoder.lookUps, QStringList{D.id}) << "looked for once, off the main thread";
@@ -357,12 +371,14 @@ TEST_P(PlayerWithoutOutput, SaysSoInItsOwnWordsAndPlaysOnceAnOutputOpens)
         QCoreApplication::processEvents();
         break;
     }
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), GetParam().heldState);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.problem().value_or(QString()).toStdString(), noSoundOutputProblem(track.title).toStdString());
 
     // The output opens again: Play plays, in the same run.
     player.togglePlayPause();
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_FALSE(player.problem().has_value());
     const double before = player.engine().currentTime();
@@ -389,6 +405,7 @@ TEST_F(PlayerModelTest, WithoutASoundServerNothingPlaysUntilOneStarts)
     harness->systemOutput = true;
     PlayerModel& player = start();
     player.play({A}, 0);
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Stopped);
     EXPECT_EQ(player.problem().value_or(QString()).toStdString(), noSoundOutputProblem(A.title).toStdString());
 
@@ -397,6 +414,7 @@ TEST_F(PlayerModelTest, WithoutASoundServerNothingPlaysUntilOneStarts)
         GTEST_SKIP() << "pulseaudio could not start here: " << server.log().toStdString();
     ASSERT_EQ(QStringLiteral("unix:") + serverDir.file(QStringLiteral("pulse/native")), server.serverAddress());
     player.togglePlayPause();
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_FALSE(player.problem().has_value());
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.engine().currentTime() > 0.05; }, 10000))

@@ -41,6 +41,7 @@ TEST_F(PlayerSavedState, QueueAndPositionSurviveARestartWithoutPlaying)
     EXPECT_EQ(harness->centre.info()->title, "Bravo");
 
     restarted.togglePlayPause();
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(restarted.state(), PlaybackState::Playing);
     EXPECT_NEAR(restarted.engine().currentTime(), pausedAt, 0.01);
     EXPECT_FALSE(restarted.pendingResumePosition().has_value());
@@ -70,6 +71,7 @@ TEST_F(PlayerSavedState, RestoredPositionIsDroppedOnceAnotherStartTakesOver)
     EXPECT_FALSE(player.pendingResumePosition().has_value());
     ASSERT_TRUE(harness->renderUntil([&] { return player.state() == PlaybackState::Stopped; }));
     player.togglePlayPause(); // B again: A's restored position is not B's
+    ASSERT_TRUE(harness->settle());
     EXPECT_EQ(currentID(), B.id);
     EXPECT_LT(player.engine().currentTime(), 0.5);
 }
@@ -85,6 +87,7 @@ TEST_F(PlayerSavedState, MovingARestoredTrackBeforePlayingStartsItThere)
         ASSERT_EQ(player.pendingResumePosition(), std::optional<double>(2.5));
         player.seek(target);
         player.togglePlayPause();
+        ASSERT_TRUE(harness->settle());
         EXPECT_EQ(currentID(), B.id);
         EXPECT_NEAR(player.engine().currentTime(), target, 0.01) << target;
         player.stop();
@@ -113,12 +116,14 @@ TEST_F(PlayerSavedState, SecureModeLeavesTheSavedKeysButClearQueueStillRemovesTh
 {
     PlayerModel& player = start();
     player.play({A, B}, 0);
+    ASSERT_TRUE(harness->settle());
     player.togglePlayPause();
     const QStringList savedQueue = harness->defaults.stringList(keys::kLastQueueIDs);
     const QString savedTrack = harness->defaults.string(keys::kLastTrackID);
 
     SecureModeState::shared().setActive(true);
     player.play({C}, 0);
+    ASSERT_TRUE(harness->settle());
     player.next();
     player.togglePlayPause();
     EXPECT_EQ(harness->defaults.stringList(keys::kLastQueueIDs), savedQueue);
@@ -150,6 +155,7 @@ TEST_F(PlayerSavedState, ResumePositionIsStoredOnPauseAndClearedWhenTheTrackEnds
     const Track longTrack = makeTrack(longFile, "Long");
     PlayerModel& player = start();
     player.play({longTrack, A}, 0);
+    ASSERT_TRUE(harness->settle());
     player.seek(650);
     player.togglePlayPause();
     EXPECT_EQ(harness->bookmarks.resumePosition(longTrack.id), std::optional<double>(650));

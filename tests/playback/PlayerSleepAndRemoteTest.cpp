@@ -17,6 +17,7 @@ TEST_F(PlayerSleepTimer, FadesOutPausesAndReturnsToTheCurrentVolume)
     PlayerModel& player = start();
     player.setVolume(0.6);
     player.play({A}, 0);
+    ASSERT_TRUE(harness->settle());
     player.startSleepTimer(30);
     EXPECT_EQ(player.sleepTimerEnd(), std::optional<QDateTime>(harness->now.addMSecs(30 * 100)));
     player.startSleepTimer(1); // replaces the first
@@ -34,6 +35,7 @@ TEST_F(PlayerSleepTimer, FiringWhilePausedChangesNothingAndCancelRestoresTheMixe
 {
     PlayerModel& player = start();
     player.play({A}, 0);
+    ASSERT_TRUE(harness->settle());
     player.togglePlayPause();
     player.startSleepTimer(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player.sleepTimerEnd().has_value(); }, 3000));
@@ -54,12 +56,15 @@ TEST_F(PlayerRemote, CommandsActOnTheMusicPlayerWhicheverSourceIsActive)
 {
     PlayerModel& player = start();
     player.play({A, B}, 0);
+    ASSERT_TRUE(harness->settle());
     harness->radioPlaying = true;
     harness->hub->claim(NowPlayingHubCore::Source::Radio);
 
     emit harness->centre.nextRequested();
     QCoreApplication::processEvents();
     EXPECT_EQ(currentID(), B.id);
+    ASSERT_TRUE(harness->settle());
+
     EXPECT_FALSE(harness->radioPlaying) << "starting music stops the radio";
     EXPECT_EQ(harness->hub->core().source(), NowPlayingHubCore::Source::Local);
 
@@ -87,6 +92,7 @@ TEST_F(PlayerRemote, NowPlayingInformationFollowsTheState)
     effects.speed = 1.25;
     player.setEffects(effects);
     player.play({A}, 0);
+    ASSERT_TRUE(harness->settle());
     ASSERT_TRUE(harness->centre.info().has_value());
     const NowPlayingCentre::Info info = *harness->centre.info();
     EXPECT_EQ(info.title, "Alpha");

@@ -1,6 +1,7 @@
 // The music player with a track on a disk that stops answering (a gocryptfs mount under
-// kill -STOP): finding the track's decoded copy never holds the window, and once the disk
-// answers the copy already in the cache plays, without a second decode.
+// kill -STOP): finding the track's decoded copy, opening a track the engine reads itself and
+// closing the one it played never hold the window; once the disk answers the track plays (a
+// decoded one from the copy already in the cache, without a second decode).
 #include "PlayerFixture.h"
 #include "mediatools/FFmpegDecoder.h"
 #include "playback/DecodeCacheDecoder.h"
@@ -126,6 +127,7 @@ TEST_F(PlayerStalledDiskTest, CrossfadingIntoATrackOnAStoppedDiskNeverHoldsTheWi
     PlayerModel& player = harness->start();
     player.setCrossfadeSeconds(1);
     player.play({makeTrack(test::media().a, "Alpha"), ogg}, 0);
+    ASSERT_TRUE(harness->settle());
     ASSERT_EQ(player.state(), PlaybackState::Playing);
     player.tick(); // within 30 s of the end: the look-ahead looks for the ogg's copy
     ASSERT_TRUE(test::waitFor([&] { return decoder.lookUpsAnswered == 1; }, 60'000));
@@ -139,9 +141,72 @@ TEST_F(PlayerStalledDiskTest, CrossfadingIntoATrackOnAStoppedDiskNeverHoldsTheWi
         player.tick();
     }
     EXPECT_EQ(currentID(), ogg.id) << "crossfaded into the cached copy";
+    EXPECT_TRUE(harness->settle());
     EXPECT_EQ(player.state(), PlaybackState::Playing);
     EXPECT_NEAR(player.duration(), 2.0, 0.05);
     EXPECT_EQ(decoder.decodes, 0);
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
+}
+
+// A wav (read by the engine itself, no decode) on the stopped disk: the window goes on while
+// the file is opened, and the track plays once the disk answers.
+TEST_F(PlayerStalledDiskTest, OpeningANativeTrackOnAStoppedDiskNeverHoldsTheWindow)
+{
+    const Track wav = makeTrack(test::makeTone(mount->point() + "/native.wav", 2), "Native");
+    ASSERT_FALSE(wav.id.isEmpty());
+    PlayerModel& player = harness->start();
+    {
+        test::StoppedDiskWatchdog stopped(*mount);
+        ASSERT_TRUE(stopped.stopped());
+        ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(wav.id));
+        test::MainThreadHeartbeat heartbeat;
+        player.play({wav}, 0);
+        EXPECT_TRUE(player.isPreparing());
+        QTest::qWait(1000);
+        EXPECT_NE(player.state(), PlaybackState::Playing) << "the file can't be opened while the disk doesn't answer";
+        EXPECT_TRUE(player.isOpeningFile());
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    }
+    ASSERT_TRUE(test::waitFor([&] { return player.state() == PlaybackState::Playing; }, 60'000));
+    EXPECT_FALSE(player.isPreparing());
+    EXPECT_FALSE(player.problem().has_value());
+    EXPECT_NEAR(player.duration(), 2.0, 0.05);
+}
+
+// Skipping, with a crossfade, from one wav on the disk to the next after the disk stopped
+// answering: the first plays on while the second is opened, and once the disk answers the
+// second fades in and the first is let go of, all without holding the window.
+TEST_F(PlayerStalledDiskTest, CrossfadingOnASkipToANativeTrackOnAStoppedDiskNeverHoldsTheWindow)
+{
+    const Track first = makeTrack(test::makeTone(mount->point() + "/first.wav", 3), "First");
+    const Track second = makeTrack(test::makeTone(mount->point() + "/second.wav", 2), "Second");
+    ASSERT_FALSE(first.id.isEmpty());
+    ASSERT_FALSE(second.id.isEmpty());
+    PlayerModel& player = harness->start();
+    player.setCrossfadeSeconds(1);
+    player.play({first, second}, 0);
+    ASSERT_TRUE(harness->settle());
+    ASSERT_EQ(player.state(), PlaybackState::Playing);
+
+    test::MainThreadHeartbeat heartbeat;
+    {
+        test::StoppedDiskWatchdog stopped(*mount);
+        ASSERT_TRUE(stopped.stopped());
+        ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(second.id));
+        heartbeat.reset();
+        player.next();
+        EXPECT_EQ(currentID(), second.id);
+        QTest::qWait(1000);
+        EXPECT_TRUE(player.isOpeningFile()) << "the file can't be opened while the disk doesn't answer";
+        EXPECT_EQ(player.state(), PlaybackState::Playing) << "the first track plays on";
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    }
+    ASSERT_TRUE(harness->settle());
+    EXPECT_TRUE(player.engine().isFading());
+    EXPECT_NEAR(player.duration(), 2.0, 0.05);
+    ASSERT_TRUE(test::waitFor([&] { return !player.engine().isFading(); }, 60'000));
+    EXPECT_EQ(player.state(), PlaybackState::Playing);
+    EXPECT_FALSE(player.problem().has_value());
     EXPECT_LT(heartbeat.longestGapMs(), 10000);
 }
 

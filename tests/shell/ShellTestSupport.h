@@ -22,6 +22,7 @@
 #include "shell/ToolSetupSource.h"
 #include "shell/WorkspacePages.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -241,6 +242,12 @@ struct ShellHarness {
         player.reset();
         SecureMode::shared().setActive(false);
         PrivatePlayHistory::shared().replace({});
+    }
+
+    // Waits until the file the player opens off the main thread has answered.
+    bool settlePlayer()
+    {
+        return waitFor([this] { return !player->isOpeningFile(); }, 60'000);
     }
 
     ShellLinks links()

@@ -93,6 +93,7 @@ TEST_F(StatusBarViewTest, PlayingMusicShowsTransportWithTitleArtistAndTimes)
     ASSERT_TRUE(media().made);
     auto bar = makeBar();
     shell.player->play({makeTrack(media().tone, QStringLiteral("Tone"), QStringLiteral("Oscillator"))}, 0);
+    ASSERT_TRUE(shell.settlePlayer());
     settle();
     ASSERT_EQ(shell.player->state(), PlaybackState::Playing);
     EXPECT_EQ(bar->playbackContent(), StatusBarContent::Transport);
@@ -191,6 +192,7 @@ TEST_F(StatusBarViewTest, TheMusicPlayersProblemShowsWholeInItsTooltipAndOpensNo
     auto bar = makeBar();
     shell.output->failNextStart(QStringLiteral("no sound server (Connection refused)"));
     shell.player->play({makeTrack(media().tone, QStringLiteral("05 Lullaby (Reprise)"), QStringLiteral("Oscillator"))}, 0);
+    ASSERT_TRUE(shell.settlePlayer());
     settle();
     const QString problem = shell.player->problem().value_or(QString());
     ASSERT_TRUE(problem.contains(QStringLiteral("no sound output")));
@@ -204,6 +206,7 @@ TEST_F(StatusBarViewTest, TheMusicPlayersProblemShowsWholeInItsTooltipAndOpensNo
 
     // The output opens again: Play plays and the chip goes.
     shell.player->togglePlayPause();
+    ASSERT_TRUE(shell.settlePlayer());
     settle();
     ASSERT_FALSE(shell.player->problem().has_value());
     EXPECT_EQ(bar->chipWithText(problem), nullptr);
@@ -241,6 +244,7 @@ TEST_F(StatusBarViewTest, ASettingsFileThatCouldNotBeWrittenIsSaidUntilTheNextCh
         const QByteArray before = test::readFile(file);
         ASSERT_TRUE(disk.fill());
         writer.change(n++);
+        ASSERT_TRUE(shell.settlePlayer());
         settle();
         EXPECT_EQ(test::readFile(file), before);
         const QStringList texts = bar->visibleChipTexts();
@@ -252,6 +256,7 @@ TEST_F(StatusBarViewTest, ASettingsFileThatCouldNotBeWrittenIsSaidUntilTheNextCh
 
         disk.release();
         writer.change(n++);
+        ASSERT_TRUE(shell.settlePlayer());
         settle();
         EXPECT_NE(test::readFile(file), before);
         EXPECT_EQ(bar->chipWithText(*said), nullptr) << bar->visibleChipTexts().join('|').toStdString();
