@@ -3,7 +3,7 @@
 #include "editor/EditorClipThumb.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/ToolSetupModel.h"
-#include "support/StoppedMount.h"
+#include "support/StoppedDiskWatchdog.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -23,7 +23,7 @@
 #include <mutex>
 
 #include <memory>
-#include <thread>
+#include <optional>
 
 using namespace varnel;
 
@@ -435,43 +435,29 @@ TEST_F(EditorThumbnailsTest, AClipOnADiskThatStopsAnsweringNeverHoldsTheWindow)
         auto thumbnails = std::make_unique<EditorThumbnails>(s);
         watch(*thumbnails);
 
-        // Should the main thread wait on the disk anyway, the disk answers again after a while,
-        // so the test ends and the heartbeat shows the wait.
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::thread watchdog([&] {
-            std::unique_lock lock(mutex);
-            if (!finished.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
-                mount.resume();
-        });
-        const auto stopWatchdog = [&] {
-            {
-                std::lock_guard lock(mutex);
-                done = true;
+        {
+            // Should the main thread wait on the disk anyway, the watchdog lets the disk answer
+            // again after 40 s, so the test ends and the heartbeat shows the wait.
+            std::optional<test::StoppedDiskWatchdog> stopped;
+            std::optional<test::MainThreadHeartbeat> heartbeat;
+            if (row.stopWhileFfmpegRuns) {
+                thumbnails->request(clip);
+                ASSERT_TRUE(test::waitFor([&] { return QFile::exists(started); }));
+                stopped.emplace(mount, std::chrono::seconds(40));
+                ASSERT_TRUE(stopped->stopped());
+                heartbeat.emplace();
+                thumbnails.reset();
+            } else {
+                stopped.emplace(mount, std::chrono::seconds(40));
+                ASSERT_TRUE(stopped->stopped());
+                heartbeat.emplace();
+                thumbnails->request(clip);
             }
-            finished.notify_all();
-            watchdog.join();
-        };
-
-        std::optional<test::MainThreadHeartbeat> heartbeat;
-        if (row.stopWhileFfmpegRuns) {
-            thumbnails->request(clip);
-            ASSERT_TRUE(test::waitFor([&] { return QFile::exists(started); }));
-            ASSERT_TRUE(mount.stop());
-            heartbeat.emplace();
-            thumbnails.reset();
-        } else {
-            ASSERT_TRUE(mount.stop());
-            heartbeat.emplace();
-            thumbnails->request(clip);
-        }
-        QCoreApplication::processEvents();
-        // A held main thread shows a gap of the watchdog's 40 s (or QProcess's 30 s wait); a
-        // free one stays far below this.
-        EXPECT_LT(heartbeat->longestGapMs(), 10000);
-        stopWatchdog();
-        ASSERT_TRUE(mount.resume());
+            QCoreApplication::processEvents();
+            // A held main thread shows a gap of the watchdog's 40 s (or QProcess's 30 s wait);
+            // a free one stays far below this.
+            EXPECT_LT(heartbeat->longestGapMs(), 10000);
+        } // the disk answers again
         if (!row.stopWhileFfmpegRuns) {
             ASSERT_TRUE(test::waitFor([&] { return ready.contains(clip); }));
             EXPECT_FALSE(thumbnails->thumbnail(clip)->isNull());

@@ -4,7 +4,7 @@
 #include "pages/FoldersViewState.h"
 #include "pages/VaultMoves.h"
 
-#include "support/StoppedMount.h"
+#include "support/StoppedDiskWatchdog.h"
 #include "support/TestTools.h"
 
 #include <QCoreApplication>
@@ -13,9 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace varnel;
 using namespace varnel::test;
@@ -189,30 +186,18 @@ TEST(VaultMoves, ItemsOnADiskThatStopsAnsweringNeverHoldTheWindow)
     VaultLayout::touch(song);
     FakeVault vault{layout.mount, layout.bundle};
 
-    // Should the main thread wait on the disk anyway, the disk answers again after a while, so
-    // the test ends and the heartbeat shows the wait.
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (!finished.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
-            share.resume();
-    });
-    ASSERT_TRUE(share.stop());
-    test::MainThreadHeartbeat heartbeat;
-    VaultMoveRun::start({song}, vault.services());
-    QCoreApplication::processEvents();
-    // A held main thread shows a gap of the watchdog's 40 s; a free one stays far below this.
-    EXPECT_LT(heartbeat.longestGapMs(), 10000);
-    EXPECT_TRUE(vault.log.isEmpty());
     {
-        std::lock_guard lock(mutex);
-        done = true;
-    }
-    finished.notify_all();
-    watchdog.join();
-    ASSERT_TRUE(share.resume());
+        // Should the main thread wait on the disk anyway, the watchdog lets the disk answer again
+        // after 40 s, so the test ends and the heartbeat shows the wait.
+        test::StoppedDiskWatchdog stopped(share, std::chrono::seconds(40));
+        ASSERT_TRUE(stopped.stopped());
+        test::MainThreadHeartbeat heartbeat;
+        VaultMoveRun::start({song}, vault.services());
+        QCoreApplication::processEvents();
+        // A held main thread shows a gap of the watchdog's 40 s; a free one stays far below this.
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+        EXPECT_TRUE(vault.log.isEmpty());
+    } // the disk answers again
     ASSERT_TRUE(test::waitFor([&] { return vault.log.contains("secure"); }));
     EXPECT_EQ(vault.log, (QStringList{"move song.mp3", "library", "secure"}));
     EXPECT_TRUE(QFileInfo::exists(layout.mount + "/song.mp3"));
