@@ -1,7 +1,10 @@
 #include "platform/audio/Graph.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -12,6 +15,18 @@ namespace varnel::audio {
 namespace {
 // Frames the time-pitch unit is fed at a time when it needs more input.
 constexpr int kTimePitchFeedFrames = 256;
+
+// How long a graph's end waits for a decode thread to leave its read.
+constexpr std::chrono::milliseconds kDecodeEndBound{1000};
+
+// Nodes left with a decode thread that can't end yet, kept for the rest of the process.
+void abandon(std::unique_ptr<PlayerNode> node)
+{
+    static std::mutex mutex;
+    static auto* nodes = new std::vector<std::unique_ptr<PlayerNode>>();
+    std::lock_guard lock(mutex);
+    nodes->push_back(std::move(node));
+}
 
 // Reverb and filter tails decay into denormal floats, which are slow on x86; flush them to 0.
 void flushDenormals()
@@ -38,6 +53,13 @@ Graph::~Graph()
 {
     // The output's thread calls render(); it must end before the nodes go.
     m_output->stop();
+    for (std::unique_ptr<PlayerNode>& player : m_players) {
+        // A node whose decode thread is held in a read by a disk that stopped answering is left
+        // with its thread, reachable for the rest of the process: neither the owner's end nor
+        // the quit waits for that disk.
+        if (!player->endDecoding(kDecodeEndBound))
+            abandon(std::move(player));
+    }
 }
 
 bool Graph::start(AudioError* error)

@@ -31,17 +31,39 @@ PlayerNode::PlayerNode(double graphSampleRate, int ringFrames)
     m_thread = std::thread([this] {
         pthread_setname_np(pthread_self(), "audio-decode");
         decodeLoop();
+        std::lock_guard lock(m_mutex);
+        m_threadEnded = true;
+        m_ended.notify_all();
     });
 }
 
 PlayerNode::~PlayerNode()
 {
+    if (!m_thread.joinable())
+        return; // ended by endDecoding
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
     }
     m_wake.notify_all();
     m_thread.join();
+}
+
+bool PlayerNode::endDecoding(std::chrono::milliseconds bound)
+{
+    if (!m_thread.joinable())
+        return true;
+    // No completion may run once the node's owner has gone, whenever a read returns.
+    stop();
+    {
+        std::unique_lock lock(m_mutex);
+        m_quit = true;
+        m_wake.notify_all();
+        if (!m_ended.wait_for(lock, bound, [this] { return m_threadEnded; }))
+            return false;
+    }
+    m_thread.join();
+    return true;
 }
 
 void PlayerNode::beginEpoch()

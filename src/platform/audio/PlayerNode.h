@@ -4,6 +4,7 @@
 #include "platform/audio/FrameRing.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,11 @@ public:
     // Controlling thread: whether the segment has played out but its completion has not yet
     // returned. Offline renderers wait for this to clear before they read the results.
     bool completionPending();
+    // Controlling thread, once nothing renders any more: stops the node and ends its decode
+    // thread, waiting `bound` at most. False when the thread is still inside a read of a file
+    // on a disk that stopped answering: it is left running, and the node must be left alive
+    // with it (it ends with the process; the read's answer is dropped).
+    bool endDecoding(std::chrono::milliseconds bound);
 
     // Render thread: adds the node's next `frames` stereo frames into `out`, times `gain`
     // (a ramp from `gainFrom` to `gainTo` across the block). Returns whether it produced sound.
@@ -76,6 +82,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_quit = false;
+    bool m_threadEnded = false;
+    std::condition_variable m_ended;
     std::shared_ptr<AudioFile> m_file;
     std::int64_t m_nextFrame = 0;
     std::int64_t m_framesLeft = 0;
