@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel::test {
 namespace {
@@ -41,6 +42,10 @@ GocryptfsMount::GocryptfsMount(const TempDir& temp, const QString& cipher, const
     if (QProcess::execute(QStringLiteral("gocryptfs"), {"-init", "-q", "-scryptn", "10", "-passfile", password, "--", cipher})
         != 0)
         return;
+    // A group of its own: a process group whose last link to its session goes while one of its
+    // members is stopped gets SIGHUP from the kernel, and the tests' own group changes as other
+    // tests' processes come and go. Alone in its group, a stopped gocryptfs waits for resume().
+    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
     m_process.start(QStringLiteral("gocryptfs"), {"-f", "-q", "-passfile", password, "--", cipher, point});
     m_mounted = waitFor([&] { return m_process.state() == QProcess::Running && isMountPoint(point); });
 }
