@@ -324,10 +324,14 @@ void SecureVault::create(const QString& bundle, QByteArray password, std::functi
                        }
                        if (!result.ok) {
                            wipeSecret(password);
-                           // Our own new folder: the next unlock starts afresh. Off this thread, as
-                           // the disk may not answer.
-                           diskLookers()->start([bundle] { QDir(bundle).removeRecursively(); });
-                           return self->fail(kVaultErrorPrefix + result.message, done);
+                           // Our own new folder goes before the unlock ends, so the next unlock
+                           // starts afresh and never meets it half-removed. Off this thread, as
+                           // the disk may not answer, within the host disk's bound.
+                           const QString message = kVaultErrorPrefix + result.message;
+                           onHostDisk<bool>(
+                               self, [bundle] { return QDir(bundle).removeRecursively(); }, kHostDiskBoundMs,
+                               [self, message, done](std::optional<bool>) { self->fail(message, done); });
+                           return;
                        }
                        self->attach(bundle, std::move(password), std::move(done));
                    });
