@@ -11,7 +11,7 @@
 #include "secure/SecureIconGrid.h"
 #include "secure/SecureThumbs.h"
 #include "sharedui/OlvexFormat.h"
-#include "support/StoppedMount.h"
+#include "support/StoppedDiskWatchdog.h"
 
 #include <QDir>
 #include <QPainter>
@@ -32,35 +32,6 @@ using namespace varnel;
 using namespace varnel::test;
 
 namespace {
-
-// Should the code under test hang, the disk answers again after a while, so the test fails
-// rather than hangs. From a thread of its own: the main thread may be the one held.
-class Rescue {
-public:
-    explicit Rescue(qint64 pid)
-        : m_thread([this, pid] {
-            std::unique_lock lock(m_mutex);
-            if (!m_ended.wait_for(lock, std::chrono::seconds(30), [this] { return m_finished; }))
-                ::kill(pid_t(pid), SIGCONT);
-        })
-    {
-    }
-    ~Rescue()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_ended.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 void writeFile(const QString& path)
 {
@@ -392,7 +363,7 @@ TEST_F(SecureFolderBrowserTest, AFolderOnAStoppedDiskShowsOnceItAnswersAndNeverH
     page->setSecureViewMode(SecureViewMode::details);
     ASSERT_EQ(page->secureDetailTable()->rowCount(), 1);
     ASSERT_TRUE(disk.stop());
-    std::optional<Rescue> rescue(std::in_place, disk.pid());
+    std::optional<test::ResumeAfter> rescue(std::in_place, disk.pid());
     MainThreadHeartbeat heartbeat;
     page->setSecurePath(folder);
     EXPECT_TRUE(page->isSecureBrowserReading()) << "the listing of a stopped disk answered";

@@ -9,7 +9,7 @@
 #include "platform/InMemoryKeychain.h"
 #include "platform/UserDefaults.h"
 #include "playback/PrivatePlayHistory.h"
-#include "support/StoppedMount.h"
+#include "support/StoppedDiskWatchdog.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -28,35 +28,6 @@
 
 namespace varnel {
 namespace {
-
-// Should the code under test hang, the disk answers again after a while, so the test fails
-// rather than hangs. From a thread of its own: the main thread may be the one held.
-class Rescue {
-public:
-    explicit Rescue(qint64 pid)
-        : m_thread([this, pid] {
-            std::unique_lock lock(m_mutex);
-            if (!m_ended.wait_for(lock, std::chrono::seconds(30), [this] { return m_finished; }))
-                ::kill(pid_t(pid), SIGCONT);
-        })
-    {
-    }
-    ~Rescue()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_ended.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 class StalledDiskSecureTest : public ::testing::Test {
 protected:
@@ -109,7 +80,7 @@ TEST_F(StalledDiskSecureTest, AnUnlockOnAStoppedHostDiskKeepsTheWindowAndEndsAsN
             ASSERT_TRUE(test::waitFor([&] { return defaults.string(QString::fromLatin1(SecureVault::kHostMountKey)) == disk->point(); }));
         }
         ASSERT_TRUE(disk->stop());
-        Rescue rescue(disk->pid());
+        test::ResumeAfter rescue(disk->pid());
         test::MainThreadHeartbeat heartbeat;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -188,7 +159,7 @@ TEST_F(StalledDiskSecureTest, LeavingWithAPlayingItemOnAStoppedDiskEndsWithinIts
         ASSERT_TRUE(test::waitFor([&] { return !mode.isScanning(); }, 60000));
 
         ASSERT_TRUE(disk->stop());
-        Rescue rescue(disk->pid());
+        test::ResumeAfter rescue(disk->pid());
         test::MainThreadHeartbeat heartbeat;
         QElapsedTimer elapsed;
         elapsed.start();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <memory>
 #include <thread>
@@ -15,6 +16,38 @@
 #include <sys/stat.h>
 
 namespace varnel::test {
+
+// Lets the stopped process `pid` (a gocryptfs serving a disk, the test's or the program's own)
+// run again after `limit` unless this goes first, so code that waits on that disk makes the test
+// fail rather than hang. From a thread of its own: the main thread may be the one held.
+class ResumeAfter {
+public:
+    explicit ResumeAfter(qint64 pid, std::chrono::seconds limit = std::chrono::seconds(30))
+        : m_thread([this, pid, limit] {
+            std::unique_lock lock(m_mutex);
+            if (!m_ended.wait_for(lock, limit, [this] { return m_finished; }))
+                ::kill(pid_t(pid), SIGCONT);
+        })
+    {
+    }
+    ~ResumeAfter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+    ResumeAfter(const ResumeAfter&) = delete;
+    ResumeAfter& operator=(const ResumeAfter&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_finished = false;
+    std::thread m_thread;
+};
 
 // Stops `mount` and lets it answer again after `limit` unless this goes first: code that does
 // wait on the stopped disk then ends the test (and shows in the heartbeat) instead of hanging it.
