@@ -298,7 +298,8 @@ TEST_F(VideoPreparerTest, CancellingStopsFFmpegAndFailsWithoutAPartFile)
     EXPECT_TRUE(test::waitFor([&] { return QFileInfo::exists(toolFolder() + QStringLiteral("/terminated")); }));
     // No fallback run follows the cancel.
     EXPECT_EQ(runs().size(), 1);
-    EXPECT_TRUE(partFiles().isEmpty());
+    // The cancel answers at once; the part file is deleted off the main thread just after.
+    EXPECT_TRUE(test::waitFor([&] { return partFiles().isEmpty(); }));
     EXPECT_FALSE(VideoPreparer::cachedPrepared(mkv));
 }
 
