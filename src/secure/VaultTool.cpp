@@ -135,8 +135,13 @@ QProcess* VaultTool::startServing(const QString& program, const QStringList& arg
     const PendingPassword secret = pending(password);
     auto* process = new ReleasableProcess(parent);
     const pid_t parentPid = ::getpid();
-    // Runs in the child between fork and exec: async-signal-safe calls only.
+    // Runs in the child between fork and exec: async-signal-safe calls only. The server leads a
+    // session of its own: a hang-up of the terminal the program runs in, or the kernel's SIGHUP
+    // to a process group left orphaned with a stopped member, would end it without unmounting
+    // (a dead mount stays behind); it ends by the SIGTERM of its parent's death instead, or by
+    // the program's own lock.
     process->setChildProcessModifier([parentPid] {
+        ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parentPid) // the parent died before the request took effect
             ::_exit(127);

@@ -169,23 +169,40 @@ TEST_F(SecureVaultTest, CreatesUnlocksTakesFilesInAndLocksOnGocryptfs)
 
 // gocryptfs serves the mount as a child of the program, so the mount goes when the program
 // is killed, without any clean-up of its own.
-TEST_F(SecureVaultTest, KillingTheProgramThatHoldsTheVaultUnmountsIt)
+// However the program ends — killed, or hung up with its terminal — the vault's server ends
+// with it and takes its mount down, leaving no dead mount behind.
+TEST_F(SecureVaultTest, TheProgramThatHoldsTheVaultEndingUnmountsIt)
 {
     if (!fuseWorks())
         GTEST_SKIP() << "/dev/fuse is missing";
-    QProcess holder;
-    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    holder.start(QStringLiteral(VARNEL_VAULT_HOLDER), {host, dir.file(QStringLiteral("holder-defaults.json"))});
-    ASSERT_TRUE(holder.waitForStarted());
-    ASSERT_TRUE(test::waitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 120000));
-    const QString mount = vaultMount();
-    ASSERT_EQ(QString::fromUtf8(holder.readLine()).trimmed(), "mounted " + mount);
-    ASSERT_TRUE(MountTable::isMountPoint(mount));
+    struct Case {
+        const char* name;
+        bool wholeGroup; // the signal goes to the holder's process group, as a terminal's hang-up does
+        int signal;
+    };
+    const Case cases[] = {{"the holder killed", false, SIGKILL}, {"the holder's terminal hung up", true, SIGHUP}};
+    for (const Case& c : cases) {
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A process group of its own, as a program started from a terminal has.
+        holder.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // A new vault each time: the holder keeps its password to itself.
+        const QString disk = dir.file(QString::fromLatin1(c.name));
+        QDir().mkpath(disk);
+        holder.start(QStringLiteral(VARNEL_VAULT_HOLDER), {disk, disk + QStringLiteral("/defaults.json")});
+        ASSERT_TRUE(holder.waitForStarted()) << c.name;
+        ASSERT_TRUE(test::waitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 120000)) << c.name;
+        const QString mount = vaultMount();
+        ASSERT_EQ(QString::fromUtf8(holder.readLine()).trimmed(), "mounted " + mount) << c.name;
+        ASSERT_TRUE(MountTable::isMountPoint(mount)) << c.name;
 
-    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
-    ASSERT_TRUE(holder.waitForFinished());
-    // The generous bound only guards against a hang; the mount goes as soon as gocryptfs ends.
-    EXPECT_TRUE(test::waitFor([&] { return !MountTable::isMountPoint(mount); }, 60000)) << "the vault stayed mounted";
+        const auto pid = static_cast<pid_t>(holder.processId());
+        ::kill(c.wholeGroup ? -pid : pid, c.signal);
+        ASSERT_TRUE(holder.waitForFinished()) << c.name;
+        // The generous bound only guards against a hang; the mount goes as soon as gocryptfs ends.
+        EXPECT_TRUE(test::waitFor([&] { return !MountTable::isMountPoint(mount); }, 60000)) << c.name << ": the vault stayed mounted";
+        QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", mount});
+    }
 }
 
 // Secure Mode may be left and entered again before the last lock or unlock has finished:
