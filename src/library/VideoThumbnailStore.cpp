@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/ThreadHandOver.h"
+#include "platform/UnjoinedPool.h"
 #include "platform/media/FrameGrabber.h"
 
 #include <QBuffer>
@@ -35,6 +36,19 @@ double thumbnailCaptureSeconds(std::optional<double> durationSeconds)
     return std::max(1.0, durationSeconds.value_or(0) / 10.0);
 }
 
+namespace {
+
+// Hands a worker's answer to the main thread. Through the application, never the store: the
+// store may be deleted while the worker runs, so the answer checks for it there.
+template <typename Call>
+void postToStore(const void* channel, Call&& call)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        thread_hand_over::post(app, channel, std::forward<Call>(call));
+}
+
+} // namespace
+
 VideoThumbnailStore& VideoThumbnailStore::shared()
 {
     // A child of the application, so its renders are cancelled and waited for while the
@@ -58,18 +72,20 @@ QImage VideoThumbnailStore::grabFrame(const QString& path)
 
 VideoThumbnailStore::VideoThumbnailStore(QString directory, QObject* parent, Renderer renderer)
     : QObject(parent), m_directory(std::move(directory)), m_renderer(renderer ? std::move(renderer) : grabFrame),
-      m_pool(new QThreadPool(this))
+      m_pool(unjoined_pool::make(QStringLiteral("thumbnail-utility"), 6)), // three renders plus disk lookups
+      m_gate(std::make_shared<RenderGate>())
 {
-    m_pool->setObjectName(QStringLiteral("thumbnail-utility"));
     m_pool->setThreadPriority(QThread::LowPriority);
-    m_pool->setMaxThreadCount(6); // three renders plus disk lookups
 }
 
 VideoThumbnailStore::~VideoThumbnailStore()
 {
+    // Nothing waits for the pool: a lookup or render held by a disk that stopped answering
+    // would hold up quitting. What still runs owns its own copies and the shared gate, and
+    // answers nobody.
     for (const RenderJob& job : std::as_const(m_renderJobs))
         *job.stop = true;
-    m_pool->waitForDone();
+    unjoined_pool::abandon(m_pool);
 }
 
 quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
@@ -100,7 +116,7 @@ quint64 VideoThumbnailStore::thumbnail(const QString& path, Callback done)
             if (file.open(QIODevice::ReadOnly))
                 bytes = file.readAll();
         }
-        thread_hand_over::post(self.data(), channel, [self, id, key, bytes] {
+        postToStore(channel, [self, id, key, bytes] {
             if (self)
                 self->lookedUp(id, key, bytes);
         });
@@ -148,7 +164,7 @@ void VideoThumbnailStore::startRender(const QString& key, const QString& path, c
 {
     const QString directory = m_directory;
     QPointer<VideoThumbnailStore> self(this);
-    RenderGate* gate = &m_gate;
+    const std::shared_ptr<RenderGate> gate = m_gate;
     QThreadPool* pool = m_pool;
     const Renderer renderer = m_renderer;
     const void* channel = this;
@@ -176,7 +192,7 @@ void VideoThumbnailStore::startRender(const QString& key, const QString& path, c
         }
         if (trim)
             thumbnail_eviction::prune(directory, thumbnail_eviction::kFileLimit, thumbnail_eviction::kByteLimit);
-        thread_hand_over::post(self.data(), channel, [self, key, stop, jpeg] {
+        postToStore(channel, [self, key, stop, jpeg] {
             if (self)
                 self->rendered(key, stop, jpeg);
         });

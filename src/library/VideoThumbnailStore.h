@@ -94,8 +94,8 @@ private:
 
     const QString m_directory;
     const Renderer m_renderer;
-    QThreadPool* m_pool; // owned
-    RenderGate m_gate;
+    QThreadPool* m_pool; // owned; let go of unwaited at destruction
+    std::shared_ptr<RenderGate> m_gate; // shared with the renders still running
     quint64 m_nextRequest = 1;
     int m_rendersStarted = 0;
     QHash<quint64, Request> m_requests;

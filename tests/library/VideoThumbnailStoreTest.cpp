@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace varnel {
 namespace {
@@ -148,14 +150,20 @@ struct HeldRenderer {
     int running = 0;
     int mostRunning = 0;
 
-    VideoThumbnailStore::Renderer renderer()
+    int runningCount()
     {
-        return [this](const QString&) {
-            std::unique_lock lock(mutex);
-            ++calls;
-            mostRunning = std::max(mostRunning, ++running);
-            wake.wait(lock, [this] { return open; });
-            --running;
+        std::lock_guard lock(mutex);
+        return running;
+    }
+    // The renders hold the renderer: a store lets go of renders still running.
+    static VideoThumbnailStore::Renderer renderer(const std::shared_ptr<HeldRenderer>& held)
+    {
+        return [held](const QString&) {
+            std::unique_lock lock(held->mutex);
+            ++held->calls;
+            held->mostRunning = std::max(held->mostRunning, ++held->running);
+            held->wake.wait(lock, [&] { return held->open; });
+            --held->running;
             QImage image(16, 9, QImage::Format_RGB32);
             image.fill(Qt::red);
             return image;
@@ -178,10 +186,15 @@ struct HeldRenderer {
 
 class VideoThumbnailSharing : public VideoThumbnailStoreTest {
 protected:
-    void TearDown() override { m_held.release(); }
+    void TearDown() override
+    {
+        m_held->release();
+        // The renders write into the test's folder: they end before it goes.
+        spinUntil([&] { return m_held->runningCount() == 0; });
+    }
 
-    HeldRenderer m_held;
-    VideoThumbnailStore m_heldStore{m_dir.file(QStringLiteral("held-thumbs")), nullptr, m_held.renderer()};
+    std::shared_ptr<HeldRenderer> m_held = std::make_shared<HeldRenderer>();
+    VideoThumbnailStore m_heldStore{m_dir.file(QStringLiteral("held-thumbs")), nullptr, HeldRenderer::renderer(m_held)};
 };
 
 TEST_F(VideoThumbnailSharing, CallersOfOneVideoShareOneRender)
@@ -192,9 +205,9 @@ TEST_F(VideoThumbnailSharing, CallersOfOneVideoShareOneRender)
     m_heldStore.thumbnail(path, [&](const QImage& image) { first = image; });
     m_heldStore.thumbnail(path, [&](const QImage& image) { second = image; });
     spinUntil([&] { return m_heldStore.waitingCallers() == 2; });
-    m_held.release();
+    m_held->release();
     spinUntil([&] { return !first.isNull() && !second.isNull(); });
-    EXPECT_EQ(m_held.callCount(), 1);
+    EXPECT_EQ(m_held->callCount(), 1);
     EXPECT_EQ(m_heldStore.pendingRenderJobs(), 0);
     EXPECT_EQ(m_heldStore.waitingCallers(), 0);
 }
@@ -204,7 +217,7 @@ TEST_F(VideoThumbnailSharing, CancellingTheLastCallerCancelsTheRender)
     const QString path = video(QStringLiteral("a.mp4"));
     const quint64 request =
         m_heldStore.thumbnail(path, [](const QImage&) { ADD_FAILURE() << "a cancelled caller was answered"; });
-    spinUntil([&] { return m_heldStore.waitingCallers() == 1 && m_held.callCount() == 1; });
+    spinUntil([&] { return m_heldStore.waitingCallers() == 1 && m_held->callCount() == 1; });
     m_heldStore.cancel(request);
     EXPECT_EQ(m_heldStore.pendingRenderJobs(), 0);
     EXPECT_EQ(m_heldStore.waitingCallers(), 0);
@@ -214,7 +227,7 @@ TEST_F(VideoThumbnailSharing, CancellingTheLastCallerCancelsTheRender)
     QImage later;
     m_heldStore.thumbnail(path, [&](const QImage& image) { later = image; });
     spinUntil([&] { return m_heldStore.rendersStarted() == 2; });
-    m_held.release();
+    m_held->release();
     spinUntil([&] { return !later.isNull(); });
 }
 
@@ -228,9 +241,9 @@ TEST_F(VideoThumbnailSharing, CancellingOneOfTwoCallersKeepsTheRender)
     spinUntil([&] { return m_heldStore.waitingCallers() == 2; });
     m_heldStore.cancel(leaving);
     EXPECT_EQ(m_heldStore.pendingRenderJobs(), 1);
-    m_held.release();
+    m_held->release();
     spinUntil([&] { return !kept.isNull(); });
-    EXPECT_EQ(m_held.callCount(), 1);
+    EXPECT_EQ(m_held->callCount(), 1);
 }
 
 TEST_F(VideoThumbnailSharing, AtMostThreeRendersAtOnce)
@@ -240,18 +253,18 @@ TEST_F(VideoThumbnailSharing, AtMostThreeRendersAtOnce)
         m_heldStore.thumbnail(video(QStringLiteral("v%1.mp4").arg(i)),
                               [&](const QImage& image) { answers.append(image); });
     }
-    spinUntil([&] { return m_heldStore.waitingCallers() == 5 && m_held.callCount() == 3; });
+    spinUntil([&] { return m_heldStore.waitingCallers() == 5 && m_held->callCount() == 3; });
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    EXPECT_EQ(m_held.callCount(), 3); // the other two wait at the gate
-    m_held.release();
+    EXPECT_EQ(m_held->callCount(), 3); // the other two wait at the gate
+    m_held->release();
     spinUntil([&] { return answers.size() == 5; });
-    EXPECT_EQ(m_held.callCount(), 5);
-    EXPECT_EQ(m_held.mostRunning, 3);
+    EXPECT_EQ(m_held->callCount(), 5);
+    EXPECT_EQ(m_held->mostRunning, 3);
 }
 
 TEST_F(VideoThumbnailSharing, MemoryHoldsAtMost256Images)
 {
-    m_held.release();
+    m_held->release();
     QStringList paths;
     for (int i = 0; i <= VideoThumbnailStore::kMemoryLimit; ++i)
         paths << video(QStringLiteral("m%1.mp4").arg(i));
@@ -268,6 +281,33 @@ TEST_F(VideoThumbnailSharing, MemoryHoldsAtMost256Images)
     // The 257th image emptied the table first; it alone is held now.
     EXPECT_TRUE(answeredAtOnce(paths.last()));
     EXPECT_FALSE(answeredAtOnce(paths.first()));
+}
+
+// Deleting the store (the application's teardown at quit) never waits for a render: one held
+// by a disk that stopped answering would hold up quitting. The render ends later on its own
+// and answers nobody.
+TEST_F(VideoThumbnailSharing, DeletingTheStoreNeverWaitsForARender)
+{
+    auto store = std::make_unique<VideoThumbnailStore>(m_dir.file(QStringLiteral("left-thumbs")), nullptr,
+                                                       HeldRenderer::renderer(m_held));
+    store->thumbnail(video(QStringLiteral("a.mp4")), [](const QImage&) { ADD_FAILURE() << "a deleted store answered"; });
+    spinUntil([&] { return m_held->callCount() == 1; });
+
+    // Should the deletion wait after all, the render is let go of after a bound far above what
+    // deleting needs, and the test fails instead of hanging.
+    std::atomic<bool> released{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 600 && !released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_held->release();
+    });
+    store.reset();
+    const bool renderStillHeld = m_held->runningCount() == 1;
+    released = true;
+    guard.join();
+    EXPECT_TRUE(renderStillHeld) << "deleting the store waited for its render";
+    spinUntil([&] { return m_held->runningCount() == 0; });
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 TEST(RenderGate, ThreeAtOnceFirstComeFirstServed)
