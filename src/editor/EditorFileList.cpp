@@ -257,6 +257,28 @@ void EditorFileList::rebuildRows()
     const QStringList& files = m_model.files();
     const std::optional<QString> current = m_model.current();
     const QStringList roots = m_secure.isActive() ? m_secure.roots() : QStringList();
+    if (roots != m_secureRoots) {
+        m_secureRoots = roots;
+        m_secureAnswers.clear();
+        m_secureAsked.clear();
+        ++m_secureQuestion;
+    }
+    QStringList toAsk;
+    const auto isSecure = [&](const QString& path) {
+        if (roots.isEmpty())
+            return false;
+        if (isSpelledInsideAny(path, roots))
+            return true;
+        const auto answer = m_secureAnswers.constFind(path);
+        if (answer != m_secureAnswers.cend())
+            return *answer;
+        if (!m_secureAsked.contains(path)) {
+            m_secureAsked.insert(path);
+            toAsk << path;
+        }
+        // Only the lock waits for the answer: nothing of the file is shown in its stead.
+        return false;
+    };
     QList<EditorFileRow::Facts> shown;
     for (int index = 0; index < files.size(); ++index) {
         const QString& path = files[index];
@@ -267,7 +289,7 @@ void EditorFileList::rebuildRows()
         facts.join = m_model.mode() == EditorMode::Join;
         facts.current = current == path;
         facts.muted = m_model.mutedClips().contains(path);
-        facts.secure = isPathInsideAny(path, roots);
+        facts.secure = isSecure(path);
         const auto info = m_model.info().constFind(path);
         facts.detail = detailText(info == m_model.info().constEnd() ? std::nullopt : std::optional(*info));
     }
@@ -275,23 +297,34 @@ void EditorFileList::rebuildRows()
     // what they show changed.
     const bool same = std::equal(shown.begin(), shown.end(), m_rows.begin(), m_rows.end(),
                                  [](const EditorFileRow::Facts& facts, const EditorFileRow* row) { return facts == row->facts(); });
-    if (same)
-        return;
-    qDeleteAll(m_rows);
-    m_rows.clear();
-    for (const EditorFileRow::Facts& facts : std::as_const(shown)) {
-        const QString& path = facts.path;
-        const int index = facts.index;
-        auto* row = new EditorFileRow(facts, m_rowsHost);
-        if (m_thumbnails)
-            row->setThumbnail(m_thumbnails(path));
-        connect(row, &EditorFileRow::selectRequested, this, [this, path] { later([this, path] { m_model.select(path); }); });
-        connect(row, &EditorFileRow::muteToggled, this, [this, path] { later([this, path] { m_model.toggleMute(path); }); });
-        connect(row, &EditorFileRow::moveRequested, this,
-                [this, index](int to) { later([this, index, to] { m_model.move(index, to); }); });
-        connect(row, &EditorFileRow::removeRequested, this, [this, path] { later([this, path] { m_model.remove(path); }); });
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-        m_rows << row;
+    if (!same) {
+        qDeleteAll(m_rows);
+        m_rows.clear();
+        for (const EditorFileRow::Facts& facts : std::as_const(shown)) {
+            const QString& path = facts.path;
+            const int index = facts.index;
+            auto* row = new EditorFileRow(facts, m_rowsHost);
+            if (m_thumbnails)
+                row->setThumbnail(m_thumbnails(path));
+            connect(row, &EditorFileRow::selectRequested, this, [this, path] { later([this, path] { m_model.select(path); }); });
+            connect(row, &EditorFileRow::muteToggled, this, [this, path] { later([this, path] { m_model.toggleMute(path); }); });
+            connect(row, &EditorFileRow::moveRequested, this,
+                    [this, index](int to) { later([this, index, to] { m_model.move(index, to); }); });
+            connect(row, &EditorFileRow::removeRequested, this, [this, path] { later([this, path] { m_model.remove(path); }); });
+            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+            m_rows << row;
+        }
+    }
+    if (!toAsk.isEmpty()) {
+        askPathsInside(toAsk, roots, this, [this, toAsk, question = m_secureQuestion](const QSet<QString>& inside) {
+            if (question != m_secureQuestion)
+                return; // asked about other roots
+            for (const QString& path : toAsk) {
+                m_secureAsked.remove(path);
+                m_secureAnswers.insert(path, inside.contains(path));
+            }
+            rebuildRows();
+        });
     }
 }
 

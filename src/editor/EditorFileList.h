@@ -3,9 +3,11 @@
 #include "editor/EditorMode.h"
 #include "editor/EditorSecurePicker.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -113,6 +115,15 @@ private:
     olvex::OlvexButton* m_sort;
     olvex::OlvexButton* m_clear;
     QPointer<EditorSecurePicker> m_picker;
+
+    // Which listed files lie under Secure Mode's roots `m_secureRoots` (a lock on their rows),
+    // as answered off the main thread: a file's disk may not answer. One spelled below a root
+    // shows the lock at once, one that only resolving can place once answered. Forgotten when
+    // the roots change.
+    QStringList m_secureRoots;
+    QHash<QString, bool> m_secureAnswers;
+    QSet<QString> m_secureAsked;
+    quint64 m_secureQuestion = 0;
 };
 
 } // namespace varnel

@@ -14,9 +14,10 @@
 namespace varnel {
 
 // A folder listing under way, and the Secure Mode roots closed while it ran: its files under
-// them are not added.
+// them are not added. The first `checkedRoots` of them were asked about its files already.
 struct EditorModel::Listing {
     QStringList closedRoots;
+    qsizetype checkedRoots = 0;
 };
 
 namespace {
@@ -145,9 +146,24 @@ void EditorModel::addURLs(const QStringList& paths)
 void EditorModel::finishListing(const std::shared_ptr<Listing>& listing, QStringList files)
 {
     // A listing that clear() forgot adds nothing.
-    if (m_listings.erase(listing) == 0)
+    if (m_listings.count(listing) == 0)
         return;
-    files.removeIf([&](const QString& file) { return isPathInsideAny(file, listing->closedRoots); });
+    // Its files may lead under a root closed meanwhile through a link: that is asked off the main
+    // thread (a file's disk may not answer), and the listing stays under way until answered,
+    // asked again should another close come meanwhile.
+    const QStringList unchecked = listing->closedRoots.mid(listing->checkedRoots);
+    if (!unchecked.isEmpty() && !files.isEmpty()) {
+        listing->checkedRoots = listing->closedRoots.size();
+        QPointer<EditorModel> self(this);
+        askPathsInside(files, unchecked, this, [self, listing, files](const QSet<QString>& inside) {
+            QStringList kept = files;
+            kept.removeIf([&](const QString& file) { return inside.contains(file); });
+            if (self)
+                self->finishListing(listing, std::move(kept));
+        });
+        return;
+    }
+    m_listings.erase(listing);
     emit changed();
     addFiles(files);
 }
@@ -245,9 +261,31 @@ void EditorModel::dropFilesUnder(const QStringList& roots)
 {
     for (const auto& listing : m_listings)
         listing->closedRoots << roots;
-    const QStringList listed = m_files;
-    for (const QString& file : listed) {
-        if (!isPathInsideAny(file, roots))
+    // Files spelled under a root go now. The others may lead there through a link: that is
+    // asked off the main thread (a file's disk may not answer), and one not answered within the
+    // bound goes too, as leaving keeps nothing that may be private rather than wait for a disk.
+    QSet<QString> under;
+    QStringList rest;
+    for (const QString& file : std::as_const(m_files)) {
+        if (isSpelledInsideAny(file, roots))
+            under.insert(file);
+        else
+            rest << file;
+    }
+    dropFiles(under);
+    if (rest.isEmpty() || roots.isEmpty())
+        return;
+    QPointer<EditorModel> self(this);
+    askPathsInside(rest, roots, this, [self](const QSet<QString>& inside) {
+        if (self)
+            self->dropFiles(inside);
+    }, kCloseAnswerBoundMs);
+}
+
+void EditorModel::dropFiles(const QSet<QString>& files)
+{
+    for (const QString& file : files) {
+        if (!m_files.contains(file))
             continue;
         remove(file);
         m_info.remove(file);

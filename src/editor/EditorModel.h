@@ -119,7 +119,10 @@ public:
     void select(const std::optional<QString>& path);
     void toggleMute(const QString& path);
     void remove(const QString& path);
-    // Secure Mode's close: takes out every file under one of the roots, with its facts.
+    // Secure Mode's close: takes out every file under one of the roots, with its facts. Those
+    // spelled under one go at once; the others are resolved off the main thread and go when
+    // answered inside, or when not answered within kCloseAnswerBoundMs.
+    static constexpr int kCloseAnswerBoundMs = 2000;
     void dropFilesUnder(const QStringList& roots);
 
     // ---- Split points, trim and zoom (EditorModelTimeline.cpp) ------------------------------
@@ -156,6 +159,8 @@ private:
     void loadKeyframes(const QString& path);
     void publishInfo(const QString& path, const ClipInfo& info);
     void finishListing(const std::shared_ptr<Listing>& listing, QStringList files);
+    // Takes out those of `files` still listed, with their facts.
+    void dropFiles(const QSet<QString>& files);
 
     // What the split rules know of the current file.
     SplitClip splitClip() const;

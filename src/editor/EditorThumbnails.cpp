@@ -3,7 +3,6 @@
 #include "editor/EditorClipThumb.h"
 #include "editor/EditorWorkers.h"
 #include "library/AudioDecodeTier.h"
-#include "library/SecureModeState.h"
 #include "library/VaultWorkFolder.h"
 #include "mediatools/ConvertedCopyStore.h"
 #include "mediatools/MediaInputGuard.h"
@@ -69,11 +68,11 @@ EditorThumbnails::Services EditorThumbnails::Services::system()
         return ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4"));
     };
     services.nativeFrame = EditorClipThumb::nativeFrame;
-    services.frameFolder = [](const QString& path) -> QString {
-        if (const auto vault = VaultWorkFolder::vaultHolding(path))
-            return VaultWorkFolder::make(*vault, {}, nullptr);
-        const SecureModeState& secure = SecureModeState::shared();
-        if (secure.isActive() && isPathInsideAny(path, secure.roots()))
+    // On a worker: Secure Mode's state is the copy taken on the main thread with the request.
+    services.frameFolder = [](const VaultWorkFolder::SecurePlaces& secure, const QString& path) -> QString {
+        if (const auto vault = VaultWorkFolder::vaultHolding(secure, path))
+            return VaultWorkFolder::make(secure, *vault, {}, nullptr);
+        if (isPathInsideAny(path, secure.roots()))
             return PrivateWorkFolder::path();
         return AppPaths::privateTemp();
     };
@@ -162,11 +161,12 @@ void EditorThumbnails::start(const QString& path)
     };
     editor_workers::run(
         this,
-        [path, convertedCopy = m_services.convertedCopy, frameFolder = m_services.frameFolder] {
+        [path, convertedCopy = m_services.convertedCopy, frameFolder = m_services.frameFolder,
+         secure = VaultWorkFolder::SecurePlaces::now()] {
             Where where;
             where.copy = convertedCopy ? convertedCopy(path) : std::nullopt;
             if (!where.copy && frameFolder)
-                where.frameFolder = frameFolder(path);
+                where.frameFolder = frameFolder(secure, path);
             return where;
         },
         [this, run](const Where& where) {

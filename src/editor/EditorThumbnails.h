@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/VaultWorkFolder.h"
 #include "mediatools/MediaInputGuard.h"
 
 #include <QHash>
@@ -46,9 +47,10 @@ public:
         std::function<std::optional<QString>(const QString& path)> convertedCopy;
         // The frame a file plays natively; run on a worker thread.
         std::function<QImage(const QString& path)> nativeFrame;
-        // The folder of ffmpeg's frame file of the file at `path`; empty when there is no
-        // private one. Run on a worker thread (it may resolve the file's path).
-        std::function<QString(const QString& path)> frameFolder;
+        // The folder of ffmpeg's frame file of the file at `path`, by Secure Mode's places as
+        // they were when the frame was asked for; empty when there is no private one. Run on a
+        // worker thread (it may resolve the file's path and make a folder on its disk).
+        std::function<QString(const VaultWorkFolder::SecurePlaces& secure, const QString& path)> frameFolder;
         // Whose rowsChanged makes the ffmpeg lookup run again; may be null.
         ToolSetupModel* tools = nullptr;
         int runLimitMs = kRunLimitMs;

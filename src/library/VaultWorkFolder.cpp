@@ -20,22 +20,37 @@ QString pathIn(const QString& mountPath)
     return QDir::cleanPath(mountPath) + QLatin1Char('/') + QLatin1String(kName);
 }
 
-std::optional<QString> vaultHolding(const QString& source)
+QStringList SecurePlaces::roots() const
+{
+    if (!active)
+        return {};
+    QStringList roots = privateFolders;
+    if (vault)
+        roots.append(*vault);
+    return roots;
+}
+
+SecurePlaces SecurePlaces::now()
 {
     const SecureModeState& secure = SecureModeState::shared();
-    const std::optional<QString>& vault = secure.vaultPath();
-    if (!secure.isActive() || !vault)
+    return {secure.isActive(), secure.privateFolders(), secure.vaultPath()};
+}
+
+std::optional<QString> vaultHolding(const SecurePlaces& places, const QString& source)
+{
+    if (!places.active || !places.vault)
         return std::nullopt;
     // However it is spelled, and through a link elsewhere that leads into the vault.
-    if (isPathInside(source, *vault))
-        return vault;
+    if (isPathInside(source, *places.vault))
+        return places.vault;
     return std::nullopt;
 }
 
-QString make(const QString& mountPath, const QString& relative, QString* error)
+QString make(const SecurePlaces& places, const QString& mountPath, const QString& relative, QString* error)
 {
-    const std::optional<QString>& mounted = SecureModeState::shared().vaultPath();
-    if (!mounted || resolvedPath(*mounted) != resolvedPath(mountPath)) {
+    const std::optional<QString>& mounted = places.vault;
+    const bool sameSpelling = mounted && cleanAbsolutePath(*mounted) == cleanAbsolutePath(mountPath);
+    if (!mounted || (!sameSpelling && resolvedPath(*mounted) != resolvedPath(mountPath))) {
         if (error)
             *error = QStringLiteral("The Secure Vault isn't unlocked.");
         return {};
@@ -54,6 +69,16 @@ QString make(const QString& mountPath, const QString& relative, QString* error)
         return {};
     }
     return folder;
+}
+
+std::optional<QString> vaultHolding(const QString& source)
+{
+    return vaultHolding(SecurePlaces::now(), source);
+}
+
+QString make(const QString& mountPath, const QString& relative, QString* error)
+{
+    return make(SecurePlaces::now(), mountPath, relative, error);
 }
 
 void empty(const QString& mountPath)

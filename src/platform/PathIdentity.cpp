@@ -1,11 +1,20 @@
 #include "platform/PathIdentity.h"
 
+#include "platform/UnjoinedPool.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -147,6 +156,110 @@ bool isResolvedPathInside(const QString& path, const QString& folder)
     if (path.isEmpty() || folder.isEmpty())
         return false;
     return cleanRemainder(QDir::cleanPath(path), QDir::cleanPath(folder)).has_value();
+}
+
+std::optional<QString> spelledPathInside(const QString& path, const QString& folder)
+{
+    const QString cleanPath = cleanAbsolutePath(path);
+    const QString cleanFolder = cleanAbsolutePath(folder);
+    if (cleanPath.isEmpty() || cleanFolder.isEmpty())
+        return std::nullopt;
+    return cleanRemainder(cleanPath, cleanFolder);
+}
+
+bool isSpelledInsideAny(const QString& path, const QStringList& folders)
+{
+    return std::any_of(folders.cbegin(), folders.cend(), [&](const QString& folder) { return spelledPathInside(path, folder).has_value(); });
+}
+
+namespace {
+
+// Resolving may wait on a disk that doesn't answer, and a task so held keeps its thread: room
+// for several such disks before the answers about the others queue behind them.
+QThreadPool* insideResolvers()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("path-inside"), 16);
+    return pool;
+}
+
+// One askPathsInside question, shared by its tasks (any thread) and its answer (main thread).
+struct InsideQuestion {
+    std::mutex mutex;
+    QSet<QString> inside;
+    // Per path still unanswered: the folders not yet answered about it.
+    QHash<QString, int> pendingFolders;
+    // Main thread only.
+    std::function<void(QSet<QString>)> answered;
+
+    // Once, when every path answered or the bound passed: what is inside, and what didn't
+    // answer counted in.
+    void finish()
+    {
+        if (!answered)
+            return;
+        QSet<QString> result;
+        {
+            const std::lock_guard lock(mutex);
+            result = inside;
+            for (auto pending = pendingFolders.cbegin(); pending != pendingFolders.cend(); ++pending)
+                result.insert(pending.key());
+        }
+        std::exchange(answered, {})(std::move(result));
+    }
+};
+
+} // namespace
+
+void askPathsInside(const QStringList& paths, const QStringList& folders, QObject* context,
+                    std::function<void(QSet<QString> inside)> answered, int boundMs)
+{
+    auto question = std::make_shared<InsideQuestion>();
+    QHash<QString, QStringList> byHolder;
+    for (const QString& path : paths) {
+        if (isSpelledInsideAny(path, folders)) {
+            question->inside.insert(path);
+            continue;
+        }
+        const QString clean = cleanAbsolutePath(path);
+        if (clean.isEmpty() || folders.isEmpty() || question->pendingFolders.contains(path))
+            continue; // outside, or asked already
+        question->pendingFolders.insert(path, int(folders.size()));
+        byHolder[clean.section(QLatin1Char('/'), 0, -2)] << path;
+    }
+    if (question->pendingFolders.isEmpty()) {
+        answered(std::move(question->inside));
+        return;
+    }
+    // The tasks post to the application, which outlives every context; the answer checks it.
+    question->answered = [guard = QPointer<QObject>(context), answered = std::move(answered)](QSet<QString> inside) {
+        if (guard)
+            answered(std::move(inside));
+    };
+    for (auto group = byHolder.cbegin(); group != byHolder.cend(); ++group) {
+        for (const QString& folder : folders) {
+            insideResolvers()->start([question, folder, group = group.value()] {
+                FolderIdentity identity(folder);
+                bool last = false;
+                for (const QString& path : group) {
+                    const bool holds = identity.holds(path);
+                    const std::lock_guard lock(question->mutex);
+                    const auto pending = question->pendingFolders.find(path);
+                    if (pending == question->pendingFolders.end())
+                        continue; // answered inside by another folder
+                    if (holds)
+                        question->inside.insert(path);
+                    if (holds || --*pending == 0) {
+                        question->pendingFolders.erase(pending);
+                        last = question->pendingFolders.isEmpty();
+                    }
+                }
+                if (QCoreApplication* app = QCoreApplication::instance(); last && app)
+                    QMetaObject::invokeMethod(app, [question] { question->finish(); }, Qt::QueuedConnection);
+            });
+        }
+    }
+    if (boundMs >= 0)
+        QTimer::singleShot(boundMs, context, [question] { question->finish(); });
 }
 
 } // namespace varnel

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace varnel {
 
@@ -62,6 +66,27 @@ private:
     QString m_resolved;
     QHash<QString, QString> m_resolvedFolders;
 };
+
+// ---- Asked without the calling thread reading a disk ---------------------------------------
+// A user's folder may lie on a disk that stopped answering (a network share, a USB disk): the
+// main thread asks these instead, and never resolves a path itself.
+
+// The part of `path` below `folder` when, both cleaned and made absolute, the path is spelled
+// below it ("" for the folder itself). None tells nothing: the path may still lead inside
+// through a link. Nothing is read.
+std::optional<QString> spelledPathInside(const QString& path, const QString& folder);
+bool isSpelledInsideAny(const QString& path, const QStringList& folders);
+
+// Which of `paths` lie inside one of `folders` (isPathInsideAny's rule). A path spelled inside
+// a folder is answered without a look at the disk; the rest are resolved on a pool nobody waits
+// for, one task per folder holding them and folder asked about, so a disk that doesn't answer
+// holds up no answer that doesn't need it. `answered` gets the paths inside once every path is
+// answered: before this returns when none needs the disk, else on the main thread, and never
+// when `context` went first. With a `boundMs` of 0 or more, a path not answered by then counts
+// as inside (the private side: nothing is let out for a disk that doesn't answer); without one,
+// the answer waits for the disk. Main thread.
+void askPathsInside(const QStringList& paths, const QStringList& folders, QObject* context,
+                    std::function<void(QSet<QString> inside)> answered, int boundMs = -1);
 
 // For two paths already resolved (resolvedPath's results, or the kernel's own mount points):
 // `path` is `folder` or below it, compared as cleaned text. Nothing is read.

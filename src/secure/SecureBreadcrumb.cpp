@@ -1,13 +1,16 @@
 #include "secure/SecureBreadcrumb.h"
 
-#include "secure/SecureBrowser.h"
+#include "platform/UnjoinedPool.h"
 #include "sharedui/OlvexIcons.h"
 #include "sharedui/OlvexTheme.h"
 #include "sharedui/OlvexTokens.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 
 namespace varnel {
 
@@ -42,11 +45,31 @@ QStringList SecureBreadcrumb::titles() const
 
 void SecureBreadcrumb::rebuild()
 {
+    const quint64 rebuild = ++m_rebuilds;
+    if (const std::optional<QList<SecureCrumb>> spelled = spelledSecureCrumbs(m_roots, m_currentPath)) {
+        show(*spelled);
+        return;
+    }
+    show({{QStringLiteral("Secure"), std::nullopt}});
+    // Resolving may wait on a disk that doesn't answer: on a pool nobody waits for.
+    static QThreadPool* const resolvers = unjoined_pool::make(QStringLiteral("secure-breadcrumb"), 4);
+    resolvers->start([self = QPointer<SecureBreadcrumb>(this), rebuild, roots = m_roots, path = m_currentPath] {
+        QList<SecureCrumb> crumbs = secureCrumbs(roots, path);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [self, rebuild, crumbs = std::move(crumbs)] {
+                if (self && self->m_rebuilds == rebuild)
+                    self->show(crumbs);
+            }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void SecureBreadcrumb::show(const QList<SecureCrumb>& crumbs)
+{
     while (QLayoutItem* item = m_row->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const QList<SecureCrumb> crumbs = secureCrumbs(m_roots, m_currentPath);
     const QColor secondary = olvex::OlvexTheme::textSecondary(this);
     for (qsizetype i = 0; i < crumbs.size(); ++i) {
         if (i > 0) {

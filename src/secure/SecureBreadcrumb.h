@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/FolderNode.h"
+#include "secure/SecureBrowser.h"
 
 #include <QWidget>
 
@@ -12,7 +13,9 @@ namespace varnel {
 
 // The secure browser's path bar: "Secure" › root › folders (secureCrumbs), the last crumb
 // semibold in gold, the others in the secondary colour; a click chooses that crumb's folder.
-// Main thread.
+// A path spelled below a root shows at once; one that only resolving can place (a link into a
+// root) is resolved off the main thread, as its disk may not answer, and shows "Secure" alone
+// until then. Main thread.
 class SecureBreadcrumb : public QWidget {
     Q_OBJECT
 public:
@@ -30,10 +33,13 @@ signals:
 
 private:
     void rebuild();
+    void show(const QList<SecureCrumb>& crumbs);
 
     QList<FolderNode> m_roots;
     std::optional<QString> m_currentPath;
     QHBoxLayout* m_row = nullptr;
+    // Counts the rebuilds: a resolved answer shows only when no rebuild came after its own.
+    quint64 m_rebuilds = 0;
 };
 
 } // namespace varnel

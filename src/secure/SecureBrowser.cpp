@@ -23,6 +23,17 @@ QString fileSize(const SecureFileSizes& sizes, const QString& path)
     return *size == 0 ? QStringLiteral("0 bytes") : olvex::OlvexFormat::bytes(*size);
 }
 
+// The root's crumb, then one per folder of `below` (the path's part below the root).
+void appendRootCrumbs(QList<SecureCrumb>& crumbs, const FolderNode& root, const QString& below)
+{
+    crumbs.append({root.name, root.id});
+    QString accumulated = root.id;
+    for (const QString& piece : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        accumulated += QLatin1Char('/') + piece;
+        crumbs.append({piece, accumulated});
+    }
+}
+
 } // namespace
 
 QString rawValue(SecureViewMode mode)
@@ -53,18 +64,26 @@ QList<SecureCrumb> secureCrumbs(const QList<FolderNode>& roots, const std::optio
     if (!currentPath)
         return crumbs;
     for (const FolderNode& root : roots) {
-        const std::optional<QString> below = pathInside(*currentPath, root.id);
-        if (!below)
-            continue;
-        crumbs.append({root.name, root.id});
-        QString accumulated = root.id;
-        for (const QString& piece : below->split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            accumulated += QLatin1Char('/') + piece;
-            crumbs.append({piece, accumulated});
+        if (const std::optional<QString> below = pathInside(*currentPath, root.id)) {
+            appendRootCrumbs(crumbs, root, *below);
+            break;
         }
-        break;
     }
     return crumbs;
+}
+
+std::optional<QList<SecureCrumb>> spelledSecureCrumbs(const QList<FolderNode>& roots, const std::optional<QString>& currentPath)
+{
+    QList<SecureCrumb> crumbs{{QStringLiteral("Secure"), std::nullopt}};
+    if (!currentPath)
+        return crumbs;
+    for (const FolderNode& root : roots) {
+        if (const std::optional<QString> below = spelledPathInside(*currentPath, root.id)) {
+            appendRootCrumbs(crumbs, root, *below);
+            return crumbs;
+        }
+    }
+    return std::nullopt;
 }
 
 QList<SecureDetailRow> secureDetailRows(const QList<SecureFolderEntry>& folders, const QList<Track>& tracks,

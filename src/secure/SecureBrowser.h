@@ -43,7 +43,12 @@ struct SecureCrumb {
 
 // "Secure", then the first root holding `currentPath` ("/" boundary), then one crumb per
 // folder below it (empty pieces skipped). A path outside every root gives "Secure" alone.
+// Reads the disk (a path not spelled below a root has its links resolved): a worker for a
+// user's path.
 QList<SecureCrumb> secureCrumbs(const QList<FolderNode>& roots, const std::optional<QString>& currentPath);
+// The same crumbs when they can be told without the disk: no path, or a path spelled below a
+// root (the first such root). None when only resolving the path can tell. Nothing is read.
+std::optional<QList<SecureCrumb>> spelledSecureCrumbs(const QList<FolderNode>& roots, const std::optional<QString>& currentPath);
 
 // One row of the detail table.
 struct SecureDetailRow {

@@ -320,6 +320,8 @@ TEST(EditorModelTest, FolderListings)
     SecureModeState::shared().announceWillClose({vault});
     fake.pendingListings.takeFirst().second({vault + "/secret.mp4", music + "/song.mp3"});
     EXPECT_TRUE(model.isReadingFolders());
+    // A file not spelled under the closed root is added once resolving tells it lies outside.
+    EXPECT_TRUE(test::waitFor([&] { return model.files().size() == 2; }));
     EXPECT_EQ(model.files(), (QStringList{dir.file("loose.mp3"), music + "/song.mp3"}));
 
     // A listing started before clear() adds nothing.

@@ -402,7 +402,7 @@ TEST_F(EditorPageTest, FileRowsShowTheFramesOfTheThumbnails)
         framed << path;
         return red;
     };
-    services.thumbnails.frameFolder = [this](const QString&) { return toolsDir.path(); };
+    services.thumbnails.frameFolder = [this](const VaultWorkFolder::SecurePlaces&, const QString&) { return toolsDir.path(); };
     page = std::make_unique<EditorPage>(*convert, services);
     EditorPage& p = *page;
 

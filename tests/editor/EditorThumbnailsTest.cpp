@@ -48,7 +48,7 @@ protected:
         };
         s.convertedCopy = [](const QString&) { return std::nullopt; };
         s.nativeFrame = EditorClipThumb::nativeFrame;
-        s.frameFolder = [this](const QString&) { return frames(); };
+        s.frameFolder = [this](const VaultWorkFolder::SecurePlaces&, const QString&) { return frames(); };
         return s;
     }
 
