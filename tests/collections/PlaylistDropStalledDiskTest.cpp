@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 
 namespace varnel {
 namespace {
@@ -30,6 +31,11 @@ struct DropCase {
     QStringList playlists;        // names, in the order made
     QList<QStringList> entries;   // each playlist's files, in the same notation
 };
+
+void PrintTo(const DropCase& drop, std::ostream* out)
+{
+    *out << drop.name;
+}
 
 class PlaylistDropStalledDiskTest : public testing::TestWithParam<DropCase> {
 protected:
