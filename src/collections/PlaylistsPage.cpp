@@ -4,6 +4,7 @@
 #include "library/LibraryDisplay.h"
 #include "library/MediaFiles.h"
 #include "library/SecureModeState.h"
+#include "platform/UnjoinedPool.h"
 #include "secure/SecureHiddenNotice.h"
 #include "sharedui/OlvexBackdrop.h"
 #include "sharedui/OlvexButton.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -40,6 +42,24 @@ QStringList listFolder(const QString& folder)
     QStringList files = collectMediaFiles({folder});
     std::sort(files.begin(), files.end(), mediaFileOrder);
     return files;
+}
+
+// The dropped paths that are folders, a link to a folder counting as one (on a worker thread:
+// each is a stat on a disk that may not answer). A path that can't be read is no folder.
+QStringList foldersAmong(const QStringList& paths)
+{
+    QStringList folders;
+    for (const QString& path : paths)
+        if (QFileInfo(path).isDir())
+            folders << path;
+    return folders;
+}
+
+// Drops read the user's disks, which may stop answering: a pool nobody waits for at quit.
+QThreadPool* dropReaders()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("playlist-drop-reading"), 4);
+    return pool;
 }
 
 } // namespace
@@ -248,19 +268,42 @@ bool PlaylistsPage::acceptDrop(const QList<QUrl>& urls)
 {
     if (m_secure.isActive() || urls.isEmpty())
         return false;
-    QStringList folders;
     QStringList paths;
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
-        if (path.isEmpty())
-            continue;
-        paths << path;
-        // A link to a folder is a folder.
-        if (QFileInfo(path).isDir())
-            folders << path;
+        if (!path.isEmpty())
+            paths << path;
     }
+    if (paths.isEmpty())
+        return true;
+    const quint64 serial = m_nextDropSerial++;
+    m_drops.append(PendingDrop{serial, paths, std::nullopt});
+    // The watcher goes with the page, so an answer for a page that is gone is dropped.
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        for (PendingDrop& drop : m_drops)
+            if (drop.serial == serial)
+                drop.folders = watcher->result();
+        handleAnsweredDrops();
+    });
+    watcher->setFuture(QtConcurrent::run(dropReaders(), &foldersAmong, paths));
+    return true;
+}
+
+// A later drop whose answer came first waits for the earlier ones, so playlists keep drop order.
+void PlaylistsPage::handleAnsweredDrops()
+{
+    while (!m_drops.isEmpty() && m_drops.first().folders) {
+        const PendingDrop drop = m_drops.takeFirst();
+        handleDrop(drop.paths, *drop.folders);
+    }
+}
+
+void PlaylistsPage::handleDrop(const QStringList& paths, const QStringList& folders)
+{
     QStringList loose;
-    for (const QString& path : std::as_const(paths)) {
+    for (const QString& path : paths) {
         if (!folders.contains(path))
             loose << path;
     }
@@ -279,7 +322,6 @@ bool PlaylistsPage::acceptDrop(const QList<QUrl>& urls)
         if (!m_readerRunning)
             readNextFolder();
     }
-    return true;
 }
 
 // One folder at a time, in drop order: each is listed on a worker thread, and its playlist is
@@ -301,7 +343,7 @@ void PlaylistsPage::readNextFolder()
             m_pill->hide();
         readNextFolder();
     });
-    watcher->setFuture(QtConcurrent::run(&listFolder, folder));
+    watcher->setFuture(QtConcurrent::run(dropReaders(), &listFolder, folder));
 }
 
 void PlaylistsPage::makePlaylist(const QString& name, const QStringList& paths)

@@ -23,8 +23,10 @@ class SecureModeState;
 // one's detail on the right, and files and folders dropped from the file manager made into new
 // playlists (all loose files into one, named after the first one's folder; each folder into
 // its own, read off the main thread one after another while the "Reading folder…" pill shows).
-// While Secure Mode is on only its notice shows and drops are refused. Every change goes
-// through the playlists model. Main thread only.
+// Which dropped paths are folders is asked on a worker too, as the disk they lie on may not
+// answer; drops are handled in drop order as those answers come. While Secure Mode is on only
+// its notice shows and drops are refused. Every change goes through the playlists model. Main
+// thread only.
 class PlaylistsPage : public QWidget {
     Q_OBJECT
 public:
@@ -50,8 +52,8 @@ public:
     void startRename(const QUuid& id);
     void deletePlaylist(const QUuid& id);
     void playPlaylist(const Playlist& playlist);
-    // Refused (false) while Secure Mode is on or without URLs; otherwise the drop is handled
-    // (folders are read after this returns).
+    // Refused (false) while Secure Mode is on or without URLs; otherwise the drop is taken and
+    // handled after this returns, once a worker has told its folders from its loose files.
     bool acceptDrop(const QList<QUrl>& urls);
     // Builds the tracks of `paths` (library tracks, else stand-alone ones) in media-file order
     // and makes a playlist of the playable ones, selecting it.
@@ -75,6 +77,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A taken drop: its local paths, and which of them are folders once a worker has answered.
+    struct PendingDrop {
+        quint64 serial = 0;
+        QStringList paths;
+        std::optional<QStringList> folders;
+    };
+
+    void handleAnsweredDrops();
+    void handleDrop(const QStringList& paths, const QStringList& folders);
     void readNextFolder();
     void placePill();
 
@@ -82,6 +93,8 @@ private:
     SecureModeState& m_secure;
     Hooks m_hooks;
     std::optional<QUuid> m_selectedID;
+    QList<PendingDrop> m_drops; // in drop order
+    quint64 m_nextDropSerial = 0;
     QStringList m_foldersToRead;
     int m_foldersBeingRead = 0;
     bool m_readerRunning = false;

@@ -1,6 +1,7 @@
 #include "collections/RadioPage.h"
 
 #include "collections/RadioPlayer.h"
+#include "platform/UnjoinedPool.h"
 #include "pages/PlayingBars.h"
 #include "playback/PlayerModel.h"
 #include "sharedui/OlvexBackdrop.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +29,9 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace varnel {
 namespace {
@@ -325,9 +329,28 @@ void RadioPage::addStation()
 
 void RadioPage::importLists(const QStringList& paths)
 {
-    qsizetype added = 0;
+    if (paths.isEmpty()) {
+        addImported({});
+        return;
+    }
+    // One reader: imports end in the order they were asked for. Nobody waits for it at quit.
+    static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("station-list-import"), 1);
+    ++m_importsRunning;
+    // The watcher goes with the page, so an answer for a page that is gone is dropped.
+    auto* watcher = new QFutureWatcher<QList<ReadList>>(this);
+    connect(watcher, &QFutureWatcher<QList<ReadList>>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        --m_importsRunning;
+        addImported(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(readers, &RadioPage::readLists, paths));
+}
+
+QList<RadioPage::ReadList> RadioPage::readLists(const QStringList& paths)
+{
+    QList<ReadList> lists;
     for (const QString& path : paths) {
-        // Only regular files: reading a FIFO or a device would hang the window.
+        // Only regular files: reading a FIFO or a device would never end.
         const QFileInfo info(path);
         if (!info.isFile() || info.size() > kLargestListBytes)
             continue;
@@ -337,7 +360,15 @@ void RadioPage::importLists(const QStringList& paths)
         const QByteArray bytes = file.read(kLargestListBytes + 1);
         if (file.error() != QFile::NoError || bytes.size() > kLargestListBytes)
             continue;
-        const QList<RadioStation> parsed = RadioStation::parseList(decodeStationListText(bytes), info.completeBaseName());
+        lists.append(RadioStation::parseList(decodeStationListText(bytes), info.completeBaseName()));
+    }
+    return lists;
+}
+
+void RadioPage::addImported(const QList<ReadList>& lists)
+{
+    qsizetype added = 0;
+    for (const ReadList& parsed : lists) {
         const qsizetype before = m_radio.stations().size();
         m_radio.addStations(parsed);
         added += m_radio.stations().size() - before;

@@ -51,8 +51,11 @@ public:
     // then clears the fields and the note. Nothing when the address fails the check.
     void addStation();
     // Reads each regular file of at most 16 MiB, parses it and appends its new stations; the
-    // note says how many were added.
+    // note says how many were added. The files are read on a worker (their disk may not
+    // answer); the stations come in and the note shows once that answers, imports in order.
     void importLists(const QStringList& paths);
+    // Whether an import's files are still being read.
+    bool isImporting() const { return m_importsRunning > 0; }
     // A click on row `index`: the current row pauses or resumes (or starts again when its
     // stream has been stopped); another row starts its station.
     void activateRow(int index);
@@ -80,6 +83,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // One chosen file's stations, read and parsed off the main thread.
+    using ReadList = QList<RadioStation>;
+    static QList<ReadList> readLists(const QStringList& paths);
+    void addImported(const QList<ReadList>& lists);
     void refresh();
     void refreshNote();
     void placePlayingBars();
@@ -88,6 +95,7 @@ private:
     PlayerModel& m_player;
     Hooks m_hooks;
     std::optional<QString> m_note;
+    int m_importsRunning = 0;
     std::vector<RadioRowLook> m_looks;
     QLabel* m_banner;
     QLineEdit* m_name;

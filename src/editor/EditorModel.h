@@ -46,9 +46,10 @@ public:
         using SourceDone = std::function<void(std::optional<EditSource>)>;
         using KeyframesDone = std::function<void(QList<double> secondsAscending)>;
         using FilesDone = std::function<void(QStringList files)>;
+        using SizeDone = std::function<void(std::int64_t bytes)>;
 
         // The file's size in bytes; 0 when unreadable.
-        std::function<std::int64_t(const QString& path)> fileSize;
+        std::function<void(const QString& path, SizeDone)> fileSize;
         // The media framework's length and displayed picture size; 0 and a zero size on any
         // failure. Empty: the probe alone measures the file.
         std::function<void(const QString& path, FactsDone)> mediaFacts;
@@ -155,6 +156,7 @@ private:
 
     // ---- Clip facts (EditorModelLoading.cpp) ------------------------------------------------
     void loadClipInfo(const QString& path);
+    void loadClipFacts(const QString& path, std::int64_t bytes);
     void finishClipInfo(const QString& path, std::int64_t bytes, double duration, PictureSize size);
     void loadKeyframes(const QString& path);
     void publishInfo(const QString& path, const ClipInfo& info);

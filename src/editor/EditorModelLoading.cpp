@@ -21,7 +21,18 @@ double finiteSeconds(std::optional<double> seconds)
 // entries, and only while the file is still listed.
 void EditorModel::loadClipInfo(const QString& path)
 {
-    const std::int64_t bytes = m_services.fileSize ? std::max<std::int64_t>(0, m_services.fileSize(path)) : 0;
+    if (!m_services.fileSize) {
+        loadClipFacts(path, 0);
+        return;
+    }
+    m_services.fileSize(path, [self = QPointer<EditorModel>(this), path](std::int64_t bytes) {
+        if (self)
+            self->loadClipFacts(path, std::max<std::int64_t>(0, bytes));
+    });
+}
+
+void EditorModel::loadClipFacts(const QString& path, std::int64_t bytes)
+{
     QPointer<EditorModel> self(this);
     auto withFacts = [self, path, bytes](double duration, PictureSize size) {
         if (!self)

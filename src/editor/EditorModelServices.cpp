@@ -34,7 +34,11 @@ void onMainWhenDone(QFuture<Result> future, std::function<void(Result)> done)
 EditorModel::Services EditorModel::Services::system()
 {
     Services services;
-    services.fileSize = [](const QString& path) -> std::int64_t { return QFileInfo(path).size(); };
+    services.fileSize = [](const QString& path, SizeDone done) {
+        // A look at the file's disk, which may not answer: on the workers nobody waits for.
+        editor_workers::run(QCoreApplication::instance(), [path] { return std::int64_t(QFileInfo(path).size()); },
+                            std::move(done));
+    };
     services.mediaFacts = [](const QString& path, FactsDone done) {
         onMainWhenDone<media::MediaFacts>(media::MediaFacts::discoverLater(path),
                                           [done = std::move(done)](media::MediaFacts facts) {

@@ -122,7 +122,10 @@ QList<Track> EditorSecurePicker::listedTracks(const QList<Track>& tracks, const 
 
 QString EditorSecurePicker::locationText(const QString& path, const std::optional<QString>& vault)
 {
-    if (vault && isPathInside(path, *vault))
+    // By spelling only: the rows are drawn on the window's thread, and a special folder may
+    // lie on a disk that stopped answering. The private listing spells the vault's files
+    // under the mount as it is given.
+    if (vault && isResolvedPathInside(QDir::cleanPath(path), QDir::cleanPath(*vault)))
         return QStringLiteral("Secure Vault");
     return QStringLiteral("Special Folder · ") + QFileInfo(QFileInfo(path).path()).fileName();
 }

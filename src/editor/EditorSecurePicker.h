@@ -41,6 +41,7 @@ public:
     // The tracks of a known media kind, in order, whose file name holds `search` (any case).
     static QList<Track> listedTracks(const QList<Track>& tracks, const QString& search);
     // "Secure Vault" for a file inside the vault, else "Special Folder · " and its folder's name.
+    // By the paths as spelled: nothing is read.
     static QString locationText(const QString& path, const std::optional<QString>& vault);
     // "Add", "Add 1 File", "Add 3 Files".
     static QString addTitle(qsizetype picked);

@@ -10,6 +10,7 @@
 #include "pages/RowPictures.h"
 #include "pages/SecureViewBar.h"
 #include "pages/TagEditSheet.h"
+#include "platform/UnjoinedPool.h"
 #include "playback/PlayerModel.h"
 #include "secure/SecureDetailTable.h"
 #include "secure/SecureHiddenNotice.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -33,11 +35,20 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace varnel {
 namespace {
+
+// Drops name the user's disks, which may stop answering: a pool nobody waits for at quit.
+QThreadPool* dropReaders()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("folder-drop-reading"), 2);
+    return pool;
+}
 
 // The dark circle under the playing track's bars, at the artwork tile's bottom-trailing corner.
 class BarsBadge final : public QWidget {
@@ -274,10 +285,23 @@ bool FoldersPage::handleDrop(const QList<QUrl>& urls)
         offerVaultMove(paths);
         return true;
     }
-    const QStringList folders = droppedFolders(urls);
-    if (folders.isEmpty())
+    QList<QUrl> local;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            local << url;
+    if (local.isEmpty())
         return false;
-    m_services.library->addFolders(folders);
+    // The watcher goes with the page, so an answer for a page that is gone is dropped.
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    ++m_dropsBeingRead;
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        --m_dropsBeingRead;
+        const QStringList folders = watcher->result();
+        if (!folders.isEmpty() && !m_services.secure->isActive())
+            m_services.library->addFolders(folders);
+    });
+    watcher->setFuture(QtConcurrent::run(dropReaders(), &FoldersPage::droppedFolders, local));
     return true;
 }
 

@@ -78,10 +78,13 @@ public:
     QList<FolderNode> treeRoots() const;
     static QList<FolderNode> secureTreeRoots(const QStringList& roots, const QList<Track>& tracks);
     // The folders among dropped URLs, in drop order: local directories that are no symbolic
-    // links. Pure.
+    // links. Blocking (each URL is looked at on its disk): call it from a worker thread.
     static QStringList droppedFolders(const QList<QUrl>& urls);
     // The page's drop: outside Secure Mode watches the dropped folders; in Secure Mode with the
     // vault mounted offers to move the items not in it yet. True when the drop was taken.
+    // Outside Secure Mode a drop of local files is taken, and its folders are told from its
+    // files on a worker (their disk may not answer) and watched once that answers, unless the
+    // page is gone or Secure Mode came on meanwhile.
     bool handleDrop(const QList<QUrl>& urls);
     // The confirmation's texts for the candidates.
     static QString vaultMoveMessage(const QStringList& candidates);
@@ -96,6 +99,8 @@ public:
 
     // For tests and the delegate.
     FolderTreeModel& treeModel() const { return *m_model; }
+    // Whether a taken drop's folders are still being told from its files.
+    bool isReadingDrop() const { return m_dropsBeingRead > 0; }
     QListView* treeView() const { return m_view; }
     // What the page shows: "tree", "empty", "secure-hidden", or the secure browser's
     // "secure-icons", "secure-details" and "secure-empty" (the folder shown lists nothing).
@@ -160,6 +165,7 @@ private:
     bool m_secureReadAgain = false;
     // Checks of rows acted on that haven't answered yet.
     int m_secureChecks = 0;
+    int m_dropsBeingRead = 0; // drops whose folders a worker is still looking for
     QListView* m_view;
     FolderTreeModel* m_model;
     FolderRowDelegate* m_delegate;

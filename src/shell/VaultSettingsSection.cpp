@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/KeychainStore.h"
+#include "platform/UnjoinedPool.h"
 #include "secure/SecurePasswordDialog.h"
 #include "secure/SecureVault.h"
 #include "shell/VaultRecoveryCard.h"
@@ -15,12 +16,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace varnel {
 namespace {
@@ -175,25 +181,11 @@ QString VaultSettingsSection::diskName() const
 void VaultSettingsSection::refresh()
 {
     const bool chosen = !m_vault.hostDisk().isEmpty();
-    const bool present = chosen && QFileInfo::exists(m_vault.hostDisk());
-    const bool vaultExists = m_vault.bundlePath() && QFileInfo::exists(*m_vault.bundlePath());
-
     m_disk->setText(chosen ? diskName() : QStringLiteral("Not chosen"));
     m_chooseDisk->setText(chosen ? QStringLiteral("Change…") : QStringLiteral("Choose…"));
-    if (!chosen)
-        m_diskNote->setText(QStringLiteral("Pick the disk the encrypted vault lives on. An external drive is the point — unplug "
-                                           "it and the vault leaves with it — but any disk works."));
-    else if (!present)
-        m_diskNote->setText(QStringLiteral("“") + diskName()
-                            + QStringLiteral("” isn't connected right now. Secure Mode will say so rather than failing quietly."));
-    m_diskNote->setVisible(!present);
-
     m_size->setCurrentIndex(m_size->findData(int(m_vault.sizeGigabytes())));
-    m_size->setEnabled(!vaultExists);
-    m_sizeNote->setText(vaultExists ? QStringLiteral("A vault already exists on this disk; its size is fixed at creation. To "
-                                                     "change it, move the contents out and delete the bundle.")
-                                    : QStringLiteral("A ceiling, not an allocation — the vault is sparse, so it only occupies "
-                                                     "what you actually put inside it."));
+    showDiskLook();
+    lookAtDisk();
 
     m_revealedRow->setVisible(m_revealed.has_value());
     m_revealRow->setVisible(!m_revealed.has_value());
@@ -201,6 +193,61 @@ void VaultSettingsSection::refresh()
     m_copy->setText(m_didCopy ? QStringLiteral("Copied ✓") : QStringLiteral("Copy"));
     m_error->setText(m_revealError.value_or(QString()));
     m_error->setVisible(m_revealError.has_value());
+}
+
+void VaultSettingsSection::lookAtDisk()
+{
+    if (m_diskLookRunning) {
+        m_diskLookAgain = true;
+        return;
+    }
+    DiskLook look{m_vault.hostDisk(), m_vault.bundlePath()};
+    if (look.hostDisk.isEmpty() && !look.bundle) {
+        m_diskLook = look;
+        showDiskLook();
+        return;
+    }
+    // A pool nobody waits for at quit: an unplugged or stopped disk holds only its worker.
+    static QThreadPool* const lookers = unjoined_pool::make(QStringLiteral("vault-disk-look"), 1);
+    m_diskLookRunning = true;
+    auto* watcher = new QFutureWatcher<DiskLook>(this);
+    connect(watcher, &QFutureWatcher<DiskLook>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_diskLookRunning = false;
+        m_diskLook = watcher->result();
+        showDiskLook();
+        if (std::exchange(m_diskLookAgain, false))
+            lookAtDisk();
+    });
+    watcher->setFuture(QtConcurrent::run(lookers, [look]() mutable {
+        look.present = !look.hostDisk.isEmpty() && QFileInfo::exists(look.hostDisk);
+        look.vaultExists = look.bundle && QFileInfo::exists(*look.bundle);
+        return look;
+    }));
+}
+
+void VaultSettingsSection::showDiskLook()
+{
+    const bool chosen = !m_vault.hostDisk().isEmpty();
+    const bool known = m_diskLook && m_diskLook->hostDisk == m_vault.hostDisk() && m_diskLook->bundle == m_vault.bundlePath();
+    if (!chosen)
+        m_diskNote->setText(QStringLiteral("Pick the disk the encrypted vault lives on. An external drive is the point — unplug "
+                                           "it and the vault leaves with it — but any disk works."));
+    else if (known && !m_diskLook->present)
+        m_diskNote->setText(QStringLiteral("“") + diskName()
+                            + QStringLiteral("” isn't connected right now. Secure Mode will say so rather than failing quietly."));
+    // Until the disk has answered no note calls it missing, and the size stays locked.
+    m_diskNote->setVisible(!chosen || (known && !m_diskLook->present));
+    if (!known) {
+        m_size->setEnabled(false);
+        return;
+    }
+    const bool vaultExists = m_diskLook->vaultExists;
+    m_size->setEnabled(!vaultExists);
+    m_sizeNote->setText(vaultExists ? QStringLiteral("A vault already exists on this disk; its size is fixed at creation. To "
+                                                     "change it, move the contents out and delete the bundle.")
+                                    : QStringLiteral("A ceiling, not an allocation — the vault is sparse, so it only occupies "
+                                                     "what you actually put inside it."));
 }
 
 void VaultSettingsSection::chooseDisk(const QString& path)

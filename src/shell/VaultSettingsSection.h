@@ -55,12 +55,26 @@ public:
     QComboBox* sizePicker() const { return m_size; }
     QLabel* sizeNote() const { return m_sizeNote; }
     QLabel* errorLabel() const { return m_error; }
+    // Whether a look at the vault's disk (is it there, does it hold the vault) hasn't answered.
+    bool isLookingAtDisk() const { return m_diskLookRunning; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What a look at the disk found, for the disk and bundle it looked at.
+    struct DiskLook {
+        QString hostDisk;
+        std::optional<QString> bundle;
+        bool present = false;
+        bool vaultExists = false;
+    };
+
     void refresh();
+    // Looks at the disk on a worker (an external disk may not answer) and shows what it
+    // found once it answers; one look at a time, the latest inputs looked at last.
+    void lookAtDisk();
+    void showDiskLook();
     QString diskName() const;
 
     SecureVault& m_vault;
@@ -80,6 +94,9 @@ private:
     QAbstractButton* m_copy = nullptr;
     QWidget* m_revealRow = nullptr;
     QLabel* m_error = nullptr;
+    std::optional<DiskLook> m_diskLook;
+    bool m_diskLookRunning = false;
+    bool m_diskLookAgain = false;
 };
 
 } // namespace varnel

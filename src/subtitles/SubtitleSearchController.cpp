@@ -2,13 +2,17 @@
 
 #include "library/SecureModeState.h"
 #include "platform/KeychainStore.h"
+#include "platform/UnjoinedPool.h"
 #include "platform/UserDefaults.h"
 #include "subtitles/OpenSubtitlesHash.h"
 #include "subtitles/OpenSubtitlesQuery.h"
 #include "subtitles/SubtitleFileWriter.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonObject>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -40,6 +44,27 @@ KeychainStore& keychainOf(const OpenSubtitlesClient::Settings& settings)
 UserDefaults& defaultsOf(const OpenSubtitlesClient::Settings& settings)
 {
     return settings.defaults ? *settings.defaults : UserDefaults::shared();
+}
+
+// The video's hash and the downloaded file's write touch the video's disk, which may not
+// answer: on a pool nobody waits for at quit.
+QThreadPool* videoFileWork()
+{
+    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("subtitle-video-files"), 2);
+    return pool;
+}
+
+// Runs `work` on that pool and hands its result to `answered` on the main thread while
+// `context` lives (the watcher goes with it).
+template <typename Result>
+void offMainThread(QObject* context, std::function<Result()> work, std::function<void(const Result&)> answered)
+{
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, answered = std::move(answered)] {
+        watcher->deleteLater();
+        answered(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(videoFileWork(), std::move(work)));
 }
 
 } // namespace
@@ -183,11 +208,19 @@ void SubtitleSearchController::search()
     m_statusMessage.reset();
     emit changed();
 
-    std::optional<QString> hash;
-    if (const std::optional<QString> video = m_services.video.currentVideoPath())
-        hash = OpenSubtitlesHash::movieHash(*video).hash;
+    const std::optional<QString> video = m_services.video.currentVideoPath();
+    if (!video) {
+        sendSearch(query, m_language, std::nullopt);
+        return;
+    }
+    offMainThread<std::optional<QString>>(
+        this, [path = *video] { return OpenSubtitlesHash::movieHash(path).hash; },
+        [this, query, language = m_language](const std::optional<QString>& hash) { sendSearch(query, language, hash); });
+}
 
-    m_client.search(query, m_language, hash, [this](const OpenSubtitlesResult<QList<SubtitleSearchResult>>& answer) {
+void SubtitleSearchController::sendSearch(const QString& query, const QString& language, const std::optional<QString>& hash)
+{
+    m_client.search(query, language, hash, [this](const OpenSubtitlesResult<QList<SubtitleSearchResult>>& answer) {
         if (answer.ok()) {
             m_results = sortedResults(answer.value());
             m_errorMessage.reset();
@@ -227,11 +260,11 @@ void SubtitleSearchController::download(const SubtitleSearchResult& result)
 
     m_client.download(result.id, [this, videoPath, result](const OpenSubtitlesResult<OpenSubtitlesClient::Downloaded>& answer) {
         if (answer.ok()) {
-            finishDownload(videoPath, result, answer.value());
-        } else {
-            m_statusMessage.reset();
-            m_errorMessage = m_client.message(answer.error(), Operation::download);
+            finishDownload(videoPath, result, answer.value()); // clears downloadingID once written
+            return;
         }
+        m_statusMessage.reset();
+        m_errorMessage = m_client.message(answer.error(), Operation::download);
         m_downloadingID.reset();
         emit changed();
     });
@@ -242,8 +275,24 @@ void SubtitleSearchController::finishDownload(const QString& videoPath, const Su
 {
     const QString language = SubtitleFileWriter::fileLanguage(result.language, m_language);
     const QString fallback = m_services.convertedCopiesFolder ? m_services.convertedCopiesFolder() : QString();
-    const SubtitleFileWriter::Outcome saved =
-        SubtitleFileWriter::save(downloaded.bytes, videoPath, language, fallback);
+    // The download lasts until the file is written: "Downloading…" and downloadingID stay.
+    ++m_pendingWrites;
+    offMainThread<SubtitleFileWriter::Outcome>(
+        this, [bytes = downloaded.bytes, videoPath, language, fallback] {
+            return SubtitleFileWriter::save(bytes, videoPath, language, fallback);
+        },
+        [this, remaining = downloaded.remaining](const SubtitleFileWriter::Outcome& saved) {
+            --m_pendingWrites;
+            finishSave(saved, remaining);
+            m_downloadingID.reset();
+            emit changed();
+            if (m_releaseWhenIdle)
+                releaseWhenIdle();
+        });
+}
+
+void SubtitleSearchController::finishSave(const SubtitleFileWriter::Outcome& saved, const std::optional<qint64>& remaining)
+{
     if (!saved.path) {
         m_statusMessage.reset();
         m_errorMessage = QStringLiteral("Downloaded, but the file could not be saved: ") + saved.error;
@@ -254,10 +303,10 @@ void SubtitleSearchController::finishDownload(const QString& videoPath, const Su
         SecureModeState::shared().insertSessionArtifact(*saved.path);
     if (m_services.video.addSubtitleFile)
         m_services.video.addSubtitleFile(*saved.path);
-    m_account = m_account.applying(Event::quotaUpdated(downloaded.remaining));
+    m_account = m_account.applying(Event::quotaUpdated(remaining));
     m_errorMessage.reset();
-    if (downloaded.remaining)
-        m_statusMessage = QStringLiteral("Saved and enabled. %1 downloads left today.").arg(*downloaded.remaining);
+    if (remaining)
+        m_statusMessage = QStringLiteral("Saved and enabled. %1 downloads left today.").arg(*remaining);
     else
         m_statusMessage = QStringLiteral("Saved and enabled.");
 }
@@ -328,11 +377,13 @@ void SubtitleSearchController::apply(const Event& event)
 
 void SubtitleSearchController::releaseWhenIdle()
 {
-    if (m_client.pendingTransfers() == 0) {
+    // A downloaded file still being written is pending too: it is written and enabled first.
+    m_releaseWhenIdle = true;
+    if (m_client.pendingTransfers() == 0 && m_pendingWrites == 0) {
         deleteLater();
         return;
     }
-    connect(&m_client, &OpenSubtitlesClient::idle, this, &QObject::deleteLater, Qt::UniqueConnection);
+    connect(&m_client, &OpenSubtitlesClient::idle, this, &SubtitleSearchController::releaseWhenIdle, Qt::UniqueConnection);
 }
 
 } // namespace varnel

@@ -2,6 +2,7 @@
 
 #include "subtitles/OpenSubtitlesClient.h"
 #include "subtitles/OpenSubtitlesSessionState.h"
+#include "subtitles/SubtitleFileWriter.h"
 #include "subtitles/SubtitleSearchResult.h"
 
 #include <QDateTime>
@@ -97,8 +98,10 @@ signals:
 private:
     void apply(const OpenSubtitlesSessionState::Event& event);
     void writeConsentRecord();
+    void sendSearch(const QString& query, const QString& language, const std::optional<QString>& hash);
     void finishDownload(const QString& videoPath, const SubtitleSearchResult& result,
                         const OpenSubtitlesClient::Downloaded& downloaded);
+    void finishSave(const SubtitleFileWriter::Outcome& saved, const std::optional<qint64>& remaining);
 
     OpenSubtitlesClient m_client;
     Services m_services;
@@ -115,6 +118,9 @@ private:
     QString m_username;
     QString m_password;
     bool m_credentialConsent = false;
+    // Downloaded files being written beside their videos (off the main thread).
+    int m_pendingWrites = 0;
+    bool m_releaseWhenIdle = false;
 };
 
 } // namespace varnel

@@ -139,18 +139,22 @@ TEST_F(PlaylistsPageTest, MakesPlaylistsFromDroppedFilesAndFoldersInDropOrder)
     media("Albums/Empty/readme.txt");
     library = {track(a, "Library A")};
 
+    // What each new playlist found: the reading state and pill as it was made.
+    QStringList made;
+    QObject::connect(model.get(), &PlaylistsModel::collectionChanged, page.get(), [&] {
+        if (names().size() > made.size())
+            made << names().last() + (page->isReadingDrop() ? "+reading" : "") + (page->readingPill()->isHidden() ? "" : "+pill");
+    });
     ASSERT_TRUE(page->acceptDrop({QUrl::fromLocalFile(b), QUrl::fromLocalFile(dir.file("Albums/One")), QUrl::fromLocalFile(a),
                                   QUrl::fromLocalFile(other), QUrl::fromLocalFile(dir.file("Albums/Empty")),
                                   QUrl::fromLocalFile(dir.file("Albums/Two"))}));
-    // The loose files at once, named after the first one's folder, in media-file order.
-    EXPECT_EQ(names(), QStringList({"Rock"}));
-    EXPECT_EQ(entriesOf(0), QStringList({other, a, b}));
-    EXPECT_TRUE(page->isReadingDrop());
-    EXPECT_FALSE(page->readingPill()->isHidden());
-
     // A second drop while the first is read: the pill stays until both are done.
     ASSERT_TRUE(page->acceptDrop({QUrl::fromLocalFile(dir.file("Albums/One"))}));
-    ASSERT_TRUE(test::waitFor([&] { return !page->isReadingDrop(); }));
+    ASSERT_TRUE(test::waitFor([&] { return names().size() == 4 && !page->isReadingDrop(); }));
+    // The loose files first, named after the first one's folder, in media-file order; then
+    // the folders in drop order with the pill up until the last one is done.
+    EXPECT_EQ(made, QStringList({"Rock", "One+reading+pill", "Two+reading+pill", "One+reading+pill"}));
+    EXPECT_EQ(entriesOf(0), QStringList({other, a, b}));
     EXPECT_TRUE(page->readingPill()->isHidden());
     EXPECT_EQ(names(), QStringList({"Rock", "One", "Two", "One"}));
     EXPECT_EQ(entriesOf(1), QStringList({dir.file("Albums/One/2.mp3"), dir.file("Albums/One/Disc/1.mp3")}));
@@ -163,6 +167,7 @@ TEST_F(PlaylistsPageTest, SaysWhenADropHoldsNothingPlayable)
 {
     const QString notes = dir.write(QStringLiteral("Docs/notes.txt"), "x");
     ASSERT_TRUE(page->acceptDrop({QUrl::fromLocalFile(notes)}));
+    ASSERT_TRUE(test::waitFor([&] { return !page->statusLine()->text().isEmpty(); }));
     EXPECT_TRUE(names().isEmpty());
     EXPECT_EQ(page->statusLine()->text(), QStringLiteral("“Docs” has nothing Varnel can play — no playlist made."));
     EXPECT_FALSE(page->acceptDrop({}));

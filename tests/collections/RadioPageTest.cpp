@@ -6,6 +6,8 @@
 #include "platform/media/TestStreamPlayer.h"
 #include "sharedui/OlvexButton.h"
 #include "support/SmallDisk.h"
+#include "support/StoppedDiskWatchdog.h"
+#include "support/StoppedMount.h"
 #include "support/TestTools.h"
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -160,14 +163,48 @@ TEST_F(RadioPageTest, ImportsListsAndSaysHowManyStationsCameIn)
                                   "[playlist]\nFile1=http://a.example/2\nFile2=http://b.example/3\nFile3=http://b.example/4\n"
                                   "File4=http://b.example/5\n");
     page->importLists({m3u, pls});
+    ASSERT_TRUE(test::waitFor([&] { return !page->isImporting(); }));
     EXPECT_EQ(page->noteLine()->text(), QStringLiteral("Added 5 station(s)."));
     EXPECT_EQ(names(), QStringList({"Café Jazz", "Jazz", "More", "More", "More"}));
 
     const QString empty = dir.write(QStringLiteral("lists/empty.m3u"), "");
     ASSERT_EQ(mkfifo(dir.file("lists/pipe.m3u").toLocal8Bit().constData(), 0600), 0);
     page->importLists({m3u, empty, dir.file("lists/missing.pls"), dir.file("lists"), dir.file("lists/pipe.m3u")});
+    ASSERT_TRUE(test::waitFor([&] { return !page->isImporting(); }));
     EXPECT_EQ(page->noteLine()->text(), QStringLiteral("No new stations in that file."));
     EXPECT_EQ(radio->stations().size(), 5);
+}
+
+// A list on a disk that stops answering (a gocryptfs mount under kill -STOP): the window goes
+// on, and once the disk answers the stations come in as before, in import order.
+TEST_F(RadioPageTest, ImportingFromAStoppedDiskNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::GocryptfsMount mount(dir, dir.file(QStringLiteral("cipher")), dir.file(QStringLiteral("Shared")));
+    ASSERT_TRUE(mount.mounted());
+    const QString stalled = mount.point() + QStringLiteral("/Jazz.m3u");
+    {
+        QFile list(stalled);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("http://a.example/1\n");
+    }
+    const QString healthy = dir.write(QStringLiteral("lists/More.m3u"), "http://b.example/2\n");
+    {
+        test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(30));
+        ASSERT_TRUE(stopped.stopped());
+        ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(stalled));
+        test::MainThreadHeartbeat heartbeat;
+        page->importLists({stalled});
+        page->importLists({healthy});
+        QTest::qWait(500);
+        EXPECT_TRUE(page->isImporting());
+        EXPECT_TRUE(radio->stations().isEmpty());
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    }
+    ASSERT_TRUE(test::waitFor([&] { return !page->isImporting(); }, 60'000));
+    EXPECT_EQ(names(), QStringList({"Jazz", "More"}));
+    EXPECT_EQ(page->noteLine()->text(), QStringLiteral("Added 1 station(s)."));
 }
 
 // "Import List…" imports what the dialog hands over; a cancelled dialog changes nothing, the
@@ -190,6 +227,7 @@ TEST_F(RadioPageTest, TheImportButtonTakesTheChosenListsAndACancelChangesNothing
     EXPECT_EQ(importing.noteLine()->text(), restingNote);
     answer = {m3u};
     button->click();
+    ASSERT_TRUE(test::waitFor([&] { return !importing.isImporting(); }));
     EXPECT_EQ(importing.noteLine()->text(), QStringLiteral("Added 1 station(s)."));
     answer = {};
     button->click();

@@ -1,12 +1,15 @@
 #include "editor/EditorModel.h"
 
 #include "library/SecureModeState.h"
+#include "support/StoppedDiskWatchdog.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTest>
 
 #include <memory>
 
@@ -33,7 +36,7 @@ struct FakeServices {
     EditorModel::Services services()
     {
         EditorModel::Services s;
-        s.fileSize = [this](const QString& path) { return sizes.value(path); };
+        s.fileSize = [this](const QString& path, auto done) { done(sizes.value(path)); };
         s.mediaFacts = [this](const QString& path, EditorModel::Services::FactsDone done) {
             if (holdFacts) {
                 pendingFacts.append({path, std::move(done)});
@@ -349,4 +352,40 @@ TEST(EditorModelTest, SystemFolderListingAddsTheMediaFilesUnderIt)
     EXPECT_EQ(model.files(), (QStringList{dir.file("Shows/b.mkv"), dir.file("Shows/Season 1/a.mp3")}));
     // Measured from disk alone: an empty file, nothing known of its length.
     EXPECT_EQ(model.info().value(dir.file("Shows/b.mkv")), EditorClipInfo{});
+}
+
+// A file added from a disk that stops answering (a gocryptfs mount under kill -STOP): its size
+// is read without holding the window, and shows once the disk answers.
+TEST(EditorModelTest, AFileOnAStoppedDiskIsMeasuredOffTheMainThread)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::TempDir dir;
+    test::GocryptfsMount mount(dir, dir.file("cipher"), dir.file("Shared"));
+    ASSERT_TRUE(mount.mounted());
+    const QString clip = mount.point() + "/clip.mp4";
+    {
+        QFile file(clip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(1234, 'x')), 1234);
+    }
+    EditorModel::Services services = EditorModel::Services::system();
+    services.mediaFacts = {};
+    services.tagDuration = {};
+    services.probeSource = {};
+    services.readKeyframes = {};
+    EditorModel model(services);
+    {
+        test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(30));
+        ASSERT_TRUE(stopped.stopped());
+        ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(clip));
+        test::MainThreadHeartbeat heartbeat;
+        model.addFiles({clip});
+        QTest::qWait(500);
+        EXPECT_EQ(model.files(), QStringList{clip});
+        EXPECT_FALSE(model.info().contains(clip));
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    }
+    ASSERT_TRUE(test::waitFor([&] { return model.info().contains(clip); }, 60'000));
+    EXPECT_EQ(model.info().value(clip).bytes, 1234);
 }

@@ -16,7 +16,7 @@ namespace {
 EditorModel::Services quietServices()
 {
     EditorModel::Services s;
-    s.fileSize = [](const QString&) { return std::int64_t(0); };
+    s.fileSize = [](const QString&, auto done) { done(std::int64_t(0)); };
     s.probeSource = [](const QString&, EditorModel::Services::SourceDone done) { done(std::nullopt); };
     s.readKeyframes = [](const QString&, EditorModel::Services::KeyframesDone done) { done({}); };
     s.listFolders = [](const QStringList&, EditorModel::Services::FilesDone done) { done({}); };

@@ -27,7 +27,7 @@ struct Clips {
     EditorModel::Services services() const
     {
         EditorModel::Services s;
-        s.fileSize = [this](const QString& path) { return std::int64_t(durations.value(path) * 1'000'000); };
+        s.fileSize = [this](const QString& path, auto done) { done(std::int64_t(durations.value(path) * 1'000'000)); };
         s.mediaFacts = [this](const QString& path, EditorModel::Services::FactsDone done) {
             done(durations.value(path), PictureSize{1280, 720});
         };

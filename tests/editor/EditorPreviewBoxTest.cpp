@@ -199,7 +199,7 @@ struct BoxFixture : test::EditorFacts {
     EditorModel::Services modelServices()
     {
         EditorModel::Services s = services();
-        s.fileSize = [](const QString&) { return std::int64_t(1000); };
+        s.fileSize = [](const QString&, auto done) { done(std::int64_t(1000)); };
         return s;
     }
 };

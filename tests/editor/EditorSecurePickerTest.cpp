@@ -4,6 +4,8 @@
 #include "sharedui/OlvexButton.h"
 #include "sharedui/OlvexFilePicker.h"
 
+#include "support/StoppedDiskWatchdog.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -122,6 +124,28 @@ TEST(EditorSecurePickerTest, TicksHiddenBySearchAreStillCountedAndAddedInListOrd
     EXPECT_EQ(EditorSecurePicker::addTitle(0), "Add");
     EXPECT_EQ(EditorSecurePicker::addTitle(1), "Add 1 File");
     EXPECT_EQ(EditorSecurePicker::addTitle(2), "Add 2 Files");
+}
+
+// A special folder on a disk that stopped answering (a gocryptfs mount under kill -STOP): the
+// picker's rows are drawn without waiting for it.
+TEST(EditorSecurePickerTest, RowsOfAStoppedDiskNeverHoldTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::TempDir dir;
+    test::GocryptfsMount mount(dir, dir.file("cipher"), dir.file("Holidays"));
+    ASSERT_TRUE(mount.mounted());
+    const QString beach = mount.point() + "/Beach/beach.mp4";
+    ASSERT_TRUE(QDir().mkpath(mount.point() + "/Beach"));
+    test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(30));
+    ASSERT_TRUE(stopped.stopped());
+    ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(beach));
+    test::MainThreadHeartbeat heartbeat;
+    EditorSecurePicker picker({track(beach, 75)}, dir.file("Secure Vault"), {});
+    ASSERT_EQ(picker.rows().size(), 1);
+    EXPECT_EQ(EditorSecurePicker::locationText(beach, dir.file("Secure Vault")), "Special Folder · Beach");
+    QTest::qWait(100);
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
 }
 
 TEST(EditorSecurePickerTest, LocationTextUsesTheVaultFolderNotAPrefix)

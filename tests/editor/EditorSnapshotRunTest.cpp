@@ -37,7 +37,7 @@ struct PoseFixture {
     EditorModel::Services modelServices(double duration)
     {
         EditorModel::Services s;
-        s.fileSize = [](const QString&) { return std::int64_t{1000}; };
+        s.fileSize = [](const QString&, auto done) { done(std::int64_t{1000}); };
         s.mediaFacts = [duration](const QString&, EditorModel::Services::FactsDone done) {
             done(duration, PictureSize{1280, 720});
         };

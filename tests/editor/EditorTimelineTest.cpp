@@ -34,7 +34,7 @@ struct Timeline {
     {
         lengths[file] = length;
         EditorModel::Services services;
-        services.fileSize = [](const QString&) { return std::int64_t(1000); };
+        services.fileSize = [](const QString&, auto done) { done(std::int64_t(1000)); };
         services.mediaFacts = [this](const QString& path, EditorModel::Services::FactsDone done) {
             done(lengths.value(path), PictureSize{1280, 720});
         };

@@ -41,7 +41,7 @@ struct EditorFacts {
     EditorModel::Services services()
     {
         EditorModel::Services s;
-        s.fileSize = [this](const QString& path) { return sizes.value(path); };
+        s.fileSize = [this](const QString& path, auto done) { done(sizes.value(path)); };
         s.mediaFacts = [this](const QString& path, EditorModel::Services::FactsDone done) {
             if (holdFacts) {
                 heldFacts.append({path, std::move(done)});

@@ -9,6 +9,8 @@
 #include "secure/SecureHiddenNotice.h"
 #include "sharedui/OlvexTheme.h"
 #include "support/FileDialogTraces.h"
+#include "support/StoppedDiskWatchdog.h"
+#include "support/StoppedMount.h"
 #include "support/TestTools.h"
 
 #include <QDir>
@@ -133,16 +135,52 @@ TEST_F(FoldersPageTest, DropsWatchFoldersButNeverFilesOrLinks)
     for (const Case& entry : cases)
         EXPECT_EQ(FoldersPage::droppedFolders(entry.urls), entry.folders) << entry.urls.first().toString().toStdString();
 
+    // Local files are taken at once and told apart on a worker; only folders are watched.
     auto page = makePage();
-    EXPECT_FALSE(page->handleDrop({loose}));
+    EXPECT_FALSE(page->handleDrop({QUrl("https://example.com/folder")}));
+    EXPECT_TRUE(page->handleDrop({loose}));
+    ASSERT_TRUE(waitFor([&] { return !page->isReadingDrop(); }));
+    EXPECT_TRUE(shell.library.watchedFolders().isEmpty());
     EXPECT_TRUE(page->handleDrop({albums, loose, more}));
+    ASSERT_TRUE(waitFor([&] { return !page->isReadingDrop(); }));
     EXPECT_EQ(shell.library.watchedFolders(), (QStringList{drop.file("Albums"), drop.file("More")}));
-    // A real drop event reaches the same place.
+    // A real drop event of a link adds nothing.
     QMimeData data;
     data.setUrls({linked});
     QDropEvent event(QPointF(20, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
     QCoreApplication::sendEvent(page.get(), &event);
-    EXPECT_FALSE(event.isAccepted());
+    ASSERT_TRUE(waitFor([&] { return !page->isReadingDrop(); }));
+    EXPECT_EQ(shell.library.watchedFolders(), (QStringList{drop.file("Albums"), drop.file("More")}));
+}
+
+// Folders dropped from a disk that stops answering (a gocryptfs mount under kill -STOP): the
+// window goes on, and once the disk answers the folders are watched as before.
+TEST_F(FoldersPageTest, ADropFromAStoppedDiskNeverHoldsTheWindow)
+{
+    if (!fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    TempDir dir;
+    GocryptfsMount mount(dir, dir.file("cipher"), dir.file("Shared"));
+    ASSERT_TRUE(mount.mounted());
+    ASSERT_TRUE(QDir(mount.point()).mkpath("Albums"));
+    ASSERT_TRUE(QFile::link(mount.point() + "/Albums", mount.point() + "/Linked"));
+    QFile(mount.point() + "/loose.mp3").open(QIODevice::WriteOnly);
+    auto page = makePage();
+    {
+        StoppedDiskWatchdog stopped(mount, std::chrono::seconds(30));
+        ASSERT_TRUE(stopped.stopped());
+        ASSERT_TRUE(StoppedDiskWatchdog::waitUntilBlocked(mount.point() + "/Albums"));
+        MainThreadHeartbeat heartbeat;
+        EXPECT_TRUE(page->handleDrop({QUrl::fromLocalFile(mount.point() + "/loose.mp3"),
+                                      QUrl::fromLocalFile(mount.point() + "/Linked"),
+                                      QUrl::fromLocalFile(mount.point() + "/Albums")}));
+        QTest::qWait(500);
+        EXPECT_TRUE(page->isReadingDrop());
+        EXPECT_TRUE(shell.library.watchedFolders().isEmpty());
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    }
+    ASSERT_TRUE(waitFor([&] { return !page->isReadingDrop(); }, 60'000));
+    EXPECT_EQ(shell.library.watchedFolders(), QStringList{mount.point() + "/Albums"});
 }
 
 TEST_F(FoldersPageTest, SecureModeShowsItsRootsEvenEmptyOrTheHiddenNotice)

@@ -154,7 +154,9 @@ TEST(VaultMoves, TheFoldersPageAsksAboutTheDroppedItemsNotInTheVault)
         confirmed();
     };
     FoldersPage page(services);
-    EXPECT_FALSE(page.handleDrop({QUrl::fromLocalFile(layout.dir.file("one.mp3"))})) << "Secure Mode is off: a file is no folder";
+    EXPECT_TRUE(page.handleDrop({QUrl::fromLocalFile(layout.dir.file("one.mp3"))}));
+    ASSERT_TRUE(test::waitFor([&] { return !page.isReadingDrop(); }));
+    EXPECT_TRUE(shell.library.watchedFolders().isEmpty()) << "Secure Mode is off: a file is no folder";
     shell.secure.enter();
     EXPECT_FALSE(page.handleDrop({QUrl::fromLocalFile(layout.mount + "/Inside")}));
     EXPECT_TRUE(page.handleDrop({QUrl::fromLocalFile(layout.dir.file("one.mp3")), QUrl::fromLocalFile(layout.mount + "/Inside"),

@@ -5,6 +5,8 @@
 #include "secure/SecureVault.h"
 #include "shell/VaultRecoveryCard.h"
 #include "support/FileDialogTraces.h"
+#include "support/StoppedDiskWatchdog.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -17,6 +19,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,11 +120,45 @@ TEST_F(VaultSettingsSectionTest, TheDiskAndSizeRowsFollowTheVault)
 
     section->chooseDisk(dir.file(QStringLiteral("Backup")));
     EXPECT_EQ(section->diskLabel()->text(), QStringLiteral("Backup"));
+    ASSERT_TRUE(test::waitFor([&] { return !section->isLookingAtDisk(); }));
     EXPECT_EQ(section->diskNote()->text(),
               QStringLiteral("“Backup” isn't connected right now. Secure Mode will say so rather than failing quietly."));
+    EXPECT_TRUE(section->diskNote()->isVisibleTo(section.get()));
+    EXPECT_TRUE(section->sizePicker()->isEnabled());
     QDir().mkpath(dir.file(QStringLiteral("Backup/.varnel.vault.sparsebundle")));
     vault.setSizeGigabytes(300); // not an option: no selection
+    ASSERT_TRUE(test::waitFor([&] { return !section->isLookingAtDisk(); }));
     EXPECT_EQ(section->sizePicker()->currentIndex(), -1);
+    EXPECT_FALSE(section->sizePicker()->isEnabled());
+    EXPECT_FALSE(section->diskNote()->isVisibleTo(section.get()));
+    EXPECT_TRUE(section->sizeNote()->text().startsWith(QStringLiteral("A vault already exists on this disk")));
+}
+
+// The vault's disk stops answering (a gocryptfs mount under kill -STOP): the settings window
+// goes on, and once the disk answers the rows say what is there.
+TEST_F(VaultSettingsSectionTest, AStoppedDiskNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::GocryptfsMount mount(dir, dir.file(QStringLiteral("cipher")), dir.file(QStringLiteral("Shared")));
+    ASSERT_TRUE(mount.mounted());
+    ASSERT_TRUE(QDir().mkpath(mount.point() + QStringLiteral("/Backup/.varnel.vault.sparsebundle")));
+    const auto section = makeSection();
+    {
+        test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(30));
+        ASSERT_TRUE(stopped.stopped());
+        ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(mount.point() + QStringLiteral("/Backup")));
+        test::MainThreadHeartbeat heartbeat;
+        section->chooseDisk(mount.point() + QStringLiteral("/Backup"));
+        section->revealPassword(); // a second refresh while the look waits
+        QTest::qWait(500);
+        EXPECT_TRUE(section->isLookingAtDisk());
+        EXPECT_EQ(section->diskLabel()->text(), QStringLiteral("Backup"));
+        EXPECT_FALSE(section->sizePicker()->isEnabled()) << "locked until the disk says whether a vault is there";
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    }
+    ASSERT_TRUE(test::waitFor([&] { return !section->isLookingAtDisk(); }, 60'000));
+    EXPECT_FALSE(section->diskNote()->isVisibleTo(section.get()));
     EXPECT_FALSE(section->sizePicker()->isEnabled());
     EXPECT_TRUE(section->sizeNote()->text().startsWith(QStringLiteral("A vault already exists on this disk")));
 }

@@ -4,11 +4,14 @@
 #include "subtitles/OpenSubtitlesHash.h"
 #include "subtitles/SubtitleSearchController.h"
 #include "subtitles/SubtitleSearchDialog.h"
+#include "support/StoppedDiskWatchdog.h"
+#include "support/StoppedMount.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTest>
 
 namespace varnel {
 namespace {
@@ -177,6 +180,60 @@ TEST_F(SubtitleSearchControllerTest, FallsBackToTheConvertedCopiesFolderAndRepor
     ASSERT_TRUE(controller->errorMessage());
     EXPECT_TRUE(controller->errorMessage()->startsWith(QStringLiteral("Downloaded, but the file could not be saved: ")));
     EXPECT_EQ(controller->statusMessage(), std::nullopt);
+}
+
+// The video lies on a disk that stops answering (a gocryptfs mount under kill -STOP): hashing it
+// for a search and writing a download beside it never hold the window; once the disk answers
+// the search goes out with the hash and the file is saved and switched on as before.
+TEST_F(SubtitleSearchControllerTest, AVideoOnAStoppedDiskNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::GocryptfsMount mount(m_dir, m_dir.file(QStringLiteral("cipher")), m_dir.file(QStringLiteral("Shared")));
+    ASSERT_TRUE(mount.mounted());
+    const QString video = mount.point() + QStringLiteral("/The.Movie.2019.1080p.x264.mkv");
+    ASSERT_TRUE(QFile::copy(*m_video.path, video));
+    const std::optional<QString> hash = OpenSubtitlesHash::movieHash(video).hash;
+    ASSERT_TRUE(hash);
+    m_video.path = video;
+    serveDownload();
+    SubtitleSearchController* controller = makeController();
+
+    // Each road, when it reaches the disk, and what it shows while it waits there.
+    struct Road {
+        const char* name;
+        std::function<void()> start;
+        std::function<bool()> atTheDisk;
+        std::function<bool()> waiting;
+    };
+    const Road roads[] = {
+        {"search", [&] { controller->loadInitialState(); }, [] { return true; }, [&] { return controller->isSearching(); }},
+        {"download", [&] { controller->download(hit(QStringLiteral("en"))); },
+         [&] { return !m_fake.requestsFor(QStringLiteral("/files/s.srt")).isEmpty(); },
+         [&] { return controller->downloadingID() == 42 && controller->statusMessage() == QStringLiteral("Downloading\u2026"); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        {
+            test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(30));
+            ASSERT_TRUE(stopped.stopped());
+            ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(video));
+            test::MainThreadHeartbeat heartbeat;
+            road.start();
+            ASSERT_TRUE(test::waitFor(road.atTheDisk));
+            QTest::qWait(500);
+            EXPECT_TRUE(road.waiting()) << "it waits for the disk, not the window";
+            EXPECT_LT(heartbeat.longestGapMs(), 10000);
+        }
+        waitIdle(*controller);
+    }
+    const auto searches = m_fake.requestsFor(QStringLiteral("/api/v1/subtitles"));
+    ASSERT_EQ(searches.size(), 1);
+    EXPECT_EQ(searches[0].queryItems().last(), (std::pair<QString, QString>{"moviehash", *hash}));
+    const QString saved = mount.point() + QStringLiteral("/The.Movie.2019.1080p.x264.en.srt");
+    EXPECT_EQ(m_video.added, QStringList{saved});
+    EXPECT_EQ(test::readFile(saved), kSubRip);
+    EXPECT_EQ(controller->statusMessage(), QStringLiteral("Saved and enabled. 1 downloads left today."));
 }
 
 TEST_F(SubtitleSearchControllerTest, SignInWritesConsentAndKeepsTheTypedName)
