@@ -89,7 +89,7 @@ public:
 void paintBench()
 {
     EditorModel::Services services;
-    services.fileSize = [](const QString&) { return std::int64_t(1 << 20); };
+    services.fileSize = [](const QString&, auto done) { done(std::int64_t(1 << 20)); };
     services.mediaFacts = [](const QString&, EditorModel::Services::FactsDone done) { done(60, PictureSize{1280, 720}); };
     services.tagDuration = [](const QString&, EditorModel::Services::DurationDone done) { done(std::nullopt); };
     services.probeSource = [](const QString&, EditorModel::Services::SourceDone done) { done(std::nullopt); };
