@@ -118,28 +118,55 @@ QStringList EditorModel::targets() const
 
 void EditorModel::addURLs(const QStringList& paths)
 {
-    QStringList folders;
-    QStringList plainFiles;
-    for (const QString& path : paths) {
-        const QString standard = standardPath(path);
-        if (QFileInfo(standard).isDir()) {
-            if (!folders.contains(standard))
-                folders << standard;
-        } else {
-            plainFiles << standard;
-        }
-    }
-    addFiles(plainFiles);
-    if (folders.isEmpty() || !m_services.listFolders)
+    QStringList standard;
+    for (const QString& path : paths)
+        standard << standardPath(path);
+    if (standard.isEmpty())
         return;
-
+    if (!m_services.findFolders) {
+        addFiles(standard);
+        return;
+    }
+    // Which paths are folders is a look at their disks, which may not answer: it is asked off
+    // the main thread, and the drop counts as a listing under way meanwhile (a close reaches
+    // its files too).
     auto listing = std::make_shared<Listing>();
     m_listings.insert(listing);
     emit changed();
     QPointer<EditorModel> self(this);
-    m_services.listFolders(folders, [self, listing](QStringList files) {
+    m_services.findFolders(standard, [self, listing, standard](const QStringList& folders) {
         if (self)
-            self->finishListing(listing, std::move(files));
+            self->sortDropped(listing, standard, folders);
+    });
+}
+
+void EditorModel::sortDropped(const std::shared_ptr<Listing>& listing, const QStringList& paths, const QStringList& folders)
+{
+    // A drop that clear() forgot adds nothing.
+    if (m_listings.count(listing) == 0)
+        return;
+    QStringList plainFiles;
+    QStringList foldersToList;
+    for (const QString& path : paths) {
+        if (!folders.contains(path))
+            plainFiles << path;
+        else if (!foldersToList.contains(path))
+            foldersToList << path;
+    }
+    if (foldersToList.isEmpty() || !m_services.listFolders) {
+        finishListing(listing, plainFiles);
+        return;
+    }
+    // The plain files end this listing, first; the folders' listing goes on with the roots
+    // closed so far.
+    auto folderListing = std::make_shared<Listing>();
+    folderListing->closedRoots = listing->closedRoots;
+    m_listings.insert(folderListing);
+    finishListing(listing, plainFiles);
+    QPointer<EditorModel> self(this);
+    m_services.listFolders(foldersToList, [self, folderListing](QStringList files) {
+        if (self)
+            self->finishListing(folderListing, std::move(files));
     });
 }
 

@@ -61,6 +61,9 @@ public:
         std::function<void(const QString& path, KeyframesDone)> readKeyframes;
         // The media files under the folders, in any order (listed off the main thread).
         std::function<void(const QStringList& folders, FilesDone)> listFolders;
+        // Which of the paths are folders (a look at each path's disk, made off the main
+        // thread). Empty: every path is taken for a file.
+        std::function<void(const QStringList& paths, FilesDone)> findFolders;
 
         // MediaFacts, TagReader, ConvertModel::shared()'s probe, KeyframeReader and
         // collectMediaFiles.
@@ -160,6 +163,7 @@ private:
     void finishClipInfo(const QString& path, std::int64_t bytes, double duration, PictureSize size);
     void loadKeyframes(const QString& path);
     void publishInfo(const QString& path, const ClipInfo& info);
+    void sortDropped(const std::shared_ptr<Listing>& listing, const QStringList& paths, const QStringList& folders);
     void finishListing(const std::shared_ptr<Listing>& listing, QStringList files);
     // Takes out those of `files` still listed, with their facts.
     void dropFiles(const QSet<QString>& files);

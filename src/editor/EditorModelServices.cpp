@@ -61,6 +61,18 @@ EditorModel::Services EditorModel::Services::system()
         editor_workers::run(QCoreApplication::instance(), [folders] { return collectMediaFiles(folders); },
                             std::move(done));
     };
+    services.findFolders = [](const QStringList& paths, FilesDone done) {
+        editor_workers::run(QCoreApplication::instance(),
+                            [paths] {
+                                QStringList folders;
+                                for (const QString& path : paths) {
+                                    if (QFileInfo(path).isDir())
+                                        folders << path;
+                                }
+                                return folders;
+                            },
+                            std::move(done));
+    };
     return services;
 }
 

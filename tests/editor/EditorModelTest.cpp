@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -62,6 +64,11 @@ struct FakeServices {
         };
         s.listFolders = [this](const QStringList& folders, EditorModel::Services::FilesDone done) {
             pendingListings.append({folders, std::move(done)});
+        };
+        s.findFolders = [](const QStringList& paths, EditorModel::Services::FilesDone done) {
+            QStringList folders = paths;
+            folders.removeIf([](const QString& path) { return !QFileInfo(path).isDir(); });
+            done(folders);
         };
         return s;
     }
@@ -354,9 +361,10 @@ TEST(EditorModelTest, SystemFolderListingAddsTheMediaFilesUnderIt)
     EXPECT_EQ(model.info().value(dir.file("Shows/b.mkv")), EditorClipInfo{});
 }
 
-// A file added from a disk that stops answering (a gocryptfs mount under kill -STOP): its size
-// is read without holding the window, and shows once the disk answers.
-TEST(EditorModelTest, AFileOnAStoppedDiskIsMeasuredOffTheMainThread)
+// Files added from a disk that stops answering (a gocryptfs mount under kill -STOP): a file's
+// size, and which dropped paths are folders, are read without holding the window; they show
+// once the disk answers.
+TEST(EditorModelTest, FilesOnAStoppedDiskAreLookedAtOffTheMainThread)
 {
     if (!test::fuseWorks())
         GTEST_SKIP() << "no FUSE or gocryptfs";
@@ -369,23 +377,45 @@ TEST(EditorModelTest, AFileOnAStoppedDiskIsMeasuredOffTheMainThread)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(QByteArray(1234, 'x')), 1234);
     }
-    EditorModel::Services services = EditorModel::Services::system();
-    services.mediaFacts = {};
-    services.tagDuration = {};
-    services.probeSource = {};
-    services.readKeyframes = {};
-    EditorModel model(services);
-    {
-        test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(30));
-        ASSERT_TRUE(stopped.stopped());
-        ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(clip));
-        test::MainThreadHeartbeat heartbeat;
-        model.addFiles({clip});
-        QTest::qWait(500);
-        EXPECT_EQ(model.files(), QStringList{clip});
-        EXPECT_FALSE(model.info().contains(clip));
-        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    const QString shows = mount.point() + "/Shows";
+    ASSERT_TRUE(QDir().mkpath(shows));
+    ASSERT_TRUE(QFile(shows + "/a.mp3").open(QIODevice::WriteOnly));
+
+    struct Case {
+        const char* name;
+        bool dropped; // through the drop's folder test, else added as files
+        QStringList paths;
+        QStringList filesOnceAnswered;
+        QStringList filesWhileStopped;
+    };
+    const Case cases[] = {
+        {"a file added", false, {clip}, {clip}, {clip}},
+        {"a file and a folder dropped", true, {clip, shows}, {clip, shows + "/a.mp3"}, {}},
+    };
+    for (const Case& c : cases) {
+        EditorModel::Services services = EditorModel::Services::system();
+        services.mediaFacts = {};
+        services.tagDuration = {};
+        services.probeSource = {};
+        services.readKeyframes = {};
+        EditorModel model(services);
+        {
+            test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(30));
+            ASSERT_TRUE(stopped.stopped()) << c.name;
+            ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(clip)) << c.name;
+            test::MainThreadHeartbeat heartbeat;
+            if (c.dropped)
+                model.addURLs(c.paths);
+            else
+                model.addFiles(c.paths);
+            QTest::qWait(500);
+            EXPECT_EQ(model.files(), c.filesWhileStopped) << c.name;
+            EXPECT_EQ(model.isReadingFolders(), c.dropped) << c.name;
+            EXPECT_FALSE(model.info().contains(clip)) << c.name;
+            EXPECT_LT(heartbeat.longestGapMs(), 10000) << c.name;
+        }
+        ASSERT_TRUE(test::waitFor([&] { return model.info().contains(clip) && !model.isReadingFolders(); }, 60'000)) << c.name;
+        EXPECT_EQ(model.files(), c.filesOnceAnswered) << c.name;
+        EXPECT_EQ(model.info().value(clip).bytes, 1234) << c.name;
     }
-    ASSERT_TRUE(test::waitFor([&] { return model.info().contains(clip); }, 60'000));
-    EXPECT_EQ(model.info().value(clip).bytes, 1234);
 }

@@ -54,6 +54,7 @@ struct EditorFacts {
         s.probeSource = [](const QString&, EditorModel::Services::SourceDone done) { done(std::nullopt); };
         s.readKeyframes = [](const QString&, EditorModel::Services::KeyframesDone done) { done({}); };
         s.listFolders = [](const QStringList&, EditorModel::Services::FilesDone done) { done({}); };
+        s.findFolders = [](const QStringList&, EditorModel::Services::FilesDone done) { done({}); };
         return s;
     }
 };
