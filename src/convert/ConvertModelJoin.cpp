@@ -113,41 +113,40 @@ void ConvertModel::enqueueJoin(const QStringList& parts, bool isVideo, const std
 {
     if (parts.size() < 2)
         return;
-    const QString output = uniqueOutputURL(JoinPlan::outputURL(parts.first(), isVideo));
-
-    QString listPath;
-    if (allFitConcatList(parts)) {
-        QString error;
-        listPath = joinListURL(parts, &error);
-        bool written = !listPath.isEmpty();
-        if (written) {
-            const QString folder = QFileInfo(listPath).path();
-            written = QDir().mkpath(folder) &&
-                      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
-                      AtomicFile::write(listPath, JoinPlan::concatListText(parts).toUtf8(), &error) &&
-                      QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner);
-            if (!written && error.isEmpty())
-                error = QStringLiteral("Couldn't prepare the folder for the list of parts.");
-            if (written && m_services.privateJoinFolder && !isConcatList(listPath))
-                m_privateJoinLists.insert(listPath);
+    uniqueOutputURL(JoinPlan::outputURL(parts.first(), isVideo), [this, parts, isVideo, kept, probing = beginProbing()](const QString& output) {
+        QString listPath;
+        if (allFitConcatList(parts)) {
+            QString error;
+            listPath = joinListURL(parts, &error);
+            bool written = !listPath.isEmpty();
+            if (written) {
+                const QString folder = QFileInfo(listPath).path();
+                written = QDir().mkpath(folder) &&
+                          QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+                          AtomicFile::write(listPath, JoinPlan::concatListText(parts).toUtf8(), &error) &&
+                          QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner);
+                if (!written && error.isEmpty())
+                    error = QStringLiteral("Couldn't prepare the folder for the list of parts.");
+                if (written && m_services.privateJoinFolder && !isConcatList(listPath))
+                    m_privateJoinLists.insert(listPath);
+            }
+            if (!written) {
+                Job failed;
+                failed.source = parts.first();
+                failed.output = output;
+                failed.label = QStringLiteral("Join");
+                failed.state = Job::State::failed(error);
+                appendJob(std::move(failed));
+                return;
+            }
         }
-        if (!written) {
-            Job failed;
-            failed.source = parts.first();
-            failed.output = output;
-            failed.label = QStringLiteral("Join");
-            failed.state = Job::State::failed(error);
-            appendJob(std::move(failed));
-            return;
-        }
-    }
-    planJoin(parts, isVideo, kept, output, listPath);
+        planJoin(parts, isVideo, kept, output, listPath);
+    });
 }
 
 void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept,
                             const QString& output, const QString& listPath)
 {
-    reserveOutput(output);
     auto probe = std::make_shared<JoinProbe>();
     probe->parts = parts;
     QPointer<ConvertModel> self(this);
@@ -158,7 +157,6 @@ void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::o
                 QFile::remove(listPath);
             return;
         }
-        self->releaseOutput(output);
         const bool matched = probe->streams.size() == probe->parts.size() && JoinPlan::streamsMatch(probe->streams);
         VideoStreamAction video = VideoStreamAction::copy();
         AudioStreamAction audio = AudioStreamAction::Copy;
