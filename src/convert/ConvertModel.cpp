@@ -274,14 +274,74 @@ void ConvertModel::stopForQuit()
 
 void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<void()> done)
 {
+    const QDeadlineTimer deadline(kSecureStopBound);
+    // What each job touches, and its concat lists, as listed now.
+    struct Asked {
+        QUuid id;
+        QStringList paths;
+        QStringList lists;
+    };
+    QList<Asked> asked;
+    for (const Job& job : std::as_const(m_jobs)) {
+        Asked entry{job.id, job.paths, {}};
+        for (const QString& path : job.paths) {
+            if (isConcatList(path))
+                entry.lists.append(path);
+        }
+        asked.append(std::move(entry));
+    }
+    auto answered = std::make_shared<bool>(false);
+    // Where a job's files lie is read from the disk on a worker (a link into a root counts);
+    // the lists of the jobs inside are gone before Secure Mode hears that the queue let go.
+    onDisk<QSet<QUuid>>(
+        [asked, roots] {
+            QSet<QUuid> touching;
+            for (const Asked& entry : asked) {
+                if (std::any_of(entry.paths.begin(), entry.paths.end(),
+                                [&roots](const QString& path) { return isPathInsideAny(path, roots); })) {
+                    touching.insert(entry.id);
+                    for (const QString& list : entry.lists)
+                        QFile::remove(list);
+                }
+            }
+            return touching;
+        },
+        [this, answered, done, deadline](const QSet<QUuid>& touching) {
+            if (std::exchange(*answered, true))
+                return;
+            stopTouchingJobs(touching, done, deadline);
+        });
+    // A disk that doesn't answer: the paths count as they are spelled.
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())), this, [this, asked, roots, answered, done, deadline] {
+        if (std::exchange(*answered, true))
+            return;
+        QStringList cleanRoots;
+        for (const QString& root : roots)
+            cleanRoots.append(cleanAbsolutePath(root));
+        QSet<QUuid> touching;
+        for (const Asked& entry : asked) {
+            if (std::any_of(entry.paths.begin(), entry.paths.end(), [&cleanRoots](const QString& path) {
+                    return std::any_of(cleanRoots.begin(), cleanRoots.end(), [&path](const QString& root) {
+                        return isResolvedPathInside(cleanAbsolutePath(path), root);
+                    });
+                })) {
+                touching.insert(entry.id);
+                for (const QString& list : entry.lists)
+                    removeOffMainThread(list);
+            }
+        }
+        stopTouchingJobs(touching, done, deadline);
+    });
+}
+
+void ConvertModel::stopTouchingJobs(const QSet<QUuid>& touching, std::function<void()> done, const QDeadlineTimer& deadline)
+{
     bool stoppedRunning = false;
     QSet<QUuid> stoppedPublishing;
     QStringList stoppedTemporaries;
     const QList<Job> snapshot = m_jobs;
     for (const Job& job : snapshot) {
-        const bool touches = std::any_of(job.paths.begin(), job.paths.end(),
-                                         [&roots](const QString& path) { return isPathInsideAny(path, roots); });
-        if (!touches)
+        if (!touching.contains(job.id))
             continue;
         if (job.state.is(Job::State::Kind::Running)) {
             // A finished job whose file is taking its name isn't its run's any more: the stop
@@ -296,11 +356,6 @@ void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<voi
         } else if (job.state.is(Job::State::Kind::Waiting)) {
             setJobState(job.id, Job::State::failed(secureStopText()));
         }
-        // Gone before Secure Mode hears that the queue let go of its roots.
-        for (const QString& path : job.paths) {
-            if (isConcatList(path))
-                QFile::remove(path);
-        }
     }
     if (!stoppedRunning && stoppedPublishing.isEmpty()) {
         done();
@@ -312,9 +367,8 @@ void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<voi
     QPointer<ConvertModel> self(this);
     auto finished = std::make_shared<bool>(false);
     const auto finish = [self, stopping, finished, done = std::move(done)] {
-        if (*finished)
+        if (std::exchange(*finished, true))
             return;
-        *finished = true;
         if (self) {
             // A run still ending after the bound clears nothing of the next one's.
             if (self->m_currentRun && stopping.contains(self->m_currentRun))
@@ -341,7 +395,7 @@ void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<voi
         },
         finish);
     if (!*finished)
-        QTimer::singleShot(kSecureStopBound, this, finish);
+        QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())), this, finish);
 }
 
 // ---- Runs ------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -161,7 +162,9 @@ public:
     // Fails the jobs touching `roots` and deletes their concat lists; when the running job (or a
     // finished one whose file is taking its name) was among them, its run is cancelled and
     // `done` is called once its ffmpeg has exited and its output is gone or in place (then the
-    // jobs outside the roots go on).
+    // jobs outside the roots go on). Which jobs touch the roots (their paths resolved) is asked
+    // on a worker, and their lists deleted there; `done` comes within 5 s, after which a path
+    // counts by its spelling and what is still settling is left to end by itself.
     void stopForSecureMode(const QStringList& roots, std::function<void()> done);
 
     // ---- Audio conversions, trims and splits (ConvertModelEnqueue.cpp) ----------------------
@@ -282,6 +285,9 @@ private:
     // Calls `then` once `ready` holds, checked now and whenever a run ends or a publish answers.
     void whenReady(std::function<bool()> ready, std::function<void()> then);
     void recheckWaiters();
+    // The second half of a Secure Mode stop: fails the touching jobs and waits for them to
+    // settle until `deadline`.
+    void stopTouchingJobs(const QSet<QUuid>& touching, std::function<void()> done, const QDeadlineTimer& deadline);
 
     void appendFailed(const QString& source, const QString& output, const QString& text, std::function<void()> appended = {});
     // The jobs of a split's spans; a span without an end runs to the end of the file.

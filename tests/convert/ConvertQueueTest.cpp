@@ -429,6 +429,8 @@ TEST_F(ConvertQueueTest, SecureStopWaitsForTheStoppedChildAndRunsTheRest)
         childGoneAtStop = test::processEnded(pid);
         outputGoneAtStop = !QFile::exists(PartialOutputs::temporaryPath(privateFolder + "/run.mp4"));
     });
+    // Where the jobs' files lie is asked on a worker.
+    ASSERT_TRUE(test::waitFor([&] { return stateOf(inside.id).is(Kind::Failed); }));
     EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
     EXPECT_EQ(stateOf(insideWaiting.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
     EXPECT_EQ(stateOf(joined.id), ConvertJob::State::done());
@@ -453,7 +455,7 @@ TEST_F(ConvertQueueTest, SecureStopOfWaitingJobsLeavesTheRunAlone)
     ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
     bool stopped = false;
     model->stopForSecureMode({privateFolder}, [&] { stopped = true; });
-    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(test::waitFor([&] { return stopped; }));
     EXPECT_TRUE(stateOf(running.id).is(Kind::Running));
     EXPECT_TRUE(model->isRunning());
     EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
@@ -854,4 +856,38 @@ TEST_F(ConvertQueueTest, AddingAJobBesideAStoppedDiskNeverHoldsTheWindow)
         EXPECT_EQ(listed, expected); // the order they were asked for
         model.reset();
     }
+}
+
+// Secure Mode closes while a job's files lie on a disk that stopped answering: where they lie is
+// asked on a worker, the window goes on, and the stop ends within its bound, the paths it
+// couldn't resolve counted by their spelling.
+TEST_F(ConvertQueueTest, LeavingSecureModeWithAJobOnAStoppedDiskEndsWithinItsBound)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::GocryptfsMount mount(dir, dir.file("cipher"), dir.file("mnt"));
+    ASSERT_TRUE(mount.mounted());
+    ConvertJob onStoppedDisk = fakeJob("ok", mount.point() + "/out.mp4");
+    onStoppedDisk.source = mount.point() + "/in.mp4";
+    test::appendListed(*model, onStoppedDisk);
+    const QString privateFolder = dir.file("Private");
+    QDir().mkpath(privateFolder);
+    ConvertJob inside = fakeJob("ok", privateFolder + "/wait.mp4");
+    inside.source = privateFolder + "/source.mp4";
+    test::appendListed(*model, inside);
+
+    const test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(40));
+    ASSERT_TRUE(stopped.stopped());
+    ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(onStoppedDisk.source));
+    test::MainThreadHeartbeat heartbeat;
+    QElapsedTimer leaving;
+    leaving.start();
+    bool left = false;
+    model->stopForSecureMode({privateFolder}, [&left] { left = true; });
+    ASSERT_TRUE(test::waitFor([&] { return left; }));
+    // The bound is 5 s; the watchdog's 40 s show a stop that waited for the disk.
+    EXPECT_LT(leaving.elapsed(), 20000);
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
+    EXPECT_EQ(stateOf(onStoppedDisk.id), ConvertJob::State::waiting());
 }
