@@ -60,6 +60,11 @@ ConvertModel::ConvertModel(Services services, QObject* parent)
 
 ConvertModel::~ConvertModel()
 {
+    // The shares of probingOperations() held by choices and appends in flight end here, while
+    // the model is whole, and tell no one.
+    blockSignals(true);
+    m_nameChoices.clear();
+    m_pendingAppends.clear();
     // The runner's children are bound to this object and are killed with it; their partial
     // outputs go with them.
     delete m_runners;

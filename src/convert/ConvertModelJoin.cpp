@@ -154,7 +154,7 @@ void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::o
     const auto finish = [self, probe, isVideo, kept, output, listPath, probing = beginProbing()] {
         if (!self) {
             if (!listPath.isEmpty())
-                QFile::remove(listPath);
+                removeOffMainThread(listPath);
             return;
         }
         const bool matched = probe->streams.size() == probe->parts.size() && JoinPlan::streamsMatch(probe->streams);
@@ -182,7 +182,7 @@ void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::o
             job.fallbackArguments = reencode;
         } else {
             if (!listPath.isEmpty())
-                QFile::remove(listPath); // the copy join won't run
+                removeOffMainThread(listPath); // the copy join won't run
             job.label = matched ? QStringLiteral("Join ") + count + QStringLiteral(" files")
                                 : QStringLiteral("Join ") + count + QStringLiteral(" files (parts differ — re-encoding)");
             job.arguments = reencode;
