@@ -1,8 +1,7 @@
 #include "convert/ConvertModel.h"
 
-#include "convert/JoinPlan.h"
+#include "convert/ConvertModelOnDisk.h"
 #include "convert/PartialOutputs.h"
-#include "convert/PathScope.h"
 #include "mediatools/FFmpegRunner.h"
 #include "mediatools/MediaInputGuard.h"
 #include "platform/AtomicFile.h"
@@ -13,11 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSemaphore>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -25,42 +22,33 @@ namespace varnel {
 
 namespace {
 
-constexpr int kMaxNumberedName = 99;
-// How long deleting a job's temporary may hold the main thread: well above a healthy disk's
-// unlink, short enough that a disk that stopped answering never freezes the window.
-constexpr std::chrono::milliseconds kPartialRemovalWait{std::chrono::seconds(1)};
-
 bool somethingAt(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
 
-// A name is taken by a file, or by a run (of any process) writing under its temporary name.
-bool nameTaken(const QString& path)
-{
-    return somethingAt(path) || somethingAt(PartialOutputs::temporaryPath(path));
-}
+// What the disk says before a job's first attempt: whether a file took its name meanwhile, and
+// whether its temporary lies inside Secure Mode's places (then it is listed privately).
+struct BeforeRun {
+    bool taken = false;
+    bool isPrivate = false;
+};
 
-// The workers for the queue's files on the user's disks: one that stopped answering holds a
-// worker, the others serve jobs on other disks.
-QThreadPool* diskWorkers()
+// How long a Secure Mode stop waits for the stopped run to end and its files to settle.
+constexpr std::chrono::milliseconds kSecureStopBound{std::chrono::seconds(5)};
+
+} // namespace
+
+QThreadPool* convertDiskWorkers()
 {
     static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("convert-output-files"), 8);
     return pool;
 }
 
-} // namespace
-
-template <typename Result>
-void ConvertModel::onDisk(std::function<Result()> work, std::function<void(const Result&)> then)
-{
-    QtConcurrent::run(diskWorkers(), std::move(work)).then(this, std::move(then));
-}
-
 void ConvertModel::removeOffMainThread(const QString& path)
 {
-    diskWorkers()->start([path] { QFile::remove(path); });
+    convertDiskWorkers()->start([path] { QFile::remove(path); });
 }
 
 ConvertModel::ConvertModel(Services services, QObject* parent)
@@ -72,12 +60,17 @@ ConvertModel::ConvertModel(Services services, QObject* parent)
 
 ConvertModel::~ConvertModel()
 {
+    // The shares of probingOperations() held by choices and appends in flight end here, while
+    // the model is whole, and tell no one.
+    blockSignals(true);
+    m_nameChoices.clear();
+    m_pendingAppends.clear();
     // The runner's children are bound to this object and are killed with it; their partial
     // outputs go with them.
     delete m_runners;
     for (const Job& job : std::as_const(m_jobs)) {
-        if (job.state.is(Job::State::Kind::Running))
-            discardPartial(job.output);
+        if (job.state.is(Job::State::Kind::Running) && !m_publishing.contains(job.id))
+            removeOffMainThread(PartialOutputs::temporaryPath(job.output));
     }
 }
 
@@ -147,92 +140,13 @@ void ConvertModel::setProbingOperations(int count)
     emit probingOperationsChanged(count);
 }
 
-void ConvertModel::setIsRunning(bool running)
+void ConvertModel::updateIsRunning()
 {
+    const bool running = m_currentRun != nullptr || !m_publishing.isEmpty();
     if (m_isRunning == running)
         return;
     m_isRunning = running;
     emit isRunningChanged(running);
-}
-
-// ---- Names and appending ------------------------------------------------------------------
-
-QString ConvertModel::uniqueOutputURL(const QString& candidate) const
-{
-    QSet<QString> reserved = m_reservedOutputs;
-    for (const Job& job : m_jobs) {
-        if (!job.state.is(Job::State::Kind::Done))
-            reserved.insert(job.output);
-    }
-    if (!nameTaken(candidate) && !reserved.contains(candidate))
-        return candidate;
-    const QFileInfo info(candidate);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
-    const QString extension = QLatin1Char('.') + info.suffix();
-    for (int n = 2; n <= kMaxNumberedName; ++n) {
-        const QString name = stem + QLatin1Char(' ') + QString::number(n) + extension;
-        if (!nameTaken(name) && !reserved.contains(name))
-            return name;
-    }
-    return stem + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6).toUpper() + extension;
-}
-
-bool ConvertModel::isConcatList(const QString& path) const
-{
-    if (m_privateJoinLists.contains(path))
-        return true;
-    if (!path.endsWith(QLatin1String(".txt")) || !m_services.joinFolder)
-        return false;
-    const QString folder = m_services.joinFolder(nullptr);
-    return !folder.isEmpty() && QFileInfo(path).path() == folder;
-}
-
-void ConvertModel::appendJob(Job job)
-{
-    std::optional<QString> listPath;
-    for (const QString& argument : std::as_const(job.arguments)) {
-        if (isConcatList(argument)) {
-            listPath = argument;
-            break;
-        }
-    }
-    std::optional<QString> listText;
-    if (listPath) {
-        QFile list(*listPath);
-        if (list.open(QIODevice::ReadOnly))
-            listText = QString::fromUtf8(list.readAll());
-    }
-
-    QStringList readPaths{job.source};
-    readPaths += JoinPlan::inputPaths(job.arguments, listText);
-
-    if (m_services.secureActive && m_services.secureActive()) {
-        const std::optional<QString> vault = m_services.vaultPath ? m_services.vaultPath() : std::nullopt;
-        QStringList roots = m_services.secureRoots ? m_services.secureRoots() : QStringList();
-        if (vault && !roots.contains(*vault))
-            roots.append(*vault);
-        const QString placed = PathScope::placeOutput(job.output, readPaths, roots, vault);
-        if (placed != job.output) {
-            const QString moved = uniqueOutputURL(placed);
-            const auto replace = [&](QStringList& arguments) {
-                for (QString& argument : arguments) {
-                    if (argument == job.output)
-                        argument = moved;
-                }
-            };
-            replace(job.arguments);
-            if (job.fallbackArguments)
-                replace(*job.fallbackArguments);
-            job.output = moved;
-        }
-    }
-
-    job.paths = readPaths;
-    job.paths.append(job.output);
-    if (listPath)
-        job.paths.append(*listPath);
-    m_jobs.append(std::move(job));
-    emit jobsChanged();
 }
 
 // ---- States and removal ----------------------------------------------------------------------
@@ -257,48 +171,27 @@ void ConvertModel::setJobState(const QUuid& id, const Job::State& state)
     emit jobsChanged();
 }
 
-void ConvertModel::notePartial(const QString& output)
+void ConvertModel::notePartial(const QString& output, bool isPrivate)
 {
-    if (!m_services.notePartial)
-        return;
-    const QString partial = PartialOutputs::temporaryPath(output);
-    bool isPrivate = false;
-    if (m_services.secureActive && m_services.secureActive()) {
-        QStringList roots = m_services.secureRoots ? m_services.secureRoots() : QStringList();
-        if (const auto vault = m_services.vaultPath ? m_services.vaultPath() : std::nullopt)
-            roots.append(*vault);
-        isPrivate = isPathInsideAny(partial, roots);
-    }
-    m_services.notePartial(partial, isPrivate);
+    if (m_services.notePartial)
+        m_services.notePartial(PartialOutputs::temporaryPath(output), isPrivate);
 }
 
 void ConvertModel::discardPartial(const QString& output)
 {
-    // Deleted on a worker nobody waits for, and waited for a bounded time: the output's disk
-    // may have stopped answering. One not deleted by then stays listed in the journal, which
-    // the next start sweeps, until the worker has deleted it.
-    static QThreadPool* const removers = unjoined_pool::make(QStringLiteral("partial-output-removal"), 2);
+    // Deleted on a worker nobody waits for: the output's disk may have stopped answering. The
+    // journal forgets the file once it is gone; one never deleted stays listed, so the next
+    // start sweeps it.
     const QString partial = PartialOutputs::temporaryPath(output);
-    const auto removed = std::make_shared<QSemaphore>();
-    const auto late = std::make_shared<std::atomic_bool>(false);
-    QPointer<ConvertModel> self(this);
-    removers->start([partial, removed, late, self] {
-        QFile::remove(partial);
-        removed->release();
-        if (late->load())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, partial] {
-                if (self && self->m_services.forgetPartial)
-                    self->m_services.forgetPartial(partial);
-            }, Qt::QueuedConnection);
-    });
-    if (!removed->tryAcquire(1, int(kPartialRemovalWait.count()))) {
-        late->store(true);
-        // Deleted in the very moment the wait ended: the worker may have looked before.
-        if (!removed->tryAcquire(1))
-            return;
-    }
-    if (m_services.forgetPartial)
-        m_services.forgetPartial(partial);
+    ++m_discarding[partial];
+    onDisk<bool>([partial] { return QFile::remove(partial); },
+                 [this, partial](bool) {
+                     if (--m_discarding[partial] <= 0)
+                         m_discarding.remove(partial);
+                     if (m_services.forgetPartial)
+                         m_services.forgetPartial(partial);
+                     recheckWaiters();
+                 });
 }
 
 void ConvertModel::publishPartial(const QString& output, std::function<void(const std::optional<QString>&)> then)
@@ -328,18 +221,28 @@ void ConvertModel::remove(const Job& job)
 {
     if (job.state.is(Job::State::Kind::Running))
         return;
-    const auto removed = m_jobs.removeIf([&job](const Job& listed) { return listed.id == job.id; });
-    if (removed > 0)
+    removeJobsIf([&job](const Job& listed) { return listed.id == job.id; });
+}
+
+void ConvertModel::removeJobsIf(const std::function<bool(const Job&)>& unwanted)
+{
+    bool removed = false;
+    for (qsizetype i = m_jobs.size() - 1; i >= 0; --i) {
+        if (unwanted(m_jobs.at(i))) {
+            m_jobs.removeAt(i);
+            m_jobOrder.removeAt(i);
+            removed = true;
+        }
+    }
+    if (removed)
         emit jobsChanged();
 }
 
 void ConvertModel::clearFinished()
 {
-    const auto removed = m_jobs.removeIf([](const Job& job) {
+    removeJobsIf([](const Job& job) {
         return job.state.is(Job::State::Kind::Failed) || job.state.is(Job::State::Kind::Done);
     });
-    if (removed > 0)
-        emit jobsChanged();
 }
 
 void ConvertModel::cancelAll()
@@ -349,6 +252,9 @@ void ConvertModel::cancelAll()
     m_currentRun.reset();
     const QList<Job> snapshot = m_jobs;
     for (const Job& job : snapshot) {
+        // A finished job whose file is taking its name has nothing left to cancel.
+        if (m_publishing.contains(job.id))
+            continue;
         if (job.state.is(Job::State::Kind::Running)) {
             discardPartial(job.output);
             setJobState(job.id, Job::State::failed(cancelledText()));
@@ -356,7 +262,7 @@ void ConvertModel::cancelAll()
             setJobState(job.id, Job::State::failed(cancelledText()));
         }
     }
-    setIsRunning(false);
+    updateIsRunning();
 }
 
 void ConvertModel::stopForQuit()
@@ -373,57 +279,151 @@ void ConvertModel::stopForQuit()
 
 void ConvertModel::stopForSecureMode(const QStringList& roots, std::function<void()> done)
 {
+    const QDeadlineTimer deadline(kSecureStopBound);
+    // What each job touches, and its concat lists, as listed now.
+    struct Asked {
+        QUuid id;
+        QStringList paths;
+        QStringList lists;
+    };
+    QList<Asked> asked;
+    for (const Job& job : std::as_const(m_jobs)) {
+        Asked entry{job.id, job.paths, {}};
+        for (const QString& path : job.paths) {
+            if (isConcatList(path))
+                entry.lists.append(path);
+        }
+        asked.append(std::move(entry));
+    }
+    auto answered = std::make_shared<bool>(false);
+    // Where a job's files lie is read from the disk on a worker (a link into a root counts);
+    // the lists of the jobs inside are gone before Secure Mode hears that the queue let go.
+    onDisk<QSet<QUuid>>(
+        [asked, roots] {
+            QSet<QUuid> touching;
+            for (const Asked& entry : asked) {
+                if (std::any_of(entry.paths.begin(), entry.paths.end(),
+                                [&roots](const QString& path) { return isPathInsideAny(path, roots); })) {
+                    touching.insert(entry.id);
+                    for (const QString& list : entry.lists)
+                        QFile::remove(list);
+                }
+            }
+            return touching;
+        },
+        [this, answered, done, deadline](const QSet<QUuid>& touching) {
+            if (std::exchange(*answered, true))
+                return;
+            stopTouchingJobs(touching, done, deadline);
+        });
+    // A disk that doesn't answer: the paths count as they are spelled.
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())), this, [this, asked, roots, answered, done, deadline] {
+        if (std::exchange(*answered, true))
+            return;
+        QStringList cleanRoots;
+        for (const QString& root : roots)
+            cleanRoots.append(cleanAbsolutePath(root));
+        QSet<QUuid> touching;
+        for (const Asked& entry : asked) {
+            if (std::any_of(entry.paths.begin(), entry.paths.end(), [&cleanRoots](const QString& path) {
+                    return std::any_of(cleanRoots.begin(), cleanRoots.end(), [&path](const QString& root) {
+                        return isResolvedPathInside(cleanAbsolutePath(path), root);
+                    });
+                })) {
+                touching.insert(entry.id);
+                for (const QString& list : entry.lists)
+                    removeOffMainThread(list);
+            }
+        }
+        stopTouchingJobs(touching, done, deadline);
+    });
+}
+
+void ConvertModel::stopTouchingJobs(const QSet<QUuid>& touching, std::function<void()> done, const QDeadlineTimer& deadline)
+{
     bool stoppedRunning = false;
+    QSet<QUuid> stoppedPublishing;
+    QStringList stoppedTemporaries;
     const QList<Job> snapshot = m_jobs;
     for (const Job& job : snapshot) {
-        const bool touches = std::any_of(job.paths.begin(), job.paths.end(),
-                                         [&roots](const QString& path) { return isPathInsideAny(path, roots); });
-        if (!touches)
+        if (!touching.contains(job.id))
             continue;
         if (job.state.is(Job::State::Kind::Running)) {
-            stoppedRunning = true;
+            // A finished job whose file is taking its name isn't its run's any more: the stop
+            // waits for the move, not for the run.
+            if (m_publishing.contains(job.id)) {
+                stoppedPublishing.insert(job.id);
+            } else {
+                stoppedRunning = true;
+                stoppedTemporaries.append(PartialOutputs::temporaryPath(job.output));
+            }
             setJobState(job.id, Job::State::failed(secureStopText()));
         } else if (job.state.is(Job::State::Kind::Waiting)) {
             setJobState(job.id, Job::State::failed(secureStopText()));
         }
-        // Gone before Secure Mode hears that the queue let go of its roots.
-        for (const QString& path : job.paths) {
-            if (isConcatList(path))
-                QFile::remove(path);
-        }
     }
-    if (!stoppedRunning) {
+    if (!stoppedRunning && stoppedPublishing.isEmpty()) {
         done();
         return;
     }
-    const QList<RunPtr> stopping = m_liveRuns;
+    const QList<RunPtr> stopping = stoppedRunning ? m_liveRuns : QList<RunPtr>();
     for (const RunPtr& run : stopping)
         run->cancellation->cancel();
+    QPointer<ConvertModel> self(this);
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [self, stopping, finished, done = std::move(done)] {
+        if (std::exchange(*finished, true))
+            return;
+        if (self) {
+            // A run still ending after the bound clears nothing of the next one's.
+            if (self->m_currentRun && stopping.contains(self->m_currentRun))
+                self->m_currentRun.reset();
+            self->updateIsRunning();
+            const bool waiting = std::any_of(self->m_jobs.begin(), self->m_jobs.end(), [](const Job& job) {
+                return job.state.is(Job::State::Kind::Waiting);
+            });
+            if (waiting)
+                self->startQueue();
+        }
+        done();
+    };
+    // The stopped child has exited, its temporary is deleted and the stopped moves have
+    // answered; or the bound has passed (a disk that stopped answering may never let them).
     whenReady(
-        [stopping] { return std::all_of(stopping.begin(), stopping.end(), [](const RunPtr& run) { return run->ended; }); },
-        [self = QPointer<ConvertModel>(this), done = std::move(done)] {
-            if (self) {
-                const bool waiting = std::any_of(self->m_jobs.begin(), self->m_jobs.end(), [](const Job& job) {
-                    return job.state.is(Job::State::Kind::Waiting);
-                });
-                if (waiting)
-                    self->startQueue();
-            }
-            done();
-        });
+        [self, stopping, stoppedPublishing, stoppedTemporaries] {
+            if (!self)
+                return true;
+            return std::all_of(stopping.begin(), stopping.end(), [](const RunPtr& run) { return run->ended; }) &&
+                   !self->m_publishing.intersects(stoppedPublishing) &&
+                   std::none_of(stoppedTemporaries.begin(), stoppedTemporaries.end(),
+                                [&self](const QString& path) { return self->m_discarding.contains(path); });
+        },
+        finish);
+    if (!*finished)
+        QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())), this, finish);
 }
 
 // ---- Runs ------------------------------------------------------------------------------------
 
 void ConvertModel::startQueue()
 {
-    if (m_isRunning)
+    if (!m_pendingAppends.isEmpty()) {
+        // Jobs appended before this call and not listed yet start once they are; a start now
+        // would find only those listed.
+        for (PendingAppend& pending : m_pendingAppends)
+            pending.startWhenListed = true;
+        const bool waiting = std::any_of(m_jobs.begin(), m_jobs.end(),
+                                         [](const Job& job) { return job.state.is(Job::State::Kind::Waiting); });
+        if (!waiting)
+            return;
+    }
+    if (m_currentRun)
         return;
     auto run = std::make_shared<Run>();
     run->generation = m_nextGeneration++;
     m_currentRun = run;
     m_liveRuns.append(run);
-    setIsRunning(true);
+    updateIsRunning();
     QPointer<ConvertModel> self(this);
     m_services.provideFFmpeg([self, run](const std::optional<QString>& tool, const QString& error) {
         if (!self)
@@ -468,8 +468,13 @@ void ConvertModel::endRun(const RunPtr& run)
     m_liveRuns.removeAll(run);
     if (m_currentRun == run) {
         m_currentRun.reset();
-        setIsRunning(false);
+        updateIsRunning();
     }
+    recheckWaiters();
+}
+
+void ConvertModel::recheckWaiters()
+{
     const auto waiters = std::exchange(m_waiters, {});
     for (const auto& [ready, then] : waiters)
         whenReady(ready, then);
@@ -520,19 +525,31 @@ void ConvertModel::nextPass(const RunPtr& run, const QString& tool)
             return;
         }
         // Looked at off the main thread: the output's disk may not answer.
-        self->onDisk<bool>([output = self->findJob(id)->output] { return somethingAt(output); },
-                           [self, run, tool, id, duration](bool taken) {
-                               if (!self->runGoesOn(run, id)) {
-                                   self->nextPass(run, tool);
-                                   return;
-                               }
-                               if (taken) {
-                                   self->setJobState(id, Job::State::failed(outputAppearedText()));
-                                   self->nextPass(run, tool);
-                                   return;
-                               }
-                               self->runAttempt(run, tool, id, duration, false);
-                           });
+        std::optional<QStringList> roots;
+        if (self->m_services.secureActive && self->m_services.secureActive()) {
+            roots = self->m_services.secureRoots ? self->m_services.secureRoots() : QStringList();
+            if (const auto vault = self->m_services.vaultPath ? self->m_services.vaultPath() : std::nullopt)
+                roots->append(*vault);
+        }
+        self->onDisk<BeforeRun>(
+            [output = self->findJob(id)->output, roots] {
+                return BeforeRun{somethingAt(output),
+                                 roots && isPathInsideAny(PartialOutputs::temporaryPath(output), *roots)};
+            },
+            [self, run, tool, id, duration](const BeforeRun& before) {
+                if (!self->runGoesOn(run, id)) {
+                    self->nextPass(run, tool);
+                    return;
+                }
+                if (before.taken) {
+                    self->setJobState(id, Job::State::failed(outputAppearedText()));
+                    self->nextPass(run, tool);
+                    return;
+                }
+                // Listed before ffmpeg writes it, so a start after a crash deletes it.
+                self->notePartial(self->findJob(id)->output, before.isPrivate);
+                self->runAttempt(run, tool, id, duration, false);
+            });
     };
     if (known > 0) {
         withDuration(known);
@@ -558,7 +575,6 @@ void ConvertModel::runAttempt(const RunPtr& run, const QString& tool, const QUui
     const QString output = job->output;
     if (!arguments.isEmpty() && arguments.last() == output)
         arguments.last() = PartialOutputs::temporaryPath(output);
-    notePartial(output);
     QPointer<ConvertModel> self(this);
     MediaInputGuard::runFFmpeg(
         tool, arguments, duration,
@@ -603,11 +619,13 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
     }
     const auto fail = [this, run, tool, id, duration, fallback, stalled](const QString& text) {
         Job* job = findJob(id);
-        discardPartial(job->output);
         if (!fallback && !stalled && job->fallbackArguments) {
+            // The fallback writes the same temporary, still listed, over the first one ("-y"):
+            // a deletion on a worker now could take the fallback's file instead.
             runAttempt(run, tool, id, duration, true);
             return;
         }
+        discardPartial(job->output);
         setJobState(id, Job::State::failed(text));
         nextPass(run, tool);
     };
@@ -617,15 +635,20 @@ void ConvertModel::attemptEnded(const RunPtr& run, const QString& tool, const QU
     }
     const QString output = job->output;
     const auto succeed = [this, run, tool, id, output] {
-        publishPartial(output, [this, run, tool, id](const std::optional<QString>& unpublished) {
-            // Cancelled or stopped while the disk answered: the job keeps that state.
-            if (!runGoesOn(run, id)) {
-                nextPass(run, tool);
-                return;
-            }
-            setJobState(id, unpublished ? Job::State::failed(*unpublished) : Job::State::done());
-            nextPass(run, tool);
+        // The file takes its name on a worker while the run goes on: a disk that stopped
+        // answering holds this job (running, with no measure) and not the ones after it.
+        m_publishing.insert(id);
+        updateIsRunning();
+        setJobState(id, Job::State::running(-1));
+        publishPartial(output, [this, id](const std::optional<QString>& unpublished) {
+            m_publishing.remove(id);
+            // Stopped for Secure Mode while the disk answered: the job keeps that state.
+            if (const Job* job = findJob(id); job && job->state.is(Job::State::Kind::Running))
+                setJobState(id, unpublished ? Job::State::failed(*unpublished) : Job::State::done());
+            updateIsRunning();
+            recheckWaiters();
         });
+        nextPass(run, tool);
     };
     if (!m_services.checkOutput) {
         succeed();

@@ -9,6 +9,9 @@
 #include "mediatools/OutputCheck.h"
 
 #include <QList>
+#include <QMap>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -34,11 +37,14 @@ namespace varnel {
 //
 // Every enqueue follows one contract: choose the output beside the source, make it free with
 // uniqueOutputURL(), build the arguments with it last, appendJob(), and startQueue() once after
-// the batch.
+// the batch. Choosing a name and appending a job look at the user's disks, which may not
+// answer: both do that on a worker and go on on the main thread when the answer comes, so an
+// enqueue is a chain of callbacks (counted in probingOperations() until its jobs are listed).
 //
 // Main thread only. A run is a chain of main-thread callbacks holding the model by QPointer;
 // each run has its own cancel, and a new run starts its first child only once every older
-// (cancelled) run has ended, so two ffmpeg children never run at once.
+// (cancelled) run has ended, so two ffmpeg children never run at once. A finished job's file
+// takes its name on a worker while the run goes on with the next job.
 class ConvertModel : public QObject {
     Q_OBJECT
 public:
@@ -115,23 +121,34 @@ public:
 
     const QList<Job>& jobs() const { return m_jobs; }
     std::optional<Job> job(const QUuid& id) const;
+    // A run is active, or a finished job's file is still taking its name.
     bool isRunning() const { return m_isRunning; }
     const std::optional<LanguageChoice>& pendingLanguageChoice() const { return m_pendingLanguageChoice; }
     void setPendingLanguageChoice(std::optional<LanguageChoice> choice);
     bool hasFFmpeg() const;
-    // The operations (exports, crops, turns, clip splits and joins) still probing their files
-    // before they queue: one that is done has queued its jobs or its failure, or asks its
-    // language question. A queue that isn't running with no job waiting and none probing has
-    // nothing more coming.
+    // The operations (conversions, trims, splits, exports, crops, turns, clip splits and joins)
+    // still probing their files, choosing their names or appending their jobs before they
+    // queue: one that is done has queued its jobs or its failure, or asks its language
+    // question. A queue that isn't running with no job waiting and none probing has nothing
+    // more coming.
     int probingOperations() const { return m_probingOperations; }
 
-    // ---- The queue (ConvertModel.cpp) ------------------------------------------------------
-    // A location no file, no unfinished job and no probing export or join uses: the candidate,
-    // else "<stem> N.<ext>" for N = 2 … 99, else "<stem> <6 UUID characters>.<ext>".
-    QString uniqueOutputURL(const QString& candidate) const;
-    // Fills in the job's paths, keeps a private file's output inside Secure Mode's places and
-    // appends it; does not start the queue.
-    void appendJob(Job job);
+    // ---- Names and appending (ConvertModelAppend.cpp) ---------------------------------------
+    // Per candidate, in order, a location that no file, no unfinished job, no job being
+    // appended, no name another choice holds and no earlier name of the same call uses: the
+    // candidate, else "<stem> N.<ext>" for N = 2 … 99, else "<stem> <6 UUID characters>.<ext>".
+    // The disk is asked on a worker; `chosen` gets the names on the main thread while the model
+    // lives, and they stay reserved until their jobs are appended (or releaseOutput()).
+    void uniqueOutputURLs(const QStringList& candidates, std::function<void(const QStringList&)> chosen);
+    void uniqueOutputURL(const QString& candidate, std::function<void(const QString&)> chosen);
+    void releaseOutput(const QString& path) { m_reservedOutputs.remove(path); }
+    // Fills in the job's paths and keeps a private file's output inside Secure Mode's places (on
+    // a worker: both read the disk), then lists the job where its call stands among the other
+    // appends, so jobs are listed in the order they were appended, whichever disk answers first.
+    // `appended` gets the job as listed. Does not start the queue.
+    void appendJob(Job job, std::function<void(const Job&)> appended = {});
+    // Starts a run unless one is active; jobs appended before the call and not listed yet start
+    // once they are.
     void startQueue();
     // Sets the first job with that id; a failed job ignores a new running state.
     void setJobState(const QUuid& id, const Job::State& state);
@@ -142,9 +159,12 @@ public:
     // Removes the jobs with the job's id, unless the given job is running.
     void remove(const Job& job);
     void clearFinished();
-    // Fails the jobs touching `roots` and deletes their concat lists; when the running job was
-    // among them, its run is cancelled and `done` is called once its ffmpeg has exited and
-    // its output is gone (then the jobs outside the roots go on).
+    // Fails the jobs touching `roots` and deletes their concat lists; when the running job (or a
+    // finished one whose file is taking its name) was among them, its run is cancelled and
+    // `done` is called once its ffmpeg has exited and its output is gone or in place (then the
+    // jobs outside the roots go on). Which jobs touch the roots (their paths resolved) is asked
+    // on a worker, and their lists deleted there; `done` comes within 5 s, after which a path
+    // counts by its spelling and what is still settling is left to end by itself.
     void stopForSecureMode(const QStringList& roots, std::function<void()> done);
 
     // ---- Audio conversions, trims and splits (ConvertModelEnqueue.cpp) ----------------------
@@ -161,7 +181,8 @@ public:
     void crop(const QStringList& files, CropShape shape, bool addSpace, std::optional<EditRotation> turn);
     // `done` (may be empty) runs once the turn jobs are queued.
     void rotate(const QStringList& files, EditRotation turn, std::function<void()> done = {});
-    void enqueueTurn(const EditSource& source, const QString& file, EditRotation turn);
+    // `appended` (may be empty) runs once the turn job is listed.
+    void enqueueTurn(const EditSource& source, const QString& file, EditRotation turn, std::function<void()> appended = {});
     void splitClip(const QString& file, const QList<double>& points, bool exact);
     void joinClips(const QStringList& files, const VideoEditOptions& options);
     void probeSource(const QString& path, Services::SourceDone done);
@@ -222,14 +243,24 @@ private:
     using RunPtr = std::shared_ptr<Run>;
 
     Job* findJob(const QUuid& id);
+    void removeJobsIf(const std::function<bool(const Job&)>& unwanted);
     // A list in the join folder, or one this model wrote in a private join folder.
     bool isConcatList(const QString& path) const;
-    void setIsRunning(bool running);
-    void reserveOutput(const QString& path) { m_reservedOutputs.insert(path); }
-    void releaseOutput(const QString& path) { m_reservedOutputs.remove(path); }
+    // isRunning is a run or a finished job's file still taking its name.
+    void updateIsRunning();
+    // Every name a new output must not take: unfinished jobs', those being appended, those
+    // chosen and not appended yet, and those whose temporary is being deleted.
+    QSet<QString> reservedNames() const;
+    // Reads the job's concat list and places a private file's output (on a worker), then
+    // lists it; again when the place it found was taken meanwhile.
+    void prepareAppend(quint64 order, Job job, std::function<void(const Job&)> appended);
+    // Lists a job at its place in the order of appends.
+    void listJob(quint64 order, Job job);
     // A job's output is written under PartialOutputs::temporaryPath() and renamed into place
-    // when ffmpeg has succeeded; these list, delete and publish that temporary file.
-    void notePartial(const QString& output);
+    // when ffmpeg has succeeded; these list, delete and publish that temporary file. The
+    // deletion isn't waited for: the journal forgets the file once it is gone, and one on a
+    // disk that never answers stays listed for the next start's sweep.
+    void notePartial(const QString& output, bool isPrivate);
     void discardPartial(const QString& output);
     // Gives the finished file the output's name off the main thread (the output's disk may not
     // answer); `then` gets the failure text when it can't take it, none once it has.
@@ -251,10 +282,14 @@ private:
     bool runGoesOn(const RunPtr& run, const QUuid& id);
     void endRun(const RunPtr& run);
     bool olderRunsLive(const RunPtr& run) const;
-    // Calls `then` once `ready` holds, checked now and whenever a run ends.
+    // Calls `then` once `ready` holds, checked now and whenever a run ends or a publish answers.
     void whenReady(std::function<bool()> ready, std::function<void()> then);
+    void recheckWaiters();
+    // The second half of a Secure Mode stop: fails the touching jobs and waits for them to
+    // settle until `deadline`.
+    void stopTouchingJobs(const QSet<QUuid>& touching, std::function<void()> done, const QDeadlineTimer& deadline);
 
-    void appendFailed(const QString& source, const QString& output, const QString& text);
+    void appendFailed(const QString& source, const QString& output, const QString& text, std::function<void()> appended = {});
     // The jobs of a split's spans; a span without an end runs to the end of the file.
     void enqueueSpans(const QString& source, const QList<double>& bounds, bool lossless, bool openEnd);
     void planJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept, const QString& output,
@@ -262,6 +297,44 @@ private:
 
     Services m_services;
     QList<Job> m_jobs;
+    // The place of each listed job among the appends, in step with m_jobs: the request it came
+    // from (a name choice, or the append itself) in its high bits, its rank in that request low.
+    QList<quint64> m_jobOrder;
+    quint64 m_nextRequest = 1;
+    static constexpr int kRankBits = 20;
+    quint64 newRequestPlace() { return m_nextRequest++ << kRankBits; }
+    // While a name choice hands its names over, the jobs appended take its place in order.
+    struct AppendScope {
+        quint64 place = 0;
+        quint64 rank = 0;
+    };
+    std::optional<AppendScope> m_appendScope;
+    // Name choices not answered yet, in the order they were asked for. One waits for earlier
+    // ones in the same folder (so names there go in that order); others go at once, so a folder
+    // whose disk stopped answering holds only choices in itself.
+    struct NameChoice {
+        quint64 place = 0;
+        QStringList candidates;
+        QSet<QString> folders;
+        std::function<void(const QStringList&)> chosen;
+        std::shared_ptr<void> probing;
+        bool started = false;
+    };
+    QList<std::shared_ptr<NameChoice>> m_nameChoices;
+    void startNameChoices();
+    void askNames(const std::shared_ptr<NameChoice>& choice);
+    // Appends whose preparation hasn't answered yet: their order, output, and whether a
+    // startQueue() came after them.
+    struct PendingAppend {
+        QString output;
+        bool startWhenListed = false;
+        std::shared_ptr<void> probing; // the append's share of probingOperations()
+    };
+    QMap<quint64, PendingAppend> m_pendingAppends; // by place
+    // Finished jobs whose file is taking its name.
+    QSet<QUuid> m_publishing;
+    // Temporaries being deleted (a path may be deleted more than once at a time).
+    QHash<QString, int> m_discarding;
     // The concat lists written in a private join folder (vault or private work folder).
     QSet<QString> m_privateJoinLists;
     bool m_isRunning = false;
@@ -272,7 +345,7 @@ private:
     RunPtr m_currentRun;
     QList<RunPtr> m_liveRuns;
     QList<std::pair<std::function<bool()>, std::function<void()>>> m_waiters;
-    // Outputs chosen by joins and exports still probing their sources.
+    // Outputs chosen and not appended yet (their operations may still probe).
     QSet<QString> m_reservedOutputs;
     // The parent of the runs' ffmpeg runners: destroying it kills their children.
     QObject* m_runners = nullptr;

@@ -66,14 +66,18 @@ QStringList ConvertModel::selectAudioStreams(const QList<int>& positions, const 
     return arguments;
 }
 
-void ConvertModel::appendFailed(const QString& source, const QString& output, const QString& text)
+void ConvertModel::appendFailed(const QString& source, const QString& output, const QString& text,
+                                std::function<void()> appended)
 {
     Job job;
     job.source = source;
     job.output = output;
     job.label = QStringLiteral("Edit");
     job.state = Job::State::failed(text);
-    appendJob(std::move(job));
+    appendJob(std::move(job), [appended = std::move(appended)](const Job&) {
+        if (appended)
+            appended();
+    });
 }
 
 void ConvertModel::probeSource(const QString& path, Services::SourceDone done)
@@ -160,28 +164,24 @@ void ConvertModel::enqueueEdit(const QStringList& files, const VideoEditOptions&
             if (!self)
                 return;
             const QString file = files.at(i);
-            const QString output = self->uniqueOutputURL(besideSource(file, QStringLiteral("converted"), rawValue(options.container)));
-            self->reserveOutput(output);
+            self->uniqueOutputURL(besideSource(file, QStringLiteral("converted"), rawValue(options.container)), [self, file, options, positions, next](const QString& output) {
             self->probeSource(file, [self, file, output, options, positions, next](std::optional<EditSource> source) {
                 if (!self)
                     return;
                 if (!source) {
-                    self->releaseOutput(output);
-                    self->appendFailed(file, output, kPictureSizeUnreadable);
-                    return next();
+                    self->appendFailed(file, output, kPictureSizeUnreadable, next);
+                    return;
                 }
                 const auto append = [self, file, output, options, source, next](const QStringList& arguments) {
                     if (!self)
                         return;
-                    self->releaseOutput(output);
                     Job job;
                     job.source = file;
                     job.output = output;
                     job.label = editLabel(options);
                     job.arguments = arguments;
                     job.sourceDuration = source->duration;
-                    self->appendJob(std::move(job));
-                    next();
+                    self->appendJob(std::move(job), [next](const Job&) { next(); });
                 };
                 const QStringList arguments = EditPlan::singleClipArguments(*source, options, output);
                 if (!positions || !source->hasAudio)
@@ -196,6 +196,7 @@ void ConvertModel::enqueueEdit(const QStringList& files, const VideoEditOptions&
                     append(present.isEmpty() ? arguments : selectAudioStreams(present, arguments));
                 });
             });
+            });
         },
         [self, probing = beginProbing()] {
             if (self)
@@ -204,28 +205,35 @@ void ConvertModel::enqueueEdit(const QStringList& files, const VideoEditOptions&
         });
 }
 
-void ConvertModel::enqueueTurn(const EditSource& source, const QString& file, EditRotation turn)
+void ConvertModel::enqueueTurn(const EditSource& source, const QString& file, EditRotation turn,
+                               std::function<void()> appended)
 {
     const bool mov = QFileInfo(file).suffix().toLower() == QLatin1String("mov");
     const EditContainer container = mov ? EditContainer::Mov : EditContainer::Mp4;
-    Job job;
-    job.source = file;
-    job.output = uniqueOutputURL(besideSource(file, QStringLiteral("rotated"), rawValue(container)));
-    QStringList reencode{"-y", "-nostdin", "-i", source.path, "-map", "0:v:0", "-map", "0:a?", "-vf", EditRotations::filter(turn)};
-    reencode << EditPlan::videoCodecArguments(EditCodec::H264,
-                                              EditRules::videoBitrate(EditQuality::Match, source.videoBitrate, EditCodec::H264),
-                                              container);
-    reencode << "-c:a" << "aac" << "-b:a" << "192k" << "-sn" << "-movflags" << "+faststart" << job.output;
-    const bool displayRotation = m_services.ffmpegTakesDisplayRotation && m_services.ffmpegTakesDisplayRotation();
-    if (const auto lossless = EditPlan::losslessRotateArguments(source, turn, container, job.output, displayRotation)) {
-        job.arguments = *lossless;
-        job.fallbackArguments = reencode;
-    } else {
-        job.arguments = reencode;
-    }
-    job.label = EditRotations::labelWords(turn) + QStringLiteral(" · saved as a rotated copy");
-    job.sourceDuration = source.duration;
-    appendJob(std::move(job));
+    uniqueOutputURL(besideSource(file, QStringLiteral("rotated"), rawValue(container)),
+                    [this, source, file, turn, container, appended = std::move(appended)](const QString& output) {
+        Job job;
+        job.source = file;
+        job.output = output;
+        QStringList reencode{"-y", "-nostdin", "-i", source.path, "-map", "0:v:0", "-map", "0:a?", "-vf", EditRotations::filter(turn)};
+        reencode << EditPlan::videoCodecArguments(EditCodec::H264,
+                                                  EditRules::videoBitrate(EditQuality::Match, source.videoBitrate, EditCodec::H264),
+                                                  container);
+        reencode << "-c:a" << "aac" << "-b:a" << "192k" << "-sn" << "-movflags" << "+faststart" << job.output;
+        const bool displayRotation = m_services.ffmpegTakesDisplayRotation && m_services.ffmpegTakesDisplayRotation();
+        if (const auto lossless = EditPlan::losslessRotateArguments(source, turn, container, job.output, displayRotation)) {
+            job.arguments = *lossless;
+            job.fallbackArguments = reencode;
+        } else {
+            job.arguments = reencode;
+        }
+        job.label = EditRotations::labelWords(turn) + QStringLiteral(" · saved as a rotated copy");
+        job.sourceDuration = source.duration;
+        appendJob(std::move(job), [appended](const Job&) {
+            if (appended)
+                appended();
+        });
+    });
 }
 
 void ConvertModel::rotate(const QStringList& files, EditRotation turn, std::function<void()> done)
@@ -241,10 +249,9 @@ void ConvertModel::rotate(const QStringList& files, EditRotation turn, std::func
                 if (!self)
                     return;
                 if (source)
-                    self->enqueueTurn(*source, file, turn);
+                    self->enqueueTurn(*source, file, turn, next);
                 else
-                    self->appendFailed(file, file, kFileUnreadable);
-                next();
+                    self->appendFailed(file, file, kFileUnreadable, next);
             });
         },
         [self, done, probing = beginProbing()] {
@@ -269,21 +276,24 @@ void ConvertModel::crop(const QStringList& files, CropShape shape, bool addSpace
                 if (!self)
                     return;
                 if (!source) {
-                    self->appendFailed(file, file, kPictureSizeUnreadable);
-                    return next();
+                    self->appendFailed(file, file, kPictureSizeUnreadable, next);
+                    return;
                 }
-                const QString output = self->uniqueOutputURL(besideSource(file, cropFileTag(shape), QStringLiteral("mp4")));
+                self->uniqueOutputURL(besideSource(file, cropFileTag(shape), QStringLiteral("mp4")),
+                                      [self, file, shape, addSpace, turn, next, source](const QString& output) {
                 const PictureSize size = source->size;
                 const double aspect = cropAspect(shape, size.height > 0 ? size.width / size.height : 1.0);
                 const bool needed = size.width > 0 && size.height > 0 && shape != CropShape::Original &&
                                     std::abs(size.width / size.height - aspect) >= 0.01;
                 if (!needed) {
-                    if (turn)
-                        self->enqueueTurn(*source, file, *turn);
-                    else
+                    if (turn) {
+                        self->releaseOutput(output);
+                        self->enqueueTurn(*source, file, *turn, next);
+                    } else {
                         self->appendFailed(file, output, QStringLiteral("Already ") + cropDetail(shape) +
-                                                             QStringLiteral(" — nothing to crop."));
-                    return next();
+                                                             QStringLiteral(" — nothing to crop."), next);
+                    }
+                    return;
                 }
                 QString filter;
                 double areaFactor = 1;
@@ -310,19 +320,21 @@ void ConvertModel::crop(const QStringList& files, CropShape shape, bool addSpace
                                 EditPlan::videoCodecArguments(EditCodec::H264, bitrate, EditContainer::Mp4) +
                                 QStringList{"-c:a", "aac", "-b:a", "192k", "-sn", "-movflags", "+faststart", output};
                 job.sourceDuration = source->duration;
-                self->appendJob(std::move(job));
-                if (turn) {
-                    // The crop's output doesn't exist yet: the turn reads what the crop will write.
+                self->appendJob(std::move(job), [self, source, cropped, turn, next](const Job& listed) {
+                    if (!turn)
+                        return next();
+                    // The crop's output doesn't exist yet: the turn reads what the crop will
+                    // write, where it was listed.
                     EditSource made;
-                    made.path = output;
+                    made.path = listed.output;
                     made.size = cropped;
                     made.duration = source->duration;
                     made.hasVideo = true;
                     made.hasAudio = source->hasAudio;
                     made.videoCodec = QStringLiteral("h264");
-                    self->enqueueTurn(made, output, *turn);
-                }
-                next();
+                    self->enqueueTurn(made, listed.output, *turn, next);
+                });
+                });
             });
         },
         [self, probing = beginProbing()] {
@@ -360,49 +372,46 @@ void ConvertModel::splitClip(const QString& file, const QList<double>& points, b
         const EditContainer container = extension == QLatin1String("mkv")   ? EditContainer::Mkv
                                         : extension == QLatin1String("mov") ? EditContainer::Mov
                                                                             : EditContainer::Mp4;
-        QStringList outputs;
-        for (const QString& name : SplitPlan::partURL(file, static_cast<int>(parts.size()), extension).mid(0, parts.size())) {
-            outputs.append(self->uniqueOutputURL(name));
-            self->reserveOutput(outputs.last());
-        }
-        // An audio file's cover picture is not a picture to re-encode.
-        const bool picture = source->hasVideo && !decode_tier::isAudioFile(file);
-        const QString count = QString::number(parts.size());
-        for (qsizetype k = 0; k < parts.size(); ++k) {
-            const SplitPlan::Part part = parts.at(k);
-            const double seek = exact ? part.start : (part.start <= 0 ? 0 : std::ceil(part.start * 1000) / 1000);
-            QStringList arguments{"-y", "-nostdin", "-ss", EditPlan::timestamp(seek), "-to", EditPlan::timestamp(part.end),
-                                  "-i", source->path, "-map", "0:v:0?", "-map", "0:a?", "-sn"};
-            if (exact) {
-                if (picture)
-                    arguments << EditPlan::videoCodecArguments(
-                        EditCodec::H264, EditRules::videoBitrate(EditQuality::Match, source->videoBitrate, EditCodec::H264),
-                        EditContainer::Mp4);
-                else
-                    arguments << "-vn";
-                arguments << "-c:a" << "aac" << "-b:a" << "192k";
-            } else {
-                arguments << "-c" << "copy" << "-avoid_negative_ts" << "make_zero";
-                if (source->videoCodec == QLatin1String("hevc") && container != EditContainer::Mkv)
-                    arguments << "-tag:v" << "hvc1";
+        const QStringList names = SplitPlan::partURL(file, static_cast<int>(parts.size()), extension).mid(0, parts.size());
+        self->uniqueOutputURLs(names, [self, file, source = *source, parts, exact, container, probing](const QStringList& outputs) {
+            // An audio file's cover picture is not a picture to re-encode.
+            const bool picture = source.hasVideo && !decode_tier::isAudioFile(file);
+            const QString count = QString::number(parts.size());
+            for (qsizetype k = 0; k < parts.size(); ++k) {
+                const SplitPlan::Part part = parts.at(k);
+                const double seek = exact ? part.start : (part.start <= 0 ? 0 : std::ceil(part.start * 1000) / 1000);
+                QStringList arguments{"-y", "-nostdin", "-ss", EditPlan::timestamp(seek), "-to", EditPlan::timestamp(part.end),
+                                      "-i", source.path, "-map", "0:v:0?", "-map", "0:a?", "-sn"};
+                if (exact) {
+                    if (picture)
+                        arguments << EditPlan::videoCodecArguments(
+                            EditCodec::H264, EditRules::videoBitrate(EditQuality::Match, source.videoBitrate, EditCodec::H264),
+                            EditContainer::Mp4);
+                    else
+                        arguments << "-vn";
+                    arguments << "-c:a" << "aac" << "-b:a" << "192k";
+                } else {
+                    arguments << "-c" << "copy" << "-avoid_negative_ts" << "make_zero";
+                    if (source.videoCodec == QLatin1String("hevc") && container != EditContainer::Mkv)
+                        arguments << "-tag:v" << "hvc1";
+                }
+                if (container != EditContainer::Mkv)
+                    arguments << "-movflags" << "+faststart";
+                arguments << outputs.at(k);
+                Job job;
+                job.source = file;
+                job.output = outputs.at(k);
+                job.label = QStringLiteral("Part ") + QString::number(k + 1) + QStringLiteral(" of ") + count +
+                            QStringLiteral(" · ") + formatDuration(part.start) + QStringLiteral("–") +
+                            formatDuration(part.end) + (exact ? QStringLiteral(" (exact)") : QStringLiteral(" (lossless)"));
+                job.arguments = arguments;
+                job.sourceDuration = part.end - part.start;
+                job.spanStart = part.start;
+                self->appendJob(std::move(job));
             }
-            if (container != EditContainer::Mkv)
-                arguments << "-movflags" << "+faststart";
-            arguments << outputs.at(k);
-            self->releaseOutput(outputs.at(k));
-            Job job;
-            job.source = file;
-            job.output = outputs.at(k);
-            job.label = QStringLiteral("Part ") + QString::number(k + 1) + QStringLiteral(" of ") + count +
-                        QStringLiteral(" · ") + formatDuration(part.start) + QStringLiteral("–") +
-                        formatDuration(part.end) + (exact ? QStringLiteral(" (exact)") : QStringLiteral(" (lossless)"));
-            job.arguments = arguments;
-            job.sourceDuration = part.end - part.start;
-            job.spanStart = part.start;
-            self->appendJob(std::move(job));
-        }
-        self->startQueue();
-        probing->end();
+            self->startQueue();
+            probing->end();
+        });
     });
 }
 
@@ -410,13 +419,12 @@ void ConvertModel::joinClips(const QStringList& files, const VideoEditOptions& o
 {
     if (files.isEmpty())
         return;
-    const QString output = uniqueOutputURL(besideSource(files.first(), QStringLiteral("joined"), rawValue(options.container)));
-    reserveOutput(output);
     QPointer<ConvertModel> self(this);
-    probeSources(files, [self, files, options, output, probing = beginProbing()](std::optional<QList<EditSource>> sources) {
+    uniqueOutputURL(besideSource(files.first(), QStringLiteral("joined"), rawValue(options.container)),
+                    [self, files, options, probing = beginProbing()](const QString& output) {
+    self->probeSources(files, [self, files, options, output, probing](std::optional<QList<EditSource>> sources) {
         if (!self)
             return;
-        self->releaseOutput(output);
         if (!sources) {
             self->appendFailed(files.first(), output, kClipUnreadable);
             probing->end();
@@ -436,6 +444,7 @@ void ConvertModel::joinClips(const QStringList& files, const VideoEditOptions& o
         self->appendJob(std::move(job));
         self->startQueue();
         probing->end();
+    });
     });
 }
 

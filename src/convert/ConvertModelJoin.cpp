@@ -113,41 +113,40 @@ void ConvertModel::enqueueJoin(const QStringList& parts, bool isVideo, const std
 {
     if (parts.size() < 2)
         return;
-    const QString output = uniqueOutputURL(JoinPlan::outputURL(parts.first(), isVideo));
-
-    QString listPath;
-    if (allFitConcatList(parts)) {
-        QString error;
-        listPath = joinListURL(parts, &error);
-        bool written = !listPath.isEmpty();
-        if (written) {
-            const QString folder = QFileInfo(listPath).path();
-            written = QDir().mkpath(folder) &&
-                      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
-                      AtomicFile::write(listPath, JoinPlan::concatListText(parts).toUtf8(), &error) &&
-                      QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner);
-            if (!written && error.isEmpty())
-                error = QStringLiteral("Couldn't prepare the folder for the list of parts.");
-            if (written && m_services.privateJoinFolder && !isConcatList(listPath))
-                m_privateJoinLists.insert(listPath);
+    uniqueOutputURL(JoinPlan::outputURL(parts.first(), isVideo), [this, parts, isVideo, kept, probing = beginProbing()](const QString& output) {
+        QString listPath;
+        if (allFitConcatList(parts)) {
+            QString error;
+            listPath = joinListURL(parts, &error);
+            bool written = !listPath.isEmpty();
+            if (written) {
+                const QString folder = QFileInfo(listPath).path();
+                written = QDir().mkpath(folder) &&
+                          QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+                          AtomicFile::write(listPath, JoinPlan::concatListText(parts).toUtf8(), &error) &&
+                          QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner);
+                if (!written && error.isEmpty())
+                    error = QStringLiteral("Couldn't prepare the folder for the list of parts.");
+                if (written && m_services.privateJoinFolder && !isConcatList(listPath))
+                    m_privateJoinLists.insert(listPath);
+            }
+            if (!written) {
+                Job failed;
+                failed.source = parts.first();
+                failed.output = output;
+                failed.label = QStringLiteral("Join");
+                failed.state = Job::State::failed(error);
+                appendJob(std::move(failed));
+                return;
+            }
         }
-        if (!written) {
-            Job failed;
-            failed.source = parts.first();
-            failed.output = output;
-            failed.label = QStringLiteral("Join");
-            failed.state = Job::State::failed(error);
-            appendJob(std::move(failed));
-            return;
-        }
-    }
-    planJoin(parts, isVideo, kept, output, listPath);
+        planJoin(parts, isVideo, kept, output, listPath);
+    });
 }
 
 void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept,
                             const QString& output, const QString& listPath)
 {
-    reserveOutput(output);
     auto probe = std::make_shared<JoinProbe>();
     probe->parts = parts;
     QPointer<ConvertModel> self(this);
@@ -155,10 +154,9 @@ void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::o
     const auto finish = [self, probe, isVideo, kept, output, listPath, probing = beginProbing()] {
         if (!self) {
             if (!listPath.isEmpty())
-                QFile::remove(listPath);
+                removeOffMainThread(listPath);
             return;
         }
-        self->releaseOutput(output);
         const bool matched = probe->streams.size() == probe->parts.size() && JoinPlan::streamsMatch(probe->streams);
         VideoStreamAction video = VideoStreamAction::copy();
         AudioStreamAction audio = AudioStreamAction::Copy;
@@ -184,7 +182,7 @@ void ConvertModel::planJoin(const QStringList& parts, bool isVideo, const std::o
             job.fallbackArguments = reencode;
         } else {
             if (!listPath.isEmpty())
-                QFile::remove(listPath); // the copy join won't run
+                removeOffMainThread(listPath); // the copy join won't run
             job.label = matched ? QStringLiteral("Join ") + count + QStringLiteral(" files")
                                 : QStringLiteral("Join ") + count + QStringLiteral(" files (parts differ — re-encoding)");
             job.arguments = reencode;

@@ -120,7 +120,7 @@ protected:
     {
         return test::waitFor(
             [&] {
-                return model->jobs().size() >= count && !model->isRunning() &&
+                return model->jobs().size() >= count && !model->isRunning() && model->probingOperations() == 0 &&
                        std::none_of(model->jobs().begin(), model->jobs().end(), [](const ConvertJob& j) {
                            return j.state.is(Kind::Waiting) || j.state.is(Kind::Running);
                        });

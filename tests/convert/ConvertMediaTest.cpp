@@ -96,7 +96,7 @@ protected:
     {
         return test::waitFor(
             [&] {
-                return !model->isRunning() && std::none_of(model->jobs().begin(), model->jobs().end(), [](const ConvertJob& j) {
+                return !model->isRunning() && model->probingOperations() == 0 && std::none_of(model->jobs().begin(), model->jobs().end(), [](const ConvertJob& j) {
                     return j.state.is(Kind::Waiting) || j.state.is(Kind::Running);
                 });
             },

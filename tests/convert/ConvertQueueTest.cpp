@@ -2,8 +2,10 @@
 
 #include "convert/PartialOutputs.h"
 
+#include "ListedJobs.h"
 #include "mediatools/StallLimit.h"
 #include "platform/UserDefaults.h"
+#include "support/StoppedDiskWatchdog.h"
 #include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
@@ -19,8 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <thread>
 
 using namespace varnel;
@@ -134,7 +135,7 @@ protected:
     ConvertJob::State stateOf(const QUuid& id) const { return model->job(id).value().state; }
     bool settled() const
     {
-        return !model->isRunning() && std::none_of(model->jobs().begin(), model->jobs().end(), [](const ConvertJob& j) {
+        return !model->isRunning() && model->probingOperations() == 0 && std::none_of(model->jobs().begin(), model->jobs().end(), [](const ConvertJob& j) {
             return j.state.is(Kind::Waiting) || j.state.is(Kind::Running);
         });
     }
@@ -159,25 +160,59 @@ protected:
 
 TEST_F(ConvertQueueTest, FreeNamesSkipFilesAndUnfinishedJobs)
 {
+    // Each name asked here is let go again, so only files and jobs hold names.
+    const auto freeName = [this](const QString& candidate) {
+        const QString name = test::chosenName(*model, candidate);
+        model->releaseOutput(name);
+        return name;
+    };
     dir.write("out/clip.mp4", "x");
     ConvertJob waiting = fakeJob("ok", out("clip 2.mp4"));
-    model->appendJob(waiting);
-    EXPECT_EQ(model->uniqueOutputURL(out("clip.mp4")), out("clip 3.mp4"));
+    test::appendListed(*model, waiting);
+    EXPECT_EQ(freeName(out("clip.mp4")), out("clip 3.mp4"));
 
     model->setJobState(waiting.id, ConvertJob::State::done());
-    EXPECT_EQ(model->uniqueOutputURL(out("clip.mp4")), out("clip 2.mp4")); // done and its file gone
+    EXPECT_EQ(freeName(out("clip.mp4")), out("clip 2.mp4")); // done and its file gone
 
     model->setJobState(waiting.id, ConvertJob::State::failed("x"));
-    EXPECT_EQ(model->uniqueOutputURL(out("clip.mp4")), out("clip 3.mp4")); // a failed job keeps its name
+    EXPECT_EQ(freeName(out("clip.mp4")), out("clip 3.mp4")); // a failed job keeps its name
 
     for (int n = 3; n <= 99; ++n)
         dir.write(QStringLiteral("out/clip %1.mp4").arg(n), "x");
-    const QString uuidName = QFileInfo(model->uniqueOutputURL(out("clip.mp4"))).fileName();
+    const QString uuidName = QFileInfo(freeName(out("clip.mp4"))).fileName();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^clip [0-9A-F]{6}\\.mp4$")).match(uuidName).hasMatch()) << uuidName.toStdString();
 
     dir.write("out/notes", "x");
-    EXPECT_EQ(model->uniqueOutputURL(out("notes")), out("notes 2."));
-    EXPECT_EQ(model->uniqueOutputURL(out("free.mp3")), out("free.mp3"));
+    EXPECT_EQ(freeName(out("notes")), out("notes 2."));
+    EXPECT_EQ(freeName(out("free.mp3")), out("free.mp3"));
+}
+
+// Names are chosen on a worker: choices and appends still in flight hold their names, so jobs
+// added at once never share one, and a batch is listed in the order it was asked for.
+TEST_F(ConvertQueueTest, NamesChosenAtOnceNeverMeetAndBatchesKeepTheirOrder)
+{
+    toolMissing = true; // only names and order matter here
+    dir.write("out/clip.mp4", "x");
+    QStringList names;
+    for (int i = 0; i < 3; ++i)
+        model->uniqueOutputURL(out("clip.mp4"), [&names](const QString& name) { names.append(name); });
+    model->uniqueOutputURLs({out("clip.mp4"), out("clip.mp4")}, [&names](const QStringList& batch) { names += batch; });
+    ASSERT_TRUE(test::waitFor([&] { return names.size() == 5; }));
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 5) << names.join(", ").toStdString();
+    EXPECT_FALSE(names.contains(out("clip.mp4")));
+
+    // A job being appended holds its name too; a chosen one is let go once its job is listed.
+    const ConvertJob pending = fakeJob("ok", out("pending.mp4"));
+    model->appendJob(pending);
+    EXPECT_EQ(test::chosenName(*model, out("pending.mp4")), out("pending 2.mp4"));
+
+    const QStringList files{dir.write("a.wav", "x"), dir.write("b.wav", "x"), dir.write("c.wav", "x")};
+    model->convertAudio(files, AudioConvertFormat::Mp3_320);
+    ASSERT_TRUE(test::waitFor([&] { return model->probingOperations() == 0 && settled(); }));
+    QStringList sources;
+    for (const ConvertJob& job : model->jobs())
+        sources.append(job.source);
+    EXPECT_EQ(sources, (QStringList{pending.source} + files));
 }
 
 TEST_F(ConvertQueueTest, AppendListsPathsAndReadsOnlyOurConcatLists)
@@ -186,7 +221,7 @@ TEST_F(ConvertQueueTest, AppendListsPathsAndReadsOnlyOurConcatLists)
     const QString foreign = dir.write("elsewhere/Olvex Varnel Join x.txt", "file '/p/secret.mp4'\n");
     ConvertJob job = fakeJob("ok", out("j.mp4"));
     job.arguments = {"-f", "concat", "-i", foreign, "-i", ours, out("j.mp4")};
-    model->appendJob(job);
+    test::appendListed(*model, job);
     EXPECT_EQ(model->jobs().last().paths,
               (QStringList{job.source, foreign, ours, "/p/It's.mp4", "/p/b.mp4", out("j.mp4"), ours}));
     EXPECT_EQ(model->jobs().last().arguments, job.arguments); // outside Secure Mode nothing moves
@@ -202,20 +237,20 @@ TEST_F(ConvertQueueTest, SecureModeKeepsPrivateOutputsInside)
 
     ConvertJob job = fakeJob("ok", out("a (converted).mp3"), 0, QStringLiteral("ok"));
     job.source = privateFolder + "/a.mp4";
-    model->appendJob(job);
+    test::appendListed(*model, job);
     const ConvertJob besides = model->jobs().last();
     EXPECT_EQ(besides.output, privateFolder + "/a (converted) 2.mp3");
     EXPECT_EQ(besides.arguments.last(), besides.output);
     EXPECT_EQ(besides.fallbackArguments->last(), besides.output);
 
     vault = dir.file("Vault");
-    model->appendJob(job);
+    test::appendListed(*model, job);
     EXPECT_EQ(model->jobs().last().output, dir.file("Vault") + "/a (converted).mp3");
 
     ConvertJob inside = job;
     inside.output = privateFolder + "/keep.mp3";
     inside.arguments.last() = inside.output;
-    model->appendJob(inside);
+    test::appendListed(*model, inside);
     EXPECT_EQ(model->jobs().last().output, privateFolder + "/keep.mp3");
 }
 
@@ -231,7 +266,7 @@ TEST_F(ConvertQueueTest, RunsJobsInOrderWithProgressAndFailureTexts)
             progress.append(job->state.progress);
     });
     for (const ConvertJob& job : {first, broken, silent, last})
-        model->appendJob(job);
+        test::appendListed(*model, job);
     model->startQueue();
     model->startQueue();
     EXPECT_TRUE(model->isRunning());
@@ -241,7 +276,8 @@ TEST_F(ConvertQueueTest, RunsJobsInOrderWithProgressAndFailureTexts)
     EXPECT_EQ(stateOf(broken.id), ConvertJob::State::failed("Invalid data found when processing input"));
     EXPECT_EQ(stateOf(silent.id), ConvertJob::State::failed("exit 3"));
     EXPECT_EQ(stateOf(last.id), ConvertJob::State::done());
-    EXPECT_EQ(progress, (QList<double>{-1, 0.5, -1}));
+    // Started, two progress lines, then the file taking its name (not measured).
+    EXPECT_EQ(progress, (QList<double>{-1, 0.5, -1, -1}));
     EXPECT_FALSE(QFile::exists(out("2.mp4")));
     EXPECT_TRUE(QFile::exists(out("4.mp4")));
     EXPECT_FALSE(QFile::exists(out("overlap")));
@@ -270,7 +306,7 @@ TEST_F(ConvertQueueTest, FallbackAndLengthCheck)
         SCOPED_TRACE(c.name);
         const QString output = out(QStringLiteral("case%1.mp4").arg(++n));
         const ConvertJob job = fakeJob(QString::fromLatin1(c.first), output, 100, c.fallback);
-        model->appendJob(job);
+        test::appendListed(*model, job);
         QList<Kind> kinds;
         const auto watch = QObject::connect(model.get(), &ConvertModel::jobsChanged, [&] {
             const Kind kind = model->job(job.id)->state.kind;
@@ -299,11 +335,11 @@ TEST_F(ConvertQueueTest, MissingToolFailsEveryWaitingJob)
     reported.output = out("x (rotated).mp4");
     reported.label = QStringLiteral("Edit");
     reported.state = ConvertJob::State::failed(QStringLiteral("Couldn't read this video."));
-    model->appendJob(reported);
+    test::appendListed(*model, reported);
     const ConvertJob a = fakeJob("ok", out("a.mp4"));
     const ConvertJob b = fakeJob("ok", out("b.mp4"));
-    model->appendJob(a);
-    model->appendJob(b);
+    test::appendListed(*model, a);
+    test::appendListed(*model, b);
     EXPECT_FALSE(model->hasFFmpeg());
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return settled(); }));
@@ -317,8 +353,8 @@ TEST_F(ConvertQueueTest, CancelStopsTheChildAndDeletesOnlyItsOwnOutput)
 {
     const ConvertJob running = fakeJob("hang", out("run.mp4"));
     const ConvertJob waiting = fakeJob("ok", out("wait.mp4"));
-    model->appendJob(running);
-    model->appendJob(waiting);
+    test::appendListed(*model, running);
+    test::appendListed(*model, waiting);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
     const qint64 pid = startedPid(out("run.mp4"));
@@ -334,7 +370,7 @@ TEST_F(ConvertQueueTest, CancelStopsTheChildAndDeletesOnlyItsOwnOutput)
     // A file that turns up at a job's output before it runs is never overwritten or deleted.
     const QString appeared = dir.write("out/appeared.mp4", "someone else's");
     const ConvertJob late = fakeJob("ok", appeared);
-    model->appendJob(late);
+    test::appendListed(*model, late);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return settled(); }));
     EXPECT_EQ(stateOf(late.id), ConvertJob::State::failed(ConvertModel::outputAppearedText()));
@@ -346,14 +382,14 @@ TEST_F(ConvertQueueTest, CancelStopsTheChildAndDeletesOnlyItsOwnOutput)
 TEST_F(ConvertQueueTest, StartCancelStartNeverRunsTwoChildren)
 {
     const ConvertJob stubborn = fakeJob("stubborn", out("stubborn.mp4"));
-    model->appendJob(stubborn);
+    test::appendListed(*model, stubborn);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return started(out("stubborn.mp4")); }));
     const qint64 pid = startedPid(out("stubborn.mp4"));
     model->cancelAll();
 
     const ConvertJob next = fakeJob("ok", out("next.mp4"));
-    model->appendJob(next);
+    test::appendListed(*model, next);
     model->startQueue();
     EXPECT_TRUE(model->isRunning());
     // The stubborn child ignores SIGTERM until the runner kills it; only then may the next start.
@@ -373,14 +409,14 @@ TEST_F(ConvertQueueTest, SecureStopWaitsForTheStoppedChildAndRunsTheRest)
     ConvertJob insideWaiting = fakeJob("ok", privateFolder + "/wait.mp4");
     insideWaiting.source = privateFolder + "/source.mp4";
     const ConvertJob outside = fakeJob("ok", out("outside.mp4"));
-    model->appendJob(inside);
-    model->appendJob(outside);
-    model->appendJob(insideWaiting);
+    test::appendListed(*model, inside);
+    test::appendListed(*model, outside);
+    test::appendListed(*model, insideWaiting);
     const QString list = dir.write("Olvex Varnel Join/L.txt", "file 'x'\n");
     ConvertJob joined = fakeJob("ok", privateFolder + "/joined.mp4");
     joined.arguments = {"-y", "ok", "-i", list, joined.output};
     joined.state = ConvertJob::State::done();
-    model->appendJob(joined);
+    test::appendListed(*model, joined);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return started(privateFolder + "/run.mp4"); }));
     const qint64 pid = startedPid(privateFolder + "/run.mp4");
@@ -393,6 +429,8 @@ TEST_F(ConvertQueueTest, SecureStopWaitsForTheStoppedChildAndRunsTheRest)
         childGoneAtStop = test::processEnded(pid);
         outputGoneAtStop = !QFile::exists(PartialOutputs::temporaryPath(privateFolder + "/run.mp4"));
     });
+    // Where the jobs' files lie is asked on a worker.
+    ASSERT_TRUE(test::waitFor([&] { return stateOf(inside.id).is(Kind::Failed); }));
     EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
     EXPECT_EQ(stateOf(insideWaiting.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
     EXPECT_EQ(stateOf(joined.id), ConvertJob::State::done());
@@ -411,13 +449,13 @@ TEST_F(ConvertQueueTest, SecureStopOfWaitingJobsLeavesTheRunAlone)
     const QString privateFolder = dir.file("Private");
     const ConvertJob running = fakeJob("hang", out("run.mp4"));
     ConvertJob inside = fakeJob("ok", privateFolder + "/wait.mp4");
-    model->appendJob(running);
-    model->appendJob(inside);
+    test::appendListed(*model, running);
+    test::appendListed(*model, inside);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
     bool stopped = false;
     model->stopForSecureMode({privateFolder}, [&] { stopped = true; });
-    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(test::waitFor([&] { return stopped; }));
     EXPECT_TRUE(stateOf(running.id).is(Kind::Running));
     EXPECT_TRUE(model->isRunning());
     EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
@@ -430,9 +468,9 @@ TEST_F(ConvertQueueTest, RemoveAndClearLeaveRunningJobs)
     const ConvertJob waiting = fakeJob("ok", out("wait.mp4"));
     ConvertJob failed = fakeJob("ok", out("f.mp4"));
     failed.state = ConvertJob::State::failed("x");
-    model->appendJob(running);
-    model->appendJob(waiting);
-    model->appendJob(failed);
+    test::appendListed(*model, running);
+    test::appendListed(*model, waiting);
+    test::appendListed(*model, failed);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
     model->remove(*model->job(running.id));
@@ -497,19 +535,22 @@ TEST_F(ConvertQueueTest, OperationsCountAsProbingUntilTheyHaveQueued)
     model->rotate({b}, EditRotation::Right);
     model->splitClip(a, {1.0}, false);
     model->joinClips({a, b}, VideoEditOptions());
-    EXPECT_EQ(model->probingOperations(), 5);
+    // The export and the join choose their names (on a worker) before they probe.
+    ASSERT_TRUE(test::waitFor([&] { return pending.size() == 5; }));
+    EXPECT_GT(model->probingOperations(), 0);
     EXPECT_TRUE(model->jobs().isEmpty());
 
-    // The export's probe answers: its failure is queued, the other four still probe.
+    // The crop's probe answers: its failure is listed, the other four still probe.
     pending.takeFirst()(std::nullopt);
-    EXPECT_EQ(model->probingOperations(), 4);
-    EXPECT_EQ(model->jobs().size(), 1);
+    ASSERT_TRUE(test::waitFor([&] { return model->jobs().size() == 1; }));
+    EXPECT_GT(model->probingOperations(), 0);
 
     while (!pending.isEmpty())
         pending.takeFirst()(std::nullopt);
     ASSERT_TRUE(test::waitFor([&] { return model->probingOperations() == 0; }));
-    // The crop, the turn, the split's two stretches and the join, all after the export.
+    // The turn, the split's two stretches, the export and the join, all after the crop.
     EXPECT_EQ(model->jobs().size(), 6);
+    ASSERT_FALSE(counts.isEmpty());
     EXPECT_EQ(counts.first(), 1);
     EXPECT_EQ(counts.last(), 0);
 }
@@ -519,7 +560,9 @@ TEST_F(ConvertQueueTest, AProbeThatNeverAnswersStopsCountingWhenItsCallbackGoes)
     sourceProbe = [](const QString&, ConvertModel::Services::SourceDone) {}; // dropped unanswered
     model->crop({dir.write("a.mp4", "x")}, CropShape::Square, true, std::nullopt);
     model->joinClips({dir.file("a.mp4"), dir.file("a.mp4")}, VideoEditOptions());
-    EXPECT_EQ(model->probingOperations(), 0);
+    // The join chooses its name first; its probe is dropped once asked.
+    EXPECT_TRUE(test::waitFor([&] { return model->probingOperations() == 0; }));
+    EXPECT_TRUE(model->jobs().isEmpty());
 }
 
 // The queue writes each output under a hidden temporary name beside it, and only a finished run
@@ -529,20 +572,20 @@ TEST_F(ConvertQueueTest, AnOutputHasItsNameOnlyOnceItsRunSucceeded)
     const ConvertJob running = fakeJob("hang", out("run.mp4"));
     const QString partial = PartialOutputs::temporaryPath(out("run.mp4"));
     EXPECT_EQ(partial, out(".run.olvex-varnel-part.mp4"));
-    model->appendJob(running);
+    test::appendListed(*model, running);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")) && QFile::exists(partial); }));
     EXPECT_FALSE(QFile::exists(out("run.mp4")));
     EXPECT_EQ(noted, (QList<std::pair<QString, bool>>{{partial, false}}));
     // Another job aiming at the same name while it runs gets the next one.
-    EXPECT_EQ(model->uniqueOutputURL(out("run.mp4")), out("run 2.mp4"));
+    EXPECT_EQ(test::chosenName(*model, out("run.mp4")), out("run 2.mp4"));
     model->cancelAll();
-    ASSERT_TRUE(test::waitFor([&] { return settled() && !QFile::exists(partial); }));
+    // Unlisted once the worker has deleted it.
+    ASSERT_TRUE(test::waitFor([&] { return settled() && !QFile::exists(partial) && forgotten.contains(partial); }));
     EXPECT_FALSE(QFile::exists(out("run.mp4")));
-    EXPECT_TRUE(forgotten.contains(partial));
 
     const ConvertJob done = fakeJob("ok", out("done.mp4"));
-    model->appendJob(done);
+    test::appendListed(*model, done);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return settled(); }));
     EXPECT_EQ(stateOf(done.id), ConvertJob::State::done());
@@ -552,7 +595,7 @@ TEST_F(ConvertQueueTest, AnOutputHasItsNameOnlyOnceItsRunSucceeded)
 
     // A file that took the name while ffmpeg ran is kept; the finished one goes.
     const ConvertJob overtaken = fakeJob("appear", out("taken.mp4"));
-    model->appendJob(overtaken);
+    test::appendListed(*model, overtaken);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return settled(); }));
     EXPECT_EQ(stateOf(overtaken.id), ConvertJob::State::failed(ConvertModel::outputAppearedText()));
@@ -565,19 +608,26 @@ TEST_F(ConvertQueueTest, QuitKillsTheRunningChildAndDeletesItsPartialFileAtOnce)
     // Ignores SIGTERM: only a kill ends it, so nothing here waits for a polite exit.
     const ConvertJob running = fakeJob("stubborn", out("run.mp4"));
     const ConvertJob waiting = fakeJob("ok", out("wait.mp4"));
-    model->appendJob(running);
-    model->appendJob(waiting);
+    test::appendListed(*model, running);
+    test::appendListed(*model, waiting);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return started(out("run.mp4")); }));
     const qint64 pid = startedPid(out("run.mp4"));
 
     model->stopForQuit();
-    // Everything happened before the call returned: no event loop runs after a quit.
-    EXPECT_TRUE(test::processEnded(pid));
-    EXPECT_FALSE(QFile::exists(PartialOutputs::temporaryPath(out("run.mp4"))));
-    EXPECT_FALSE(QFile::exists(out("run.mp4")));
-    EXPECT_TRUE(forgotten.contains(PartialOutputs::temporaryPath(out("run.mp4"))));
     EXPECT_FALSE(model->isRunning());
+    // No event loop runs after a quit: the child is killed and its temporary deleted (on a
+    // worker) without one. Until the journal hears of it, the temporary stays listed, so a
+    // quit that ends first leaves it to the next start's sweep.
+    const auto withoutEvents = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 6000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    EXPECT_TRUE(withoutEvents([&] { return test::processEnded(pid); }));
+    EXPECT_TRUE(withoutEvents([&] { return !QFile::exists(PartialOutputs::temporaryPath(out("run.mp4"))); }));
+    EXPECT_FALSE(QFile::exists(out("run.mp4")));
+    EXPECT_EQ(noted.size(), 1);
     EXPECT_EQ(stateOf(running.id), ConvertJob::State::failed("Cancelled"));
     EXPECT_EQ(stateOf(waiting.id), ConvertJob::State::failed("Cancelled"));
     EXPECT_FALSE(started(out("wait.mp4")));
@@ -592,8 +642,8 @@ TEST_F(ConvertQueueTest, APrivateTemporaryIsListedAsPrivate)
     ConvertJob inside = fakeJob("ok", privateFolder + "/clip.mp4");
     inside.source = privateFolder + "/source.mp4";
     const ConvertJob outside = fakeJob("ok", out("clip.mp4"));
-    model->appendJob(inside);
-    model->appendJob(outside);
+    test::appendListed(*model, inside);
+    test::appendListed(*model, outside);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return settled(); }));
     EXPECT_EQ(noted, (QList<std::pair<QString, bool>>{{PartialOutputs::temporaryPath(privateFolder + "/clip.mp4"), true},
@@ -621,27 +671,11 @@ TEST_F(ConvertQueueTest, AConversionOnADiskThatStopsAnsweringNeverHoldsTheWindow
 
     // Should the main thread wait on the disk anyway, the disk answers again after a while, so
     // the test ends and the heartbeat shows the wait.
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (!finished.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
-            mount.resume();
-    });
-    const auto stopWatchdog = qScopeGuard([&] {
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        finished.notify_all();
-        watchdog.join();
-        mount.resume();
-    });
+    const test::ResumeAfter rescue(mount.pid(), std::chrono::seconds(40));
 
     const QString output = mount.point() + "/run.mp4";
     const ConvertJob job = fakeJob("writing", output, 0, QStringLiteral("ok"));
-    model->appendJob(job);
+    test::appendListed(*model, job);
     model->startQueue();
     ASSERT_TRUE(test::waitFor([&] { return QFileInfo(PartialOutputs::temporaryPath(output)).size() > 8; }));
     ASSERT_TRUE(mount.stop());
@@ -698,29 +732,13 @@ TEST_F(ConvertQueueTest, AConversionWhoseDiskStopsAsFFmpegEndsNeverHoldsTheWindo
 
         // Should the main thread wait on the disk anyway, the disk answers again after a while,
         // so the test ends and the heartbeat shows the wait.
-        std::mutex mutex;
-        std::condition_variable over;
-        bool done = false;
-        std::thread watchdog([&] {
-            std::unique_lock lock(mutex);
-            if (!over.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
-                mount.resume();
-        });
-        const auto stopWatchdog = qScopeGuard([&] {
-            {
-                std::lock_guard lock(mutex);
-                done = true;
-            }
-            over.notify_all();
-            watchdog.join();
-            mount.resume();
-        });
+        const test::ResumeAfter rescue(mount.pid(), std::chrono::seconds(40));
 
         const QString output = mount.point() + "/run.mp4";
         const ConvertJob onStoppedDisk = fakeJob(QString::fromLatin1(c.behaviour), output);
         const ConvertJob elsewhere = fakeJob("ok", out(QString::fromLatin1(c.behaviour) + ".mp4"));
-        model->appendJob(onStoppedDisk);
-        model->appendJob(elsewhere);
+        test::appendListed(*model, onStoppedDisk);
+        test::appendListed(*model, elsewhere);
         test::MainThreadHeartbeat heartbeat;
         model->startQueue();
         ASSERT_TRUE(test::waitFor([&] { return QFile::exists(mark); }));
@@ -729,12 +747,17 @@ TEST_F(ConvertQueueTest, AConversionWhoseDiskStopsAsFFmpegEndsNeverHoldsTheWindo
             EXPECT_EQ(stateOf(onStoppedDisk.id), ConvertJob::State::failed(*c.failure));
             EXPECT_EQ(stateOf(elsewhere.id), ConvertJob::State::done());
         } else {
-            // The move waits for the disk, on a worker.
-            QTest::qWait(1500);
-            EXPECT_TRUE(stateOf(onStoppedDisk.id).is(Kind::Running));
+            // The move waits for the disk, on a worker; the job after it, on another disk, runs
+            // and finishes meanwhile, and a quit leaves the move to end by itself.
+            ASSERT_TRUE(test::waitFor([&] { return stateOf(elsewhere.id).is(Kind::Done); }));
+            EXPECT_EQ(stateOf(onStoppedDisk.id), ConvertJob::State::running(-1));
+            EXPECT_TRUE(model->isRunning());
+            QElapsedTimer quitting;
+            quitting.start();
+            model->stopForQuit();
+            EXPECT_LT(quitting.elapsed(), 10000);
+            EXPECT_EQ(stateOf(onStoppedDisk.id), ConvertJob::State::running(-1));
         }
-        EXPECT_LT(heartbeat.longestGapMs(), 10000);
-
         ASSERT_TRUE(mount.resume());
         ASSERT_TRUE(test::waitFor([&] { return settled(); }));
         if (!c.failure) {
@@ -746,4 +769,125 @@ TEST_F(ConvertQueueTest, AConversionWhoseDiskStopsAsFFmpegEndsNeverHoldsTheWindo
         EXPECT_LT(heartbeat.longestGapMs(), 10000);
         model.reset();
     }
+}
+
+// Adding a job looks beside its output for a free name, and in Secure Mode at where its files
+// lie: on a disk that stopped answering both wait on a worker. The window goes on, a job added
+// meanwhile on another disk is listed (and run), and the waiting one is listed, in the order it
+// was asked for, once its disk answers again.
+TEST_F(ConvertQueueTest, AddingAJobBesideAStoppedDiskNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    toolMissing = true; // jobs fail at once when run: only when they are listed matters
+    struct Case {
+        const char* name;
+        const char* source;     // on the mount
+        const char* blockedName; // on the mount: the first look that waits for the disk
+        std::function<void(ConvertModel&, const QString& source)> add;
+        QStringList outputs; // on the mount, in order
+        bool secure = false;
+    };
+    const Case cases[] = {
+        {"conversion", "a.wav", "a (converted).mp3",
+         [](ConvertModel& m, const QString& source) { m.convertAudio({source}, AudioConvertFormat::Mp3_320); },
+         {"a (converted).mp3"}},
+        {"trim", "a.mp4", "a (trimmed).mp4", [](ConvertModel& m, const QString& source) { m.trim(source, true, 0, 1); },
+         {"a (trimmed).mp4"}},
+        {"split", "a.mp4", "a (part 1).mp4", [](ConvertModel& m, const QString& source) { m.split(source, {0.5}, true, 1); },
+         {"a (part 1).mp4", "a (part 2).mp4"}},
+        // A private file's output outside Secure Mode's places moves beside it.
+        {"secure placement", "a.mp4", "a (converted).mp4",
+         [this](ConvertModel& m, const QString& source) {
+             ConvertJob job = fakeJob("ok", out("a (converted).mp4"));
+             job.source = source;
+             m.appendJob(job);
+             m.startQueue();
+         },
+         {"a (converted).mp4"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.file(QString::fromLatin1(c.name));
+        test::GocryptfsMount mount(dir, folder + "/cipher", folder + "/mnt");
+        ASSERT_TRUE(mount.mounted());
+        const QString source = mount.point() + "/" + QString::fromLatin1(c.source);
+        QFile sourceFile(source);
+        ASSERT_TRUE(sourceFile.open(QIODevice::WriteOnly) && sourceFile.write("1") == 1);
+        sourceFile.close();
+        secure = c.secure;
+        roots = c.secure ? QStringList{mount.point()} : QStringList();
+        model = std::make_unique<ConvertModel>(services());
+
+        QStringList listed;
+        {
+            const test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(40));
+            ASSERT_TRUE(stopped.stopped());
+            ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(mount.point() + "/" + QString::fromLatin1(c.blockedName)));
+            test::MainThreadHeartbeat heartbeat;
+            c.add(*model, source);
+            // A job on a healthy disk, added after it (outside Secure Mode, whose places include
+            // the stopped disk), is listed and run meanwhile.
+            std::optional<QUuid> healthy;
+            if (!c.secure) {
+                model->convertAudio({dir.write(QString::fromLatin1(c.name) + ".wav", "1")}, AudioConvertFormat::Flac);
+                ASSERT_TRUE(test::waitFor([&] {
+                    return model->jobs().size() == 1 && model->jobs().first().state == ConvertJob::State::failed("ffmpeg isn't installed.");
+                }));
+                healthy = model->jobs().first().id;
+            } else {
+                QTest::qWait(500); // the append waits on its worker
+            }
+            EXPECT_TRUE(std::none_of(model->jobs().begin(), model->jobs().end(), [&](const ConvertJob& job) {
+                return job.output.startsWith(mount.point());
+            }));
+            EXPECT_GT(model->probingOperations(), 0);
+            // A held main thread shows the watchdog's 40 s; a free one stays far below this.
+            EXPECT_LT(heartbeat.longestGapMs(), 10000);
+        }
+        ASSERT_TRUE(test::waitFor([&] { return model->probingOperations() == 0 && settled(); }));
+        for (const ConvertJob& job : model->jobs())
+            listed.append(job.output);
+        QStringList expected;
+        for (const QString& name : c.outputs)
+            expected.append(mount.point() + "/" + name);
+        if (!c.secure)
+            expected.append(dir.file(QString::fromLatin1(c.name) + " (converted).flac"));
+        EXPECT_EQ(listed, expected); // the order they were asked for
+        model.reset();
+    }
+}
+
+// Secure Mode closes while a job's files lie on a disk that stopped answering: where they lie is
+// asked on a worker, the window goes on, and the stop ends within its bound, the paths it
+// couldn't resolve counted by their spelling.
+TEST_F(ConvertQueueTest, LeavingSecureModeWithAJobOnAStoppedDiskEndsWithinItsBound)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::GocryptfsMount mount(dir, dir.file("cipher"), dir.file("mnt"));
+    ASSERT_TRUE(mount.mounted());
+    ConvertJob onStoppedDisk = fakeJob("ok", mount.point() + "/out.mp4");
+    onStoppedDisk.source = mount.point() + "/in.mp4";
+    test::appendListed(*model, onStoppedDisk);
+    const QString privateFolder = dir.file("Private");
+    QDir().mkpath(privateFolder);
+    ConvertJob inside = fakeJob("ok", privateFolder + "/wait.mp4");
+    inside.source = privateFolder + "/source.mp4";
+    test::appendListed(*model, inside);
+
+    const test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(40));
+    ASSERT_TRUE(stopped.stopped());
+    ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(onStoppedDisk.source));
+    test::MainThreadHeartbeat heartbeat;
+    QElapsedTimer leaving;
+    leaving.start();
+    bool left = false;
+    model->stopForSecureMode({privateFolder}, [&left] { left = true; });
+    ASSERT_TRUE(test::waitFor([&] { return left; }));
+    // The bound is 5 s; the watchdog's 40 s show a stop that waited for the disk.
+    EXPECT_LT(leaving.elapsed(), 20000);
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    EXPECT_EQ(stateOf(inside.id), ConvertJob::State::failed(ConvertModel::secureStopText()));
+    EXPECT_EQ(stateOf(onStoppedDisk.id), ConvertJob::State::waiting());
 }

@@ -6,6 +6,7 @@
 
 #include "platform/FileReveal.h"
 #include "support/TestTools.h"
+#include "ListedJobs.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -57,11 +58,11 @@ TEST(ConvertViewsTest, JobsCardShowsEachState)
 {
     ConvertModel model(heldServices());
     ConvertJobsCard card(model);
-    model.appendJob(job("waiting", ConvertJob::State::waiting()));
-    model.appendJob(job("spinning", ConvertJob::State::running(-1)));
-    model.appendJob(job("running", ConvertJob::State::running(0.4)));
-    model.appendJob(job("done", ConvertJob::State::done()));
-    model.appendJob(job("failed", ConvertJob::State::failed("Cancelled")));
+    test::appendListed(model, job("waiting", ConvertJob::State::waiting()));
+    test::appendListed(model, job("spinning", ConvertJob::State::running(-1)));
+    test::appendListed(model, job("running", ConvertJob::State::running(0.4)));
+    test::appendListed(model, job("done", ConvertJob::State::done()));
+    test::appendListed(model, job("failed", ConvertJob::State::failed("Cancelled")));
     const auto rows = card.rows();
     ASSERT_EQ(rows.size(), 5);
     const struct {
@@ -91,8 +92,8 @@ TEST(ConvertViewsTest, JobsCardButtons)
     ConvertModel model(heldServices());
     ConvertJobsCard card(model);
     card.show();
-    model.appendJob(job("waiting", ConvertJob::State::waiting()));
-    model.appendJob(job("done", ConvertJob::State::done()));
+    test::appendListed(model, job("waiting", ConvertJob::State::waiting()));
+    test::appendListed(model, job("done", ConvertJob::State::done()));
     EXPECT_FALSE(card.cancelButton()->isVisible());
     EXPECT_TRUE(card.clearFinishedButton()->isVisible());
 
@@ -106,7 +107,7 @@ TEST(ConvertViewsTest, JobsCardButtons)
     ASSERT_EQ(model.jobs().size(), 1);
     EXPECT_TRUE(model.jobs().first().state.is(ConvertJob::State::Kind::Waiting));
 
-    model.appendJob(job("second", ConvertJob::State::waiting()));
+    test::appendListed(model, job("second", ConvertJob::State::waiting()));
     card.rows().at(1)->removeButton()->click();
     ASSERT_EQ(model.jobs().size(), 1);
 
@@ -155,10 +156,10 @@ TEST(ConvertViewsTest, PageShowsTheCardAndTheSheetAndWritesScreenshots)
     page.resize(760, 620);
     page.show();
     EXPECT_FALSE(page.jobsCard()->isVisible());
-    model.appendJob(job("Holiday", ConvertJob::State::running(0.62)));
-    model.appendJob(job("Interview", ConvertJob::State::waiting()));
-    model.appendJob(job("Concert", ConvertJob::State::done()));
-    model.appendJob(job("Broken", ConvertJob::State::failed("Invalid data found when processing input")));
+    test::appendListed(model, job("Holiday", ConvertJob::State::running(0.62)));
+    test::appendListed(model, job("Interview", ConvertJob::State::waiting()));
+    test::appendListed(model, job("Concert", ConvertJob::State::done()));
+    test::appendListed(model, job("Broken", ConvertJob::State::failed("Invalid data found when processing input")));
     EXPECT_TRUE(page.jobsCard()->isVisible());
 
     model.setPendingLanguageChoice(choice(true, {"/v/a.mp4", "/v/b.mp4"}));

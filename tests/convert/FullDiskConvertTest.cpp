@@ -108,7 +108,8 @@ TEST_P(FullDiskConvertTest, TheJobFailsWithTheReasonAndLeavesNoOutput)
         const ConvertJob job = model.jobs().first();
         EXPECT_TRUE(job.state.is(Kind::Failed)) << "a cut output was taken as " << job.output.toStdString();
         EXPECT_TRUE(job.state.text.contains(QLatin1String("No space left on device"))) << job.state.text.toStdString();
-        EXPECT_EQ(entries(), sourceNames) << "an output or its temporary file stays";
+        // The temporary is deleted on a worker.
+        EXPECT_TRUE(test::waitFor([&] { return entries() == sourceNames; })) << "an output or its temporary file stays";
         for (qsizetype i = 0; i < onDisk.size(); ++i)
             EXPECT_EQ(QString::fromLatin1(test::readFile(onDisk[i]).toHex()), originals[i]);
         model.clearFinished();

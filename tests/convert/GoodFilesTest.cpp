@@ -169,7 +169,7 @@ protected:
     {
         enqueue();
         const bool settled = test::waitFor([&] {
-            return !model->jobs().isEmpty() && !model->isRunning()
+            return !model->jobs().isEmpty() && !model->isRunning() && model->probingOperations() == 0
                 && std::none_of(model->jobs().begin(), model->jobs().end(), [](const ConvertJob& j) {
                        return j.state.is(Kind::Waiting) || j.state.is(Kind::Running);
                    });
@@ -324,7 +324,7 @@ TEST_P(WordsInNamesTest, NeitherTheNameNorATagFailsARun)
     ConvertModel model(services);
     model.convertAudio({song}, AudioConvertFormat::Flac);
     ASSERT_TRUE(test::waitFor([&] {
-        return !model.jobs().isEmpty() && !model.isRunning()
+        return !model.jobs().isEmpty() && !model.isRunning() && model.probingOperations() == 0
             && std::none_of(model.jobs().begin(), model.jobs().end(), [](const ConvertJob& j) {
                    return j.state.is(Kind::Waiting) || j.state.is(Kind::Running);
                });

@@ -213,7 +213,8 @@ TEST_F(EditorPageTest, RunQueuesJobsShowsTheCardAndDisarms)
     EXPECT_EQ(p.actionButton()->text(), "Convert 2 Files");
 
     QTest::mouseClick(p.actionButton(), Qt::LeftButton);
-    ASSERT_EQ(convert->jobs().size(), 2);
+    // The queue chooses the names off the main thread, then lists the jobs.
+    ASSERT_TRUE(test::waitFor([&] { return convert->jobs().size() == 2; }));
     EXPECT_EQ(convert->jobs().at(0).output, "/m/a (converted).mp3");
     EXPECT_EQ(p.model().armedPart(), std::nullopt);
     EXPECT_EQ(player().rate(), 0);
