@@ -8,6 +8,7 @@
 #include "shell/WorkspacePages.h"
 #include "support/FileDialogTraces.h"
 #include "support/TempDir.h"
+#include "support/TestTools.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -57,7 +58,8 @@ TEST(CollectionsPagesTest, AStationListImportedFromAPrivateFolderLeavesNoTraceOf
         test::pressAccept(dialog);
     });
     import->click();
-    ASSERT_FALSE(radio.radio().stations().isEmpty());
+    // The list is read off the main thread; its stations are added when it answers.
+    ASSERT_TRUE(test::waitFor([&] { return !radio.radio().stations().isEmpty(); }));
     EXPECT_EQ(radio.radio().stations().last().url, "http://radio.invalid/night.mp3");
     EXPECT_EQ(radio.radio().stations().last().name, "Night Owl");
     test::expectNoTraceOfPlace(place.path());
