@@ -44,9 +44,9 @@ bool nameTaken(const QString& path)
 
 // The workers for the queue's files on the user's disks: one that stopped answering holds a
 // worker, the others serve jobs on other disks.
-QThreadPool* diskWorkers()
+unjoined_pool::Pool* diskWorkers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("convert-output-files"), 8);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("convert-output-files"), 8);
     return pool;
 }
 
@@ -55,7 +55,7 @@ QThreadPool* diskWorkers()
 template <typename Result>
 void ConvertModel::onDisk(std::function<Result()> work, std::function<void(const Result&)> then)
 {
-    QtConcurrent::run(diskWorkers(), std::move(work)).then(this, std::move(then));
+    diskWorkers()->run(std::move(work)).then(this, std::move(then));
 }
 
 void ConvertModel::removeOffMainThread(const QString& path)
@@ -277,7 +277,7 @@ void ConvertModel::discardPartial(const QString& output)
     // Deleted on a worker nobody waits for, and waited for a bounded time: the output's disk
     // may have stopped answering. One not deleted by then stays listed in the journal, which
     // the next start sweeps, until the worker has deleted it.
-    static QThreadPool* const removers = unjoined_pool::make(QStringLiteral("partial-output-removal"), 2);
+    static unjoined_pool::Pool* const removers = unjoined_pool::make(QStringLiteral("partial-output-removal"), 2);
     const QString partial = PartialOutputs::temporaryPath(output);
     const auto removed = std::make_shared<QSemaphore>();
     const auto late = std::make_shared<std::atomic_bool>(false);

@@ -19,7 +19,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -55,7 +54,7 @@ void removeFrameFileOff(const QString& path)
 {
     if (path.isEmpty())
         return;
-    static QThreadPool* const removals = unjoined_pool::make(QStringLiteral("editor-frame-removal"), 2);
+    static unjoined_pool::Pool* const removals = unjoined_pool::make(QStringLiteral("editor-frame-removal"), 2);
     removals->start([path] { QFile::remove(path); });
 }
 

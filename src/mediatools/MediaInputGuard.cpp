@@ -58,7 +58,7 @@ struct Guarded {
 template <typename Result>
 std::optional<Result> withinStallLimit(std::function<Result()> check)
 {
-    static QThreadPool* const checks = unjoined_pool::make(QStringLiteral("input-check"), 32);
+    static unjoined_pool::Pool* const checks = unjoined_pool::make(QStringLiteral("input-check"), 32);
     struct Answer {
         QMutex mutex;
         QWaitCondition given;
