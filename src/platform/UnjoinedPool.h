@@ -41,6 +41,7 @@ struct PoolState;
 class Pool {
 public:
     Pool(const QString& name, int maxThreads);
+    // Waits for every task: the program never deletes a pool (it abandons it); tests may.
     ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
