@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kSweepWait{std::chrono::seconds(3)};
 void wireConvertQueue()
 {
     PartialOutputs& journal = PartialOutputs::shared();
-    QThreadPool* sweeper = unjoined_pool::make(QStringLiteral("partial-output-sweep"), 1);
+    unjoined_pool::Pool* sweeper = unjoined_pool::make(QStringLiteral("partial-output-sweep"), 1);
     sweeper->start([&journal] { journal.sweep(); });
     sweeper->waitForDone(int(kSweepWait.count()));
     unjoined_pool::abandon(sweeper);

@@ -56,9 +56,9 @@ QStringList foldersAmong(const QStringList& paths)
 }
 
 // Drops read the user's disks, which may stop answering: a pool nobody waits for at quit.
-QThreadPool* dropReaders()
+unjoined_pool::Pool* dropReaders()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("playlist-drop-reading"), 4);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("playlist-drop-reading"), 4);
     return pool;
 }
 
@@ -287,7 +287,7 @@ bool PlaylistsPage::acceptDrop(const QList<QUrl>& urls)
                 drop.folders = watcher->result();
         handleAnsweredDrops();
     });
-    watcher->setFuture(QtConcurrent::run(dropReaders(), &foldersAmong, paths));
+    watcher->setFuture(dropReaders()->run([paths] { return foldersAmong(paths); }));
     return true;
 }
 
@@ -343,7 +343,7 @@ void PlaylistsPage::readNextFolder()
             m_pill->hide();
         readNextFolder();
     });
-    watcher->setFuture(QtConcurrent::run(dropReaders(), &listFolder, folder));
+    watcher->setFuture(dropReaders()->run([folder] { return listFolder(folder); }));
 }
 
 void PlaylistsPage::makePlaylist(const QString& name, const QStringList& paths)

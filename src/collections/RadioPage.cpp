@@ -329,21 +329,35 @@ void RadioPage::addStation()
 
 void RadioPage::importLists(const QStringList& paths)
 {
+    // Imports are added in the order they were asked for, whichever list answers first (one on
+    // a disk that stopped answering holds up only the imports asked after it).
+    auto import = std::make_shared<PendingImport>();
+    m_imports.push_back(import);
     if (paths.isEmpty()) {
-        addImported({});
+        import->answered = true;
+        addAnsweredImports();
         return;
     }
-    // One reader: imports end in the order they were asked for. Nobody waits for it at quit.
-    static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("station-list-import"), 1);
-    ++m_importsRunning;
+    // Nobody waits for the readers at quit.
+    static unjoined_pool::Pool* const readers = unjoined_pool::make(QStringLiteral("station-list-import"), 1);
     // The watcher goes with the page, so an answer for a page that is gone is dropped.
     auto* watcher = new QFutureWatcher<QList<ReadList>>(this);
-    connect(watcher, &QFutureWatcher<QList<ReadList>>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<QList<ReadList>>::finished, this, [this, watcher, import] {
         watcher->deleteLater();
-        --m_importsRunning;
-        addImported(watcher->result());
+        import->lists = watcher->result();
+        import->answered = true;
+        addAnsweredImports();
     });
-    watcher->setFuture(QtConcurrent::run(readers, &RadioPage::readLists, paths));
+    watcher->setFuture(readers->run([paths] { return RadioPage::readLists(paths); }));
+}
+
+void RadioPage::addAnsweredImports()
+{
+    while (!m_imports.empty() && m_imports.front()->answered) {
+        const std::shared_ptr<PendingImport> import = m_imports.front();
+        m_imports.pop_front();
+        addImported(import->lists);
+    }
 }
 
 QList<RadioPage::ReadList> RadioPage::readLists(const QStringList& paths)

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,7 +57,7 @@ public:
     // answer); the stations come in and the note shows once that answers, imports in order.
     void importLists(const QStringList& paths);
     // Whether an import's files are still being read.
-    bool isImporting() const { return m_importsRunning > 0; }
+    bool isImporting() const { return !m_imports.empty(); }
     // A click on row `index`: the current row pauses or resumes (or starts again when its
     // stream has been stopped); another row starts its station.
     void activateRow(int index);
@@ -87,6 +89,12 @@ private:
     using ReadList = QList<RadioStation>;
     static QList<ReadList> readLists(const QStringList& paths);
     void addImported(const QList<ReadList>& lists);
+    // An import asked for, and its lists once read.
+    struct PendingImport {
+        bool answered = false;
+        QList<ReadList> lists;
+    };
+    void addAnsweredImports();
     void refresh();
     void refreshNote();
     void placePlayingBars();
@@ -95,7 +103,7 @@ private:
     PlayerModel& m_player;
     Hooks m_hooks;
     std::optional<QString> m_note;
-    int m_importsRunning = 0;
+    std::deque<std::shared_ptr<PendingImport>> m_imports; // in the order asked
     std::vector<RadioRowLook> m_looks;
     QLabel* m_banner;
     QLineEdit* m_name;

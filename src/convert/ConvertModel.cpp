@@ -40,9 +40,9 @@ constexpr std::chrono::milliseconds kSecureStopBound{std::chrono::seconds(5)};
 
 } // namespace
 
-QThreadPool* convertDiskWorkers()
+unjoined_pool::Pool* convertDiskWorkers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("convert-output-files"), 8);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("convert-output-files"), 8);
     return pool;
 }
 

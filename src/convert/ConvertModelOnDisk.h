@@ -3,16 +3,16 @@
 #include "convert/ConvertModel.h"
 
 #include "platform/ThreadHandOver.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace varnel {
 
 // The workers for the queue's files on the user's disks: one that stopped answering holds a
 // worker, the others serve jobs on other disks. Nobody waits for them at quit.
-QThreadPool* convertDiskWorkers();
+unjoined_pool::Pool* convertDiskWorkers();
 
 // The answer comes through the event loop even when the worker is done at once: `then` never
 // runs inside the call that asked, whose caller may be walking the model's lists.

@@ -72,8 +72,8 @@ ConvertModel::Services ConvertModel::Services::real()
     services.readDuration = [](const QString& path, DurationDone done) {
         // TagLib reads block: on a worker nobody waits for at quit (not Qt's global pool, which
         // the application's end waits for), answered on the main thread.
-        static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("duration-read"), 2);
-        QtConcurrent::run(readers, [path] { return TrackMetadata::read(path).durationSeconds; })
+        static unjoined_pool::Pool* const readers = unjoined_pool::make(QStringLiteral("duration-read"), 2);
+        readers->run([path] { return TrackMetadata::read(path).durationSeconds; })
             .then(QCoreApplication::instance(), [done = std::move(done)](double seconds) { done(seconds); });
     };
     services.probeStreams = [](const QString& path, StreamsDone done) { StreamProbe::streams(path, std::move(done)); };

@@ -18,7 +18,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -54,7 +53,7 @@ void removeFrameFileOff(const QString& path)
 {
     if (path.isEmpty())
         return;
-    static QThreadPool* const removals = unjoined_pool::make(QStringLiteral("editor-frame-removal"), 2);
+    static unjoined_pool::Pool* const removals = unjoined_pool::make(QStringLiteral("editor-frame-removal"), 2);
     removals->start([path] { QFile::remove(path); });
 }
 
@@ -199,7 +198,9 @@ void EditorThumbnails::startFfmpeg(const std::shared_ptr<Run>& run, const QStrin
 void EditorThumbnails::runAttempt(const std::shared_ptr<Run>& run)
 {
     // The input guard checks the file and names its demuxer first; ffmpeg then reads the file
-    // that was checked, by its descriptor. A file the guard refuses gets no frame. The frame is
+    // that was checked, by its descriptor. A file the guard refuses gets no frame, as does one
+    // whose check didn't answer within the stall limit (its disk stopped answering): the check
+    // is left to its own worker and this run's place goes to the next request. The frame is
     // the user's alone: ffmpeg writes into the file made here and keeps its mode.
     const QStringList arguments =
         EditorClipThumb::extractArguments(EditorClipThumb::seekValues().at(run->attempt), run->path, run->output);

@@ -32,7 +32,9 @@ class ToolSetupModel;
 // (a file on a disk that stopped answering). Main thread only; the main thread never waits for
 // a frame nor touches the file's disk: the converted-copy lookup, the frame folder, the frame
 // file, native frames and the input's checks run on the editor's workers (EditorWorkers.h), and
-// what is under way when this object goes is abandoned.
+// what is under way when this object goes is abandoned. An input check that makes no progress
+// ends after the stall limit (MediaInputGuard), so a file on a disk that stopped answering holds
+// its place no longer.
 class EditorThumbnails : public QObject {
     Q_OBJECT
 public:

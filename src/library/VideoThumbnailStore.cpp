@@ -165,7 +165,7 @@ void VideoThumbnailStore::startRender(const QString& key, const QString& path, c
     const QString directory = m_directory;
     QPointer<VideoThumbnailStore> self(this);
     const std::shared_ptr<RenderGate> gate = m_gate;
-    QThreadPool* pool = m_pool;
+    unjoined_pool::Pool* pool = m_pool;
     const Renderer renderer = m_renderer;
     const void* channel = this;
     // Everything here is the render's own copy; what it leaves behind on the pool thread (the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/RenderGate.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
 
 namespace varnel {
 
@@ -94,7 +94,7 @@ private:
 
     const QString m_directory;
     const Renderer m_renderer;
-    QThreadPool* m_pool; // owned; let go of unwaited at destruction
+    unjoined_pool::Pool* m_pool; // owned; let go of unwaited at destruction
     std::shared_ptr<RenderGate> m_gate; // shared with the renders still running
     quint64 m_nextRequest = 1;
     int m_rendersStarted = 0;

@@ -6,6 +6,7 @@
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/OutputCheck.h"
 #include "mediatools/PartFiles.h"
+#include "mediatools/SecureCopyFolders.h"
 #include "mediatools/ToolInstaller.h"
 #include "mediatools/ToolProcess.h"
 #include "platform/AppPaths.h"
@@ -21,8 +22,6 @@
 #include <QFuture>
 #include <QHash>
 #include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -98,7 +97,7 @@ QString cacheURLNamed(const QString& name)
 // the vault, whose disk may not answer.
 void offMainThread(std::function<void()> work)
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("decode-cache-upkeep"), 2);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("decode-cache-upkeep"), 2);
     pool->start(std::move(work));
 }
 
@@ -225,44 +224,21 @@ QString FFmpegDecoder::cacheURL(const QString& path)
 
 namespace {
 
-// Where Secure Mode's decodes lie, read on the main thread when a lookup is asked for.
-struct SecureFolders {
-    bool active = false;
-    std::optional<QString> vault; // the mounted vault
-    QString vaultFolder;          // its decodes
-    QString privateFolder;        // decodes of files outside it
-};
-
-SecureFolders secureFolders()
-{
-    SecureFolders folders;
-    const SecureModeState& secure = SecureModeState::shared();
-    folders.active = secure.isActive();
-    if (!folders.active)
-        return folders;
-    folders.vault = secure.vaultPath();
-    if (folders.vault)
-        folders.vaultFolder =
-            VaultWorkFolder::pathIn(*folders.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
-    folders.privateFolder = privateCacheDirectory(nullptr);
-    return folders;
-}
-
 // The cached copy of `trackPath`: Secure Mode's first, then the shared one. Reads the source's
 // modification time (and, in Secure Mode, resolves its links): worker threads only.
-std::optional<QString> lookUpCachedCopy(const QString& trackPath, const SecureFolders& folders)
+std::optional<QString> lookUpCachedCopy(const QString& trackPath, const SecureCopyFolders& folders)
 {
     const QString name = cachedName(trackPath);
-    if (folders.active) {
-        // A vault file's decode lies in the vault.
-        const bool inVault = folders.vault && isPathInside(trackPath, *folders.vault);
-        const QString secureFolder = inVault ? folders.vaultFolder : folders.privateFolder;
-        if (!secureFolder.isEmpty()) {
-            if (const auto path = wholeCachedFile(secureFolder + QLatin1Char('/') + name))
-                return path;
-        }
+    if (const QString secureFolder = folders.folderFor(trackPath); !secureFolder.isEmpty()) {
+        if (const auto path = wholeCachedFile(secureFolder + QLatin1Char('/') + name))
+            return path;
     }
     return wholeCachedFile(cacheURLNamed(name));
+}
+
+SecureCopyFolders secureFolders()
+{
+    return SecureCopyFolders::current(QLatin1String(kSecureModeFolderName));
 }
 
 } // namespace
@@ -276,8 +252,8 @@ void FFmpegDecoder::cachedCopy(const QString& trackPath, std::function<void(cons
                                QObject* context)
 {
     QObject* receiver = context ? context : QCoreApplication::instance();
-    static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("decode-copy-lookup"), 2);
-    QtConcurrent::run(lookups, [trackPath, folders = secureFolders()] { return lookUpCachedCopy(trackPath, folders); })
+    static unjoined_pool::Pool* const lookups = unjoined_pool::make(QStringLiteral("decode-copy-lookup"), 2);
+    lookups->run([trackPath, folders = secureFolders()] { return lookUpCachedCopy(trackPath, folders); })
         .then(receiver, [done = std::move(done)](const std::optional<QString>& copy) {
             if (done)
                 done(copy);
@@ -325,16 +301,15 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
         QString name;
         std::optional<QString> cached;
     };
-    static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("decode-cache-lookup"), 2);
-    QtConcurrent::run(lookups,
-                      [trackPath, secureFolder] {
-                          Lookup lookup{cachedName(trackPath), std::nullopt};
-                          if (!secureFolder.isEmpty())
-                              lookup.cached = wholeCachedFile(secureFolder + QLatin1Char('/') + lookup.name);
-                          if (!lookup.cached)
-                              lookup.cached = wholeCachedFile(cacheURLNamed(lookup.name));
-                          return lookup;
-                      })
+    static unjoined_pool::Pool* const lookups = unjoined_pool::make(QStringLiteral("decode-cache-lookup"), 2);
+    lookups->run([trackPath, secureFolder] {
+        Lookup lookup{cachedName(trackPath), std::nullopt};
+        if (!secureFolder.isEmpty())
+            lookup.cached = wholeCachedFile(secureFolder + QLatin1Char('/') + lookup.name);
+        if (!lookup.cached)
+            lookup.cached = wholeCachedFile(cacheURLNamed(lookup.name));
+        return lookup;
+    })
         .then(QCoreApplication::instance(), [trackPath, environment, forSecureMode, vault](const Lookup& lookup) {
             if (lookup.cached)
                 deliver(trackPath, lookup.cached, std::nullopt);

@@ -58,7 +58,7 @@ struct Guarded {
 template <typename Result>
 std::optional<Result> withinStallLimit(std::function<Result()> check)
 {
-    static QThreadPool* const checks = unjoined_pool::make(QStringLiteral("input-check"), 32);
+    static unjoined_pool::Pool* const checks = unjoined_pool::make(QStringLiteral("input-check"), 32);
     struct Answer {
         QMutex mutex;
         QWaitCondition given;
@@ -91,12 +91,15 @@ QString stalledText(const QString& tool)
     return stall_limit::stoppedText(tool);
 }
 
+std::optional<MediaInputGuard::Checked> pinnedUnbounded(const QString& ffprobe, const QStringList& arguments,
+                                                        QString* failureText);
+
 Guarded guardUnbounded(const std::optional<QString>& ffprobe, const QStringList& arguments)
 {
     if (!ffprobe)
         return {std::nullopt, MediaInputGuard::noProbeText()};
     QString failureText;
-    std::optional<MediaInputGuard::Checked> checked = MediaInputGuard::pinnedBlocking(*ffprobe, arguments, &failureText);
+    std::optional<MediaInputGuard::Checked> checked = pinnedUnbounded(*ffprobe, arguments, &failureText);
     if (!checked)
         return {std::nullopt, failureText};
     return {std::move(checked), {}};
@@ -311,15 +314,19 @@ std::optional<QString> MediaInputGuard::formatBlocking(const QString& ffprobe, c
 {
     // Opened without blocking first, and probed through that descriptor: ffprobe would wait
     // for a FIFO's writer, and the name may point elsewhere by the time it opens it.
-    const OpenedFilePtr file = openedInput(source, nullptr);
-    return file ? formatOf(ffprobe, file) : std::nullopt;
+    std::optional<std::optional<QString>> answered = withinStallLimit<std::optional<QString>>([ffprobe, source] {
+        const OpenedFilePtr file = openedInput(source, nullptr);
+        return file ? formatOf(ffprobe, file) : std::nullopt;
+    });
+    return answered ? *answered : std::nullopt;
 }
 
-std::optional<MediaInputGuard::Checked> MediaInputGuard::pinnedBlocking(const QString& ffprobe,
-                                                                        const QStringList& arguments,
-                                                                        QString* failureText)
+namespace {
+
+std::optional<MediaInputGuard::Checked> pinnedUnbounded(const QString& ffprobe, const QStringList& arguments,
+                                                        QString* failureText)
 {
-    Checked checked;
+    MediaInputGuard::Checked checked;
     std::optional<QString> givenFormat; // by the caller, among the options of the coming input
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -361,17 +368,36 @@ std::optional<MediaInputGuard::Checked> MediaInputGuard::pinnedBlocking(const QS
     return checked;
 }
 
-std::optional<MediaInputGuard::Checked> MediaInputGuard::localProbe(const QStringList& arguments)
+std::optional<MediaInputGuard::Checked> localProbeUnbounded(const QStringList& arguments)
 {
     const OpenedFilePtr file = arguments.isEmpty() ? nullptr : openedInput(arguments.last(), nullptr);
     if (!file)
         return std::nullopt;
-    Checked checked{arguments, {file}};
+    MediaInputGuard::Checked checked{arguments, {file}};
     checked.arguments.last() = file->path();
-    const QStringList options = localInputOptions();
+    const QStringList options = MediaInputGuard::localInputOptions();
     for (const QString& option : options)
         checked.arguments.insert(checked.arguments.size() - 1, option);
     return checked;
+}
+
+} // namespace
+
+std::optional<MediaInputGuard::Checked> MediaInputGuard::pinnedBlocking(const QString& ffprobe,
+                                                                        const QStringList& arguments,
+                                                                        QString* failureText)
+{
+    std::optional<Guarded> checked = guard(ffprobe, arguments);
+    if (failureText && !(checked && checked->checked))
+        *failureText = checked ? checked->failureText : stalledText(QStringLiteral("ffmpeg"));
+    return checked ? std::move(checked->checked) : std::nullopt;
+}
+
+std::optional<MediaInputGuard::Checked> MediaInputGuard::localProbe(const QStringList& arguments)
+{
+    std::optional<std::optional<Checked>> answered =
+        withinStallLimit<std::optional<Checked>>([arguments] { return localProbeUnbounded(arguments); });
+    return answered ? std::move(*answered) : std::nullopt;
 }
 
 void MediaInputGuard::runFFmpeg(const QString& ffmpeg, const QStringList& arguments, double sourceDurationSeconds,
@@ -432,7 +458,7 @@ std::optional<QByteArray> MediaInputGuard::captureBlocking(const QString& ffprob
 {
     // A refusal and an input whose disk didn't answer within the stall limit give nothing alike.
     std::optional<std::optional<Checked>> answered =
-        withinStallLimit<std::optional<Checked>>([arguments] { return localProbe(arguments); });
+        withinStallLimit<std::optional<Checked>>([arguments] { return localProbeUnbounded(arguments); });
     if (!answered || !*answered)
         return std::nullopt;
     Checked& checked = **answered;

@@ -46,7 +46,10 @@ namespace varnel {
 // `ToolProcess::Stop::stalled`; a capture gives nothing), and the check's worker is left to
 // end whenever the disk answers.
 //
-// Threads: the *Blocking forms on worker threads only. runFFmpeg from the main thread (as
+// Every check, whichever form asks for it, is bounded so (formatBlocking, pinnedBlocking and
+// localProbe included): a check that didn't answer within the stall limit counts as refused.
+//
+// Threads: the *Blocking forms and localProbe on worker threads only. runFFmpeg from the main thread (as
 // FFmpegRunner::run); run and capture from any thread, as ToolProcess's.
 class MediaInputGuard {
 public:
@@ -83,7 +86,8 @@ public:
     // "-f concat" is a join's list (see the class comment). None when an input is refused;
     // `failureText`, when given, then says why: what ffmpeg says of a file that can't be opened
     // at all ("<path>: Permission denied"), kReferenceRefused for a movie whose media are
-    // elsewhere, else refusedText().
+    // elsewhere, stall_limit::stoppedText for ffmpeg when the check didn't answer within the stall
+    // limit, else refusedText().
     static std::optional<Checked> pinnedBlocking(const QString& ffprobe, const QStringList& arguments,
                                                  QString* failureText = nullptr);
     // An ffprobe argument list (its input last) with localInputOptions() put before its input

@@ -3,7 +3,6 @@
 #include "platform/RegularFile.h"
 #include "platform/UnjoinedPool.h"
 
-#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -67,7 +66,7 @@ void letGoOff(OpenedFiles files)
     if (files.isEmpty())
         return;
     // A few threads: each close that waits on a stopped disk holds one until it answers.
-    static QThreadPool* const closers = unjoined_pool::make(QStringLiteral("opened-file-close"), 4);
+    static unjoined_pool::Pool* const closers = unjoined_pool::make(QStringLiteral("opened-file-close"), 4);
     closers->start([files = std::move(files)]() mutable { files.clear(); });
 }
 

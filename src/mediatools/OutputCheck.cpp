@@ -158,7 +158,7 @@ void OutputCheck::runFailureText(const QString& output, const QString& text, QOb
         QMetaObject::invokeMethod(receiver, [answer] { answer(fullDiskText()); }, Qt::QueuedConnection);
         return;
     }
-    static QThreadPool* const checks = unjoined_pool::make(QStringLiteral("full-disk-check"), 2);
+    static unjoined_pool::Pool* const checks = unjoined_pool::make(QStringLiteral("full-disk-check"), 2);
     QCoreApplication* app = QCoreApplication::instance();
     checks->start([output, text, app, answer] {
         const QString reason = runFailureTextBlocking(output, text);

@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -77,17 +76,17 @@ void removeFile(const QString& path, const Live& live)
         journal().forget(path);
 }
 
-QThreadPool* removers()
+unjoined_pool::Pool* removers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("part-file-removal"), 2);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("part-file-removal"), 2);
     return pool;
 }
 
 // Creating and moving part files: a disk that stopped answering holds one of these workers
 // alone, so a few let work on other disks go on.
-QThreadPool* writers()
+unjoined_pool::Pool* writers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("part-file-writing"), 4);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("part-file-writing"), 4);
     return pool;
 }
 
@@ -122,7 +121,7 @@ void deleteLiveAtQuit()
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
         if (livePaths().isEmpty())
             return;
-        QThreadPool* pool = unjoined_pool::make(QStringLiteral("part-file-quit"), 4);
+        unjoined_pool::Pool* pool = unjoined_pool::make(QStringLiteral("part-file-quit"), 4);
         for (auto it = livePaths().cbegin(); it != livePaths().cend(); ++it)
             pool->start([path = it.key(), live = it.value()] { removeFile(path, live); });
         livePaths().clear();

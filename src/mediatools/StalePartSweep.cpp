@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThreadPool>
 
 namespace varnel {
 namespace {
@@ -60,7 +59,7 @@ void sweepStalePartFiles(const QStringList& videoSources)
 
 void sweepStalePartFilesInBackground(const QStringList& videoSources)
 {
-    static QThreadPool* const sweepers = unjoined_pool::make(QStringLiteral("stale-part-sweep"), 8);
+    static unjoined_pool::Pool* const sweepers = unjoined_pool::make(QStringLiteral("stale-part-sweep"), 8);
     const QStringList live = PartFiles::livePartFiles();
     // This program's own folders first, then each source's converted copies on its own worker:
     // a folder on a disk that doesn't answer holds its worker alone.

@@ -3,7 +3,6 @@
 #include "platform/UnjoinedPool.h"
 
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QtGlobal>
 
 #include <atomic>
@@ -106,7 +105,7 @@ bool ChildActivity::changed()
     if (!m_counts)
         return false;
     // Several threads: a read that waits for a child stuck in exec holds one.
-    static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("child-io-counts"), 8);
+    static unjoined_pool::Pool* const readers = unjoined_pool::make(QStringLiteral("child-io-counts"), 8);
     if (!m_counts->reading.exchange(true)) {
         readers->start([counts = m_counts] {
             const qint64 bytes = transferredAt(counts->path.constData());

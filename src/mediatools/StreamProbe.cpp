@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace varnel {
 
@@ -33,8 +31,8 @@ void StreamProbe::videoTrackDecodes(const QString& path, DecodeCompletion done, 
     QObject* receiver = context ? context : QCoreApplication::instance();
     // GStreamer blocks while it decodes the first frame (up to 5 s): a worker waits for it, one
     // nobody waits for at quit (the file may lie on a disk that stopped answering).
-    static QThreadPool* const decoders = unjoined_pool::make(QStringLiteral("video-decode-check"), 2);
-    QtConcurrent::run(decoders, [path]() -> std::optional<bool> {
+    static unjoined_pool::Pool* const decoders = unjoined_pool::make(QStringLiteral("video-decode-check"), 2);
+    decoders->run([path]() -> std::optional<bool> {
         if (!QFileInfo(path).isReadable())
             return std::nullopt;
         return media::videoDecodes(path);

@@ -6,6 +6,7 @@
 #include "mediatools/MediaInputGuard.h"
 #include "mediatools/OutputCheck.h"
 #include "mediatools/PartFiles.h"
+#include "mediatools/SecureCopyFolders.h"
 #include "mediatools/StreamProbe.h"
 #include "platform/AppPaths.h"
 #include "platform/PathIdentity.h"
@@ -17,8 +18,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -449,8 +448,8 @@ private:
     template <typename Result>
     void offMainThread(std::function<Result()> work, std::function<void(const Result&)> then)
     {
-        static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("prepared-copy-files"), 2);
-        QtConcurrent::run(pool, std::move(work)).then(this, std::move(then));
+        static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("prepared-copy-files"), 2);
+        pool->run(std::move(work)).then(this, std::move(then));
     }
 
     // Where the copy and its subtitles go (m_finalPath, m_subtitlesPath), then `then`. The
@@ -551,29 +550,9 @@ QString VideoPreparer::PrepareError::description() const
 
 namespace {
 
-// Where Secure Mode's copies lie, read on the main thread when a lookup is asked for; nothing
-// is made.
-struct SecureCopyFolders {
-    bool active = false;
-    std::optional<QString> vault; // the mounted vault
-    QString vaultFolder;          // its copies
-    QString privateFolder;        // copies of files outside it
-};
-
 SecureCopyFolders secureCopyFolders()
 {
-    SecureCopyFolders folders;
-    const SecureModeState& secure = SecureModeState::shared();
-    folders.active = secure.isActive();
-    if (!folders.active)
-        return folders;
-    folders.vault = secure.vaultPath();
-    if (folders.vault)
-        folders.vaultFolder =
-            VaultWorkFolder::pathIn(*folders.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
-    if (const QString work = PrivateWorkFolder::path(nullptr); !work.isEmpty())
-        folders.privateFolder = work + QLatin1Char('/') + QLatin1String(kSecureModeFolderName);
-    return folders;
+    return SecureCopyFolders::current(QLatin1String(kSecureModeFolderName));
 }
 
 // The copy of `trackPath` and its subtitles: Secure Mode's first, then the store's. Asks the
@@ -582,8 +561,7 @@ SecureCopyFolders secureCopyFolders()
 std::optional<VideoPreparer::Prepared> lookUpPrepared(const QString& trackPath, const SecureCopyFolders& folders)
 {
     if (folders.active) {
-        const bool inVault = folders.vault && isPathInside(trackPath, *folders.vault);
-        const QString folder = inVault ? folders.vaultFolder : folders.privateFolder;
+        const QString folder = folders.folderFor(trackPath);
         const auto existing = [&](const QString& extension) -> std::optional<QString> {
             const QString path = folder + QLatin1Char('/') + copyName(trackPath, extension);
             return !folder.isEmpty() && QFileInfo::exists(path) ? std::optional(path) : std::nullopt;
@@ -607,8 +585,8 @@ std::optional<VideoPreparer::Prepared> VideoPreparer::cachedPrepared(const QStri
 void VideoPreparer::cachedPrepared(const QString& trackPath, LookupDone done, QObject* context)
 {
     QObject* receiver = context ? context : QCoreApplication::instance();
-    static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("prepared-copy-answer"), 2);
-    QtConcurrent::run(lookups, [trackPath, folders = secureCopyFolders()] { return lookUpPrepared(trackPath, folders); })
+    static unjoined_pool::Pool* const lookups = unjoined_pool::make(QStringLiteral("prepared-copy-answer"), 2);
+    lookups->run([trackPath, folders = secureCopyFolders()] { return lookUpPrepared(trackPath, folders); })
         .then(receiver, [done = std::move(done)](const std::optional<Prepared>& prepared) {
             if (done)
                 done(prepared);
@@ -695,16 +673,15 @@ void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Envi
         std::optional<Prepared> cached;
         QString storeCopy;
     };
-    static QThreadPool* const lookups = unjoined_pool::make(QStringLiteral("prepared-copy-lookup"), 2);
-    QtConcurrent::run(lookups,
-                      [path = request.trackPath] {
-                          Lookup lookup;
-                          if (const auto media = ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4")))
-                              lookup.cached = Prepared{*media, ConvertedCopyStore::existingCopy(path, QStringLiteral("srt"))};
-                          else
-                              lookup.storeCopy = ConvertedCopyStore::outputURL(path, QStringLiteral("mp4"));
-                          return lookup;
-                      })
+    static unjoined_pool::Pool* const lookups = unjoined_pool::make(QStringLiteral("prepared-copy-lookup"), 2);
+    lookups->run([path = request.trackPath] {
+        Lookup lookup;
+        if (const auto media = ConvertedCopyStore::existingCopy(path, QStringLiteral("mp4")))
+            lookup.cached = Prepared{*media, ConvertedCopyStore::existingCopy(path, QStringLiteral("srt"))};
+        else
+            lookup.storeCopy = ConvertedCopyStore::outputURL(path, QStringLiteral("mp4"));
+        return lookup;
+    })
         .then(receiver, [waiter, joinOrStart](const Lookup& lookup) mutable {
             if (lookup.cached)
                 waiter(lookup.cached, std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Track.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QHash>
 #include <QImage>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-class QThreadPool;
 
 namespace varnel {
 
@@ -81,7 +80,7 @@ private:
     QHash<QString, QImage> m_entries;
     QHash<QString, std::shared_ptr<Read>> m_reads;
     std::shared_ptr<Link> m_link;
-    QThreadPool* m_pool; // owned until the destructor abandons it
+    unjoined_pool::Pool* m_pool; // owned until the destructor abandons it
 };
 
 } // namespace varnel

@@ -44,9 +44,9 @@ namespace varnel {
 namespace {
 
 // Drops name the user's disks, which may stop answering: a pool nobody waits for at quit.
-QThreadPool* dropReaders()
+unjoined_pool::Pool* dropReaders()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("folder-drop-reading"), 2);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("folder-drop-reading"), 2);
     return pool;
 }
 
@@ -301,7 +301,7 @@ bool FoldersPage::handleDrop(const QList<QUrl>& urls)
         if (!folders.isEmpty() && !m_services.secure->isActive())
             m_services.library->addFolders(folders);
     });
-    watcher->setFuture(QtConcurrent::run(dropReaders(), &FoldersPage::droppedFolders, local));
+    watcher->setFuture(dropReaders()->run([local] { return FoldersPage::droppedFolders(local); }));
     return true;
 }
 

@@ -44,9 +44,9 @@ bool leadsInside(const QFileInfo& item, const QList<FolderNode>& roots)
 }
 
 // A listing or a check may wait on a disk that doesn't answer: nothing may wait for these.
-QThreadPool* readers()
+unjoined_pool::Pool* readers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("secure-listing"), 4);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("secure-listing"), 4);
     return pool;
 }
 

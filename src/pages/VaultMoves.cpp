@@ -64,8 +64,8 @@ void VaultMoveRun::start(const QStringList& paths, VaultServices services)
         return;
     }
     // A pool nobody waits for: a check held by a disk that stopped answering never holds quit.
-    static QThreadPool* const checks = unjoined_pool::make(QStringLiteral("vault-move-check"), 2);
-    QtConcurrent::run(checks, [paths, mount = *mount, bundle = services.bundlePath()] {
+    static unjoined_pool::Pool* const checks = unjoined_pool::make(QStringLiteral("vault-move-check"), 2);
+    checks->run([paths, mount = *mount, bundle = services.bundlePath()] {
         return vault_moves::sort(paths, mount, bundle);
     }).then(QCoreApplication::instance(), [services = std::move(services), mount = *mount](const vault_moves::Sorted& sorted) mutable {
         if (services.mountPath() != mount) {

@@ -176,9 +176,9 @@ namespace {
 
 // Resolving may wait on a disk that doesn't answer, and a task so held keeps its thread: room
 // for several such disks before the answers about the others queue behind them.
-QThreadPool* insideResolvers()
+unjoined_pool::Pool* insideResolvers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("path-inside"), 16);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("path-inside"), 16);
     return pool;
 }
 

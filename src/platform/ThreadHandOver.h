@@ -80,9 +80,10 @@ public:
     QtCallUnseen& operator=(const QtCallUnseen&) = delete;
 };
 
-// Runs `work` on one of the pool's threads; the pool deletes it there once it has run.
-template <typename Work>
-void start(QThreadPool* pool, [[maybe_unused]] const void* channel, Work&& work)
+// Runs `work` on one of the pool's threads (a QThreadPool or an unjoined_pool::Pool); the pool
+// deletes it there once it has run.
+template <typename Pool, typename Work>
+void start(Pool* pool, [[maybe_unused]] const void* channel, Work&& work)
 {
 #ifdef VARNEL_THREAD_SANITIZER
     send(channel);

@@ -22,9 +22,9 @@ constexpr int kMediumHallPreset = 3;
 
 // Opens and closes of the player's files: a disk that stopped answering holds a worker here,
 // never the window, and nothing waits for them at quit.
-QThreadPool* fileWorkers()
+unjoined_pool::Pool* fileWorkers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("audio-file-open"), 4);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("audio-file-open"), 4);
     return pool;
 }
 

@@ -52,7 +52,7 @@ void SecureBreadcrumb::rebuild()
     }
     show({{QStringLiteral("Secure"), std::nullopt}});
     // Resolving may wait on a disk that doesn't answer: on a pool nobody waits for.
-    static QThreadPool* const resolvers = unjoined_pool::make(QStringLiteral("secure-breadcrumb"), 4);
+    static unjoined_pool::Pool* const resolvers = unjoined_pool::make(QStringLiteral("secure-breadcrumb"), 4);
     resolvers->start([self = QPointer<SecureBreadcrumb>(this), rebuild, roots = m_roots, path = m_currentPath] {
         QList<SecureCrumb> crumbs = secureCrumbs(roots, path);
         if (QCoreApplication* app = QCoreApplication::instance()) {

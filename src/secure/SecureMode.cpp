@@ -50,9 +50,9 @@ QString sessionMountsFolder()
 
 // The work on the vault's files that Secure Mode asks: the vault may not answer, and nothing
 // may wait for these threads.
-QThreadPool* vaultWorkers()
+unjoined_pool::Pool* vaultWorkers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("secure-vault-work"), 1);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("secure-vault-work"), 1);
     return pool;
 }
 
@@ -522,7 +522,7 @@ void SecureMode::rescan()
     const QPointer<SecureMode> self(this);
     // Not Qt's global pool: the application's end waits for that one, and a walk of a folder on
     // a disk that stopped answering would hold quitting.
-    static QThreadPool* const walkers = unjoined_pool::make(QStringLiteral("secure-rescan"), 2);
+    static unjoined_pool::Pool* const walkers = unjoined_pool::make(QStringLiteral("secure-rescan"), 2);
     walkers->start([self, scanned, generation, customTags = m_wiring.readTags, stop = m_scanStop.get_token()] {
         QList<Track> found;
         const QDateTime now = QDateTime::currentDateTimeUtc();

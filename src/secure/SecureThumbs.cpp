@@ -118,10 +118,10 @@ void SecureThumbs::request(const QString& key, const Renderer& renderer)
     });
 }
 
-QThreadPool* SecureThumbs::renderPool()
+unjoined_pool::Pool* SecureThumbs::renderPool()
 {
     // As many threads as renders may run at once; the gate holds the rest back.
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("secure-thumb-renders"), 3);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("secure-thumb-renders"), 3);
     return pool;
 }
 

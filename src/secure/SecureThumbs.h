@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/RenderGate.h"
+#include "platform/UnjoinedPool.h"
 
 #include <QHash>
 #include <QImage>
@@ -14,8 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-
-class QThreadPool;
 
 namespace varnel {
 
@@ -59,7 +58,7 @@ public:
     // Where a video's frame is taken: a tenth of `duration`, at least 1 s (1 s when unknown).
     static double videoFrameSeconds(std::optional<double> durationSeconds);
     // The pool the renders run on (kept for the whole process, never waited for at quit).
-    static QThreadPool* renderPool();
+    static unjoined_pool::Pool* renderPool();
     static QImage renderVideo(const QString& path);
     static QImage renderPdf(const QString& path);
 

@@ -69,9 +69,9 @@ QString inTheWayNotice(const QStringList& inTheWay, const QString& mount)
 
 // Looks at the vault's disk: the host disk may stop answering (a network share, a USB disk),
 // and nothing may wait for these threads.
-QThreadPool* diskLookers()
+unjoined_pool::Pool* diskLookers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("vault-disk"), 4);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("vault-disk"), 4);
     return pool;
 }
 

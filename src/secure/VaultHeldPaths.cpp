@@ -16,9 +16,9 @@ namespace varnel::vault_held_paths {
 namespace {
 
 // Resolving may wait on a disk that doesn't answer: nothing may wait for these threads.
-QThreadPool* resolvers()
+unjoined_pool::Pool* resolvers()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("vault-held-paths"), 4);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("vault-held-paths"), 4);
     return pool;
 }
 

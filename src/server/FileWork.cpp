@@ -122,9 +122,9 @@ namespace {
 // One pool for every server, never deleted: a lookup stuck in a stalled disk keeps its thread
 // and nothing, quitting included, waits for it. Grown so that every lookup in flight has a
 // thread at once (stuck ones included), never queued behind one.
-QThreadPool& lookupPool()
+unjoined_pool::Pool& lookupPool()
 {
-    static QThreadPool* pool = unjoined_pool::make(QStringLiteral("server-roots"), 4);
+    static unjoined_pool::Pool* pool = unjoined_pool::make(QStringLiteral("server-roots"), 4);
     return *pool;
 }
 
@@ -165,7 +165,7 @@ QList<std::optional<QString>> RootProbes::resolve(const QStringList& roots, serv
             lookup = std::make_shared<Lookup>();
             lookup->started = std::chrono::steady_clock::now();
             state.inFlight.insert(root, lookup);
-            QThreadPool& pool = lookupPool();
+            unjoined_pool::Pool& pool = lookupPool();
             const int running = ++lookupsInFlight;
             if (pool.maxThreadCount() < running)
                 pool.setMaxThreadCount(running);

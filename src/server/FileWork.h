@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/UnjoinedPool.h"
+#include "server/ServedPaths.h"
+
 #include <QHash>
 #include <QObject>
-#include "server/ServedPaths.h"
 
 #include <QList>
 #include <QString>
@@ -13,8 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QThreadPool;
 
 namespace varnel {
 
@@ -66,7 +66,7 @@ private:
     void finished(quint64 id, Answer answer);
 
     int m_boundMs;
-    QThreadPool* m_pool;
+    unjoined_pool::Pool* m_pool;
     std::shared_ptr<Mailbox> m_mailbox;
     QHash<quint64, Job> m_jobs;
     QHash<QString, std::deque<quint64>> m_waiting;

@@ -208,7 +208,7 @@ void VaultSettingsSection::lookAtDisk()
         return;
     }
     // A pool nobody waits for at quit: an unplugged or stopped disk holds only its worker.
-    static QThreadPool* const lookers = unjoined_pool::make(QStringLiteral("vault-disk-look"), 1);
+    static unjoined_pool::Pool* const lookers = unjoined_pool::make(QStringLiteral("vault-disk-look"), 1);
     m_diskLookRunning = true;
     auto* watcher = new QFutureWatcher<DiskLook>(this);
     connect(watcher, &QFutureWatcher<DiskLook>::finished, this, [this, watcher] {
@@ -219,7 +219,7 @@ void VaultSettingsSection::lookAtDisk()
         if (std::exchange(m_diskLookAgain, false))
             lookAtDisk();
     });
-    watcher->setFuture(QtConcurrent::run(lookers, [look]() mutable {
+    watcher->setFuture(lookers->run([look]() mutable {
         look.present = !look.hostDisk.isEmpty() && QFileInfo::exists(look.hostDisk);
         look.vaultExists = look.bundle && QFileInfo::exists(*look.bundle);
         return look;

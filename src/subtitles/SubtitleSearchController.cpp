@@ -48,9 +48,9 @@ UserDefaults& defaultsOf(const OpenSubtitlesClient::Settings& settings)
 
 // The video's hash and the downloaded file's write touch the video's disk, which may not
 // answer: on a pool nobody waits for at quit.
-QThreadPool* videoFileWork()
+unjoined_pool::Pool* videoFileWork()
 {
-    static QThreadPool* const pool = unjoined_pool::make(QStringLiteral("subtitle-video-files"), 2);
+    static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("subtitle-video-files"), 2);
     return pool;
 }
 
@@ -64,7 +64,7 @@ void offMainThread(QObject* context, std::function<Result()> work, std::function
         watcher->deleteLater();
         answered(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(videoFileWork(), std::move(work)));
+    watcher->setFuture(videoFileWork()->run(std::move(work)));
 }
 
 } // namespace

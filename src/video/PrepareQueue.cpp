@@ -102,8 +102,8 @@ void PrepareQueue::enqueue(const QStringList& paths, bool replacesOriginal)
     QPointer<PrepareQueue> self(this);
     // On a worker nobody waits for at quit: a path on a disk that stopped answering holds only
     // that worker, and the window goes on.
-    static QThreadPool* const listers = unjoined_pool::make(QStringLiteral("prepare-listing"), 2);
-    QtConcurrent::run(listers, [paths, listFolders = m_services.listFolders, existingCopy = m_services.existingCopy] {
+    static unjoined_pool::Pool* const listers = unjoined_pool::make(QStringLiteral("prepare-listing"), 2);
+    listers->run([paths, listFolders = m_services.listFolders, existingCopy = m_services.existingCopy] {
         return list(paths, listFolders, existingCopy);
     })
         .then(this, [self, listing](const Listed& listed) {

@@ -72,7 +72,7 @@ void VideoSession::buildQueue(const Track& track, const QList<Track>& tracks, st
     }
     // On a worker nobody waits for at quit: the folder, or a listed file, may lie on a disk
     // that stopped answering. The answer always comes through the main thread's event loop.
-    static QThreadPool* const listers = unjoined_pool::make(QStringLiteral("video-queue-listing"), 2);
+    static unjoined_pool::Pool* const listers = unjoined_pool::make(QStringLiteral("video-queue-listing"), 2);
     listers->start([self = QPointer<VideoSession>(this), generation, track, tracks, candidates] {
         const QStringList listed = tracks.isEmpty() ? listFolderVideos(track.id) : withoutFolders(candidates);
         QMetaObject::invokeMethod(

@@ -42,7 +42,7 @@ void VideoSession::discoverSubtitles(const QString& videoPath, const std::option
     // Listed on a worker nobody waits for at quit: the video's folder may lie on a disk that
     // stopped answering, and that must hold neither the window nor quitting. The answer always
     // comes through the main thread's event loop.
-    static QThreadPool* const listers = unjoined_pool::make(QStringLiteral("subtitle-listing"), 2);
+    static unjoined_pool::Pool* const listers = unjoined_pool::make(QStringLiteral("subtitle-listing"), 2);
     listers->start([self = QPointer<VideoSession>(this), generation, videoPath, extractedSubtitles] {
         const QStringList beside = subtitle_file::filesBeside(videoPath);
         QMetaObject::invokeMethod(
@@ -128,8 +128,8 @@ void VideoSession::loadCues()
     }
     // Read and parsed off the main thread, on a worker nobody waits for at quit (the file may
     // lie on a disk that stopped answering); the next tick shows the cue at its time.
-    static QThreadPool* const readers = unjoined_pool::make(QStringLiteral("subtitle-read"), 2);
-    QtConcurrent::run(readers, [path = *m_selectedSubtitle] { return subtitle_file::readCues(path); })
+    static unjoined_pool::Pool* const readers = unjoined_pool::make(QStringLiteral("subtitle-read"), 2);
+    readers->run([path = *m_selectedSubtitle] { return subtitle_file::readCues(path); })
         .then(this, [this, generation](const SubtitleCues& cues) {
             if (generation != m_cuesGeneration)
                 return;

@@ -2,6 +2,7 @@
 
 #include "editor/EditorClipThumb.h"
 #include "mediatools/ConvertedCopyStore.h"
+#include "mediatools/StallLimit.h"
 #include "mediatools/ToolSetupModel.h"
 #include "support/StoppedDiskWatchdog.h"
 #include "support/TempDir.h"
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -464,4 +466,48 @@ TEST_F(EditorThumbnailsTest, AClipOnADiskThatStopsAnsweringNeverHoldsTheWindow)
         }
         ready.clear();
     }
+}
+
+// Clips on a disk that stops answering take every place; their input checks make no progress,
+// end after the stall limit with no frame and give their places back, so a clip on a disk that
+// answers gets its frame while the stopped one still doesn't answer.
+TEST_F(EditorThumbnailsTest, InputChecksHeldByAStoppedDiskGiveTheirPlacesBack)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    if (systemFfmpeg().isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "no ffmpeg";
+    test::TempDir temp;
+    test::GocryptfsMount mount(temp, temp.file("cipher"), temp.file("mnt"));
+    ASSERT_TRUE(mount.mounted());
+    QStringList held;
+    for (int i = 0; i < EditorThumbnails::kMaxRuns; ++i)
+        held << clipAt(mount.point() + QStringLiteral("/held%1.mkv").arg(i));
+    const QString local = clipAt(dir.file("local/clip.mkv"));
+    stall_limit::set(std::chrono::milliseconds(1500));
+    const auto limitBack = qScopeGuard([] { stall_limit::set(stall_limit::kDefault); });
+    EditorThumbnails thumbnails(services(systemFfmpeg()));
+    watch(thumbnails);
+
+    // Should a check wait on the disk anyway, the watchdog lets it answer after 60 s: the wait
+    // below gives up long before.
+    test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(60));
+    ASSERT_TRUE(stopped.stopped());
+    ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(held.first()));
+    test::MainThreadHeartbeat heartbeat;
+    for (const QString& clip : held)
+        thumbnails.request(clip);
+    thumbnails.request(local);
+    EXPECT_EQ(thumbnails.runningCount(), EditorThumbnails::kMaxRuns);
+
+    const auto allReady = [&] {
+        return ready.contains(local)
+            && std::all_of(held.begin(), held.end(), [&](const QString& clip) { return ready.contains(clip); });
+    };
+    ASSERT_TRUE(test::waitFor(allReady, 30000)) << "a check held by the stopped disk kept its place";
+    EXPECT_FALSE(thumbnails.thumbnail(local)->isNull());
+    for (const QString& clip : held)
+        EXPECT_TRUE(thumbnails.thumbnail(clip)->isNull()) << clip.toStdString();
+    EXPECT_EQ(thumbnails.runningCount(), 0);
+    EXPECT_LT(heartbeat.longestGapMs(), 10000);
 }

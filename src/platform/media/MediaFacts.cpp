@@ -46,9 +46,9 @@ QSizeF shownSize(GstDiscovererVideoInfo* video)
 }
 
 // Nothing waits for these workers at quit: a read under way is abandoned with the process.
-QThreadPool& workers()
+unjoined_pool::Pool& workers()
 {
-    static QThreadPool* pool = unjoined_pool::make(QStringLiteral("media-facts"), 2);
+    static unjoined_pool::Pool* pool = unjoined_pool::make(QStringLiteral("media-facts"), 2);
     return *pool;
 }
 
