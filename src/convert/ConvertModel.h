@@ -4,6 +4,7 @@
 #include "convert/ConvertJob.h"
 #include "convert/EditSource.h"
 #include "convert/VideoEditOptions.h"
+#include "library/VaultWorkFolder.h"
 #include "mediatools/Cancellation.h"
 #include "mediatools/MediaStreams.h"
 #include "mediatools/OutputCheck.h"
@@ -93,7 +94,11 @@ public:
         // vault's work folder when a part lies in the vault, else in the private work folder when
         // one lies in a private folder, so the list never names them in the clear. None when no
         // part is private (joinFolder serves); empty (with the reason) when unusable. May be empty.
-        std::function<std::optional<QString>(const QStringList& parts, QString* error)> privateJoinFolder;
+        // Decided with Secure Mode's places as they were when the join was asked for, on a
+        // worker: it may resolve the parts and make the folder on the vault's disk.
+        std::function<std::optional<QString>(const QStringList& parts, const VaultWorkFolder::SecurePlaces& places,
+                                             QString* error)>
+            privateJoinFolder;
         // Lists a temporary output before ffmpeg writes it, so a start after a crash deletes
         // it: a private one (inside Secure Mode's roots) among the session's files, any other
         // in PartialOutputs' journal. `forgetPartial` once it was renamed or deleted. Either
@@ -198,9 +203,8 @@ public:
     // two or more audio streams) or queues the join with every stream.
     void join(const QStringList& parts, bool isVideo);
     void enqueueJoin(const QStringList& parts, bool isVideo, const std::optional<QList<int>>& kept);
-    // A new list file path in the join folder for `parts` (a private one for private parts);
-    // creates nothing but a private work folder. Empty when the folder is unusable.
-    QString joinListURL(const QStringList& parts, QString* error = nullptr) const;
+    // Secure Mode's places now, for a worker to decide with. Main thread.
+    VaultWorkFolder::SecurePlaces securePlaces() const;
     void confirmLanguageChoice();
     static QString languageName(const QString& code, int position);
 

@@ -1,11 +1,13 @@
 #include "convert/ConvertModel.h"
 
+#include "convert/ConvertModelOnDisk.h"
 #include "convert/JoinPlan.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QUuid>
 
 #include <algorithm>
 #include <limits>
@@ -35,7 +37,54 @@ bool allFitConcatList(const QStringList& parts)
     return std::all_of(parts.begin(), parts.end(), JoinPlan::fitsConcatList);
 }
 
+// A join's list of parts, written in its folder.
+struct WrittenList {
+    QString path; // empty when it couldn't be written
+    QString error;
+    bool isPrivate = false; // in a private work folder (the vault's or Secure Mode's)
+};
+
+// Writes the list for `parts` under a new name in the join folder, or in a private one for
+// private parts, so the list never names them in the clear. On a worker: deciding may resolve
+// the parts, and the folder may lie on the vault's disk.
+WrittenList writeJoinList(const QStringList& parts, const VaultWorkFolder::SecurePlaces& places,
+                          const ConvertModel::Services& services)
+{
+    WrittenList list;
+    const std::optional<QString> privateFolder =
+        services.privateJoinFolder ? services.privateJoinFolder(parts, places, &list.error) : std::nullopt;
+    const QString folder = privateFolder ? *privateFolder : services.joinFolder ? services.joinFolder(&list.error) : QString();
+    if (folder.isEmpty())
+        return list;
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt");
+    const bool written = QDir().mkpath(folder)
+        && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+        && AtomicFile::write(path, JoinPlan::concatListText(parts).toUtf8(), &list.error)
+        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (!written) {
+        if (list.error.isEmpty())
+            list.error = QStringLiteral("Couldn't prepare the folder for the list of parts.");
+        return list;
+    }
+    list.path = path;
+    list.isPrivate = privateFolder.has_value();
+    return list;
+}
+
 } // namespace
+
+VaultWorkFolder::SecurePlaces ConvertModel::securePlaces() const
+{
+    VaultWorkFolder::SecurePlaces places;
+    places.active = m_services.secureActive && m_services.secureActive();
+    if (!places.active)
+        return places;
+    places.vault = m_services.vaultPath ? m_services.vaultPath() : std::nullopt;
+    places.privateFolders = m_services.secureRoots ? m_services.secureRoots() : QStringList();
+    if (places.vault)
+        places.privateFolders.removeAll(*places.vault);
+    return places;
+}
 
 QString ConvertModel::languageName(const QString& code, int position)
 {
@@ -47,17 +96,6 @@ QString ConvertModel::languageName(const QString& code, int position)
         {"ben", "Bengali"}, {"urd", "Urdu"},     {"jpn", "Japanese"}, {"kor", "Korean"},   {"zho", "Chinese"},
     };
     return names.value(code, code.toUpper());
-}
-
-QString ConvertModel::joinListURL(const QStringList& parts, QString* error) const
-{
-    // A list naming private files stays with them; one that can't be placed there fails the join.
-    const std::optional<QString> privateFolder = m_services.privateJoinFolder ? m_services.privateJoinFolder(parts, error) : std::nullopt;
-    const QString folder = privateFolder ? *privateFolder : m_services.joinFolder ? m_services.joinFolder(error) : QString();
-    if (folder.isEmpty())
-        return {};
-    return folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-           QStringLiteral(".txt");
 }
 
 void ConvertModel::join(const QStringList& parts, bool isVideo)
@@ -114,33 +152,23 @@ void ConvertModel::enqueueJoin(const QStringList& parts, bool isVideo, const std
     if (parts.size() < 2)
         return;
     uniqueOutputURL(JoinPlan::outputURL(parts.first(), isVideo), [this, parts, isVideo, kept, probing = beginProbing()](const QString& output) {
-        QString listPath;
-        if (allFitConcatList(parts)) {
-            QString error;
-            listPath = joinListURL(parts, &error);
-            bool written = !listPath.isEmpty();
-            if (written) {
-                const QString folder = QFileInfo(listPath).path();
-                written = QDir().mkpath(folder) &&
-                          QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
-                          AtomicFile::write(listPath, JoinPlan::concatListText(parts).toUtf8(), &error) &&
-                          QFile::setPermissions(listPath, QFile::ReadOwner | QFile::WriteOwner);
-                if (!written && error.isEmpty())
-                    error = QStringLiteral("Couldn't prepare the folder for the list of parts.");
-                if (written && m_services.privateJoinFolder && !isConcatList(listPath))
-                    m_privateJoinLists.insert(listPath);
-            }
-            if (!written) {
-                Job failed;
-                failed.source = parts.first();
-                failed.output = output;
-                failed.label = QStringLiteral("Join");
-                failed.state = Job::State::failed(error);
-                appendJob(std::move(failed));
-                return;
-            }
-        }
-        planJoin(parts, isVideo, kept, output, listPath);
+        if (!allFitConcatList(parts))
+            return planJoin(parts, isVideo, kept, output, QString());
+        onDisk<WrittenList>([parts, places = securePlaces(), services = m_services] { return writeJoinList(parts, places, services); },
+                            [this, parts, isVideo, kept, output, probing](const WrittenList& list) {
+                                if (list.path.isEmpty()) {
+                                    Job failed;
+                                    failed.source = parts.first();
+                                    failed.output = output;
+                                    failed.label = QStringLiteral("Join");
+                                    failed.state = Job::State::failed(list.error);
+                                    appendJob(std::move(failed));
+                                    return;
+                                }
+                                if (list.isPrivate)
+                                    m_privateJoinLists.insert(list.path);
+                                planJoin(parts, isVideo, kept, output, list.path);
+                            });
     });
 }
 

@@ -104,15 +104,15 @@ ConvertModel::Services ConvertModel::Services::real()
             return {};
         return temp + QLatin1Char('/') + QString::fromLatin1(kJoinFolderName);
     };
-    services.privateJoinFolder = [](const QStringList& parts, QString* error) -> std::optional<QString> {
-        const SecureModeState& secure = SecureModeState::shared();
-        if (!secure.isActive())
+    services.privateJoinFolder = [](const QStringList& parts, const VaultWorkFolder::SecurePlaces& places,
+                                    QString* error) -> std::optional<QString> {
+        if (!places.active)
             return std::nullopt;
         for (const QString& part : parts) {
-            if (const std::optional<QString> vault = VaultWorkFolder::vaultHolding(part))
-                return VaultWorkFolder::make(*vault, QString::fromLatin1(kJoinFolderName), error);
+            if (const std::optional<QString> vault = VaultWorkFolder::vaultHolding(places, part))
+                return VaultWorkFolder::make(places, *vault, QString::fromLatin1(kJoinFolderName), error);
         }
-        const QStringList roots = secure.roots();
+        const QStringList roots = places.roots();
         if (std::none_of(parts.begin(), parts.end(), [&roots](const QString& part) { return isPathInsideAny(part, roots); }))
             return std::nullopt;
         const QString work = PrivateWorkFolder::path(error);

@@ -1,7 +1,8 @@
 #include "editor/EditorWorkers.h"
 
+#include "platform/UnjoinedPool.h"
+
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include <mutex>
 
@@ -15,8 +16,9 @@ struct Workers {
     bool closed = false;
     // Both live for the whole process, so neither waits for a worker at exit: the pool's
     // threads may still be inside a grab when the process ends, and an answer posted to the
-    // mailbox needs a receiver that outlives every view.
-    QThreadPool* pool = nullptr;
+    // mailbox needs a receiver that outlives every view. A task held by a disk that stopped
+    // answering stops counting toward the pool's limit, so the others' work goes on.
+    unjoined_pool::Pool* pool = nullptr;
     QObject* mailbox = nullptr;
 };
 
@@ -26,9 +28,7 @@ Workers& workers()
 {
     static Workers* instance = [] {
         auto* made = new Workers();
-        made->pool = new QThreadPool();
-        made->pool->setObjectName(QStringLiteral("editor-workers"));
-        made->pool->setMaxThreadCount(kMaxThreads);
+        made->pool = unjoined_pool::make(QStringLiteral("editor-workers"), kMaxThreads);
         made->mailbox = new QObject();
         if (QCoreApplication* app = QCoreApplication::instance())
             made->mailbox->moveToThread(app->thread());

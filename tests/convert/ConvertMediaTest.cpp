@@ -5,6 +5,8 @@
 #include "platform/AppPaths.h"
 #include "platform/PrivateWorkFolder.h"
 
+#include "support/StoppedDiskWatchdog.h"
+#include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
 
@@ -15,7 +17,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -325,4 +329,46 @@ TEST_F(ConvertMediaTest, AJoinOfPrivateFilesKeepsItsListWithThem)
     secure.takeSessionArtifacts();
     secure.setPlaces({}, std::nullopt);
     secure.setActive(false);
+}
+
+// A join whose list goes into a vault that stopped answering (a gocryptfs mount under
+// kill -STOP): the list's folder is made and written off the main thread, and the join is
+// listed, its list in the vault, once the vault answers.
+TEST_F(ConvertMediaTest, AJoinListInAStoppedVaultNeverHoldsTheWindow)
+{
+    if (!test::fuseWorks())
+        GTEST_SKIP() << "no FUSE or gocryptfs";
+    test::GocryptfsMount mount(work, work.file("cipher"), work.file("Secure Vault"));
+    ASSERT_TRUE(mount.mounted());
+    const QString vault = mount.point();
+    SecureModeState& secure = SecureModeState::shared();
+    secure.setActive(true);
+    secure.setPlaces({}, vault);
+    const auto leave = qScopeGuard([&] {
+        secure.takeSessionArtifacts();
+        secure.setPlaces({}, std::nullopt);
+        secure.setActive(false);
+    });
+    // The first part (and so the output) on a disk that answers, the second in the vault.
+    const QStringList parts{copy("tone.mp3", "ordinary one.mp3"), copy("tone.mp3", "Secure Vault/secret two.mp3")};
+    const QString listFolder = VaultWorkFolder::pathIn(vault) + "/Olvex Varnel Join";
+    {
+        const test::StoppedDiskWatchdog stopped(mount, std::chrono::seconds(40));
+        ASSERT_TRUE(stopped.stopped());
+        ASSERT_TRUE(test::StoppedDiskWatchdog::waitUntilBlocked(listFolder));
+        test::MainThreadHeartbeat heartbeat;
+        model->enqueueJoin(parts, false, std::nullopt);
+        QTest::qWait(1000); // the list waits on its worker
+        EXPECT_TRUE(model->jobs().isEmpty());
+        // A held main thread shows the watchdog's 40 s; a free one stays far below this.
+        EXPECT_LT(heartbeat.longestGapMs(), 10000);
+    }
+    ASSERT_TRUE(test::waitFor([&] { return !model->jobs().isEmpty(); }));
+    const ConvertJob joined = model->jobs().last();
+    const auto list = std::find_if(joined.arguments.begin(), joined.arguments.end(),
+                                   [](const QString& argument) { return argument.endsWith(".txt"); });
+    ASSERT_NE(list, joined.arguments.end()) << "a copy join reads a list";
+    EXPECT_EQ(QFileInfo(*list).path(), listFolder);
+    ASSERT_TRUE(settle());
+    expectAllDone();
 }

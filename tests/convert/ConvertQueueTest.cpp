@@ -600,7 +600,8 @@ TEST_F(ConvertQueueTest, AnOutputHasItsNameOnlyOnceItsRunSucceeded)
     ASSERT_TRUE(test::waitFor([&] { return settled(); }));
     EXPECT_EQ(stateOf(overtaken.id), ConvertJob::State::failed(ConvertModel::outputAppearedText()));
     EXPECT_EQ(test::readFile(out("taken.mp4")), QByteArray("someone else's"));
-    EXPECT_FALSE(QFile::exists(PartialOutputs::temporaryPath(out("taken.mp4"))));
+    // Deleted by a worker just after the job failed.
+    EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(PartialOutputs::temporaryPath(out("taken.mp4"))); }));
 }
 
 TEST_F(ConvertQueueTest, QuitKillsTheRunningChildAndDeletesItsPartialFileAtOnce)
