@@ -204,15 +204,15 @@ int renameOver(const QString& from, const QString& to, QString* error)
 
 namespace PartFiles {
 
-std::optional<PartFile> place(const QString& source, const QString& finalPath, const QString& partName, QString* error)
+std::optional<PartFile> place(const VaultWorkFolder::SecurePlaces& places, const QString& source, const QString& finalPath,
+                              const QString& partName, QString* error)
 {
     const QString beside = QFileInfo(finalPath).path() + QLatin1Char('/') + partName;
-    const SecureModeState& secure = SecureModeState::shared();
-    if (!secure.isActive() || !isInsideAny(source, secure.roots()))
+    if (!places.active || !isInsideAny(source, places.roots()))
         return PartFile{beside, beside};
     // A vault file's part file stays in the vault.
-    const std::optional<QString> vault = VaultWorkFolder::vaultHolding(source);
-    const QString folder = vault ? VaultWorkFolder::make(*vault, {}, error) : PrivateWorkFolder::path(error);
+    const std::optional<QString> vault = VaultWorkFolder::vaultHolding(places, source);
+    const QString folder = vault ? VaultWorkFolder::make(places, *vault, {}, error) : PrivateWorkFolder::path(error);
     if (folder.isEmpty())
         return std::nullopt;
     return PartFile{folder + QLatin1Char('/') + partName, beside};
