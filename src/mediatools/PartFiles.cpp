@@ -2,6 +2,7 @@
 
 #include "library/SecureModeState.h"
 #include "library/VaultWorkFolder.h"
+#include "platform/PathIdentity.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/UnjoinedPool.h"
 
@@ -130,19 +131,6 @@ void deleteLiveAtQuit()
     }, Qt::DirectConnection);
 }
 
-bool isInsideAny(const QString& path, const QStringList& roots)
-{
-    const QString cleaned = QDir::cleanPath(path);
-    for (const QString& root : roots) {
-        const QString folder = QDir::cleanPath(root);
-        if (folder.isEmpty())
-            continue;
-        if (cleaned == folder || cleaned.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')))
-            return true;
-    }
-    return false;
-}
-
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -208,7 +196,9 @@ std::optional<PartFile> place(const VaultWorkFolder::SecurePlaces& places, const
                               const QString& partName, QString* error)
 {
     const QString beside = QFileInfo(finalPath).path() + QLatin1Char('/') + partName;
-    if (!places.active || !isInsideAny(source, places.roots()))
+    // However the source is spelled: through a link into a private folder or the vault too,
+    // as the copies' own folder is chosen.
+    if (!places.active || !isPathInsideAny(source, places.roots()))
         return PartFile{beside, beside};
     // A vault file's part file stays in the vault.
     const std::optional<QString> vault = VaultWorkFolder::vaultHolding(places, source);
