@@ -111,12 +111,18 @@ TEST_F(SecureCopiesOnStoppedDiskTest, ADecodeOrPreparationNeverHoldsTheWindowAnd
         // A folder of its own on the disk for each case: the vault, or the private folder.
         const QString folder = mount->point() + QStringLiteral("/case %1").arg(index);
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString made = c.kind == Kind::decode ? test::makeOpus(folder) : test::makeMkvWithSubtitles(folder);
+        // Spelled outside the vault through a link that leads to a link on the disk itself
+        // (the kernel keeps no link's target of a FUSE disk): telling whether the vault holds the
+        // file reads the disk.
+        const QString real = folder + QStringLiteral("/real");
+        ASSERT_TRUE(QDir().mkpath(real));
+        const QString made = c.kind == Kind::decode ? test::makeOpus(real) : test::makeMkvWithSubtitles(real);
         ASSERT_FALSE(made.isEmpty());
         QString source = made;
         if (c.place == Place::vaultThroughALink) {
+            ASSERT_TRUE(QFile::link(real, folder + QStringLiteral("/inner")));
             const QString link = dir.file(QStringLiteral("link %1").arg(index));
-            ASSERT_TRUE(QFile::link(folder, link));
+            ASSERT_TRUE(QFile::link(folder + QStringLiteral("/inner"), link));
             source = link + QLatin1Char('/') + QFileInfo(made).fileName();
         }
         const bool inVault = c.place != Place::privateFolder;
