@@ -153,6 +153,36 @@ void runDecode(const QString& trackPath, const QString& ffmpeg, const QString& f
         });
 }
 
+// Where a decode goes: the folder (made), the finished file and its part file.
+struct DecodePlace {
+    QString folder;
+    QString finalPath;
+    std::optional<PartFile> part;
+    QString error;
+};
+
+// Makes the folder of the decode of `trackPath` named `name` and places its part file: the
+// shared cache, or for a request made in Secure Mode the vault's work folder (`vault`: the
+// vault holding the source) or the private work folder. Makes folders on the vault's disk and
+// resolves the source: worker threads only, with the places the main thread took.
+DecodePlace placeDecode(const QString& trackPath, const QString& name, bool forSecureMode, const std::optional<QString>& vault,
+                        const VaultWorkFolder::SecurePlaces& places)
+{
+    DecodePlace placed;
+    QString folderError;
+    const QString folder = vault ? VaultWorkFolder::make(places, *vault, QLatin1String(kSecureModeFolderName), &folderError)
+        : forSecureMode          ? privateCacheDirectory(&folderError)
+                                 : FFmpegDecoder::cacheDirectory();
+    if (folder.isEmpty() || !AppPaths::ensureFolder(folder)) {
+        placed.error = folder.isEmpty() ? folderError : QStringLiteral("Couldn't create the folder “%1”.").arg(folder);
+        return placed;
+    }
+    placed.folder = folder;
+    placed.finalPath = folder + QLatin1Char('/') + name;
+    placed.part = PartFiles::place(places, trackPath, placed.finalPath, name + QStringLiteral(".part"), &placed.error);
+    return placed;
+}
+
 // Provisions ffmpeg and decodes `trackPath` into the cache under `name`. Main thread.
 void startDecode(const QString& trackPath, const QString& name, const ToolProvisioning::Environment& environment,
                  bool forSecureMode, const std::optional<QString>& vault)
@@ -165,34 +195,31 @@ void startDecode(const QString& trackPath, const QString& name, const ToolProvis
             deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::provisioning, error ? error->description() : QString()});
             return;
         }
-        QString folderError;
-        const QString folder = vault ? VaultWorkFolder::make(*vault, QLatin1String(kSecureModeFolderName), &folderError)
-            : forSecureMode          ? privateCacheDirectory(&folderError)
-                                     : FFmpegDecoder::cacheDirectory();
-        if (folder.isEmpty() || !AppPaths::ensureFolder(folder)) {
-            deliver(trackPath, std::nullopt,
-                    DecodeError{DecodeError::Kind::fileSystem,
-                                folder.isEmpty() ? folderError : QStringLiteral("Couldn't create the folder “%1”.").arg(folder)});
-            return;
-        }
-        const QString finalPath = folder + QLatin1Char('/') + name;
-        QString partError;
-        const auto part = PartFiles::place(trackPath, finalPath, QFileInfo(finalPath).fileName() + QStringLiteral(".part"),
-                                           &partError);
-        if (!part) {
-            deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, partError});
-            return;
-        }
-        // Made off the main thread: in Secure Mode the part lies in the vault, whose disk may
-        // not answer.
-        PartFiles::create(*part, app, [trackPath, folder, finalPath, part = *part, forSecureMode, ffmpeg = *ffmpeg](
-                                          const QString& createError) {
-            if (!createError.isEmpty()) {
-                deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, createError});
-                return;
-            }
-            runDecode(trackPath, ffmpeg, folder, finalPath, part, forSecureMode);
-        });
+        // The folders are made and the part placed on a worker nobody waits for: in Secure Mode
+        // they lie in the vault (or are resolved through the source), whose disk may not answer.
+        // The vault is made in only while Secure Mode still tells it mounted now.
+        static unjoined_pool::Pool* const placing = unjoined_pool::make(QStringLiteral("decode-cache-place"), 2);
+        placing
+            ->run([trackPath, name, forSecureMode, vault, places = VaultWorkFolder::SecurePlaces::now()] {
+                return placeDecode(trackPath, name, forSecureMode, vault, places);
+            })
+            .then(app, [trackPath, forSecureMode, app, ffmpeg = *ffmpeg](const DecodePlace& placed) {
+                if (!placed.part) {
+                    deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, placed.error});
+                    return;
+                }
+                // Made off the main thread: in Secure Mode the part lies in the vault, whose disk
+                // may not answer.
+                PartFiles::create(*placed.part, app,
+                                  [trackPath, folder = placed.folder, finalPath = placed.finalPath, part = *placed.part,
+                                   forSecureMode, ffmpeg](const QString& createError) {
+                                      if (!createError.isEmpty()) {
+                                          deliver(trackPath, std::nullopt, DecodeError{DecodeError::Kind::fileSystem, createError});
+                                          return;
+                                      }
+                                      runDecode(trackPath, ffmpeg, folder, finalPath, part, forSecureMode);
+                                  });
+            });
     });
 }
 
@@ -288,33 +315,35 @@ void FFmpegDecoder::decode(const QString& trackPath, const ToolProvisioning::Env
         return;
 
     // Whether the file belongs to Secure Mode, and to its vault, is decided now, when it is
-    // asked for.
-    const bool forSecureMode = SecureModeState::shared().isActive();
-    const std::optional<QString> vault = VaultWorkFolder::vaultHolding(trackPath);
-    const QString secureFolder = !forSecureMode ? QString()
-        : vault ? VaultWorkFolder::pathIn(*vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName)
-                : privateCacheDirectory(nullptr);
-    // The cached name reads the source's modification time, so it is made, and the copies
-    // looked for, off the main thread: the source's disk may not answer. On a worker nobody
-    // waits for at quit.
+    // asked for: with Secure Mode's places as they are now. Whether the vault holds it may
+    // resolve the source, and the cached name reads the source's modification time, so both are
+    // found, and the copies looked for, off the main thread: the source's disk may not answer.
+    // On a worker nobody waits for at quit.
+    const VaultWorkFolder::SecurePlaces places = VaultWorkFolder::SecurePlaces::now();
     struct Lookup {
         QString name;
+        std::optional<QString> vault;
         std::optional<QString> cached;
     };
     static unjoined_pool::Pool* const lookups = unjoined_pool::make(QStringLiteral("decode-cache-lookup"), 2);
-    lookups->run([trackPath, secureFolder] {
-        Lookup lookup{cachedName(trackPath), std::nullopt};
-        if (!secureFolder.isEmpty())
-            lookup.cached = wholeCachedFile(secureFolder + QLatin1Char('/') + lookup.name);
+    lookups->run([trackPath, places] {
+        Lookup lookup{cachedName(trackPath), VaultWorkFolder::vaultHolding(places, trackPath), std::nullopt};
+        if (places.active) {
+            const QString secureFolder = lookup.vault
+                ? VaultWorkFolder::pathIn(*lookup.vault) + QLatin1Char('/') + QLatin1String(kSecureModeFolderName)
+                : privateCacheDirectory(nullptr);
+            if (!secureFolder.isEmpty())
+                lookup.cached = wholeCachedFile(secureFolder + QLatin1Char('/') + lookup.name);
+        }
         if (!lookup.cached)
             lookup.cached = wholeCachedFile(cacheURLNamed(lookup.name));
         return lookup;
     })
-        .then(QCoreApplication::instance(), [trackPath, environment, forSecureMode, vault](const Lookup& lookup) {
+        .then(QCoreApplication::instance(), [trackPath, environment, forSecureMode = places.active](const Lookup& lookup) {
             if (lookup.cached)
                 deliver(trackPath, lookup.cached, std::nullopt);
             else
-                startDecode(trackPath, lookup.name, environment, forSecureMode, vault);
+                startDecode(trackPath, lookup.name, environment, forSecureMode, lookup.vault);
         });
 }
 

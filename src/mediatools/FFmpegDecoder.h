@@ -25,8 +25,8 @@ namespace varnel {
 //
 // Threads: main thread (the name helpers and trimCache() are safe anywhere). decode() reads
 // nothing of the source on the calling thread: the cached name (the source's modification
-// time), the lookup and ffmpeg run on workers nobody waits for at quit; results come back on
-// the main thread. The blocking cachedCopy() reads the source's modification time where it is
+// time), whether the vault holds it, the lookup, the cache's folder, the part file and ffmpeg
+// run on workers nobody waits for at quit; results come back on the main thread. The blocking cachedCopy() reads the source's modification time where it is
 // called (workers and tests); the main thread asks through the one that answers later.
 class FFmpegDecoder {
 public:

@@ -2,6 +2,7 @@
 
 #include "library/SecureModeState.h"
 #include "library/VaultWorkFolder.h"
+#include "platform/PathIdentity.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/UnjoinedPool.h"
 
@@ -130,19 +131,6 @@ void deleteLiveAtQuit()
     }, Qt::DirectConnection);
 }
 
-bool isInsideAny(const QString& path, const QStringList& roots)
-{
-    const QString cleaned = QDir::cleanPath(path);
-    for (const QString& root : roots) {
-        const QString folder = QDir::cleanPath(root);
-        if (folder.isEmpty())
-            continue;
-        if (cleaned == folder || cleaned.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')))
-            return true;
-    }
-    return false;
-}
-
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -204,15 +192,17 @@ int renameOver(const QString& from, const QString& to, QString* error)
 
 namespace PartFiles {
 
-std::optional<PartFile> place(const QString& source, const QString& finalPath, const QString& partName, QString* error)
+std::optional<PartFile> place(const VaultWorkFolder::SecurePlaces& places, const QString& source, const QString& finalPath,
+                              const QString& partName, QString* error)
 {
     const QString beside = QFileInfo(finalPath).path() + QLatin1Char('/') + partName;
-    const SecureModeState& secure = SecureModeState::shared();
-    if (!secure.isActive() || !isInsideAny(source, secure.roots()))
+    // However the source is spelled: through a link into a private folder or the vault too,
+    // as the copies' own folder is chosen.
+    if (!places.active || !isPathInsideAny(source, places.roots()))
         return PartFile{beside, beside};
     // A vault file's part file stays in the vault.
-    const std::optional<QString> vault = VaultWorkFolder::vaultHolding(source);
-    const QString folder = vault ? VaultWorkFolder::make(*vault, {}, error) : PrivateWorkFolder::path(error);
+    const std::optional<QString> vault = VaultWorkFolder::vaultHolding(places, source);
+    const QString folder = vault ? VaultWorkFolder::make(places, *vault, {}, error) : PrivateWorkFolder::path(error);
     if (folder.isEmpty())
         return std::nullopt;
     return PartFile{folder + QLatin1Char('/') + partName, beside};

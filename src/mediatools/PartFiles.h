@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/VaultWorkFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -59,10 +61,13 @@ void setJournal(Journal journal);
 // copy or its subtitles: 24 hex digits and the part suffix).
 bool hasPartName(const QString& fileName);
 // The part file named `partName` for `finalPath`, made from `source`: beside the finished file,
-// or, when Secure Mode is on and `source` lies in one of its private folders or in the vault,
-// in the vault's work folder (a vault file) or the private work folder. None, with *error,
-// when that folder can't be used.
-std::optional<PartFile> place(const QString& source, const QString& finalPath, const QString& partName, QString* error);
+// or, when Secure Mode is on in `places` and `source` lies in one of its private folders or in
+// the vault, in the vault's work folder (a vault file, made while `places` tells that vault
+// mounted) or the private work folder. None, with *error, when that folder can't be used.
+// Resolves `source` and may make the vault's work folder: on a worker, with the places the
+// main thread took (VaultWorkFolder::SecurePlaces::now()) before handing the work over.
+std::optional<PartFile> place(const VaultWorkFolder::SecurePlaces& places, const QString& source, const QString& finalPath,
+                              const QString& partName, QString* error);
 
 // Creates the part file empty with mode 0600 (ffmpeg writes into it and keeps the mode),
 // replacing whatever lay at its name, and lists it as live at once. A private one is first

@@ -32,11 +32,12 @@ constexpr const char* kSecureModeFolderName = "Converted";
 // Secure Mode's copies never go into the store: a vault file's are kept in the work folder of
 // the vault mounted at `vault`, the others' in this process's private work folder; the mode
 // empties both when it closes, and a start after a crash (or the next unlock) deletes them. The
-// folder of them, made; empty, with *error, when it can't be used.
-QString secureModeCopyFolder(const std::optional<QString>& vault, QString* error)
+// folder of them, made (in the vault only while `places` tells it mounted); empty, with *error,
+// when it can't be used. Writes to the vault's disk: worker threads only.
+QString secureModeCopyFolder(const VaultWorkFolder::SecurePlaces& places, const std::optional<QString>& vault, QString* error)
 {
     if (vault)
-        return VaultWorkFolder::make(*vault, QLatin1String(kSecureModeFolderName), error);
+        return VaultWorkFolder::make(places, *vault, QLatin1String(kSecureModeFolderName), error);
     const QString work = PrivateWorkFolder::path(error);
     if (work.isEmpty())
         return {};
@@ -66,14 +67,15 @@ QHash<QString, Preparation*>& running()
 // cancelled) as soon as the step under way comes back.
 class Preparation : public QObject {
 public:
+    // `asked`: Secure Mode's places when the preparation was asked for, which decide whether the
+    // source belongs to the mode and to its vault.
     Preparation(VideoPreparer::Request request, ToolProvisioning::Environment environment,
-                std::optional<QString> storeCopy)
+                std::optional<QString> storeCopy, VaultWorkFolder::SecurePlaces asked)
         : QObject(QCoreApplication::instance())
         , m_request(std::move(request))
         , m_environment(std::move(environment))
         , m_storeCopy(std::move(storeCopy))
-        , m_forSecureMode(SecureModeState::shared().isActive())
-        , m_vault(VaultWorkFolder::vaultHolding(m_request.trackPath))
+        , m_asked(std::move(asked))
     {
         running().insert(m_request.trackPath, this);
     }
@@ -120,31 +122,25 @@ public:
                     return;
                 }
                 m_ffmpeg = *ffmpeg;
-                QString folderError;
-                if (m_forSecureMode) {
-                    m_copyFolder = secureModeCopyFolder(m_vault, &folderError);
-                    if (m_copyFolder.isEmpty()) {
-                        finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, folderError});
-                        return;
-                    }
-                }
-                placeCopy([this] {
-                    QString partError;
-                    const auto part = PartFiles::place(m_request.trackPath, m_finalPath,
-                                                       QFileInfo(m_finalPath).fileName() + QStringLiteral(".part.mp4"), &partError);
-                    if (!part) {
-                        finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, partError});
-                        return;
-                    }
-                    m_part = *part;
-                    if (m_request.forcedStage) {
-                        stageRun(*m_request.forcedStage);
-                        return;
-                    }
-                    StreamProbe::streams(m_request.trackPath, [this](std::optional<MediaStreams> streams) {
-                        if (!droppedWhenAbandoned())
-                            planned(streams);
-                    }, this);
+                makeSecureModeFolder([this] {
+                    placeCopy([this] {
+                        placePart(m_finalPath, QFileInfo(m_finalPath).fileName() + QStringLiteral(".part.mp4"),
+                                  [this](const std::optional<PartFile>& part, const QString& partError) {
+                                      if (!part) {
+                                          finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, partError});
+                                          return;
+                                      }
+                                      m_part = *part;
+                                      if (m_request.forcedStage) {
+                                          stageRun(*m_request.forcedStage);
+                                          return;
+                                      }
+                                      StreamProbe::streams(m_request.trackPath, [this](std::optional<MediaStreams> streams) {
+                                          if (!droppedWhenAbandoned())
+                                              planned(streams);
+                                      }, this);
+                                  });
+                    });
                 });
             },
             this);
@@ -362,22 +358,21 @@ private:
                 return;
             }
             m_copyInPlace = true;
-            QString placeError;
-            const auto subtitlesPart = PartFiles::place(m_request.trackPath, m_subtitlesPath,
-                                                        QFileInfo(m_subtitlesPath).completeBaseName() + QStringLiteral(".part.srt"),
-                                                        &placeError);
-            if (!subtitlesPart) {
-                deliverCopy();
-                return;
-            }
-            PartFiles::create(*subtitlesPart, this, [this, part = *subtitlesPart](const QString& createError) {
-                if (!createError.isEmpty()) {
-                    deliverCopy();
-                    return;
-                }
-                m_subtitlesPart = part;
-                extractSubtitles();
-            });
+            placePart(m_subtitlesPath, QFileInfo(m_subtitlesPath).completeBaseName() + QStringLiteral(".part.srt"),
+                      [this](const std::optional<PartFile>& subtitlesPart, const QString&) {
+                          if (!subtitlesPart) {
+                              deliverCopy();
+                              return;
+                          }
+                          PartFiles::create(*subtitlesPart, this, [this, part = *subtitlesPart](const QString& createError) {
+                              if (!createError.isEmpty()) {
+                                  deliverCopy();
+                                  return;
+                              }
+                              m_subtitlesPart = part;
+                              extractSubtitles();
+                          });
+                      });
         });
     }
 
@@ -412,7 +407,7 @@ private:
     void deliverCopy()
     {
         // Made for a Secure Mode session that has closed: nothing of it stays.
-        const bool sessionClosed = m_forSecureMode && !SecureModeState::shared().isActive();
+        const bool sessionClosed = m_asked.active && !SecureModeState::shared().isActive();
         struct Found {
             bool subtitles = false;
         };
@@ -434,7 +429,7 @@ private:
                 VideoPreparer::Prepared prepared{m_finalPath, std::nullopt};
                 if (found.subtitles)
                     prepared.extractedSubtitles = m_subtitlesPath;
-                if (m_forSecureMode) {
+                if (m_asked.active) {
                     SecureModeState::shared().insertSessionArtifact(prepared.media);
                     if (prepared.extractedSubtitles)
                         SecureModeState::shared().insertSessionArtifact(*prepared.extractedSubtitles);
@@ -450,6 +445,62 @@ private:
     {
         static unjoined_pool::Pool* const pool = unjoined_pool::make(QStringLiteral("prepared-copy-files"), 2);
         pool->run(std::move(work)).then(this, std::move(then));
+    }
+
+    // For a preparation asked for in Secure Mode, the folder its copies go in (m_copyFolder):
+    // which one (whether the vault holds the source) is decided with the places taken when it
+    // was asked for, and the vault's is made only while Secure Mode tells that vault mounted
+    // now. Resolving the source and making the folder run off the main thread: the source's and
+    // the vault's disk may not answer. Then `then`.
+    void makeSecureModeFolder(std::function<void()> then)
+    {
+        if (!m_asked.active) {
+            then();
+            return;
+        }
+        struct Folder {
+            QString path;
+            QString error;
+        };
+        offMainThread<Folder>(
+            [asked = m_asked, mounted = VaultWorkFolder::SecurePlaces::now(), track = m_request.trackPath] {
+                Folder folder;
+                folder.path = secureModeCopyFolder(mounted, VaultWorkFolder::vaultHolding(asked, track), &folder.error);
+                return folder;
+            },
+            [this, then = std::move(then)](const Folder& folder) {
+                if (droppedWhenAbandoned())
+                    return;
+                if (folder.path.isEmpty()) {
+                    finish(std::nullopt, PrepareError{PrepareError::Kind::fileSystem, folder.error});
+                    return;
+                }
+                m_copyFolder = folder.path;
+                then();
+            });
+    }
+
+    // The part file named `partName` for `finalPath` (PartFiles::place), placed off the main
+    // thread with Secure Mode's places as they are now: placing resolves the source and may
+    // make the vault's work folder. `then` gets it, or none and why.
+    void placePart(const QString& finalPath, const QString& partName,
+                   std::function<void(const std::optional<PartFile>&, const QString&)> then)
+    {
+        struct Placed {
+            std::optional<PartFile> part;
+            QString error;
+        };
+        offMainThread<Placed>(
+            [places = VaultWorkFolder::SecurePlaces::now(), source = m_request.trackPath, finalPath, partName] {
+                Placed placed;
+                placed.part = PartFiles::place(places, source, finalPath, partName, &placed.error);
+                return placed;
+            },
+            [this, then = std::move(then)](const Placed& placed) {
+                if (droppedWhenAbandoned())
+                    return;
+                then(placed.part, placed.error);
+            });
     }
 
     // Where the copy and its subtitles go (m_finalPath, m_subtitlesPath), then `then`. The
@@ -513,9 +564,8 @@ private:
     const ToolProvisioning::Environment m_environment;
     // The copy's place in the store, found off the main thread (its folder made), if it was.
     const std::optional<QString> m_storeCopy;
-    const bool m_forSecureMode;
-    // The mounted vault that holds the source, when it was asked for in Secure Mode.
-    const std::optional<QString> m_vault;
+    // Secure Mode's places when the preparation was asked for: whether it is Secure Mode's.
+    const VaultWorkFolder::SecurePlaces m_asked;
     // Where a Secure Mode copy goes (secureModeCopyFolder); empty for the store.
     QString m_copyFolder;
     QList<Waiter> m_waiters; // callers still waiting, in the order they asked
@@ -632,7 +682,10 @@ void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Envi
     }
     // Joins the preparation of the source under way, or starts one. `storeCopy`: where the
     // copy goes in the store, when it was found off the main thread.
-    auto joinOrStart = [request, environment, waiter, progress, onStage, answerCancelled](
+    // Whether the source belongs to Secure Mode, and to its vault, is decided with the places as
+    // they are now, when it is asked for (the resolving itself runs on a worker).
+    auto joinOrStart = [request, environment, waiter, progress, onStage, answerCancelled,
+                        asked = VaultWorkFolder::SecurePlaces::now()](
                            std::optional<QString> storeCopy) mutable {
         if (request.cancellation && request.cancellation->isCancelled()) {
             answerCancelled();
@@ -642,7 +695,7 @@ void VideoPreparer::prepare(const Request& request, const ToolProvisioning::Envi
             preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage), request.cancellation);
             return;
         }
-        auto* preparation = new Preparation(request, environment, std::move(storeCopy));
+        auto* preparation = new Preparation(request, environment, std::move(storeCopy), asked);
         preparation->addWaiter(std::move(waiter), std::move(progress), std::move(onStage), request.cancellation);
         preparation->start();
     };

@@ -21,8 +21,9 @@ namespace varnel {
 // fails the preparation with the reason ("No space left on device" when the disk filled), so
 // it never replaces an original.
 //
-// Threads: main thread; ffmpeg, ffprobe and the picture check run off it and every callback
-// comes back on it.
+// Threads: main thread; ffmpeg, ffprobe and the picture check run off it, and so does every
+// look at a user's disk or the vault (the store's folder, whether the vault holds the source,
+// Secure Mode's folders and the part files); every callback comes back on it.
 class VideoPreparer {
 public:
     struct Prepared {

@@ -8,6 +8,7 @@
 #include "platform/PrivateWorkFolder.h"
 #include "platform/media/MovieReferences.h"
 #include "support/MovieFixtures.h"
+#include "support/StoppedDiskWatchdog.h"
 #include "support/StoppedMount.h"
 #include "support/TempDir.h"
 #include "support/TestTools.h"
@@ -23,9 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace varnel;
 using PrepareError = VideoPreparer::PrepareError;
@@ -612,23 +610,8 @@ TEST_F(VideoPreparerTest, ACopyWhoseDiskStopsAnsweringNeverHoldsTheWindow)
 
         // Should the main thread wait on the disk anyway, the disk answers again after a while,
         // so the test ends and the heartbeat shows the wait.
-        std::mutex mutex;
-        std::condition_variable over;
-        bool done = false;
-        std::thread watchdog([&] {
-            std::unique_lock lock(mutex);
-            if (!over.wait_for(lock, std::chrono::seconds(40), [&] { return done; }))
-                mount.resume();
-        });
-        const auto stopWatchdog = qScopeGuard([&] {
-            {
-                std::lock_guard lock(mutex);
-                done = true;
-            }
-            over.notify_all();
-            watchdog.join();
-            mount.resume();
-        });
+        test::ResumeAfter watchdog(mount.pid(), std::chrono::seconds(40));
+        const auto resumeAtEnd = qScopeGuard([&] { mount.resume(); });
 
         if (c.stopAfterRunWriting.isEmpty()) {
             ASSERT_TRUE(mount.stop());
