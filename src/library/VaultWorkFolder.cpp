@@ -71,16 +71,6 @@ QString make(const SecurePlaces& places, const QString& mountPath, const QString
     return folder;
 }
 
-std::optional<QString> vaultHolding(const QString& source)
-{
-    return vaultHolding(SecurePlaces::now(), source);
-}
-
-QString make(const QString& mountPath, const QString& relative, QString* error)
-{
-    return make(SecurePlaces::now(), mountPath, relative, error);
-}
-
 void empty(const QString& mountPath)
 {
     QDir(pathIn(mountPath)).removeRecursively();

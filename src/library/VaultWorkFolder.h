@@ -49,12 +49,6 @@ std::optional<QString> vaultHolding(const SecurePlaces& places, const QString& s
 // *error, otherwise. Writes to the vault's disk: any thread, a worker in practice.
 QString make(const SecurePlaces& places, const QString& mountPath, const QString& relative, QString* error);
 
-// The same with SecurePlaces::now(): main thread, and they read the disk there. Kept for callers
-// that haven't moved their decision onto a worker yet; new code takes the places and decides
-// off the main thread.
-std::optional<QString> vaultHolding(const QString& source);
-QString make(const QString& mountPath, const QString& relative, QString* error);
-
 // Deletes the work folder of the vault mounted at `mountPath` with everything in it. Failures
 // are ignored.
 void empty(const QString& mountPath);

@@ -91,7 +91,7 @@ TEST(VaultWorkFolderTest, AFileOnAStoppedDiskGetsItsWorkFolderOffTheMainThread)
             ASSERT_EQ(::stat(QFile::encodeName(work).constData(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0700u);
         }
-        EXPECT_EQ(VaultWorkFolder::vaultHolding(c.path).has_value(), c.inVault);
+        EXPECT_EQ(VaultWorkFolder::vaultHolding(VaultWorkFolder::SecurePlaces::now(), c.path).has_value(), c.inVault);
     }
 
     // Places taken while the mode was off, or naming no vault, hold nothing and make nothing.
