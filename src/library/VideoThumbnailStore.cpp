@@ -80,11 +80,15 @@ VideoThumbnailStore::VideoThumbnailStore(QString directory, QObject* parent, Ren
 
 VideoThumbnailStore::~VideoThumbnailStore()
 {
-    // Nothing waits for the pool: a lookup or render held by a disk that stopped answering
-    // would hold up quitting. What still runs owns its own copies and the shared gate, and
-    // answers nobody.
+    // A render under way ends within moments on a disk that answers, and is let end before the
+    // process does (a frame grab still running while the process ends may meet the media
+    // framework torn down). One held by a disk that stopped answering would hold up quitting:
+    // after a short bound the pool is let go of; what still runs owns its own copies and the
+    // shared gate, and answers nobody.
     for (const RenderJob& job : std::as_const(m_renderJobs))
         *job.stop = true;
+    m_pool->clear();
+    m_pool->waitForDone(int(kEndWait.count()));
     unjoined_pool::abandon(m_pool);
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ public:
     using Renderer = std::function<QImage(const QString& path)>;
     static constexpr int kMaxSide = 320;
     static constexpr int kMemoryLimit = 256;
+    // How long the store's end waits for the lookups and renders under way.
+    static constexpr std::chrono::milliseconds kEndWait{1000};
 
     // On cacheDirectory().
     static VideoThumbnailStore& shared();
