@@ -507,15 +507,13 @@ private:
     // store's folder lies beside the source: it is found (and made) off the main thread.
     void placeCopy(std::function<void()> then)
     {
-        const QString& track = m_request.trackPath;
-        if (!m_copyFolder.isEmpty()) {
-            m_finalPath = m_copyFolder + QLatin1Char('/') + copyName(track, QStringLiteral("mp4"));
-            m_subtitlesPath = m_copyFolder + QLatin1Char('/') + copyName(track, QStringLiteral("srt"));
-            then();
-            return;
-        }
+        // The names read the source's modification time: off the main thread, in Secure Mode's
+        // folder as in the store.
         offMainThread<QStringList>(
-            [track, storeCopy = m_storeCopy] {
+            [track = m_request.trackPath, storeCopy = m_storeCopy, copyFolder = m_copyFolder] {
+                if (!copyFolder.isEmpty())
+                    return QStringList{copyFolder + QLatin1Char('/') + copyName(track, QStringLiteral("mp4")),
+                                       copyFolder + QLatin1Char('/') + copyName(track, QStringLiteral("srt"))};
                 return QStringList{storeCopy ? *storeCopy : ConvertedCopyStore::outputURL(track, QStringLiteral("mp4")),
                                    ConvertedCopyStore::outputURL(track, QStringLiteral("srt"))};
             },
