@@ -12,7 +12,6 @@
 #include <QFutureWatcher>
 #include <QJsonObject>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
